@@ -1,0 +1,192 @@
+#include "core/files.h"
+
+#include "core/text.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumvexa {
+
+namespace {
+
+char const* env(char const* name)
+{
+    char const* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+std::optional<fs::path> absolute_env(char const* name)
+{
+    char const* value = env(name);
+    if (!value || value[0] != '/')
+        return std::nullopt;
+    return fs::path(value);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(FileDescriptor const&) = delete;
+    FileDescriptor& operator=(FileDescriptor const&) = delete;
+
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+Result<void> write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t const written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return error(system_error_text(errno));
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return {};
+}
+
+std::string random_suffix()
+{
+    static constexpr char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator { std::random_device {}() ^ static_cast<uint64_t>(::getpid()) };
+    std::string suffix(8, ' ');
+    for (auto& c : suffix)
+        c = ALPHABET[generator() % (sizeof ALPHABET - 1)];
+    return suffix;
+}
+
+} // namespace
+
+std::optional<fs::path> home_folder()
+{
+    if (char const* home = env("HOME"))
+        return fs::path(home);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir && *found->pw_dir)
+        return fs::path(found->pw_dir);
+    return std::nullopt;
+}
+
+std::optional<fs::path> app_data_dir()
+{
+    if (auto xdg = absolute_env("XDG_DATA_HOME"))
+        return *xdg / "lumvexa";
+    if (auto home = home_folder())
+        return *home / ".local" / "share" / "lumvexa";
+    return std::nullopt;
+}
+
+std::optional<fs::path> app_data_path(std::string_view name)
+{
+    auto folder = app_data_dir();
+    if (!folder)
+        return std::nullopt;
+    return *folder / name;
+}
+
+fs::path app_cache_dir()
+{
+    if (char const* dir = env("LUMVEXA_CACHE_DIR"); dir && is_valid_utf8(dir))
+        return fs::path(dir);
+    if (auto xdg = absolute_env("XDG_CACHE_HOME"))
+        return *xdg / "lumvexa";
+    if (auto home = home_folder())
+        return *home / ".cache" / "lumvexa";
+    return fs::path("/tmp") / ("lumvexa-" + std::to_string(::getuid()));
+}
+
+Result<void> ensure_directory(fs::path const& folder)
+{
+    if (folder.empty())
+        return {};
+    struct stat info;
+    if (::stat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return {};
+        return error(system_error_text(EEXIST));
+    }
+    if (folder.has_parent_path() && folder.parent_path() != folder)
+        TRY(ensure_directory(folder.parent_path()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return error(system_error_text(errno));
+    return {};
+}
+
+Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush)
+{
+    fs::path const folder = target.parent_path();
+    TRY(ensure_directory(folder));
+
+    // Unique temp beside the target, created exclusively: a user's own "x.tmp" is never touched,
+    // and two writers of one target never share a temporary file.
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return error(system_error_text(errno));
+    }
+    if (fd < 0)
+        return error(system_error_text(EEXIST));
+
+    FileDescriptor file(fd);
+    auto const discard = [&](int code) {
+        ::unlink(temporary.c_str());
+        return error(system_error_text(code));
+    };
+    if (auto written = write_all(file.get(), bytes); !written) {
+        ::unlink(temporary.c_str());
+        return written;
+    }
+    if (flush == Flush::Yes && ::fsync(file.get()) != 0)
+        return discard(errno);
+    if (::close(file.release()) != 0)
+        return discard(errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return discard(errno);
+    return {};
+}
+
+Result<std::string> read_file(fs::path const& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return error(system_error_text(errno));
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t const count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return error(system_error_text(errno));
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, static_cast<size_t>(count));
+    }
+    return content;
+}
+
+} // namespace lumvexa

@@ -1,0 +1,46 @@
+#pragma once
+
+// The application's folders and its one way of replacing a file.
+// Every function here is thread-safe and touches no GTK.
+
+#include "core/result.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumvexa {
+
+namespace fs = std::filesystem;
+
+// HOME when set and not empty, else the user database's home folder, else nothing.
+[[nodiscard]] std::optional<fs::path> home_folder();
+
+// $XDG_DATA_HOME/lumvexa (absolute only), else ~/.local/share/lumvexa; nothing without a home folder.
+[[nodiscard]] std::optional<fs::path> app_data_dir();
+
+// The path of `name` inside the data folder; only composes the path.
+[[nodiscard]] std::optional<fs::path> app_data_path(std::string_view name);
+
+// LUMVEXA_CACHE_DIR when set, valid UTF-8 and not empty; else $XDG_CACHE_HOME/lumvexa (absolute only);
+// else ~/.cache/lumvexa; else /tmp/lumvexa-<uid>. Read afresh at every call; creates nothing.
+[[nodiscard]] fs::path app_cache_dir();
+
+// Creates `folder` and its missing parents with mode 0700. Fails with the system error text.
+[[nodiscard]] Result<void> ensure_directory(fs::path const& folder);
+
+enum class Flush {
+    No,
+    Yes,
+};
+
+// Replaces `target` by `bytes` in one step: a unique temporary file beside the target (created
+// exclusively, never through a link, name ending in ".tmp") is written, optionally flushed, and
+// renamed over the target. No temporary file is left behind on any failure.
+[[nodiscard]] Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush = Flush::Yes);
+
+// Reads a whole file. Fails with the system error text.
+[[nodiscard]] Result<std::string> read_file(fs::path const& path);
+
+} // namespace lumvexa

@@ -1,0 +1,29 @@
+#include "shell/dispatch.h"
+
+#include "shell/shell_commands.h"
+
+#include <vector>
+
+namespace lumvexa {
+
+namespace {
+
+void append(std::vector<CommandSpec>& all, std::span<CommandSpec const> module)
+{
+    all.insert(all.end(), module.begin(), module.end());
+}
+
+} // namespace
+
+std::span<CommandSpec const> command_table()
+{
+    // One line per module that owns commands.
+    static std::vector<CommandSpec> const all = [] {
+        std::vector<CommandSpec> table;
+        append(table, shell_commands());
+        return table;
+    }();
+    return all;
+}
+
+} // namespace lumvexa

@@ -1,0 +1,10 @@
+#include "shell/shell_commands.h"
+
+namespace lumvexa {
+
+std::span<CommandSpec const> shell_commands()
+{
+    return {};
+}
+
+} // namespace lumvexa

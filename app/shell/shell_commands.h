@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell/command.h"
+
+#include <span>
+
+namespace lumvexa {
+
+// Commands owned by the shell itself.
+[[nodiscard]] std::span<CommandSpec const> shell_commands();
+
+} // namespace lumvexa

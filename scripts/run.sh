@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Lumvexa: on the current display, or under Xvfb when
+# there is none. Arguments go to the application.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh release -DCMAKE_BUILD_TYPE=Release
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+if [ -n "${DISPLAY:-}" ]; then
+  exec build/release/app/lumvexa "$@"
+fi
+echo "No display: starting Lumvexa under Xvfb."
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- build/release/app/lumvexa "$@"
