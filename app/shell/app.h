@@ -1,16 +1,32 @@
 #pragma once
 
-// The application as command bodies see it: the host's services, the worker pool and the shared
-// state objects, created at start-up and owned until exit.
+// The application as command bodies see it: the host's services, the worker pool and the six
+// shared state objects, created at start-up in this order and owned until exit. Each owner module
+// defines its type; shared_ptr lets this header name them without their definitions.
+
+#include <memory>
 
 namespace lumvexa {
 
 class HostServices;
 class ThreadPool;
+class PendingAutomationRequests;
+class PendingExternalOpenPaths;
+class AgentIntegrationController;
+class ClipboardAutoPinController;
+class CompareEngine;
+class PinControlsMonitor;
 
 struct App {
     HostServices* host { nullptr };
     ThreadPool* pool { nullptr };
+
+    std::shared_ptr<PendingAutomationRequests> pending_automation_requests;
+    std::shared_ptr<PendingExternalOpenPaths> pending_external_open_paths;
+    std::shared_ptr<AgentIntegrationController> agent_integration;
+    std::shared_ptr<ClipboardAutoPinController> clipboard_auto_pin;
+    std::shared_ptr<CompareEngine> compare_engine;
+    std::shared_ptr<PinControlsMonitor> pin_controls_monitor;
 };
 
 } // namespace lumvexa
