@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config python3 nodejs npm
+  cmake ninja-build g++ pkg-config python3
   libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libayatana-appindicator3-dev
   libvips-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev
@@ -16,6 +16,8 @@ packages=(
   clang libclang-rt-14-dev
 )
 missing=()
+# This machine kind ships Node.js 20 with npm; Debian's own packages are the fallback.
+command -v npm >/dev/null || missing+=(nodejs npm)
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
