@@ -2,6 +2,7 @@
 
 #include "commands/scanner/scanner_commands.h"
 #include "commands/security_scope/security_scope.h"
+#include "commands/state/state_commands.h"
 #include "shell/shell_commands.h"
 
 #include <vector>
@@ -25,6 +26,7 @@ std::span<CommandSpec const> command_table()
         append(table, shell_commands());
         append(table, scanner_commands());
         append(table, security_scope_commands());
+        append(table, state_commands());
         return table;
     }();
     return all;
