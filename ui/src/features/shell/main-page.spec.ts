@@ -1,5 +1,5 @@
 import { get } from 'svelte/store';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test/fake-host';
 
 const ACCEPTED = {
@@ -26,10 +26,12 @@ function appState(extra: Record<string, unknown> = {}) {
   };
 }
 
+type Fn = (...args: never[]) => unknown;
+
 interface Views {
-  browse: { openPath: ReturnType<typeof vi.fn>; openFolderPath: ReturnType<typeof vi.fn> };
-  compare: { openPathInSide: ReturnType<typeof vi.fn>; openFolderInSide: ReturnType<typeof vi.fn> };
-  board: { addPaths: ReturnType<typeof vi.fn> };
+  browse: { openPath: Mock<Fn>; openFolderPath: Mock<Fn> };
+  compare: { openPathInSide: Mock<Fn>; openFolderInSide: Mock<Fn> };
+  board: { addPaths: Mock<Fn> };
 }
 
 // Fresh stores for every test: the modules hold them.
@@ -39,9 +41,9 @@ async function startPage(host: FakeHost) {
   const settings = await import('$lib/stores/settings');
   const legal = await import('../legal/legal-state');
   const views: Views = {
-    browse: { openPath: vi.fn(), openFolderPath: vi.fn() },
-    compare: { openPathInSide: vi.fn(), openFolderInSide: vi.fn() },
-    board: { addPaths: vi.fn() },
+    browse: { openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
+    compare: { openPathInSide: vi.fn<Fn>(), openFolderInSide: vi.fn<Fn>() },
+    board: { addPaths: vi.fn<Fn>() },
   };
   const page = new mainPage.MainPage(() => views);
   await page.start();
