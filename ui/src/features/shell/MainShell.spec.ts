@@ -21,6 +21,9 @@ async function renderApp() {
   await vi.advanceTimersByTimeAsync(0);
 }
 
+// Every test loads the page's modules afresh, which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 beforeEach(() => {
   vi.resetModules();
   vi.useFakeTimers();

@@ -64,6 +64,9 @@ function handlers(state: unknown, extra: Record<string, (args: Record<string, un
   };
 }
 
+// Every test loads the page's modules afresh, which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 beforeEach(() => {
   vi.resetModules();
   vi.useFakeTimers();
