@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <cstring>
+#include <glib.h>
 
 namespace lumvexa {
 
@@ -94,6 +95,20 @@ std::string_view trim_unicode_whitespace(std::string_view text)
             content_end = end;
     }
     return text.substr(begin, content_end - begin);
+}
+
+} // namespace lumvexa
+
+namespace lumvexa {
+
+std::string to_utf8_lossy(std::string_view text)
+{
+    if (is_valid_utf8(text))
+        return std::string(text);
+    char* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
 }
 
 } // namespace lumvexa

@@ -14,3 +14,10 @@ namespace lumvexa {
 [[nodiscard]] std::string_view trim_unicode_whitespace(std::string_view text);
 
 } // namespace lumvexa
+
+namespace lumvexa {
+
+// `text` with every invalid UTF-8 sequence replaced by U+FFFD.
+[[nodiscard]] std::string to_utf8_lossy(std::string_view text);
+
+} // namespace lumvexa
