@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <glib.h>
+#include <memory>
 
 namespace lumvexa {
 
@@ -95,6 +96,24 @@ std::string to_utf8_lossy(std::string_view bytes)
     return text;
 }
 
+std::string to_lower_unicode(std::string_view text)
+{
+    std::string lower(text);
+    bool ascii = true;
+    for (auto& c : lower) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (ascii)
+        return lower;
+    std::unique_ptr<gchar, decltype(&g_free)> const mapped(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())), &g_free);
+    return mapped ? std::string(mapped.get()) : std::string(text);
+}
+
 std::string system_error_text(int code)
 {
     char buffer[256];
@@ -148,20 +167,6 @@ std::string_view trim_unicode_whitespace(std::string_view text)
             content_end = end;
     }
     return text.substr(begin, content_end - begin);
-}
-
-} // namespace lumvexa
-
-namespace lumvexa {
-
-std::string to_utf8_lossy(std::string_view text)
-{
-    if (is_valid_utf8(text))
-        return std::string(text);
-    char* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
-    std::string result(valid);
-    g_free(valid);
-    return result;
 }
 
 } // namespace lumvexa
