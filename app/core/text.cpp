@@ -41,6 +41,43 @@ bool is_valid_utf8(std::string_view text)
     return true;
 }
 
+std::string utf8_lossy(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        auto const byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+        unsigned char const lead = byte(i);
+        // Sequence length and the range of the second byte (Unicode table 3-7).
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        size_t valid = length == 0 ? 0 : 1;
+        while (valid > 0 && valid < length && i + valid < text.size()) {
+            unsigned char const next = byte(i + valid);
+            if (next < (valid == 1 ? low : 0x80) || next > (valid == 1 ? high : 0xBF))
+                break;
+            ++valid;
+        }
+        if (length > 0 && valid == length) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            i += valid == 0 ? 1 : valid;
+        }
+    }
+    return out;
+}
+
 std::string system_error_text(int code)
 {
     char buffer[256];

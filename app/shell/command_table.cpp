@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include "commands/automation/automation_commands.h"
 #include "shell/shell_commands.h"
 
 #include <vector>
@@ -21,6 +22,7 @@ std::span<CommandSpec const> command_table()
     static std::vector<CommandSpec> const all = [] {
         std::vector<CommandSpec> table;
         append(table, shell_commands());
+        append(table, automation_commands());
         return table;
     }();
     return all;
