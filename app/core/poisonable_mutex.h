@@ -1,9 +1,11 @@
 #pragma once
 
-// A mutex that remembers a holder that left by an exception while holding it ("poisoned"). Shared
-// records use it so that a record half-changed by a failed operation is not changed further.
+// A process-wide lock that remembers a holder whose locked work ended abnormally (an exception
+// unwinding out of it): from then on every holder is refused with POISONED_LOCK_TEXT until the
+// process ends. Thread-safe; touches no GTK.
 
-#include <exception>
+#include "core/result.h"
+
 #include <mutex>
 #include <string_view>
 
@@ -13,36 +15,25 @@ inline constexpr std::string_view POISONED_LOCK_TEXT = "poisoned lock: another t
 
 class PoisonableMutex {
 public:
-    class [[nodiscard]] Guard {
-    public:
-        explicit Guard(PoisonableMutex& owner)
-            : m_owner(owner)
-            , m_lock(owner.m_mutex)
-            , m_exceptions(std::uncaught_exceptions())
-        {
+    // Runs `work` (which returns a Result) under the lock, or fails with POISONED_LOCK_TEXT
+    // without running it once an earlier holder failed.
+    template<typename Work>
+    auto locked(Work&& work) -> decltype(work())
+    {
+        std::lock_guard const guard(m_mutex);
+        if (m_failed)
+            return error(std::string(POISONED_LOCK_TEXT));
+        try {
+            return work();
+        } catch (...) {
+            m_failed = true;
+            throw;
         }
-        ~Guard()
-        {
-            if (std::uncaught_exceptions() > m_exceptions)
-                m_owner.m_poisoned = true;
-        }
-        Guard(Guard const&) = delete;
-        Guard& operator=(Guard const&) = delete;
-
-        // Whether an earlier holder left by an exception. Never cleared.
-        bool poisoned() const { return m_owner.m_poisoned; }
-
-    private:
-        PoisonableMutex& m_owner;
-        std::lock_guard<std::mutex> m_lock;
-        int m_exceptions;
-    };
-
-    Guard lock() { return Guard(*this); }
+    }
 
 private:
     std::mutex m_mutex;
-    bool m_poisoned { false }; // guarded by m_mutex
+    bool m_failed { false };
 };
 
 } // namespace lumvexa

@@ -41,41 +41,57 @@ bool is_valid_utf8(std::string_view text)
     return true;
 }
 
-std::string utf8_lossy(std::string_view text)
+std::string to_utf8_lossy(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(text.size());
+    if (is_valid_utf8(bytes))
+        return std::string(bytes);
+    static constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size() + 8);
+    auto const at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
     size_t i = 0;
-    while (i < text.size()) {
-        auto const byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-        unsigned char const lead = byte(i);
-        // Sequence length and the range of the second byte (Unicode table 3-7).
+    while (i < bytes.size()) {
+        unsigned char const lead = at(i);
+        if (lead < 0x80) {
+            text.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        // The allowed range of the second byte depends on the lead (no overlongs, no surrogates,
+        // nothing above U+10FFFF); later bytes are plain continuation bytes.
         size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;
-        if (lead < 0x80)
-            length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF)
+        if (lead >= 0xC2 && lead <= 0xDF)
             length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        else if (lead == 0xE0)
+            length = 3, low = 0xA0;
+        else if (lead == 0xED)
+            length = 3, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF)
+            length = 3;
+        else if (lead == 0xF0)
+            length = 4, low = 0x90;
+        else if (lead == 0xF4)
+            length = 4, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3)
+            length = 4;
         size_t valid = length == 0 ? 0 : 1;
-        while (valid > 0 && valid < length && i + valid < text.size()) {
-            unsigned char const next = byte(i + valid);
-            if (next < (valid == 1 ? low : 0x80) || next > (valid == 1 ? high : 0xBF))
+        while (valid > 0 && valid < length && i + valid < bytes.size()) {
+            unsigned char const byte = at(i + valid);
+            bool const fits = valid == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
+            if (!fits)
                 break;
             ++valid;
         }
-        if (length > 0 && valid == length) {
-            out.append(text.substr(i, length));
+        if (length != 0 && valid == length) {
+            text.append(bytes.substr(i, length));
             i += length;
         } else {
-            out.append("\xEF\xBF\xBD");
+            text.append(REPLACEMENT);
             i += valid == 0 ? 1 : valid;
         }
     }
-    return out;
+    return text;
 }
 
 std::string system_error_text(int code)

@@ -7,8 +7,9 @@ namespace lumvexa {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text);
 
-// `text` with each maximal invalid UTF-8 subsequence replaced by U+FFFD.
-[[nodiscard]] std::string utf8_lossy(std::string_view text);
+// `bytes` as UTF-8 text, each invalid sequence replaced by U+FFFD (one per maximal invalid prefix,
+// as the Unicode standard recommends).
+[[nodiscard]] std::string to_utf8_lossy(std::string_view bytes);
 
 // The system's description of errno `code`, a blank and "(os error N)".
 [[nodiscard]] std::string system_error_text(int code);

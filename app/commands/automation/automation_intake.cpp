@@ -16,33 +16,36 @@ namespace fs = std::filesystem;
 
 void PendingAutomationRequests::push(AutomationRequest request)
 {
-    auto const guard = m_mutex.lock();
-    if (!guard.poisoned())
+    (void)m_mutex.locked([&]() -> Result<void> {
         m_requests.push_back(std::move(request));
+        return {};
+    });
 }
 
 std::vector<AutomationRequest> PendingAutomationRequests::take_all()
 {
-    auto const guard = m_mutex.lock();
-    if (guard.poisoned())
-        return {};
-    for (auto const& request : m_requests) {
-        if (request.options.ack_path)
-            m_handed_out_acks.insert(*request.options.ack_path);
-    }
-    return std::exchange(m_requests, {});
+    auto taken = m_mutex.locked([&]() -> Result<std::vector<AutomationRequest>> {
+        for (auto const& request : m_requests) {
+            if (request.options.ack_path)
+                m_handed_out_acks.insert(*request.options.ack_path);
+        }
+        return std::exchange(m_requests, {});
+    });
+    return taken ? taken.release_value() : std::vector<AutomationRequest> {};
 }
 
 bool PendingAutomationRequests::claim_ack_path(std::string const& ack_path)
 {
-    auto const guard = m_mutex.lock();
-    return m_handed_out_acks.erase(ack_path) == 1;
+    auto const claimed = m_mutex.locked([&]() -> Result<bool> { return m_handed_out_acks.erase(ack_path) == 1; });
+    return claimed && *claimed;
 }
 
 void PendingAutomationRequests::release_ack_path(std::string const& ack_path)
 {
-    auto const guard = m_mutex.lock();
-    m_handed_out_acks.insert(ack_path);
+    (void)m_mutex.locked([&]() -> Result<void> {
+        m_handed_out_acks.insert(ack_path);
+        return {};
+    });
 }
 
 bool PendingAutomationRequests::claim_request_file(fs::path const& path)
@@ -51,8 +54,8 @@ bool PendingAutomationRequests::claim_request_file(fs::path const& path)
     auto canonical = fs::weakly_canonical(path, failure);
     if (failure)
         canonical = fs::absolute(path, failure).lexically_normal();
-    auto const guard = m_mutex.lock();
-    return m_dispatched_files.insert(std::move(canonical)).second;
+    auto const claimed = m_mutex.locked([&]() -> Result<bool> { return m_dispatched_files.insert(std::move(canonical)).second; });
+    return claimed && *claimed;
 }
 
 fs::path automation_handoffs_dir()
@@ -153,7 +156,7 @@ bool drain_automation_handoffs(App& app)
 
 void discard_matching_handoff(std::string_view request_path)
 {
-    auto const wanted = utf8_lossy(request_path);
+    auto const wanted = to_utf8_lossy(request_path);
     for (auto const& handoff : list_handoff_files(automation_handoffs_dir())) {
         if (auto content = read_handoff(handoff); content && *content == wanted)
             ::unlink(handoff.c_str());

@@ -51,6 +51,7 @@ public:
     void release_ack_path(std::string const& ack_path);
 
     // Records the request file `path` (made canonical) as dispatched; false when it was before.
+    // Once the lock is poisoned nothing is claimed any more.
     [[nodiscard]] bool claim_request_file(std::filesystem::path const& path);
 
 private:

@@ -1,7 +1,7 @@
 #include "commands/automation/automation_intake.h"
 
 #include "shell/app.h"
-#include "shell/dispatch.h"
+#include "test_support/call_command.h"
 #include "test_support/fake_host_services.h"
 #include "test_support/test_support.h"
 
@@ -199,13 +199,7 @@ TEST_F(AutomationIntake, ADirectPinWithoutAMainLoopIsAcknowledgedAsNotDispatched
 // The two commands, called by name as the interface calls them.
 class AutomationCommands : public AutomationIntake {
 protected:
-    Result<Json> call(std::string_view name, Json args)
-    {
-        std::optional<Result<Json>> answer;
-        Reply reply([&](Result<Json> result) { answer.emplace(std::move(result)); });
-        EXPECT_TRUE(dispatch_command(app, name, std::move(args), "main", reply));
-        return std::move(*answer);
-    }
+    Result<Json> call(std::string_view name, Json args) { return testing::call_command(app, name, std::move(args)); }
 
     static Json result_json() { return Json::parse(R"({"ok":true,"command":"show","message":"Shown.","artifacts":[],"metrics":{"b":1,"a":2},"warnings":[]})"); }
 };

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { emitTo, invoke, listen, windowLabel } from './host';
+import { emitTo, invoke, listen, openFileDialog, windowLabel } from './host';
 
 afterEach(() => {
   delete window.lumvexaHost;
@@ -10,22 +10,26 @@ describe('host bridge', () => {
     const unlisten = vi.fn();
     window.lumvexaHost = {
       label: 'main',
-      invoke: vi.fn(async (name: string) => {
-        if (name === 'bad') throw new Error('Command bad not found');
-        return { ok: name };
+      invoke: vi.fn(async (name: string, args: object) => {
+        if (name === 'get_metadata') throw new Error('Image path does not exist.');
+        return { name, args };
       }),
       listen: vi.fn(() => unlisten),
       emitTo: vi.fn(async () => {}),
     };
-    await expect(invoke('load_app_state')).resolves.toEqual({ ok: 'load_app_state' });
-    await expect(invoke('bad')).rejects.toThrow('Command bad not found');
-    expect(listen('x', () => {})).toBe(unlisten);
+    await expect(invoke('load_app_state')).resolves.toEqual({ name: 'load_app_state', args: {} });
+    await expect(invoke('get_metadata', { path: '/x.png' })).rejects.toThrow('Image path does not exist.');
+    await expect(openFileDialog({ directory: true })).resolves.toEqual({
+      name: 'dialog:open',
+      args: { directory: true },
+    });
+    expect(listen('automation:request-available', () => {})).toBe(unlisten);
     await emitTo('pin-1', 'pin:state', { a: 1 });
     expect(window.lumvexaHost.emitTo).toHaveBeenCalledWith('pin-1', 'pin:state', { a: 1 });
     expect(windowLabel()).toBe('main');
   });
 
   it('fails clearly without a host', () => {
-    expect(() => invoke('x')).toThrow('The native host is not available');
+    expect(() => invoke('load_app_state')).toThrow('The native host is not available');
   });
 });

@@ -1,0 +1,35 @@
+// Texts for file rows and information panels.
+
+const KB = 1024;
+const MB = KB * 1024;
+const GB = MB * 1024;
+
+export function formatFileSize(bytes: number): string {
+  if (bytes < KB) return `${bytes} B`;
+  if (bytes < MB) return `${(bytes / KB).toFixed(1)} KB`;
+  if (bytes < GB) return `${(bytes / MB).toFixed(1)} MB`;
+  return `${(bytes / GB).toFixed(2)} GB`;
+}
+
+export function formatDimensions(width: number, height: number): string {
+  return `${width} × ${height}`;
+}
+
+/** A date in the default locale; texts that are no date (time labels such as "Unknown") stay. */
+export function formatModified(text: string): string {
+  if (!text) return '';
+  const date = new Date(text);
+  if (Number.isNaN(date.getTime())) return text;
+  return date.toLocaleString(undefined, {
+    year: 'numeric',
+    month: '2-digit',
+    day: '2-digit',
+    hour: '2-digit',
+    minute: '2-digit',
+  });
+}
+
+/** The file's extension in upper case; a name without a dot gives the whole name. */
+export function formatFromExtension(name: string): string {
+  return name.slice(name.lastIndexOf('.') + 1).trim().toUpperCase();
+}

@@ -1,0 +1,62 @@
+// The page-wide cache of image metadata. Callers that ask for one file version at the same time
+// share one native call; failures are not remembered, so the next call asks again.
+
+import { getMetadata } from './commands';
+import type { ImageMetadata } from './records';
+
+const SEPARATOR = '\u0000';
+
+function cacheKey(path: string, signature: string): string {
+  return signature ? path + SEPARATOR + signature : path;
+}
+
+export class MetadataCache {
+  #results = new Map<string, ImageMetadata>();
+  #inFlight = new Map<string, Promise<ImageMetadata>>();
+
+  /** The cached answer, or null; never asks the native side. */
+  peek(path: string, signature = ''): ImageMetadata | null {
+    return this.#results.get(cacheKey(path, signature)) ?? null;
+  }
+
+  load(path: string, signature = ''): Promise<ImageMetadata> {
+    const key = cacheKey(path, signature);
+    const cached = this.#results.get(key);
+    if (cached) return Promise.resolve(cached);
+    const pending = this.#inFlight.get(key);
+    if (pending) return pending;
+    // The signature only keys the cache; the native side reads the file as it is now.
+    const request = getMetadata(path).then(
+      (metadata) => {
+        // An invalidation while the call ran drops its answer.
+        if (this.#inFlight.get(key) === request) {
+          this.#inFlight.delete(key);
+          this.#results.set(key, metadata);
+        }
+        return metadata;
+      },
+      (error: unknown) => {
+        if (this.#inFlight.get(key) === request) this.#inFlight.delete(key);
+        throw error;
+      },
+    );
+    this.#inFlight.set(key, request);
+    return request;
+  }
+
+  /** Forgets every answer and request of the path, whatever its signature. */
+  invalidate(path: string): void {
+    const prefix = path + SEPARATOR;
+    for (const map of [this.#results, this.#inFlight]) {
+      for (const key of [...map.keys()]) {
+        if (key === path || key.startsWith(prefix)) map.delete(key);
+      }
+    }
+  }
+}
+
+const pageCache = new MetadataCache();
+
+export const peekMetadata = (path: string, signature = '') => pageCache.peek(path, signature);
+export const loadMetadata = (path: string, signature = '') => pageCache.load(path, signature);
+export const invalidateMetadata = (path: string) => pageCache.invalidate(path);

@@ -1,0 +1,67 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost } from './fake-host';
+import { pickFolder, pickImageFile, pickImageFiles } from './pickers';
+
+afterEach(() => {
+  delete window.lumvexaHost;
+  vi.restoreAllMocks();
+});
+
+const images = { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'tif', 'webp', 'heic', 'heif', 'ico'] };
+
+describe('pickers', () => {
+  it('opens the chooser with the options of each picker', async () => {
+    const host = installFakeHost({ 'dialog:open': () => null });
+    await pickFolder('/home/me');
+    await pickFolder('');
+    await pickImageFile();
+    await pickImageFiles('/p');
+    expect(host.callsOf('dialog:open')).toEqual([
+      { directory: true, multiple: false, defaultPath: '/home/me' },
+      { directory: true, multiple: false },
+      { multiple: false, filters: [images] },
+      { multiple: true, filters: [images], defaultPath: '/p' },
+    ]);
+  });
+
+  it('answers nothing and registers nothing when cancelled', async () => {
+    const host = installFakeHost({ 'dialog:open': () => null });
+    await expect(pickFolder()).resolves.toBeNull();
+    await expect(pickImageFile()).resolves.toBeNull();
+    await expect(pickImageFiles()).resolves.toEqual([]);
+    expect(host.callsOf('register_security_scoped_path')).toEqual([]);
+  });
+
+  it('registers every picked path and answers it even when registering fails', async () => {
+    vi.spyOn(console, 'debug').mockImplementation(() => {});
+    const host = installFakeHost({
+      'dialog:open': ({ multiple }) => (multiple ? ['/p/a.png', '/p/b.png'] : '/p/c.png'),
+      register_security_scoped_path: ({ path }) => {
+        if (path === '/p/b.png') throw new Error('Failed to create security-scoped bookmark');
+        return null;
+      },
+    });
+    await expect(pickImageFiles()).resolves.toEqual(['/p/a.png', '/p/b.png']);
+    await expect(pickImageFile()).resolves.toBe('/p/c.png');
+    expect(host.callsOf('register_security_scoped_path')).toEqual([
+      { path: '/p/a.png' },
+      { path: '/p/b.png' },
+      { path: '/p/c.png' },
+    ]);
+    expect(console.debug).toHaveBeenCalledWith('security-scoped bookmark registration skipped', expect.any(Error));
+  });
+
+  it('wraps a single answer of the multi-file picker into a list', async () => {
+    installFakeHost({ 'dialog:open': () => '/p/a.png', register_security_scoped_path: () => null });
+    await expect(pickImageFiles()).resolves.toEqual(['/p/a.png']);
+  });
+
+  it('passes a chooser failure to the caller', async () => {
+    installFakeHost({
+      'dialog:open': () => {
+        throw new Error('No display');
+      },
+    });
+    await expect(pickFolder()).rejects.toThrow('No display');
+  });
+});

@@ -1,0 +1,44 @@
+// Folder and image pickers. Every picked path is registered for lasting access, so that the
+// native side can reach it again in a later run.
+
+import { registerSecurityScopedPath } from './commands';
+import { openFileDialog, type FileDialogOptions } from './host';
+
+export const IMAGE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'tif', 'webp', 'heic', 'heif', 'ico'];
+
+const IMAGE_FILTERS = [{ name: 'Images', extensions: IMAGE_EXTENSIONS }];
+
+async function pick(label: string, options: FileDialogOptions): Promise<string[]> {
+  const started = performance.now();
+  const answer = await openFileDialog(options);
+  console.debug(`[perf] ${label} ${(performance.now() - started).toFixed(1)}ms`);
+  const paths = answer === null ? [] : Array.isArray(answer) ? answer : [answer];
+  await Promise.all(
+    paths.map((path) =>
+      registerSecurityScopedPath(path).catch((error: unknown) =>
+        console.debug('security-scoped bookmark registration skipped', error),
+      ),
+    ),
+  );
+  return paths;
+}
+
+const withDefaultPath = (options: FileDialogOptions, defaultPath?: string) =>
+  defaultPath ? { ...options, defaultPath } : options;
+
+/** The chosen folder, or null when cancelled. */
+export async function pickFolder(defaultPath?: string): Promise<string | null> {
+  const [folder] = await pick('folder dialog', withDefaultPath({ directory: true, multiple: false }, defaultPath));
+  return folder ?? null;
+}
+
+/** The chosen image file, or null when cancelled. */
+export async function pickImageFile(): Promise<string | null> {
+  const [file] = await pick('file dialog', { multiple: false, filters: IMAGE_FILTERS });
+  return file ?? null;
+}
+
+/** The chosen image files; empty when cancelled. */
+export function pickImageFiles(defaultPath?: string): Promise<string[]> {
+  return pick('multi-image file dialog', withDefaultPath({ multiple: true, filters: IMAGE_FILTERS }, defaultPath));
+}
