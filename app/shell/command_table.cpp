@@ -1,6 +1,7 @@
 #include "shell/dispatch.h"
 
 #include "commands/automation/automation_commands.h"
+#include "commands/external_input/external_input.h"
 #include "commands/scanner/scanner_commands.h"
 #include "commands/security_scope/security_scope.h"
 #include "commands/state/state_commands.h"
@@ -27,6 +28,7 @@ std::span<CommandSpec const> command_table()
         append(table, shell_commands());
         append(table, automation_commands());
         append(table, scanner_commands());
+        append(table, external_input_commands());
         append(table, security_scope_commands());
         append(table, state_commands());
         return table;

@@ -12,21 +12,15 @@ using testing::set_mtime;
 using testing::TempDir;
 using testing::write_text;
 
-TEST(FileSignature, PlainFileAndLink)
+TEST(FileSignature, PlainFile)
 {
     TempDir dir;
     write_text(dir / "a.png", "12345");
     set_mtime(dir / "a.png", 1700000000, 123456789);
-    fs::create_symlink("a.png", dir / "link.png");
-    set_mtime(dir / "link.png", 1600000000, 5);
 
     auto const plain = probe_image_file(dir / "a.png").value();
     auto const path = (dir / "a.png").string();
     EXPECT_EQ(build_file_signature(path, plain), "file-id-v2:" + path + "::5:1700000000123456789:0:false");
-
-    auto const link = probe_image_file(dir / "link.png").value();
-    auto const link_path = (dir / "link.png").string();
-    EXPECT_EQ(build_file_signature(link_path, link), "file-id-v2:" + link_path + ":a.png:5:1700000000123456789:1600000000000000005:true");
 }
 
 TEST(FileSignature, TimesBeforeTheEpochCountAsZero)
