@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "shell/app.h"
 #include "shell/host_services.h"
+#include "shell/main_window.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -125,11 +126,10 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
     }
     bool const is_pin = std::holds_alternative<PinRequest>(request.kind);
     pending->push(std::move(request));
-    if (app.host) {
-        app.host->emit_to("main", AUTOMATION_REQUEST_AVAILABLE_EVENT, nullptr);
-        if (!is_pin)
-            app.host->show_main_window();
-    }
+    if (app.host && app.host->window_exists(MAIN_WINDOW_LABEL))
+        app.host->emit_all(AUTOMATION_REQUEST_AVAILABLE_EVENT, nullptr);
+    if (!is_pin)
+        show_main_window(app);
     return true;
 }
 

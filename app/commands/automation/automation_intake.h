@@ -71,7 +71,8 @@ private:
 // Routes one request read from `request_file`: a pin of an image file or of the clipboard is
 // posted to the main thread and acknowledged there; clipboard-watch goes to the auto-pin
 // controller and is acknowledged; any other request is queued, "automation:request-available" is
-// sent to the window "main", and the main window is shown unless the request is a pin. Returns
+// sent (to every window, when the window "main" exists), and the main window is shown unless the
+// request is a pin. Returns
 // false, doing nothing, when the queue is not registered or that file was dispatched before in
 // this run. Any thread.
 bool dispatch_automation_request(App&, AutomationRequest, std::filesystem::path const& request_file);

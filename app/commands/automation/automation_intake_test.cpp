@@ -2,7 +2,7 @@
 
 #include "shell/app.h"
 #include "test_support/call_command.h"
-#include "test_support/fake_host_services.h"
+#include "test_support/fake_host.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace lumvexa {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeHostServices;
+using testing::FakeHost;
 using testing::read_text;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -23,6 +23,7 @@ protected:
     AutomationIntake()
         : m_cache_env("LUMVEXA_CACHE_DIR", m_cache.path().string())
     {
+        host.windows["main"] = true;
         app.host = &host;
         app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
     }
@@ -69,7 +70,7 @@ protected:
 
     TempDir m_cache;
     ScopedEnv m_cache_env;
-    FakeHostServices host;
+    FakeHost host;
     App app;
 };
 
@@ -87,10 +88,10 @@ TEST_F(AutomationIntake, DrainTakesHandoffFilesInNameOrderAndLeavesOtherEntries)
     EXPECT_EQ(handoff_names(), (std::vector<std::string> { ".handoff", "100-1-a.handoff.tmp", "x.HANDOFF" }));
     EXPECT_EQ(taken_labels(), (std::vector<std::string> { (requests_dir() / "100-a.ack.json").string(), (requests_dir() / "200-b.ack.json").string() }));
     ASSERT_EQ(host.events.size(), 2u);
-    EXPECT_EQ(host.events[0].target, "main");
+    EXPECT_EQ(host.events[0].target, "*");
     EXPECT_EQ(host.events[0].name, "automation:request-available");
     EXPECT_TRUE(host.events[0].payload.is_null());
-    EXPECT_EQ(host.main_window_shown, 2);
+    EXPECT_EQ(std::count(host.operations.begin(), host.operations.end(), "show main"), 2);
     EXPECT_TRUE(fs::exists(a) && fs::exists(b)); // request files stay
 }
 
@@ -159,16 +160,14 @@ TEST_F(AutomationIntake, RoutesEachKind)
         R"({"command":"pin","clipboard":false,"current":true,"position":"center","opacity":1,"always_on_top":true})");
     EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(current), current));
     EXPECT_EQ(host.events.size(), 1u);
-    EXPECT_EQ(host.main_window_shown, 0);
+    EXPECT_TRUE(host.operations.empty());
     EXPECT_FALSE(fs::exists(requests_dir() / "pin-current.ack.json"));
 
     // A pin of a file runs on the main thread; until the pin module exists it fails plainly.
     auto const file = write_request("pin-file",
         R"({"command":"pin","image":"/i.png","clipboard":false,"current":false,"position":"center","opacity":1,"always_on_top":true})");
-    EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(file), file));
-    EXPECT_FALSE(fs::exists(requests_dir() / "pin-file.ack.json"));
     ::testing::internal::CaptureStderr();
-    host.run_posted();
+    EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(file), file));
     EXPECT_TRUE(::testing::internal::GetCapturedStderr().starts_with("Failed to open direct pin window: "));
     EXPECT_EQ(ack("pin-file")["error_code"], "pin_failed");
     EXPECT_EQ(ack("pin-file")["workspace"], "pin");
@@ -183,6 +182,15 @@ TEST_F(AutomationIntake, RoutesEachKind)
     EXPECT_TRUE(ack("watch")["workspace"].is_null());
 
     EXPECT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(taken_labels().size(), 1u);
+}
+
+TEST_F(AutomationIntake, WithoutAMainWindowTheRequestWaitsWithoutAnEvent)
+{
+    host.windows.clear();
+    auto const path = write_show("1");
+    EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(path), path));
+    EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(taken_labels().size(), 1u);
 }
 
