@@ -1,7 +1,9 @@
 #include "shell/startup.h"
 
 #include "shell/app.h"
+#include "core/files.h"
 #include "test_support/fake_host.h"
+#include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,20 @@ TEST(Startup, LegalRevisionGate)
              { "2026-06-30", false }, { "", false }, { "   ", false }, { "2026", false }, { "2026-07-0", false } }) {
         SCOPED_TRACE(accepted);
         EXPECT_EQ(meets_required_legal_revision(accepted), meets);
+    }
+}
+
+TEST(Startup, GatedSettingsLeaveTheFileAlone)
+{
+    testing::TempDir data;
+    testing::ScopedEnv const xdg("XDG_DATA_HOME", data.path().string());
+    for (auto [revision, kept] : std::initializer_list<std::pair<char const*, bool>> { { "2026-06-30", false }, { " 2026-07-01 ", true } }) {
+        std::string const text = std::string(R"({"clipboard_auto_pin_enabled":true,"clipboard_auto_pin_paused":true,"accepted_legal_revision":")") + revision + "\"}";
+        testing::write_text(*app_data_path("state.json"), text);
+        AppState const settings = read_settings_for_start();
+        EXPECT_EQ(settings.clipboard_auto_pin_enabled, kept);
+        EXPECT_EQ(settings.clipboard_auto_pin_paused, kept);
+        EXPECT_EQ(testing::read_text(*app_data_path("state.json")), text);
     }
 }
 
