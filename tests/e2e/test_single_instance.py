@@ -11,8 +11,9 @@ class SingleInstance(AppTestCase):
         window = app.main_window_id()
         env = app.environment()
         # A leftover the housekeeping would remove: a second start must not clean the cache.
-        leftover = app.cache_dir / "left.tmp"
-        leftover.write_bytes(b"x")
+        leftover = app.cache_dir / "pin-sessions" / "left.json"
+        leftover.parent.mkdir(parents=True, exist_ok=True)
+        leftover.write_bytes(b"{}")
         second = subprocess.run([APP, "--some-flag"], env=env, capture_output=True, timeout=30)
         self.assertEqual(second.returncode, 0, second.stderr)
         self.assertTrue(leftover.exists())
