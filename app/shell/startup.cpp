@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "commands/automation/automation_intake.h"
+#include "commands/automation/automation_request.h"
 #include "commands/state/app_state.h"
 #include "core/text.h"
 #include "shell/cache_housekeeping.h"
@@ -51,12 +53,18 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
         return;
     }
     if (auto const request_path = find_automation_request_path(arguments)) {
-        // Seam: parse_automation_request(*request_path); on success discard_matching_handoff and
-        // dispatch_automation_request, then return; on failure return at the first launch and go on
-        // below at a later one.
+        if (auto request = parse_automation_request(*request_path)) {
+            discard_matching_handoff(*request_path);
+            dispatch_automation_request(app, request.release_value(), *request_path);
+            return;
+        }
+        // An unreadable request ends the first launch's intake; a later launch goes on below.
+        if (launch == Launch::First)
+            return;
     }
     // Seam: return when collect_external_open_args(app, arguments) handed files over.
-    // Seam: return when drain_automation_handoffs(app, *app.pending_automation_requests) dispatched one.
+    if (drain_automation_handoffs(app))
+        return;
     show_main_window(app);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "commands/automation/automation_intake.h"
 #include "shell/app.h"
 #include "core/files.h"
 #include "test_support/fake_host.h"
@@ -63,6 +64,32 @@ TEST(Startup, WithoutAutomationQueueOnlyTheFirstLaunchShowsTheMainWindow)
     EXPECT_FALSE(host.windows["main"]);
     take_launch_arguments(app, { "lumvexa" }, Launch::First);
     EXPECT_TRUE(host.windows["main"]);
+}
+
+TEST(Startup, AnUnreadableRequestEndsOnlyTheFirstLaunchsIntake)
+{
+    testing::TempDir cache;
+    testing::ScopedEnv const cache_env("LUMVEXA_CACHE_DIR", cache.path().string());
+    std::string const missing = (cache / "missing.json").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        Launch launch;
+        bool shown;
+    };
+    for (auto const& [arguments, launch, shown] : std::initializer_list<Case> {
+             { { "lumvexa" }, Launch::First, true },
+             { { "lumvexa" }, Launch::Later, true },
+             { { "lumvexa", std::string(AUTOMATION_REQUEST_FLAG), missing }, Launch::First, false },
+             { { "lumvexa", std::string(AUTOMATION_REQUEST_FLAG), missing }, Launch::Later, true },
+             { { "lumvexa", std::string(AUTOMATION_REQUEST_FLAG) }, Launch::First, true } }) {
+        testing::FakeHost host;
+        host.windows["main"] = false;
+        App app;
+        app.host = &host;
+        app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
+        take_launch_arguments(app, arguments, launch);
+        EXPECT_EQ(host.windows["main"], shown);
+    }
 }
 
 } // namespace
