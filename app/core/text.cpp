@@ -1,6 +1,8 @@
 #include "core/text.h"
 
 #include <cstring>
+#include <glib.h>
+#include <memory>
 
 namespace lumvexa {
 
@@ -39,6 +41,77 @@ bool is_valid_utf8(std::string_view text)
         i += length;
     }
     return true;
+}
+
+std::string to_utf8_lossy(std::string_view bytes)
+{
+    if (is_valid_utf8(bytes))
+        return std::string(bytes);
+    static constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size() + 8);
+    auto const at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char const lead = at(i);
+        if (lead < 0x80) {
+            text.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        // The allowed range of the second byte depends on the lead (no overlongs, no surrogates,
+        // nothing above U+10FFFF); later bytes are plain continuation bytes.
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead == 0xE0)
+            length = 3, low = 0xA0;
+        else if (lead == 0xED)
+            length = 3, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF)
+            length = 3;
+        else if (lead == 0xF0)
+            length = 4, low = 0x90;
+        else if (lead == 0xF4)
+            length = 4, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3)
+            length = 4;
+        size_t valid = length == 0 ? 0 : 1;
+        while (valid > 0 && valid < length && i + valid < bytes.size()) {
+            unsigned char const byte = at(i + valid);
+            bool const fits = valid == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
+            if (!fits)
+                break;
+            ++valid;
+        }
+        if (length != 0 && valid == length) {
+            text.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            text.append(REPLACEMENT);
+            i += valid == 0 ? 1 : valid;
+        }
+    }
+    return text;
+}
+
+std::string to_lower_unicode(std::string_view text)
+{
+    std::string lower(text);
+    bool ascii = true;
+    for (auto& c : lower) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (ascii)
+        return lower;
+    std::unique_ptr<gchar, decltype(&g_free)> const mapped(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())), &g_free);
+    return mapped ? std::string(mapped.get()) : std::string(text);
 }
 
 std::string system_error_text(int code)

@@ -7,6 +7,13 @@ namespace lumvexa {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text);
 
+// `bytes` as UTF-8 text, each invalid sequence replaced by U+FFFD (one per maximal invalid prefix,
+// as the Unicode standard recommends).
+[[nodiscard]] std::string to_utf8_lossy(std::string_view bytes);
+
+// The full Unicode lower-case mapping of UTF-8 text (every character, final sigma included).
+[[nodiscard]] std::string to_lower_unicode(std::string_view text);
+
 // The system's description of errno `code`, a blank and "(os error N)".
 [[nodiscard]] std::string system_error_text(int code);
 

@@ -1,5 +1,9 @@
 #include "shell/dispatch.h"
 
+#include "commands/external_input/external_input.h"
+#include "commands/scanner/scanner_commands.h"
+#include "commands/security_scope/security_scope.h"
+#include "commands/state/state_commands.h"
 #include "shell/shell_commands.h"
 
 #include <vector>
@@ -21,6 +25,10 @@ std::span<CommandSpec const> command_table()
     static std::vector<CommandSpec> const all = [] {
         std::vector<CommandSpec> table;
         append(table, shell_commands());
+        append(table, scanner_commands());
+        append(table, external_input_commands());
+        append(table, security_scope_commands());
+        append(table, state_commands());
         return table;
     }();
     return all;

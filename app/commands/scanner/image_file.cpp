@@ -1,5 +1,6 @@
 #include "commands/scanner/image_file.h"
 
+#include "core/path_text.h"
 #include "core/text.h"
 
 #include <array>
@@ -31,16 +32,6 @@ bool starts_with_folded(std::string_view text, std::string_view lower_prefix)
 bool ends_with_folded(std::string_view text, std::string_view lower_suffix)
 {
     return text.size() >= lower_suffix.size() && starts_with_folded(text.substr(text.size() - lower_suffix.size()), lower_suffix);
-}
-
-// The last component of a path, trailing separators ignored; empty when there is none.
-std::string_view last_component(std::string_view path)
-{
-    while (!path.empty() && path.back() == '/')
-        path.remove_suffix(1);
-    auto const slash = path.rfind('/');
-    auto const name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return name == ".." ? std::string_view {} : name;
 }
 
 // Fills the probe from the path's own metadata (`own`) and, for a link, the followed metadata and
@@ -113,7 +104,8 @@ bool has_supported_image_name(std::string_view name)
 std::optional<ImageFileProbe> probe_image_file(fs::path const& path)
 {
     std::string const& text = path.native();
-    if (!has_supported_image_name(last_component(text)))
+    auto const name = path_file_name(text);
+    if (!name || !has_supported_image_name(*name))
         return std::nullopt;
     // An embedded NUL byte would cut the path short: such a path names no file.
     if (text.find('\0') != std::string::npos)
