@@ -120,14 +120,14 @@ describe('drawCheckerboard', () => {
   it('fills light squares where column + row is even, counted from the corner', () => {
     const fills: [string, number, number, number, number][] = [];
     const context = {
-      fillStyle: '',
+      fillStyle: '' as string,
       save() {},
       restore() {},
       beginPath() {},
       rect() {},
       clip() {},
       fillRect(x: number, y: number, w: number, h: number) {
-        fills.push([this.fillStyle, x, y, w, h]);
+        fills.push([context.fillStyle as string, x, y, w, h]);
       },
     } as unknown as CanvasRenderingContext2D;
     drawCheckerboard(context, { x: 10, y: 20, width: 20, height: 10 });

@@ -10,6 +10,7 @@ import type {
   AutoPinPosition,
   ClipboardAutoPinStatus,
   ExternalPathClassification,
+  FileDragEvent,
   FileIdentity,
   FolderScanResult,
   HistoryCategory,
@@ -133,6 +134,8 @@ export type NativeEvents = {
   'pin:image-pan-ended': PinEvent;
   'pin:window-drag-ended': PinEvent;
   'pin:pan-delta': PinEvent<{ dx: number; dy: number }>;
+  /** Files dragged over or dropped on this window. */
+  'window:file-drag': FileDragEvent;
 };
 
 /** Events pages send to each other by window label; the owning views narrow the payloads. */

@@ -14,10 +14,11 @@ export function installFakeHost(handlers: Record<string, Handler> = {}, label = 
   window.lumvexaHost = {
     label,
     async invoke(name, args) {
-      calls.push([name, args]);
+      const record = args as Record<string, unknown>;
+      calls.push([name, record]);
       const handler = handlers[name];
       if (!handler) throw new Error(`Command ${name} not found`);
-      return handler(args);
+      return handler(record);
     },
     listen(event, handler) {
       const set = listeners.get(event) ?? new Set();

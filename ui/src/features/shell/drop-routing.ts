@@ -7,13 +7,7 @@ export interface Point {
   y: number;
 }
 
-/** A file drag notification of the window; positions in physical pixels. */
-export interface FileDragEvent {
-  kind: 'enter' | 'over' | 'leave' | 'drop';
-  x: number;
-  y: number;
-  paths: string[];
-}
+export type { FileDragEvent } from '$lib/records';
 
 const TARGETS: readonly string[] = ['single', 'compare-a', 'compare-b', 'multi'];
 

@@ -1,7 +1,7 @@
 // The main window's page: start-up, saving the settings record, global keys and drop routing.
 import { tick } from 'svelte';
 import { get, type Readable } from 'svelte/store';
-import { invoke, listen, type Unlisten } from '$lib/host';
+import { invoke, listen, type Events, type Unlisten } from '$lib/host';
 import { locale } from '$lib/i18n';
 import { platform } from '$lib/platform';
 import { showStatusToast } from '$lib/components/status-toast';
@@ -45,7 +45,7 @@ import {
 import type { WorkspaceViews } from './workspace-views';
 
 export const SAVE_DEBOUNCE_MS = 120;
-export const FILE_DRAG_EVENT = 'window:file-drag';
+export const FILE_DRAG_EVENT = 'window:file-drag' as const;
 const DROPPED_FOLDER_IMAGE_LIMIT = 9;
 const TAB_KEYS: Record<string, Tab> = { '1': 'single', '2': 'compare', '3': 'multi' };
 
@@ -79,7 +79,7 @@ export class MainPage {
 
     let state: Partial<AppState> | null = null;
     try {
-      state = await invoke<AppState>('load_app_state');
+      state = await invoke('load_app_state');
     } catch {
       state = null;
     }
@@ -88,7 +88,7 @@ export class MainPage {
     if (state) applyAppState(state);
     if (get(legalAccepted)) {
       void loadChannelInfo(true);
-      invoke<ClipboardAutoPinStatus>('get_clipboard_auto_pin_status').then(applyAutoPinStatus, ignore);
+      invoke('get_clipboard_auto_pin_status').then(applyAutoPinStatus, ignore);
     }
     stateLoaded.set(true);
     if (get(legalRecord)) await this.saveState();
@@ -186,7 +186,7 @@ export class MainPage {
   async #routeDrop(target: DropTarget, paths: string[]): Promise<void> {
     let classified: ExternalPathClassification;
     try {
-      classified = await invoke<ExternalPathClassification>('classify_external_paths', { paths });
+      classified = await invoke('classify_external_paths', { paths });
     } catch {
       return;
     }
@@ -203,7 +203,7 @@ export class MainPage {
     } else {
       let listed: string[] = [];
       if (classified.folders.length > 0) {
-        listed = await invoke<string[]>('list_images_in_folders', {
+        listed = await invoke('list_images_in_folders', {
           folders: classified.folders,
           limit: DROPPED_FOLDER_IMAGE_LIMIT,
         }).catch(() => []);
@@ -218,7 +218,7 @@ export class MainPage {
   async #pasteClipboardImage(): Promise<void> {
     let path: string | null;
     try {
-      path = await invoke<string | null>('save_clipboard_image_to_temp');
+      path = await invoke('save_clipboard_image_to_temp');
     } catch {
       return;
     }
@@ -228,22 +228,22 @@ export class MainPage {
   }
 
   #listenToNative(): void {
-    const subscribe = <T>(event: string, handler: (payload: T) => void) => {
+    const subscribe = <K extends keyof Events>(event: K, handler: (payload: Events[K]) => void) => {
       let unlisten: Unlisten | undefined;
       try {
-        unlisten = listen<T>(event, handler);
+        unlisten = listen(event, handler);
       } catch {
         return;
       }
       this.#cleanups.push(unlisten);
     };
-    subscribe<ClipboardAutoPinStatus>('clipboard-auto-pin:status', applyAutoPinStatus);
-    subscribe<string>('clipboard-auto-pin:toast', showStatusToast);
+    subscribe('clipboard-auto-pin:status', applyAutoPinStatus);
+    subscribe('clipboard-auto-pin:toast', showStatusToast);
     subscribe('clipboard-auto-pin:open-settings', () => {
       settingsOpen.set(true);
       settingsError.set('');
     });
-    subscribe<FileDragEvent>(FILE_DRAG_EVENT, (event) => void this.handleFileDrag(event));
+    subscribe(FILE_DRAG_EVENT, (event) => void this.handleFileDrag(event));
   }
 
   /** Bursts of changes are saved once, 120 ms after the last one. */

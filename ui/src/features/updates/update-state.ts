@@ -5,35 +5,10 @@ import { invoke } from '$lib/host';
 import { locale } from '$lib/i18n';
 import { APP_ID } from '../legal/legal';
 import { consentNudge, consentTicked } from '../legal/legal-state';
+import type { UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
 import { PRODUCT_ORIGIN } from '$lib/site';
 
-export interface UpdateChannelInfo {
-  channel: string;
-  channel_id: string;
-  supports_in_app_updates: boolean;
-  app_id: string;
-  product_domain: string;
-  platform: string;
-  manifest_channel: string;
-  endpoint: string | null;
-  app_store_url: string | null;
-}
-
-export interface UpdateCheckResult {
-  version: string;
-  current_version?: string;
-  latest_version_code?: number;
-  force_update?: boolean;
-  legal_required_revision?: string;
-  legal_content_hash?: string;
-  user_agreement_url?: string;
-  privacy_policy_url?: string;
-  app_id?: string;
-  product_domain?: string;
-  platform?: string;
-  channel?: string;
-  [key: string]: unknown;
-}
+export type { UpdateChannelInfo, UpdateCheckResult };
 
 export type UpdateStatus = 'idle' | 'checking' | 'none' | 'available' | 'installing' | 'error';
 
@@ -61,7 +36,7 @@ const SUBSTITUTE_CHANNEL: UpdateChannelInfo = {
 export async function loadChannelInfo(check: boolean): Promise<void> {
   let info: UpdateChannelInfo;
   try {
-    info = await invoke<UpdateChannelInfo>('get_update_channel_info');
+    info = await invoke('get_update_channel_info');
   } catch {
     channelInfo.set(SUBSTITUTE_CHANNEL);
     return;
@@ -87,7 +62,7 @@ export async function checkForUpdates(silent: boolean): Promise<void> {
   }
   let result: UpdateCheckResult | null;
   try {
-    result = await invoke<UpdateCheckResult | null>('check_for_update', { locale: checkLocale(get(locale)) });
+    result = await invoke('check_for_update', { locale: checkLocale(get(locale)) });
   } catch (error) {
     if (!silent) {
       updateError.set(error instanceof Error ? error.message : String(error));
