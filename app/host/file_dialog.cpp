@@ -1,6 +1,8 @@
 #include "host/file_dialog.h"
 
+#include "host/windows.h"
 #include "shell/command.h"
+#include "shell/reply.h"
 
 #include <gtk/gtk.h>
 #include <memory>
@@ -124,6 +126,17 @@ void open_file_dialog(GtkWindow* parent, FileDialogRequest const& request, std::
     auto* pending = new PendingDialog { request, std::move(done) };
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void answer_file_dialog_call(Windows& windows, Json const& args, std::string const& label, Reply& reply)
+{
+    auto request = parse_file_dialog_request(args);
+    if (!request)
+        return reply.send(request.release_error());
+    auto* window = windows.find(label);
+    // The reply outlives this call: it is sent when the chooser closes.
+    auto pending = std::make_shared<Reply>(std::move(reply));
+    open_file_dialog(window ? window->window : nullptr, *request, [pending](Json answer) { pending->send(std::move(answer)); });
 }
 
 } // namespace lumvexa::host

@@ -14,7 +14,13 @@
 
 typedef struct _GtkWindow GtkWindow;
 
+namespace lumvexa {
+class Reply;
+}
+
 namespace lumvexa::host {
+
+class Windows;
 
 inline constexpr std::string_view FILE_DIALOG_CALL = "dialog:open";
 
@@ -44,5 +50,9 @@ struct FileDialogRequest {
 // Shows the chooser for `parent` (may be null) and calls `done` once with the answer when it
 // closes. Main thread.
 void open_file_dialog(GtkWindow* parent, FileDialogRequest const& request, std::function<void(Json)> done);
+
+// Answers the page's "dialog:open" call of the window `label`: the chooser opens over that window
+// and `reply` is sent when it closes. Main thread.
+void answer_file_dialog_call(Windows& windows, Json const& args, std::string const& label, Reply& reply);
 
 } // namespace lumvexa::host

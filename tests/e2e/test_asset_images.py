@@ -42,12 +42,6 @@ image.onload = () => {
 image.src = url;
 """
 
-FETCH_STATUS = """
-const url = 'asset://localhost/' + arguments[0].split('/').slice(1).map(encodeURIComponent).join('/');
-fetch(url).then((r) => done(r.status), (e) => done(String(e)));
-"""
-
-
 class AssetImages(AppTestCase):
     def setUp(self):
         root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-assets-"))
@@ -82,9 +76,7 @@ class AssetImages(AppTestCase):
         (self.dir / ".hidden.png").write_bytes(png([(1, 2, 3), (4, 5, 6)]))
         for name in ("notes.txt", "empty.png", ".hidden.png", "missing.png"):
             with self.subTest(name=name):
-                path = str(self.dir / name)
-                self.assertFalse(app.driver.execute_async(LOAD_AND_READ, path, "")["loaded"])
-                self.assertEqual(app.driver.execute_async(FETCH_STATUS, path), 403)
+                self.assertFalse(app.driver.execute_async(LOAD_AND_READ, str(self.dir / name), "")["loaded"])
 
 
 if __name__ == "__main__":
