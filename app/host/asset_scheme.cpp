@@ -41,9 +41,10 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
     std::string const requested(decoded.get());
     if (!scope(requested))
         return forbid(request);
+    // Links resolved: what is finally read must pass the test too, so no link opens other files.
     GCharPtr const canonical(realpath(requested.c_str(), nullptr), GFree {});
     struct stat facts {};
-    if (!canonical || stat(canonical.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
+    if (!canonical || !scope(canonical.get()) || stat(canonical.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return forbid(request);
 
     GObjectPtr<GFile> const file(g_file_new_for_path(canonical.get()));

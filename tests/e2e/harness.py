@@ -346,3 +346,20 @@ def main():
         print("no X display: end-to-end tests skipped")
         raise SystemExit(77)
     unittest.main(module="__main__", verbosity=2)
+
+
+def write_png(path, width=2, height=2, rgba=(255, 0, 0, 255)):
+    """Writes a small one-colour PNG."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    row = b"\x00" + bytes(rgba) * width
+    pixels = zlib.compress(row * height)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    path = pathlib.Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+    return path
