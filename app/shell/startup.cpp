@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "commands/external_input/external_input.h"
 #include "core/text.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
@@ -42,7 +43,8 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
         // dispatch_automation_request, then return; on failure return at the first launch and go on
         // below at a later one.
     }
-    // Seam: return when collect_external_open_args(app, arguments) handed files over.
+    if (collect_external_open_args(app, arguments))
+        return;
     // Seam: return when drain_automation_handoffs(app, *app.pending_automation_requests) dispatched one.
     show_main_window(app);
 }
