@@ -83,8 +83,8 @@ int run(int argc, char** argv)
     }
 
     if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "lumvexa: cannot open the display\n");
-        return 1;
+        std::fprintf(stderr, "lumvexa: running the application failed: cannot open the display\n");
+        return 101;
     }
 
     Windows* windows = nullptr;
