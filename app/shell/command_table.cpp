@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include "commands/automation/automation_commands.h"
 #include "commands/external_input/external_input.h"
 #include "commands/scanner/scanner_commands.h"
 #include "commands/security_scope/security_scope.h"
@@ -25,6 +26,7 @@ std::span<CommandSpec const> command_table()
     static std::vector<CommandSpec> const all = [] {
         std::vector<CommandSpec> table;
         append(table, shell_commands());
+        append(table, automation_commands());
         append(table, scanner_commands());
         append(table, external_input_commands());
         append(table, security_scope_commands());
