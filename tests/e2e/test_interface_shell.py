@@ -11,11 +11,15 @@ import subprocess
 import tempfile
 import time
 
-from harness import APP, AppTestCase, main, stop_process, wait_until, write_png, xwininfo
+import base64
+
+from harness import APP, AppTestCase, main, stop_process, wait_until, xwininfo
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 DRAG_SOURCE = pathlib.Path(APP).parents[1] / "tests/drag_source_helper"
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
+# A one-pixel PNG.
+DOT_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==")
 ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 CONTROL = "\ue009"
 
@@ -48,6 +52,13 @@ def choose(app, dropdown_label, option_label):
           [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option).click();
           done();
         }));""", dropdown_label, option_label)
+
+
+def screenshot(app, name):
+    """Saves the window's picture once the page has painted its current state."""
+    time.sleep(0.5)  # let transitions settle
+    app.driver.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
+    (SCREENSHOTS / name).write_bytes(app.driver.screenshot_png())
 
 
 def state_file(app):
@@ -126,13 +137,16 @@ class InterfaceShell(AppTestCase):
     def test_dropped_file_reaches_the_drop_routing(self):
         app = self.start_english()
         self.accept_terms(app)
-        image = write_png(app.root / "drop/red dot.png")
+        image = app.root / "drop/red dot.png"
+        image.parent.mkdir()
+        image.write_bytes(DOT_PNG)
         app.driver.execute("""
             window.__drags = [];
             window.lumvexaHost.listen('window:file-drag', (event) => window.__drags.push(event));""")
 
         window = xwininfo(app.main_window_id())
         source = subprocess.Popen([str(DRAG_SOURCE), "20", "20", str(image)], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(source.stdout.close)
         self.addCleanup(stop_process, source)
         self.assertEqual(source.stdout.readline().strip(), "ready")
         time.sleep(0.3)
@@ -176,13 +190,11 @@ class InterfaceShell(AppTestCase):
                                              "accepted_legal_revision": "2026-07-01"}))
                 app = self.start_app(env=ENGLISH, root=root)
                 wait_until(lambda: expected in visible_text(app), what=expected)
-                time.sleep(0.5)  # let the tab transition settle
-                (SCREENSHOTS / f"main-{theme}-{language}.png").write_bytes(app.driver.screenshot_png())
+                screenshot(app, f"main-{theme}-{language}.png")
                 app.stop()
         app = self.start_english()
         wait_until(lambda: "Before using Lumvexa" in visible_text(app), what="the consent dialog")
-        time.sleep(0.5)
-        (SCREENSHOTS / "legal-consent-en.png").write_bytes(app.driver.screenshot_png())
+        screenshot(app, "legal-consent-en.png")
 
 
 if __name__ == "__main__":
