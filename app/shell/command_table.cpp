@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include "commands/agent_integration/agent_integration_commands.h"
 #include "commands/automation/automation_commands.h"
 #include "commands/external_input/external_input.h"
 #include "commands/scanner/scanner_commands.h"
@@ -27,6 +28,7 @@ std::span<CommandSpec const> command_table()
         std::vector<CommandSpec> table;
         append(table, shell_commands());
         append(table, automation_commands());
+        append(table, agent_integration_commands());
         append(table, scanner_commands());
         append(table, external_input_commands());
         append(table, security_scope_commands());
