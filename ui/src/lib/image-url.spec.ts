@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { installFakeHost } from '../test/fake-host';
+import { installFakeHost } from './fake-host';
 import { appendQuery, assetUrl, entryImageUrl, recordSignature, signedImageUrl, thumbnailUrl } from './image-url';
 
 afterEach(() => {

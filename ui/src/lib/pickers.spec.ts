@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { scheduleTooltip, tooltipState } from './components/tooltip';
-import { installFakeHost } from '../test/fake-host';
+import { installFakeHost } from './fake-host';
 import { pickFolder, pickImageFile, pickImageFiles } from './pickers';
 
 afterEach(() => {

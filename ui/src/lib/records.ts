@@ -259,14 +259,6 @@ export interface AgentPairing {
   agent_name: string;
 }
 
-/** A file drag notification of the window; positions in physical pixels. */
-export interface FileDragEvent {
-  kind: 'enter' | 'over' | 'leave' | 'drop';
-  x: number;
-  y: number;
-  paths: string[];
-}
-
 export interface UpdateChannelInfo {
   channel: string;
   channel_id: string;

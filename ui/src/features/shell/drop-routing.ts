@@ -7,8 +7,6 @@ export interface Point {
   y: number;
 }
 
-export type { FileDragEvent } from '$lib/records';
-
 const TARGETS: readonly string[] = ['single', 'compare-a', 'compare-b', 'multi'];
 
 /** The position in page pixels. */

@@ -1,14 +1,12 @@
 // Update channel information and the update check. The toast, notice and dialog that show the
 // result read these stores.
 import { get, writable } from 'svelte/store';
-import { invoke } from '$lib/host';
+import { checkForUpdate, getUpdateChannelInfo } from '$lib/commands';
+import type { UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { APP_ID } from '../legal/legal';
 import { consentNudge, consentTicked } from '../legal/legal-state';
-import type { UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
 import { PRODUCT_ORIGIN } from '$lib/site';
-
-export type { UpdateChannelInfo, UpdateCheckResult };
 
 export type UpdateStatus = 'idle' | 'checking' | 'none' | 'available' | 'installing' | 'error';
 
@@ -36,7 +34,7 @@ const SUBSTITUTE_CHANNEL: UpdateChannelInfo = {
 export async function loadChannelInfo(check: boolean): Promise<void> {
   let info: UpdateChannelInfo;
   try {
-    info = await invoke('get_update_channel_info');
+    info = await getUpdateChannelInfo();
   } catch {
     channelInfo.set(SUBSTITUTE_CHANNEL);
     return;
@@ -62,7 +60,7 @@ export async function checkForUpdates(silent: boolean): Promise<void> {
   }
   let result: UpdateCheckResult | null;
   try {
-    result = await invoke('check_for_update', { locale: checkLocale(get(locale)) });
+    result = await checkForUpdate(checkLocale(get(locale)));
   } catch (error) {
     if (!silent) {
       updateError.set(error instanceof Error ? error.message : String(error));

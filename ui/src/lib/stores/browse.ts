@@ -3,7 +3,6 @@
 import { derived, get, writable } from 'svelte/store';
 import type { ImageFileEntry, SortMode } from '$lib/records';
 
-export type { ImageFileEntry, SortMode };
 export type PlaybackMode = 'manual' | 'auto' | 'loop';
 
 export const playbackIntervals = [1, 2, 3, 5, 10] as const;

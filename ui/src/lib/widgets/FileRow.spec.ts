@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHost } from '../../test/fake-host';
+import { installFakeHost } from '$lib/fake-host';
 import { invalidateMetadata } from '$lib/metadata-cache';
 import type { ImageFileEntry } from '$lib/records';
 import FileRow from './FileRow.svelte';

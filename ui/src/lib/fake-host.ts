@@ -1,24 +1,31 @@
 // A stand-in for the native host in tests: records every call and emits events on demand.
 
+import type { CommandName } from './host';
+
 type Handler = (args: Record<string, unknown>) => unknown;
 
 export interface FakeHost {
+  /** Every call in order, as [name, args]. */
   calls: [string, Record<string, unknown>][];
-  callsOf(name: string): Record<string, unknown>[];
+  /** The calls of one command, as their arguments. */
+  callsOf(name: CommandName | 'dialog:open'): Record<string, unknown>[];
   emit(event: string, payload: unknown): void;
 }
 
-export function installFakeHost(handlers: Record<string, Handler> = {}, label = 'main'): FakeHost {
+/** Installs a fake host whose commands answer through `handlers` (an unknown name rejects). */
+export function installFakeHost(
+  handlers: Partial<Record<CommandName | 'dialog:open', Handler>> = {},
+  label = 'main',
+): FakeHost {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const calls: [string, Record<string, unknown>][] = [];
   window.lumvexaHost = {
     label,
     async invoke(name, args) {
-      const record = args as Record<string, unknown>;
-      calls.push([name, record]);
-      const handler = handlers[name];
+      calls.push([name, args as Record<string, unknown>]);
+      const handler = handlers[name as CommandName];
       if (!handler) throw new Error(`Command ${name} not found`);
-      return handler(record);
+      return handler(args as Record<string, unknown>);
     },
     listen(event, handler) {
       const set = listeners.get(event) ?? new Set();
