@@ -55,6 +55,11 @@ class MainWindow(AppTestCase):
             pass  # the session may end with the application
         self.assertEqual(app.wait_exit(), 0)
 
+    def test_webdriver_can_launch_the_application(self):
+        app = self.start_app(mode="launch")
+        self.assertEqual(app.driver.execute("return window.lumvexaHost.label"), "main")
+        self.assertTrue(app.driver.screenshot_png().startswith(b"\x89PNG"))
+
 
 if __name__ == "__main__":
     main()
