@@ -1,5 +1,8 @@
 #include "shell/dispatch.h"
 
+#include "commands/image/image_commands.h"
+#include "commands/metadata/metadata_commands.h"
+#include "commands/multi_image/multi_image_commands.h"
 #include "commands/security_scope/security_scope.h"
 #include "shell/shell_commands.h"
 
@@ -23,6 +26,9 @@ std::span<CommandSpec const> command_table()
         std::vector<CommandSpec> table;
         append(table, shell_commands());
         append(table, security_scope_commands());
+        append(table, metadata_commands());
+        append(table, multi_image_commands());
+        append(table, image_commands());
         return table;
     }();
     return all;
