@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include "commands/compare_pipeline/compare_commands.h"
 #include "commands/image/image_commands.h"
 #include "commands/metadata/metadata_commands.h"
 #include "commands/multi_image/multi_image_commands.h"
@@ -29,6 +30,7 @@ std::span<CommandSpec const> command_table()
         append(table, metadata_commands());
         append(table, multi_image_commands());
         append(table, image_commands());
+        append(table, compare_pipeline_commands());
         return table;
     }();
     return all;

@@ -52,6 +52,26 @@ inline void write_image(std::filesystem::path const& path, uint32_t width, uint3
     save_vips_image(image.get(), path, options);
 }
 
+// An RGB image of grey noise, made and saved quickly at any size.
+inline void write_noise_image(std::filesystem::path const& path, int width, int height, int seed)
+{
+    image_core::ensure_vips();
+    VipsImage* noise = nullptr;
+    VipsImage* bands = nullptr;
+    VipsImage* pixels = nullptr;
+    if (vips_gaussnoise(&noise, width, height, "mean", 128.0, "sigma", 40.0, "seed", seed, nullptr) != 0)
+        throw std::runtime_error(image_core::take_vips_error());
+    image_core::VipsImagePtr const owned_noise(noise);
+    VipsImage* copies[] = { noise, noise, noise };
+    if (vips_bandjoin(copies, &bands, 3, nullptr) != 0)
+        throw std::runtime_error(image_core::take_vips_error());
+    image_core::VipsImagePtr const owned_bands(bands);
+    if (vips_cast_uchar(bands, &pixels, nullptr) != 0)
+        throw std::runtime_error(image_core::take_vips_error());
+    image_core::VipsImagePtr const owned_pixels(pixels);
+    save_vips_image(pixels, path);
+}
+
 // A gradient with some structure in every channel.
 inline double pattern(uint32_t x, uint32_t y, int c)
 {
