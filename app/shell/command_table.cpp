@@ -1,10 +1,13 @@
 #include "shell/dispatch.h"
 
 #include "commands/compare_pipeline/compare_commands.h"
+#include "commands/external_input/external_input.h"
 #include "commands/image/image_commands.h"
 #include "commands/metadata/metadata_commands.h"
 #include "commands/multi_image/multi_image_commands.h"
+#include "commands/scanner/scanner_commands.h"
 #include "commands/security_scope/security_scope.h"
+#include "commands/state/state_commands.h"
 #include "shell/shell_commands.h"
 
 #include <vector>
@@ -26,7 +29,10 @@ std::span<CommandSpec const> command_table()
     static std::vector<CommandSpec> const all = [] {
         std::vector<CommandSpec> table;
         append(table, shell_commands());
+        append(table, scanner_commands());
+        append(table, external_input_commands());
         append(table, security_scope_commands());
+        append(table, state_commands());
         append(table, metadata_commands());
         append(table, multi_image_commands());
         append(table, image_commands());

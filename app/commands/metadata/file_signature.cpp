@@ -9,49 +9,93 @@ namespace lumvexa {
 
 namespace {
 
-std::string format_local(struct tm const& local, char const* pattern)
+// Appends the decimal digits of `value` (128 bits: seconds * 10^9 can exceed 64 bits).
+void append_decimal(std::string& text, unsigned __int128 value)
 {
-    char text[64];
-    size_t const length = std::strftime(text, sizeof text, pattern, &local);
-    return std::string(text, length);
+    char digits[40];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + static_cast<int>(value % 10));
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        text.push_back(digits[--count]);
 }
 
-std::string signature_path(fs::path const& path)
+void append_unix_nanos(std::string& text, timespec time)
 {
-    return to_utf8_lossy(path.native());
+    if (time.tv_sec < 0) {
+        text.push_back('0');
+        return;
+    }
+    append_decimal(text, static_cast<unsigned __int128>(time.tv_sec) * 1'000'000'000u + static_cast<unsigned __int128>(time.tv_nsec));
 }
 
 } // namespace
 
-std::string format_time_label(std::optional<struct timespec> time)
+std::string format_time_label(std::optional<timespec> time)
 {
     if (!time)
         return "Unknown";
-    struct tm local;
-    time_t const seconds = time->tv_sec;
-    if (!::localtime_r(&seconds, &local))
+    std::tm local {};
+    std::time_t const seconds = time->tv_sec;
+    if (!localtime_r(&seconds, &local))
         return "Unknown";
-    time_t const now = ::time(nullptr);
-    struct tm today;
-    if (::localtime_r(&now, &today) && today.tm_year == local.tm_year && today.tm_yday == local.tm_yday)
-        return "今天 " + format_local(local, "%H:%M");
-    return format_local(local, "%Y-%m-%d %H:%M:%S");
+    std::tm today {};
+    std::time_t const now = std::time(nullptr);
+    localtime_r(&now, &today);
+    char buffer[64];
+    if (local.tm_year == today.tm_year && local.tm_yday == today.tm_yday) {
+        std::strftime(buffer, sizeof buffer, "%H:%M", &local);
+        return std::string("今天 ") + buffer;
+    }
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return buffer;
 }
 
-std::string unix_nanos_text(struct timespec time)
+std::string unix_nanos_text(timespec time)
 {
-    if (time.tv_sec < 0 || time.tv_nsec < 0 || time.tv_nsec >= 1'000'000'000)
-        return "0";
-    unsigned __int128 nanos = static_cast<unsigned __int128>(time.tv_sec) * 1'000'000'000u + static_cast<unsigned>(time.tv_nsec);
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), char('0' + int(nanos % 10)));
-        nanos /= 10;
-    } while (nanos != 0);
-    return digits;
+    std::string text;
+    append_unix_nanos(text, time);
+    return text;
 }
 
-std::optional<std::string> canonical_link_target(fs::path const& link)
+std::string build_file_signature(std::string_view path_text, ImageFileProbe const& probe)
+{
+    std::string signature = "file-id-v2:";
+    signature.append(path_text);
+    signature.push_back(':');
+    if (probe.symlink_target)
+        signature.append(to_utf8_lossy(probe.symlink_target->native()));
+    signature.push_back(':');
+    append_decimal(signature, static_cast<uint64_t>(probe.metadata.st_size));
+    signature.push_back(':');
+    append_unix_nanos(signature, probe.metadata.st_mtim);
+    signature.push_back(':');
+    if (probe.link_metadata)
+        append_unix_nanos(signature, probe.link_metadata->st_mtim);
+    else
+        signature.push_back('0');
+    signature.append(probe.is_symlink ? ":true" : ":false");
+    return signature;
+}
+
+std::string compute_file_signature(std::filesystem::path const& path)
+{
+    std::string const path_text = to_utf8_lossy(path.native());
+    if (auto const probe = probe_image_file(path))
+        return build_file_signature(path_text, *probe);
+    struct stat facts;
+    if (::stat(path.c_str(), &facts) != 0)
+        return path_text;
+    std::string signature = "file-id-v2:" + path_text + ":";
+    append_decimal(signature, static_cast<uint64_t>(facts.st_size));
+    signature.push_back(':');
+    append_unix_nanos(signature, facts.st_mtim);
+    return signature;
+}
+
+std::optional<std::string> canonical_link_target(std::filesystem::path const& link)
 {
     char* resolved = ::realpath(link.c_str(), nullptr);
     if (!resolved)
@@ -59,24 +103,6 @@ std::optional<std::string> canonical_link_target(fs::path const& link)
     std::string text = to_utf8_lossy(resolved);
     std::free(resolved);
     return text;
-}
-
-std::string build_file_signature(fs::path const& path, ImageFileProbe const& probe)
-{
-    std::string const target = probe.is_symlink ? canonical_link_target(path).value_or("") : "";
-    std::string const link_nanos = probe.is_symlink && probe.link_metadata ? unix_nanos_text(probe.link_metadata->st_mtim) : "0";
-    return "file-id-v2:" + signature_path(path) + ":" + target + ":" + std::to_string(probe.metadata.st_size) + ":"
-        + unix_nanos_text(probe.metadata.st_mtim) + ":" + link_nanos + ":" + (probe.is_symlink ? "true" : "false");
-}
-
-std::string compute_file_signature(fs::path const& path)
-{
-    if (auto const probe = probe_image_file(path))
-        return build_file_signature(path, *probe);
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0)
-        return "file-id-v2:" + signature_path(path) + ":" + std::to_string(info.st_size) + ":" + unix_nanos_text(info.st_mtim);
-    return signature_path(path);
 }
 
 } // namespace lumvexa

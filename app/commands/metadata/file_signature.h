@@ -1,7 +1,7 @@
 #pragma once
 
-// The one identity of an image file throughout the application (the content signature) and the
-// short time label shown beside files. Metadata reads only; any thread.
+// How a file is named to the interface: the time label of its modification time and the content
+// signature that identifies a file's state for metadata, thumbnails and compare caches. Any thread.
 
 #include "commands/scanner/image_file.h"
 
@@ -9,29 +9,27 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumvexa {
 
-namespace fs = std::filesystem;
+// "Unknown" without a time; "今天 HH:MM" on the current local date; else "YYYY-MM-DD HH:MM:SS" in
+// local time.
+[[nodiscard]] std::string format_time_label(std::optional<timespec> time);
 
-// "Unknown" without a time; "今天 HH:MM" when the time falls on today's local date; else the local
-// "YYYY-MM-DD HH:MM:SS".
-[[nodiscard]] std::string format_time_label(std::optional<struct timespec> time);
+// Nanoseconds since the Unix epoch as decimal text; "0" before the epoch.
+[[nodiscard]] std::string unix_nanos_text(timespec time);
 
-// Nanoseconds since 1970 as decimal digits; "0" for a time before 1970.
-[[nodiscard]] std::string unix_nanos_text(struct timespec time);
+// "file-id-v2:" + path : link target as stored (empty for no link) : size : modification time in
+// ns : the link's own modification time in ns (0 for no link) : "true"/"false" for the link flag.
+[[nodiscard]] std::string build_file_signature(std::string_view path_text, ImageFileProbe const& probe);
 
-// The canonical absolute path a symbolic link leads to, every link resolved, as UTF-8 (invalid
-// sequences replaced); nothing when it cannot be resolved.
-[[nodiscard]] std::optional<std::string> canonical_link_target(fs::path const& link);
+// build_file_signature for a supported image file; else "file-id-v2:" + path : size : modification
+// time in ns when the path's metadata (links followed) can be read; else the path itself. Never fails.
+[[nodiscard]] std::string compute_file_signature(std::filesystem::path const& path);
 
-// "file-id-v2:PATH:TARGET:SIZE:MTIME_NS:LINK_MTIME_NS:IS_LINK" of an accepted image file: TARGET the
-// canonical link target (empty for no link), LINK_MTIME_NS the link's own time (0 for no link).
-[[nodiscard]] std::string build_file_signature(fs::path const& path, ImageFileProbe const& probe);
-
-// The signature of any path: build_file_signature for a supported image file, else
-// "file-id-v2:PATH:SIZE:MTIME_NS" when the path's metadata can be read, else the path itself.
-// Never fails.
-[[nodiscard]] std::string compute_file_signature(fs::path const& path);
+// The canonical absolute path `link` leads to, every link resolved, as text (invalid UTF-8
+// replaced); nothing when it cannot be resolved.
+[[nodiscard]] std::optional<std::string> canonical_link_target(std::filesystem::path const& link);
 
 } // namespace lumvexa

@@ -5,16 +5,50 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace lumvexa {
 namespace {
 
-using namespace lumvexa::testing;
+using testing::ScopedEnv;
+using testing::set_mtime;
+using testing::TempDir;
+using testing::write_text;
 
-TEST(FileSignature, PlainFilesAndLinksHaveTheSixPartText)
+TEST(FileSignature, PlainFile)
 {
-    TempDir const dir;
+    TempDir dir;
+    write_text(dir / "a.png", "12345");
+    set_mtime(dir / "a.png", 1700000000, 123456789);
+
+    auto const plain = probe_image_file(dir / "a.png").value();
+    auto const path = (dir / "a.png").string();
+    EXPECT_EQ(build_file_signature(path, plain), "file-id-v2:" + path + "::5:1700000000123456789:0:false");
+}
+
+TEST(FileSignature, TimesBeforeTheEpochCountAsZero)
+{
+    EXPECT_EQ(unix_nanos_text({ -1, 999999999 }), "0");
+    EXPECT_EQ(unix_nanos_text({ 0, 0 }), "0");
+    EXPECT_EQ(unix_nanos_text({ 20000000000, 1 }), "20000000000000000001"); // beyond 64 bits
+}
+
+TEST(FileSignature, TimeLabel)
+{
+    ScopedEnv tz("TZ", "UTC");
+    tzset();
+    EXPECT_EQ(format_time_label(std::nullopt), "Unknown");
+    EXPECT_EQ(format_time_label(timespec { 1700000000, 0 }), "2023-11-14 22:13:20");
+    EXPECT_EQ(format_time_label(timespec { -86400, 0 }), "1969-12-31 00:00:00");
+    std::time_t const now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char expected[16];
+    std::strftime(expected, sizeof expected, "%H:%M", &local);
+    EXPECT_EQ(format_time_label(timespec { now, 0 }), std::string("今天 ") + expected);
+}
+
+TEST(FileSignature, LinksFallbacksAndColonsInPaths)
+{
+    TempDir dir;
     write_text(dir / "a:b.png", "12345");
     set_mtime(dir / "a:b.png", 1700000000, 123456789);
     std::filesystem::create_directory(dir / "other");
@@ -22,11 +56,12 @@ TEST(FileSignature, PlainFilesAndLinksHaveTheSixPartText)
     set_mtime(dir / "other" / "link.png", 1600000000, 5);
 
     std::string const plain = (dir / "a:b.png").string();
-    EXPECT_EQ(compute_file_signature(dir / "a:b.png"), "file-id-v2:" + plain + "::5:1700000000123456789:0:false");
+    EXPECT_EQ(compute_file_signature(plain), "file-id-v2:" + plain + "::5:1700000000123456789:0:false");
     std::string const link = (dir / "other" / "link.png").string();
-    EXPECT_EQ(compute_file_signature(link), "file-id-v2:" + link + ":" + plain + ":5:1700000000123456789:1600000000000000005:true");
+    EXPECT_EQ(compute_file_signature(link), "file-id-v2:" + link + ":../a:b.png:5:1700000000123456789:1600000000000000005:true");
+    EXPECT_EQ(canonical_link_target(link), plain);
 
-    // Not supported images: the three-part form; a missing path: the path itself.
+    // Paths the image test rejects: the three-part form; a missing path: the path itself.
     write_text(dir / "notes.txt", "abc");
     set_mtime(dir / "notes.txt", 10, 0);
     EXPECT_EQ(compute_file_signature(dir / "notes.txt"), "file-id-v2:" + (dir / "notes.txt").string() + ":3:10000000000");
@@ -36,47 +71,43 @@ TEST(FileSignature, PlainFilesAndLinksHaveTheSixPartText)
     EXPECT_EQ(compute_file_signature(dir / "gone.png"), (dir / "gone.png").string());
 }
 
-TEST(FileSignature, TimeLabels)
+TEST(FileSignature, YesterdayHasTheLongForm)
 {
-    ScopedEnv const zone("TZ", "Asia/Shanghai");
-    ::tzset();
-    time_t const now = ::time(nullptr);
-    struct tm local;
-    ::localtime_r(&now, &local);
+    ScopedEnv tz("TZ", "Asia/Shanghai");
+    tzset();
+    std::time_t const now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
     local.tm_hour = 9;
     local.tm_min = 5;
     local.tm_sec = 0;
-    time_t const today_0905 = ::mktime(&local);
+    std::time_t const today_0905 = std::mktime(&local);
     local.tm_mday -= 1;
-    time_t const yesterday_0905 = ::mktime(&local);
+    std::time_t const yesterday_0905 = std::mktime(&local);
     char expected[32];
     std::strftime(expected, sizeof expected, "%Y-%m-%d 09:05:00", &local);
-
-    EXPECT_EQ(format_time_label(std::nullopt), "Unknown");
     EXPECT_EQ(format_time_label(timespec { today_0905, 0 }), "今天 09:05");
     EXPECT_EQ(format_time_label(timespec { yesterday_0905, 0 }), expected);
-    EXPECT_EQ(format_time_label(timespec { 0, 0 }), "1970-01-01 08:00:00");
-    EXPECT_EQ(unix_nanos_text({ -5, 0 }), "0");
-    EXPECT_EQ(unix_nanos_text({ 1, 2 }), "1000000002");
 }
 
 TEST(FileIdentity, AnswersFromMetadataOnly)
 {
-    TempDir const dir;
+    TempDir dir;
     write_text(dir / "x.jpg", "not really a jpeg");
     set_mtime(dir / "x.jpg", 1700000000, 0);
     std::filesystem::create_symlink(dir / "x.jpg", dir / "l.jpg");
-    auto const plain = run_command("get_file_identity", { { "path", (dir / "x.jpg").string() } });
+    auto const plain = testing::run_command("get_file_identity", { { "path", (dir / "x.jpg").string() } });
     ASSERT_TRUE(plain) << plain.error();
     EXPECT_EQ((*plain)["file_size"], 17);
     EXPECT_EQ((*plain)["modified_unix_nanos"], "1700000000000000000");
     EXPECT_EQ((*plain)["is_symlink"], false);
     EXPECT_TRUE((*plain)["symlink_target_path"].is_null());
-    auto const link = run_command("get_file_identity", { { "path", (dir / "l.jpg").string() } });
+    auto const link = testing::run_command("get_file_identity", { { "path", (dir / "l.jpg").string() } });
     ASSERT_TRUE(link);
     EXPECT_EQ((*link)["is_symlink"], true);
     EXPECT_EQ((*link)["symlink_target_path"], (dir / "x.jpg").string());
-    EXPECT_EQ(run_command("get_file_identity", { { "path", (dir / "y.jpg").string() } }).error(), "Unsupported image file");
+    EXPECT_EQ((*link)["content_signature"], compute_file_signature(dir / "l.jpg"));
+    EXPECT_EQ(testing::run_command("get_file_identity", { { "path", (dir / "y.jpg").string() } }).error(), "Unsupported image file");
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#include "commands/state/state_commands.h"
+
+#include "commands/state/app_state.h"
+
+namespace lumvexa {
+
+namespace {
+
+// Answers the record as an object of its 28 keys.
+Result<Json> load_app_state(CommandCall const&)
+{
+    auto const state = TRY(load_app_state_locked());
+    return Json(app_state_to_json(state));
+}
+
+// Stores the whole record given under `state`; a failed write answers its error text
+// (linux-decisions.md: a save that fails is reported).
+Result<Json> save_app_state(CommandCall const& call)
+{
+    auto state = app_state_from_json(call.args.required<Json>("state"));
+    if (!state)
+        call.args.fail("state", state.error());
+    TRY(save_app_state_locked(*state));
+    return Json(nullptr);
+}
+
+constexpr CommandSpec COMMANDS[] = {
+    { "load_app_state", Runs::AsyncTask, load_app_state },
+    { "save_app_state", Runs::AsyncTask, save_app_state },
+};
+
+} // namespace
+
+std::span<CommandSpec const> state_commands()
+{
+    return COMMANDS;
+}
+
+} // namespace lumvexa

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell/command.h"
+
+#include <span>
+
+namespace lumvexa {
+
+// load_app_state and save_app_state.
+[[nodiscard]] std::span<CommandSpec const> state_commands();
+
+} // namespace lumvexa

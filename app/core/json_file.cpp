@@ -1,0 +1,65 @@
+#include "core/json_file.h"
+
+#include "core/files.h"
+#include "core/text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace lumvexa {
+
+Result<Json> parse_json_document(std::string_view text, std::span<std::string_view const> unique_keys)
+{
+    if (!is_valid_utf8(text))
+        return error("invalid UTF-8");
+    // The reader would skip a byte-order mark; the files never start with one.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return error("expected value at line 1 column 1");
+    std::vector<std::string> seen;
+    std::string duplicate;
+    auto const watch_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth == 1 && event == Json::parse_event_t::key && duplicate.empty()) {
+            auto const& key = parsed.get_ref<std::string const&>();
+            if (std::find(unique_keys.begin(), unique_keys.end(), key) != unique_keys.end()) {
+                if (std::find(seen.begin(), seen.end(), key) != seen.end())
+                    duplicate = key;
+                seen.push_back(key);
+            }
+        }
+        return true;
+    };
+    Json value;
+    try {
+        value = Json::parse(text, unique_keys.empty() ? Json::parser_callback_t {} : Json::parser_callback_t(watch_keys));
+    } catch (Json::exception const& e) {
+        return error(e.what());
+    }
+    if (!duplicate.empty())
+        return error("duplicate field `" + duplicate + "`");
+    return value;
+}
+
+std::string format_json_file(OrderedJson const& value)
+{
+    return value.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+Result<fs::path> data_file_path(std::string_view name)
+{
+    auto path = app_data_path(name);
+    if (!path)
+        return error("No application data folder: neither HOME nor XDG_DATA_HOME is usable");
+    return *path;
+}
+
+Result<void> replace_json_file(fs::path const& path, std::string_view text, std::function<bool(std::string_view)> const& is_usable)
+{
+    if (auto old = read_file(path); old && !is_usable(*old)) {
+        auto const kept = fs::path(path).concat(".bad");
+        if (write_file_atomic(kept, *old))
+            std::fprintf(stderr, "%s could not be used and was replaced; its content is kept in %s\n", path.c_str(), kept.c_str());
+    }
+    return write_file_atomic(path, text);
+}
+
+} // namespace lumvexa
