@@ -1,5 +1,7 @@
 #include "shell/dispatch.h"
 
+#include "commands/agent_integration/agent_integration_commands.h"
+#include "commands/automation/automation_commands.h"
 #include "commands/compare_pipeline/compare_commands.h"
 #include "commands/external_input/external_input.h"
 #include "commands/image/image_commands.h"
@@ -29,6 +31,8 @@ std::span<CommandSpec const> command_table()
     static std::vector<CommandSpec> const all = [] {
         std::vector<CommandSpec> table;
         append(table, shell_commands());
+        append(table, automation_commands());
+        append(table, agent_integration_commands());
         append(table, scanner_commands());
         append(table, external_input_commands());
         append(table, security_scope_commands());

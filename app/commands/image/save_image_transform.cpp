@@ -121,7 +121,7 @@ Result<void> save_image_transform(SaveTransformRequest const& request)
     auto const decoded = TRY(source.decode());
     auto const turned = TRY(apply_turns(decoded, { upright_turn(source.orientation()), Turn { degrees, request.flip_horizontal, request.flip_vertical } }));
     auto const bytes = TRY(image_core::encode_image(turned, *format, SAVED_JPEG_QUALITY));
-    return write_file_atomic(target, bytes, Flush::Yes, facts.st_mode & 07777);
+    return write_file_atomic(target, bytes, Flush::Yes, ".tmp", facts.st_mode & 07777);
 }
 
 } // namespace lumvexa

@@ -1,0 +1,76 @@
+#include "shell/startup.h"
+
+#include "commands/automation/automation_intake.h"
+#include "commands/automation/automation_request.h"
+#include "commands/state/app_state.h"
+#include "core/text.h"
+#include "shell/cache_housekeeping.h"
+#include "shell/app.h"
+#include "shell/main_window.h"
+
+namespace lumvexa {
+
+bool meets_required_legal_revision(std::string_view accepted)
+{
+    auto const trimmed = trim_unicode_whitespace(accepted);
+    return !trimmed.empty() && trimmed >= REQUIRED_LEGAL_REVISION;
+}
+
+std::optional<std::string> find_automation_request_path(std::vector<std::string> const& arguments)
+{
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == AUTOMATION_REQUEST_FLAG)
+            return arguments[i + 1];
+    }
+    return std::nullopt;
+}
+
+AppState read_settings_for_start()
+{
+    AppState settings = read_app_state_file();
+    if (!meets_required_legal_revision(settings.accepted_legal_revision)) {
+        // This copy only: the file keeps what the user chose.
+        settings.clipboard_auto_pin_enabled = false;
+        settings.clipboard_auto_pin_paused = false;
+    }
+    return settings;
+}
+
+void app_setup(App& app, std::vector<std::string> const& arguments)
+{
+    run_cache_housekeeping();
+    AppState const settings = read_settings_for_start();
+    // Seam: restore clipboard auto-pin from `settings` once ClipboardAutoPinController lands.
+    (void)settings;
+    take_launch_arguments(app, arguments, Launch::First);
+}
+
+void take_launch_arguments(App& app, std::vector<std::string> const& arguments, Launch launch)
+{
+    if (!app.pending_automation_requests) {
+        if (launch == Launch::First)
+            show_main_window(app);
+        return;
+    }
+    if (auto const request_path = find_automation_request_path(arguments)) {
+        if (auto request = parse_automation_request(*request_path)) {
+            discard_matching_handoff(*request_path);
+            dispatch_automation_request(app, request.release_value(), *request_path);
+            return;
+        }
+        // An unreadable request ends the first launch's intake; a later launch goes on below.
+        if (launch == Launch::First)
+            return;
+    }
+    // Seam: return when collect_external_open_args(app, arguments) handed files over.
+    if (drain_automation_handoffs(app))
+        return;
+    show_main_window(app);
+}
+
+void handle_second_instance(App& app, std::vector<std::string> const& arguments, std::string const&)
+{
+    take_launch_arguments(app, arguments, Launch::Later);
+}
+
+} // namespace lumvexa
