@@ -1,5 +1,7 @@
 #include "host/application.h"
 
+#include "commands/agent_integration/agent_integration.h"
+#include "commands/automation/automation_intake.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "core/thread_pool.h"
@@ -33,7 +35,9 @@ std::string current_folder()
 // The six shared state objects, in their order. Owners that are not built yet leave their slot empty.
 void create_shared_state(App& app)
 {
+    app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
     app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
+    app.agent_integration = load_agent_settings();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "commands/automation/automation_intake.h"
 #include "core/text.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
@@ -38,12 +39,17 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
         return;
     }
     if (auto const request_path = find_automation_request_path(arguments)) {
-        // Seam: parse_automation_request(*request_path); on success discard_matching_handoff and
-        // dispatch_automation_request, then return; on failure return at the first launch and go on
-        // below at a later one.
+        if (auto request = parse_automation_request(*request_path)) {
+            discard_matching_handoff(*request_path);
+            dispatch_automation_request(app, request.release_value(), *request_path);
+            return;
+        }
+        if (launch == Launch::First)
+            return;
     }
     // Seam: return when collect_external_open_args(app, arguments) handed files over.
-    // Seam: return when drain_automation_handoffs(app, *app.pending_automation_requests) dispatched one.
+    if (drain_automation_handoffs(app))
+        return;
     show_main_window(app);
 }
 
