@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include "core/file_descriptor.h"
 #include "core/text.h"
 
 #include <cerrno>
@@ -27,27 +28,6 @@ std::optional<fs::path> absolute_env(char const* name)
         return std::nullopt;
     return fs::path(value);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor const&) = delete;
-    FileDescriptor& operator=(FileDescriptor const&) = delete;
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 Result<void> write_all(int fd, std::string_view bytes)
 {

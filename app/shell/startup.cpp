@@ -1,7 +1,10 @@
 #include "shell/startup.h"
 
 #include "commands/automation/automation_intake.h"
+#include "commands/automation/automation_request.h"
+#include "commands/state/app_state.h"
 #include "core/text.h"
+#include "shell/cache_housekeeping.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 
@@ -22,12 +25,23 @@ std::optional<std::string> find_automation_request_path(std::vector<std::string>
     return std::nullopt;
 }
 
+AppState read_settings_for_start()
+{
+    AppState settings = read_app_state_file();
+    if (!meets_required_legal_revision(settings.accepted_legal_revision)) {
+        // This copy only: the file keeps what the user chose.
+        settings.clipboard_auto_pin_enabled = false;
+        settings.clipboard_auto_pin_paused = false;
+    }
+    return settings;
+}
+
 void app_setup(App& app, std::vector<std::string> const& arguments)
 {
-    // Seam: run_cache_housekeeping() once the housekeeping lands.
-    // Seam: read_app_state_file(), the legal-revision gate (clipboard_auto_pin_enabled and
-    // clipboard_auto_pin_paused set to false in this copy when !meets_required_legal_revision), and the
-    // clipboard auto-pin restore once the settings record and ClipboardAutoPinController land.
+    run_cache_housekeeping();
+    AppState const settings = read_settings_for_start();
+    // Seam: restore clipboard auto-pin from `settings` once ClipboardAutoPinController lands.
+    (void)settings;
     take_launch_arguments(app, arguments, Launch::First);
 }
 
@@ -44,6 +58,7 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
             dispatch_automation_request(app, request.release_value(), *request_path);
             return;
         }
+        // An unreadable request ends the first launch's intake; a later launch goes on below.
         if (launch == Launch::First)
             return;
     }
