@@ -3,6 +3,7 @@
 #include "commands/scanner/folder_scan.h"
 #include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "shell/app.h"
 #include "shell/external_open.h"
@@ -17,8 +18,7 @@ namespace {
 bool is_folder(std::string const& path)
 {
     struct stat info;
-    // A path with an embedded NUL byte names nothing.
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !has_embedded_nul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace
