@@ -2,6 +2,7 @@
 
 #include "commands/automation/automation_intake.h"
 #include "commands/automation/automation_request.h"
+#include "commands/external_input/external_input.h"
 #include "commands/state/app_state.h"
 #include "core/text.h"
 #include "shell/cache_housekeeping.h"
@@ -62,7 +63,8 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
         if (launch == Launch::First)
             return;
     }
-    // Seam: return when collect_external_open_args(app, arguments) handed files over.
+    if (collect_external_open_args(app, arguments))
+        return;
     if (drain_automation_handoffs(app))
         return;
     show_main_window(app);
