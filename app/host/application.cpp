@@ -8,6 +8,7 @@
 #include "host/app_context.h"
 #include "host/bridge.h"
 #include "host/desktop.h"
+#include "host/file_dialog.h"
 #include "host/gobject.h"
 #include "host/main_loop.h"
 #include "host/single_instance.h"
@@ -100,6 +101,9 @@ int run(int argc, char** argv)
         },
     });
     windows = new Windows(web_context, *bridge, webdriver_switch_on());
+    bridge->add_host_call(std::string(FILE_DIALOG_CALL), [windows](Json const& args, std::string const& label, Reply& reply) {
+        answer_file_dialog_call(*windows, args, label, reply);
+    });
     windows->set_close_rule([&app](std::string const& label) { return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
     auto* desktop = new Desktop(*windows);

@@ -66,6 +66,40 @@ TEST(Startup, WithoutAutomationQueueOnlyTheFirstLaunchShowsTheMainWindow)
     EXPECT_TRUE(host.windows["main"]);
 }
 
+TEST(Startup, AutomationLaunchIntake)
+{
+    testing::TempDir cache;
+    testing::ScopedEnv env("LUMVEXA_CACHE_DIR", cache.path().string());
+    testing::FakeHost host;
+    host.windows["main"] = false;
+    App app;
+    app.host = &host;
+    app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
+    std::string const flag(AUTOMATION_REQUEST_FLAG);
+    auto const handoffs = automation_handoffs_dir();
+    auto const request = (cache / "automation-requests/1-show.json").string();
+    testing::write_text(handoffs / "1-1-show.handoff", request);
+
+    // First launch naming a missing file: nothing is shown, the handoff stays.
+    take_launch_arguments(app, { "lumvexa", flag, request }, Launch::First);
+    EXPECT_FALSE(host.windows["main"]);
+    EXPECT_EQ(list_handoff_files(handoffs).size(), 1u);
+
+    // A later launch naming the request queues it once and discards its handoff.
+    testing::write_text(request, R"({"command":"show","json":false,"wait":false,"focus":true,"view":"fit"})");
+    handle_second_instance(app, { "lumvexa", flag, request }, "/");
+    EXPECT_TRUE(list_handoff_files(handoffs).empty());
+    EXPECT_EQ(app.pending_automation_requests->take_all().size(), 1u);
+    EXPECT_TRUE(host.windows["main"]);
+
+    // A later launch with an unreadable request goes on to the handoff files.
+    auto const other = (cache / "automation-requests/2-show.json").string();
+    testing::write_text(other, R"({"command":"show","json":false,"wait":false,"focus":true,"view":"fit"})");
+    testing::write_text(handoffs / "2-1-show.handoff", other);
+    handle_second_instance(app, { "lumvexa", flag, "/missing.json" }, "/");
+    EXPECT_EQ(app.pending_automation_requests->take_all().size(), 1u);
+}
+
 TEST(Startup, AnUnreadableRequestEndsOnlyTheFirstLaunchsIntake)
 {
     testing::TempDir cache;
