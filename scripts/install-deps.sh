@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Lumvexa needs on Debian 12. Idempotent; run as root.
+# With --bench, also the reference tools the benchmarks in bench/ run beside Lumvexa.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,9 @@ packages=(
   dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = --bench ]; then
+  packages+=(graphicsmagick libvips-tools imagemagick)
+fi
 missing=()
 # This machine kind ships Node.js 20 with npm; Debian's own packages are the fallback.
 command -v npm >/dev/null || missing+=(nodejs npm)

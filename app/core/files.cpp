@@ -112,7 +112,8 @@ Result<void> ensure_directory(fs::path const& folder)
     return {};
 }
 
-Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush, std::string_view temporary_suffix)
+Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush, std::string_view temporary_suffix,
+    std::optional<unsigned> permissions)
 {
     fs::path const folder = target.parent_path();
     TRY(ensure_directory(folder));
@@ -139,6 +140,8 @@ Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, F
         ::unlink(temporary.c_str());
         return written;
     }
+    if (permissions && ::fchmod(file.get(), static_cast<mode_t>(*permissions)) != 0)
+        return discard(errno);
     if (flush == Flush::Yes && ::fsync(file.get()) != 0)
         return discard(errno);
     if (::close(file.release()) != 0)

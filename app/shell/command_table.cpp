@@ -2,7 +2,11 @@
 
 #include "commands/agent_integration/agent_integration_commands.h"
 #include "commands/automation/automation_commands.h"
+#include "commands/compare_pipeline/compare_commands.h"
 #include "commands/external_input/external_input.h"
+#include "commands/image/image_commands.h"
+#include "commands/metadata/metadata_commands.h"
+#include "commands/multi_image/multi_image_commands.h"
 #include "commands/scanner/scanner_commands.h"
 #include "commands/security_scope/security_scope.h"
 #include "commands/state/state_commands.h"
@@ -33,6 +37,10 @@ std::span<CommandSpec const> command_table()
         append(table, external_input_commands());
         append(table, security_scope_commands());
         append(table, state_commands());
+        append(table, metadata_commands());
+        append(table, multi_image_commands());
+        append(table, image_commands());
+        append(table, compare_pipeline_commands());
         return table;
     }();
     return all;
