@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include "commands/history/history_commands.h"
 #include "commands/security_scope/security_scope.h"
 #include "commands/state/state_commands.h"
 #include "shell/shell_commands.h"
@@ -25,6 +26,7 @@ std::span<CommandSpec const> command_table()
         append(table, shell_commands());
         append(table, security_scope_commands());
         append(table, state_commands());
+        append(table, history_commands());
         return table;
     }();
     return all;
