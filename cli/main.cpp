@@ -1,12 +1,14 @@
+#include "automation/cli.h"
+
 #include <cstdio>
-#include <cstring>
+#include <exception>
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("lumvexa-cli 1.3.1");
-        return 0;
+    try {
+        return lumvexa::cli::cli_main(argc, argv);
+    } catch (std::exception const& e) {
+        std::fprintf(stderr, "lumvexa-cli: %s\n", e.what());
+        return 1;
     }
-    std::fprintf(stderr, "lumvexa-cli: no command yet\n");
-    return 2;
 }

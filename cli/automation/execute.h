@@ -1,0 +1,32 @@
+#pragma once
+
+// Carrying one request to the application: write its files, start the application, then wait for
+// its acknowledgement or report the request as submitted.
+
+#include "automation/request.h"
+#include "automation/result.h"
+
+#include <chrono>
+#include <string>
+
+namespace lumvexa::cli {
+
+struct AckWait {
+    std::chrono::milliseconds poll_interval { 50 };
+    std::chrono::milliseconds limit { 15'000 };
+};
+
+// Blocks for at most the wait limit plus the time to write, start and read.
+Expected<AutomationResult, CliError> execute_automation_request(AutomationRequest const& request);
+
+// Tests for the ACK at once, then after every poll interval until the limit; reads and decodes it.
+Expected<AutomationResult, CliError> wait_for_ack(std::string const& ack_path, std::string const& request_path,
+    std::string_view command, AckWait wait = {});
+
+// The result of a request that nobody waits for.
+[[nodiscard]] AutomationResult submitted_result(AutomationRequest const& request, std::string const& request_path);
+
+// The last component of a path, trailing "/" and "." ignored; the whole text when there is none.
+[[nodiscard]] std::string display_name(std::string_view path);
+
+} // namespace lumvexa::cli

@@ -1,0 +1,209 @@
+#include "automation/launch.h"
+
+#include "automation/json_text.h"
+#include "automation/system.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lumvexa::cli {
+
+namespace {
+
+// The native project's build file: a folder holding it is a project folder of a checkout.
+constexpr std::string_view PROJECT_FILE = "CMakeLists.txt";
+
+bool is_regular_file(std::string const& path)
+{
+    struct stat info;
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A path taken lexically: root or not, then its components ("." only in first place).
+struct LexicalPath {
+    bool absolute = false;
+    std::vector<std::string> components;
+
+    static LexicalPath from(std::string_view text)
+    {
+        LexicalPath path;
+        path.absolute = text.starts_with('/');
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('/', start);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view const part = text.substr(start, end - start);
+            bool const leading_dot = part == "." && start == 0;
+            if (!part.empty() && (part != "." || leading_dot))
+                path.components.emplace_back(part);
+            start = end + 1;
+        }
+        return path;
+    }
+
+    // The root and the empty path have no parent; a single relative component has the empty one.
+    std::optional<LexicalPath> parent() const
+    {
+        if (components.empty())
+            return std::nullopt;
+        LexicalPath up = *this;
+        up.components.pop_back();
+        return up;
+    }
+
+    std::string text() const
+    {
+        std::string out = absolute ? "/" : "";
+        for (size_t i = 0; i < components.size(); ++i) {
+            if (i > 0)
+                out += '/';
+            out += components[i];
+        }
+        return out;
+    }
+};
+
+std::optional<std::string> folder_of_own_binary()
+{
+    std::string buffer(4096, '\0');
+    ssize_t const length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
+        return std::nullopt;
+    buffer.resize(static_cast<size_t>(length));
+    size_t const slash = buffer.rfind('/');
+    if (slash == std::string::npos)
+        return std::nullopt;
+    buffer.resize(slash == 0 ? 1 : slash);
+    return buffer;
+}
+
+bool is_executable_file(std::string const& path)
+{
+    return is_regular_file(path) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Runs in the grandchild between fork and exec: async-signal-safe calls only.
+[[noreturn]] void become_application(int report_fd, char const* program, char* const* argv, char const* working_dir)
+{
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        ::sigaction(signal_number, &defaults, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    int const null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0) {
+        ::dup2(null_fd, 0);
+        ::dup2(null_fd, 1);
+        ::dup2(null_fd, 2);
+        if (null_fd > 2)
+            ::close(null_fd);
+    }
+    if (!working_dir || ::chdir(working_dir) == 0)
+        ::execvp(program, argv);
+    int const code = errno;
+    (void)!::write(report_fd, &code, sizeof code);
+    ::_exit(127);
+}
+
+} // namespace
+
+std::string application_program()
+{
+    char const* configured = std::getenv("LUMVEXA_APP_BIN");
+    if (configured && is_valid_utf8(configured)) {
+        std::string const program = configured;
+        // Resolved before the child may change folder, so a relative path means what it says here.
+        if (program.find('/') != std::string::npos)
+            return absolute_path(program);
+        return program;
+    }
+    if (auto folder = folder_of_own_binary()) {
+        std::string const beside = join_path(*folder, "lumvexa");
+        if (is_executable_file(beside))
+            return beside;
+    }
+    return "lumvexa";
+}
+
+std::vector<std::string> launch_arguments(AutomationRequest const& request, std::string const& request_path)
+{
+    std::vector<std::string> args { "--lumvexa-automation-request", request_path };
+    bool const always_unfocused = std::holds_alternative<PinRequest>(request.body)
+        || std::holds_alternative<ClipboardWatchRequest>(request.body);
+    if (always_unfocused || !request.options.focus)
+        args.emplace_back("--lumvexa-no-focus");
+    return args;
+}
+
+std::optional<std::string> development_working_dir(std::string_view program)
+{
+    auto folder = LexicalPath::from(program).parent();
+    while (folder) {
+        if (is_regular_file(join_path(folder->text(), PROJECT_FILE))) {
+            if (auto const checkout = folder->parent();
+                checkout && is_regular_file(join_path(join_path(checkout->text(), "dist"), "index.html")))
+                return folder->text();
+        }
+        folder = folder->parent();
+    }
+    return std::nullopt;
+}
+
+Expected<Done, std::string> launch_application(AutomationRequest const& request, std::string const& request_path)
+{
+    std::string const program = application_program();
+    std::vector<std::string> args = launch_arguments(request, request_path);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        if (arg.find('\0') != std::string::npos)
+            return system_error_text(EINVAL);
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    auto const working_dir = development_working_dir(program);
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return system_error_text(errno);
+    FileDescriptor report_read(report[0]);
+    FileDescriptor report_write(report[1]);
+
+    pid_t const intermediate = ::fork();
+    if (intermediate < 0)
+        return system_error_text(errno);
+    if (intermediate == 0) {
+        ::setsid();
+        pid_t const child = ::fork();
+        if (child == 0)
+            become_application(report_write.get(), program.c_str(), argv.data(), working_dir ? working_dir->c_str() : nullptr);
+        if (child < 0) {
+            int const code = errno;
+            (void)!::write(report_write.get(), &code, sizeof code);
+        }
+        ::_exit(0);
+    }
+    ::close(report_write.release());
+    while (::waitpid(intermediate, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // The pipe closes on exec: no bytes means the program runs; otherwise the child's errno.
+    int code = 0;
+    ssize_t count;
+    do {
+        count = ::read(report_read.get(), &code, sizeof code);
+    } while (count < 0 && errno == EINTR);
+    if (count == sizeof code)
+        return system_error_text(code);
+    return Done {};
+}
+
+} // namespace lumvexa::cli

@@ -1,0 +1,116 @@
+#include "automation/system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumvexa::cli {
+
+std::string system_error_text(int code)
+{
+    char buffer[256];
+    // GNU strerror_r returns the text, which may or may not live in `buffer`.
+    char const* text = strerror_r(code, buffer, sizeof buffer);
+    return std::string(text) + " (os error " + std::to_string(code) + ")";
+}
+
+std::optional<std::string> current_directory()
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size())) {
+            buffer.resize(std::strlen(buffer.c_str()));
+            return buffer;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string absolute_path(std::string const& path)
+{
+    if (path.starts_with('/'))
+        return path;
+    auto const cwd = current_directory();
+    return cwd ? join_path(*cwd, path) : path;
+}
+
+std::string join_path(std::string_view base, std::string_view name)
+{
+    std::string out(base);
+    if (!out.empty() && !out.ends_with('/'))
+        out += '/';
+    out += name;
+    return out;
+}
+
+Expected<Done, std::string> write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t const written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return system_error_text(errno);
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return Done {};
+}
+
+Expected<std::string, std::string> read_whole_file(std::string const& path)
+{
+    if (path.find('\0') != std::string::npos)
+        return unexpected(system_error_text(EINVAL));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return unexpected(system_error_text(errno));
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t const count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return unexpected(system_error_text(errno));
+        }
+        if (count == 0)
+            return content;
+        content.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+Expected<Done, std::string> make_directories(std::string const& folder)
+{
+    if (folder.empty())
+        return Done {};
+    if (folder.find('\0') != std::string::npos)
+        return system_error_text(EINVAL);
+    struct stat info;
+    if (::stat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return Done {};
+        return system_error_text(EEXIST);
+    }
+    std::string parent = folder;
+    while (parent.size() > 1 && parent.ends_with('/'))
+        parent.pop_back();
+    if (size_t const slash = parent.rfind('/'); slash != std::string::npos && slash > 0) {
+        parent.resize(slash);
+        TRY(make_directories(parent));
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return system_error_text(errno);
+    return Done {};
+}
+
+FileDescriptor::~FileDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+} // namespace lumvexa::cli

@@ -1,0 +1,62 @@
+#pragma once
+
+// Small wrappers over the system calls the tool uses, reporting errors as text.
+
+#include "automation/expected.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumvexa::cli {
+
+// The system's description of `code` followed by " (os error <code>)".
+[[nodiscard]] std::string system_error_text(int code);
+
+// The current working directory, or nothing when it cannot be read.
+[[nodiscard]] std::optional<std::string> current_directory();
+
+// `path` joined to the current directory unless it is absolute (unchanged when that cannot be read).
+[[nodiscard]] std::string absolute_path(std::string const& path);
+
+// Joins with one "/" unless `base` is empty or already ends with one.
+[[nodiscard]] std::string join_path(std::string_view base, std::string_view name);
+
+// Writes every byte to `fd`, resuming after signals.
+Expected<Done, std::string> write_all(int fd, std::string_view bytes);
+
+// Reads the whole file.
+Expected<std::string, std::string> read_whole_file(std::string const& path);
+
+// Creates `folder` and its missing ancestors with mode 0700; an existing folder is fine.
+Expected<Done, std::string> make_directories(std::string const& folder);
+
+// Owns a file descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : m_fd(other.release())
+    {
+    }
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    FileDescriptor(FileDescriptor const&) = delete;
+    FileDescriptor& operator=(FileDescriptor const&) = delete;
+
+    [[nodiscard]] int get() const { return m_fd; }
+    int release()
+    {
+        int const fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace lumvexa::cli
