@@ -1,8 +1,10 @@
 #include "shell/dispatch.h"
 
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_commands.h"
 #include "commands/history/history_commands.h"
 #include "commands/security_scope/security_scope.h"
 #include "commands/state/state_commands.h"
+#include "commands/update/update_commands.h"
 #include "shell/shell_commands.h"
 
 #include <vector>
@@ -27,6 +29,8 @@ std::span<CommandSpec const> command_table()
         append(table, security_scope_commands());
         append(table, state_commands());
         append(table, history_commands());
+        append(table, clipboard_auto_pin_commands());
+        append(table, update_commands());
         return table;
     }();
     return all;
