@@ -9,8 +9,8 @@ packages=(
   libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libayatana-appindicator3-dev
   libvips-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev
-  # run without a display
-  xvfb xauth
+  # run without a display; a font for the interface's Chinese texts
+  xvfb xauth fonts-noto-cjk
   # tests
   dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools
   clang libclang-rt-14-dev

@@ -1,9 +1,11 @@
 import { svelte } from '@sveltejs/vite-plugin-svelte';
-import { defineConfig } from 'vite';
+import { svelteTesting } from '@testing-library/svelte/vite';
+import { defineConfig } from 'vitest/config';
 
 export default defineConfig({
   base: './',
-  plugins: [svelte()],
+  // Under Vitest only: the browser build of Svelte and a clean document after each test.
+  plugins: [svelte(), svelteTesting()],
   resolve: {
     alias: { $lib: new URL('./src/lib', import.meta.url).pathname },
   },

@@ -132,7 +132,7 @@ Result<void> ensure_directory(fs::path const& folder)
     return {};
 }
 
-Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush)
+Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush, std::string_view temporary_suffix)
 {
     fs::path const folder = target.parent_path();
     TRY(ensure_directory(folder));
@@ -142,7 +142,7 @@ Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, F
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+        temporary = folder / ("." + target.filename().string() + "." + random_suffix() + std::string(temporary_suffix));
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return error(system_error_text(errno));
@@ -168,15 +168,15 @@ Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, F
     return {};
 }
 
-Result<std::string> read_file(fs::path const& path)
+namespace {
+
+// Reads until the end of the file, or fails once more than `max_bytes` arrive.
+Result<std::string> read_all(int fd, size_t max_bytes)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        return error(system_error_text(errno));
     std::string content;
     char buffer[65536];
     for (;;) {
-        ssize_t const count = ::read(file.get(), buffer, sizeof buffer);
+        ssize_t const count = ::read(fd, buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -184,9 +184,39 @@ Result<std::string> read_file(fs::path const& path)
         }
         if (count == 0)
             break;
+        if (content.size() + static_cast<size_t>(count) > max_bytes)
+            return error("File is larger than " + std::to_string(max_bytes) + " bytes.");
         content.append(buffer, static_cast<size_t>(count));
     }
     return content;
+}
+
+} // namespace
+
+Result<std::string> read_file(fs::path const& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return error(system_error_text(errno));
+    return read_all(file.get(), SIZE_MAX);
+}
+
+Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, FollowLinks follow)
+{
+    int const flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow == FollowLinks::No ? O_NOFOLLOW : 0);
+    FileDescriptor file(::open(path.c_str(), flags));
+    if (file.get() < 0)
+        return error(system_error_text(errno));
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0)
+        return error(system_error_text(errno));
+    if (S_ISDIR(info.st_mode))
+        return error(system_error_text(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return error("Not a regular file.");
+    if (static_cast<uint64_t>(info.st_size) > max_bytes)
+        return error("File is larger than " + std::to_string(max_bytes) + " bytes.");
+    return read_all(file.get(), max_bytes);
 }
 
 } // namespace lumvexa

@@ -36,11 +36,23 @@ enum class Flush {
 };
 
 // Replaces `target` by `bytes` in one step: a unique temporary file beside the target (created
-// exclusively, never through a link, name ending in ".tmp") is written, optionally flushed, and
-// renamed over the target. No temporary file is left behind on any failure.
-[[nodiscard]] Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush = Flush::Yes);
+// exclusively, never through a link, name ending in `temporary_suffix`, which must end in ".tmp")
+// is written, optionally flushed, and renamed over the target. No temporary file is left behind on
+// any failure.
+[[nodiscard]] Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush = Flush::Yes,
+    std::string_view temporary_suffix = ".tmp");
 
 // Reads a whole file. Fails with the system error text.
 [[nodiscard]] Result<std::string> read_file(fs::path const& path);
+
+enum class FollowLinks {
+    No,
+    Yes,
+};
+
+// Reads a whole file that outside programs hand over: it must be a regular file (a FIFO or device
+// never blocks the caller) of at most `max_bytes`. With FollowLinks::No a symbolic link at `path`
+// itself is refused. Fails with the system error text, or a text naming the size limit.
+[[nodiscard]] Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, FollowLinks = FollowLinks::Yes);
 
 } // namespace lumvexa

@@ -52,6 +52,17 @@ std::optional<std::string_view> path_file_name(std::string_view path)
     return last;
 }
 
+std::optional<std::string_view> path_parent(std::string_view path)
+{
+    auto const components = path_components(path);
+    if (components.empty() || components.back() == "/")
+        return std::nullopt;
+    if (components.size() == 1)
+        return path.substr(0, 0);
+    auto const& previous = components[components.size() - 2];
+    return path.substr(0, static_cast<size_t>(previous.data() + previous.size() - path.data()));
+}
+
 bool path_starts_with(std::string_view path, std::string_view prefix)
 {
     auto const wanted = path_components(prefix);

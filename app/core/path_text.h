@@ -17,6 +17,11 @@ namespace lumvexa {
 // ends in "..". Trailing separators and "." components are ignored ("a/b/." gives "b").
 [[nodiscard]] std::optional<std::string_view> path_file_name(std::string_view path);
 
+// The text of `path` up to the end of its second-to-last component (trailing separators and "."
+// components not included): "/" for "/Users", "" for "photos", "/a" for "/a//b". Nothing when the
+// path has no components or its last one is the root.
+[[nodiscard]] std::optional<std::string_view> path_parent(std::string_view path);
+
 // Whether the components of `prefix` are the first components of `path` ("/a/b" leads "/a/b/c",
 // not "/a/bc").
 [[nodiscard]] bool path_starts_with(std::string_view path, std::string_view prefix);

@@ -1,6 +1,8 @@
 #include "core/text.h"
 
 #include <cstring>
+#include <glib.h>
+#include <memory>
 
 namespace lumvexa {
 
@@ -92,6 +94,24 @@ std::string to_utf8_lossy(std::string_view bytes)
         }
     }
     return text;
+}
+
+std::string to_lower_unicode(std::string_view text)
+{
+    std::string lower(text);
+    bool ascii = true;
+    for (auto& c : lower) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (ascii)
+        return lower;
+    std::unique_ptr<gchar, decltype(&g_free)> const mapped(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())), &g_free);
+    return mapped ? std::string(mapped.get()) : std::string(text);
 }
 
 std::string system_error_text(int code)

@@ -11,6 +11,9 @@ namespace lumvexa {
 // as the Unicode standard recommends).
 [[nodiscard]] std::string to_utf8_lossy(std::string_view bytes);
 
+// The full Unicode lower-case mapping of UTF-8 text (every character, final sigma included).
+[[nodiscard]] std::string to_lower_unicode(std::string_view text);
+
 // The system's description of errno `code`, a blank and "(os error N)".
 [[nodiscard]] std::string system_error_text(int code);
 

@@ -29,6 +29,15 @@ TEST(Text, LossyUtf8ReplacesEachMaximalInvalidPart)
     }
 }
 
+TEST(Text, UnicodeLowerCase)
+{
+    EXPECT_EQ(to_lower_unicode("IMG_01.PNG"), "img_01.png");
+    EXPECT_EQ(to_lower_unicode("\xc3\x84rger"), "\xc3\xa4rger");                       // Ä
+    EXPECT_EQ(to_lower_unicode("\xc4\xb0"), "i\xcc\x87");                                // İ: i + dot above
+    EXPECT_EQ(to_lower_unicode("\xce\x9f\xce\xa3 \xce\xa3\xce\x9f"), "\xce\xbf\xcf\x82 \xcf\x83\xce\xbf"); // final sigma
+    EXPECT_EQ(to_lower_unicode("\xef\xbc\xa1"), "\xef\xbd\x81");                       // full-width A
+}
+
 TEST(PathText, ComponentsAndFileName)
 {
     using List = std::vector<std::string_view>;
@@ -50,6 +59,23 @@ TEST(PathText, ComponentsAndFileName)
     for (auto const& [path, name] : cases) {
         SCOPED_TRACE(path);
         EXPECT_EQ(path_file_name(path), name);
+    }
+}
+
+TEST(PathText, Parent)
+{
+    struct Case {
+        std::string_view path;
+        std::optional<std::string_view> parent;
+    };
+    Case const cases[] = {
+        { "/", std::nullopt }, { "", std::nullopt }, { "//", std::nullopt },
+        { "/Users", "/" }, { "/Users/me/Pictures/", "/Users/me" }, { "/a//b", "/a" },
+        { "photos", "" }, { "a/b", "a" }, { "/a/b/..", "/a/b" }, { "./a", "." }, { "a/./b", "a" },
+    };
+    for (auto const& [path, parent] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(path_parent(path), parent);
     }
 }
 

@@ -1,13 +1,106 @@
 #include "host/application.h"
 
+#include "core/files.h"
+#include "core/text.h"
+#include "core/thread_pool.h"
+#include "host/app_context.h"
+#include "host/bridge.h"
+#include "host/desktop.h"
+#include "host/gobject.h"
+#include "host/main_loop.h"
+#include "host/single_instance.h"
+#include "host/web_context.h"
+#include "host/windows.h"
+#include "shell/app.h"
+#include "shell/external_open.h"
+#include "shell/main_window.h"
+#include "shell/startup.h"
+
 #include <cstdio>
+#include <gtk/gtk.h>
+#include <unistd.h>
 
 namespace lumvexa::host {
 
-int run(int, char**)
+namespace {
+
+std::string current_folder()
 {
-    std::fprintf(stderr, "lumvexa: the desktop host is not built yet\n");
-    return 1;
+    GCharPtr const folder(g_get_current_dir());
+    return folder ? folder.get() : std::string();
+}
+
+// The six shared state objects, in their order. Owners that are not built yet leave their slot empty.
+void create_shared_state(App& app)
+{
+    app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(to_utf8_lossy(argv[i]));
+    MainLoop::adopt_current_thread();
+
+    // A later start hands its arguments to the running instance and ends here.
+    auto claimed = SingleInstance::claim(app_cache_dir(), arguments, current_folder());
+    if (claimed && !*claimed)
+        return 0;
+    if (!claimed)
+        std::fprintf(stderr, "single instance: %s; running on its own\n", claimed.error().c_str());
+    std::unique_ptr<SingleInstance> instance = claimed ? claimed.release_value() : nullptr;
+
+    // Everything below lives until the process ends; it is never torn down (see the end of run).
+    auto& app = *new App;
+    create_shared_state(app);
+
+    auto context = build_app_context_on_own_thread();
+    if (!context) {
+        std::fprintf(stderr, "%s\n", context.error().c_str());
+        return 101;
+    }
+
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "lumvexa: cannot open the display\n");
+        return 1;
+    }
+
+    Windows* windows = nullptr;
+    auto* bridge = new Bridge(app, [&windows](std::string const& target, std::string const& event, std::string const& payload) {
+        if (auto* window = windows->find(target))
+            windows->emit(*window, event, payload);
+    });
+    WebKitWebContext* web_context = create_web_context(WebContextOptions {
+        .content_security_policy = context->content_security_policy,
+        .asset_scope = supported_images_scope(),
+        .automation_view = [&windows]() -> WebKitWebView* {
+            auto* main = windows->find(MAIN_WINDOW_LABEL);
+            return main ? main->view : nullptr;
+        },
+    });
+    windows = new Windows(web_context, *bridge, webdriver_switch_on());
+    windows->set_close_rule([&app](std::string const& label) { return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app); });
+    windows->set_on_last_closed([] { MainLoop::quit(0); });
+    auto* desktop = new Desktop(*windows);
+    app.host = desktop;
+    app.pool = new ThreadPool(ThreadPool::default_size());
+
+    windows->open(context->main_window);
+    if (instance) {
+        instance->serve([&app](std::vector<std::string> later_arguments, std::string working_folder) {
+            handle_second_instance(app, later_arguments, working_folder);
+        });
+    }
+    MainLoop::post([&app, arguments] { app_setup(app, arguments); });
+
+    int const status = MainLoop::run();
+    // Worker and helper threads may still run: end without tearing anything down under them.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
 }
 
 } // namespace lumvexa::host

@@ -1,7 +1,10 @@
 #include "shell/dispatch.h"
 
+#include "commands/automation/automation_commands.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_commands.h"
+#include "commands/external_input/external_input.h"
 #include "commands/history/history_commands.h"
+#include "commands/scanner/scanner_commands.h"
 #include "commands/security_scope/security_scope.h"
 #include "commands/state/state_commands.h"
 #include "commands/update/update_commands.h"
@@ -26,6 +29,9 @@ std::span<CommandSpec const> command_table()
     static std::vector<CommandSpec> const all = [] {
         std::vector<CommandSpec> table;
         append(table, shell_commands());
+        append(table, automation_commands());
+        append(table, scanner_commands());
+        append(table, external_input_commands());
         append(table, security_scope_commands());
         append(table, state_commands());
         append(table, history_commands());

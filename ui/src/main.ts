@@ -1,4 +1,5 @@
 import { mount } from 'svelte';
+import '$lib/styles/theme.css';
 import App from './App.svelte';
 
 const target = document.getElementById('app');

@@ -1,0 +1,276 @@
+#include "commands/automation/automation_intake.h"
+
+#include "shell/app.h"
+#include "test_support/call_command.h"
+#include "test_support/fake_host.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvexa {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeHost;
+using testing::read_text;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::write_text;
+
+// A cache folder of its own, an application with a queue and a fake desktop.
+class AutomationIntake : public ::testing::Test {
+protected:
+    AutomationIntake()
+        : m_cache_env("LUMVEXA_CACHE_DIR", m_cache.path().string())
+    {
+        host.windows["main"] = true;
+        app.host = &host;
+        app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
+    }
+
+    fs::path requests_dir() const { return m_cache / "automation-requests"; }
+    fs::path handoffs_dir() const { return requests_dir() / "handoffs"; }
+
+    // Writes <name>.json in the request folder; with `wait`, it names its own ACK path.
+    fs::path write_request(std::string const& name, std::string const& command_members, bool wait = true)
+    {
+        auto const path = requests_dir() / (name + ".json");
+        Json request = Json::parse(command_members);
+        request["json"] = false;
+        request["wait"] = wait;
+        request["focus"] = true;
+        if (wait)
+            request["ack_path"] = (requests_dir() / (name + ".ack.json")).string();
+        write_text(path, request.dump());
+        return path;
+    }
+
+    fs::path write_show(std::string const& name) { return write_request(name, R"({"command":"show","view":"fit"})"); }
+
+    void write_handoff(std::string const& name, std::string const& content) { write_text(handoffs_dir() / name, content); }
+
+    std::vector<std::string> taken_labels()
+    {
+        std::vector<std::string> paths;
+        for (auto const& request : app.pending_automation_requests->take_all())
+            paths.push_back(request.options.ack_path.value_or("-"));
+        return paths;
+    }
+
+    std::vector<std::string> handoff_names() const
+    {
+        std::vector<std::string> names;
+        for (auto const& entry : fs::directory_iterator(handoffs_dir()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    Json ack(std::string const& name) const { return Json::parse(read_text(requests_dir() / (name + ".ack.json"))); }
+
+    TempDir m_cache;
+    ScopedEnv m_cache_env;
+    FakeHost host;
+    App app;
+};
+
+TEST_F(AutomationIntake, DrainTakesHandoffFilesInNameOrderAndLeavesOtherEntries)
+{
+    auto const a = write_show("100-a");
+    auto const b = write_show("200-b");
+    write_handoff("200-1-b.handoff", b.string());
+    write_handoff("100-1-a.handoff", a.string() + "\n");
+    write_handoff("100-1-a.handoff.tmp", a.string());
+    write_handoff(".handoff", a.string());
+    write_handoff("x.HANDOFF", a.string());
+
+    EXPECT_TRUE(drain_automation_handoffs(app));
+    EXPECT_EQ(handoff_names(), (std::vector<std::string> { ".handoff", "100-1-a.handoff.tmp", "x.HANDOFF" }));
+    EXPECT_EQ(taken_labels(), (std::vector<std::string> { (requests_dir() / "100-a.ack.json").string(), (requests_dir() / "200-b.ack.json").string() }));
+    ASSERT_EQ(host.events.size(), 2u);
+    EXPECT_EQ(host.events[0].target, "*");
+    EXPECT_EQ(host.events[0].name, "automation:request-available");
+    EXPECT_TRUE(host.events[0].payload.is_null());
+    EXPECT_EQ(std::count(host.operations.begin(), host.operations.end(), "show main"), 2);
+    EXPECT_TRUE(fs::exists(a) && fs::exists(b)); // request files stay
+}
+
+TEST_F(AutomationIntake, DrainRemovesHandoffsThatYieldNothing)
+{
+    write_handoff("1.handoff", (requests_dir() / "missing.json").string());
+    write_handoff("2.handoff", "\xff\xfe");
+    write_handoff("3.handoff", std::string(MAX_HANDOFF_BYTES + 1, ' ') + write_show("3").string());
+    write_text(requests_dir() / "broken.json", "{");
+    write_handoff("4.handoff", (requests_dir() / "broken.json").string());
+    fs::create_directories(handoffs_dir() / "5.handoff");
+    EXPECT_FALSE(drain_automation_handoffs(app));
+    EXPECT_EQ(handoff_names(), std::vector<std::string> { "5.handoff" });
+    EXPECT_TRUE(taken_labels().empty());
+    EXPECT_TRUE(host.events.empty());
+}
+
+TEST_F(AutomationIntake, DrainWithoutHandoffFolderAnswersFalse)
+{
+    EXPECT_FALSE(drain_automation_handoffs(app));
+    App without_queue;
+    write_handoff("1.handoff", write_show("1").string());
+    EXPECT_FALSE(drain_automation_handoffs(without_queue));
+}
+
+TEST_F(AutomationIntake, HandoffLinksAreNotFollowed)
+{
+    auto const target = requests_dir() / "target.txt";
+    write_text(target, write_show("1").string());
+    fs::create_directories(handoffs_dir());
+    fs::create_symlink(target, handoffs_dir() / "1.handoff");
+    EXPECT_FALSE(drain_automation_handoffs(app));
+    EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(AutomationIntake, ARequestFileIsDispatchedOncePerRun)
+{
+    auto const path = write_show("1");
+    auto request = parse_automation_request(path);
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(dispatch_automation_request(app, *request, path));
+    write_handoff("1.handoff", path.string());
+    EXPECT_FALSE(drain_automation_handoffs(app)); // a forwarded launch raced the drain
+    EXPECT_FALSE(dispatch_automation_request(app, *request, requests_dir() / "." / "1.json"));
+    EXPECT_EQ(taken_labels().size(), 1u);
+    EXPECT_TRUE(handoff_names().empty());
+}
+
+TEST_F(AutomationIntake, DiscardRemovesEveryMatchingHandoff)
+{
+    write_handoff("a.handoff", "/x/r.json\n");
+    write_handoff("b.handoff", " /x/r.json");
+    write_handoff("c.handoff", "/x/r.json/");
+    write_handoff("d.handoff.tmp", "/x/r.json");
+    write_handoff("e.handoff", "/x/\xEF\xBF\xBD.json");
+    discard_matching_handoff("/x/r.json");
+    EXPECT_EQ(handoff_names(), (std::vector<std::string> { "c.handoff", "d.handoff.tmp", "e.handoff" }));
+    discard_matching_handoff("/x/\xff.json");
+    EXPECT_EQ(handoff_names(), (std::vector<std::string> { "c.handoff", "d.handoff.tmp" }));
+}
+
+TEST_F(AutomationIntake, RoutesEachKind)
+{
+    // A pin of the current view is queued with its event, without showing the main window.
+    auto const current = write_request("pin-current",
+        R"({"command":"pin","clipboard":false,"current":true,"position":"center","opacity":1,"always_on_top":true})");
+    EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(current), current));
+    EXPECT_EQ(host.events.size(), 1u);
+    EXPECT_TRUE(host.operations.empty());
+    EXPECT_FALSE(fs::exists(requests_dir() / "pin-current.ack.json"));
+
+    // A pin of a file runs on the main thread; until the pin module exists it fails plainly.
+    auto const file = write_request("pin-file",
+        R"({"command":"pin","image":"/i.png","clipboard":false,"current":false,"position":"center","opacity":1,"always_on_top":true})");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(file), file));
+    EXPECT_TRUE(::testing::internal::GetCapturedStderr().starts_with("Failed to open direct pin window: "));
+    EXPECT_EQ(ack("pin-file")["error_code"], "pin_failed");
+    EXPECT_EQ(ack("pin-file")["workspace"], "pin");
+
+    // Clipboard-watch goes to the auto-pin controller, which is not registered.
+    auto const watch = write_request("watch", R"({"command":"clipboard-watch","action":"on"})");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(watch), watch));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to apply clipboard-watch request: Clipboard auto pin controller is not available.\n");
+    EXPECT_EQ(ack("watch")["message"], "Clipboard auto pin controller is not available.");
+    EXPECT_EQ(ack("watch")["error_code"], "clipboard_watch_failed");
+    EXPECT_TRUE(ack("watch")["workspace"].is_null());
+
+    EXPECT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(taken_labels().size(), 1u);
+}
+
+TEST_F(AutomationIntake, WithoutAMainWindowTheRequestWaitsWithoutAnEvent)
+{
+    host.windows.clear();
+    auto const path = write_show("1");
+    EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(path), path));
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(taken_labels().size(), 1u);
+}
+
+TEST_F(AutomationIntake, ADirectPinWithoutAMainLoopIsAcknowledgedAsNotDispatched)
+{
+    app.host = nullptr;
+    auto const file = write_request("pin",
+        R"({"command":"pin","clipboard":true,"current":false,"position":"center","opacity":1,"always_on_top":true})");
+    EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(file), file));
+    EXPECT_EQ(ack("pin")["error_code"], "pin_dispatch_failed");
+    EXPECT_EQ(ack("pin")["message"], "Failed to dispatch direct pin window creation: runtime error: failed to send message to the webview");
+}
+
+// The two commands, called by name as the interface calls them.
+class AutomationCommands : public AutomationIntake {
+protected:
+    Result<Json> call(std::string_view name, Json args) { return testing::call_command(app, name, std::move(args)); }
+
+    static Json result_json() { return Json::parse(R"({"ok":true,"command":"show","message":"Shown.","artifacts":[],"metrics":{"b":1,"a":2},"warnings":[]})"); }
+};
+
+TEST_F(AutomationCommands, TakeAnswersTheQueueOnceOldestFirst)
+{
+    for (auto const* name : { "1", "2" }) {
+        auto const path = write_show(name);
+        dispatch_automation_request(app, *parse_automation_request(path), path);
+    }
+    auto const taken = call("take_pending_automation_requests", Json::object());
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->size(), 2u);
+    EXPECT_EQ((*taken)[0]["ack_path"], (requests_dir() / "1.ack.json").string());
+    EXPECT_EQ((*taken)[1]["command"], "show");
+    EXPECT_EQ(*call("take_pending_automation_requests", Json::object()), Json::array());
+}
+
+TEST_F(AutomationCommands, CompleteWritesOnlyAckPathsThatWereHandedOutOnce)
+{
+    auto const path = write_show("1");
+    dispatch_automation_request(app, *parse_automation_request(path), path);
+    auto const ack_path = (requests_dir() / "1.ack.json").string();
+
+    // Not handed out yet.
+    auto early = call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } });
+    EXPECT_FALSE(early);
+    EXPECT_FALSE(fs::exists(ack_path));
+
+    ASSERT_TRUE(call("take_pending_automation_requests", Json::object()));
+    auto ill_formed = result_json();
+    ill_formed.erase("command");
+    ill_formed.erase("message");
+    auto refused = call("complete_automation_request", { { "ackPath", ack_path }, { "result", ill_formed } });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "invalid args `result` for command `complete_automation_request`: missing field `command`");
+    auto missing = call("complete_automation_request", { { "result", result_json() } });
+    EXPECT_EQ(missing.error(), "command complete_automation_request missing required key ackPath");
+    EXPECT_FALSE(fs::exists(ack_path));
+
+    auto elsewhere = m_cache / "elsewhere.ack.json";
+    EXPECT_FALSE(call("complete_automation_request", { { "ackPath", elsewhere.string() }, { "result", result_json() } }));
+    EXPECT_FALSE(fs::exists(elsewhere));
+
+    auto const done = call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } });
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_TRUE(done->is_null());
+    EXPECT_EQ(read_text(ack_path).substr(0, 15), "{\n  \"ok\": true,");
+    EXPECT_LT(read_text(ack_path).find("\"a\": 2"), read_text(ack_path).find("\"b\": 1"));
+    EXPECT_FALSE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
+}
+
+TEST_F(AutomationCommands, AFailedWriteCanBeRetried)
+{
+    auto const path = write_show("1");
+    dispatch_automation_request(app, *parse_automation_request(path), path);
+    auto const ack_path = (requests_dir() / "1.ack.json").string();
+    ASSERT_TRUE(call("take_pending_automation_requests", Json::object()));
+    fs::create_directories(ack_path + "/occupied");
+    EXPECT_FALSE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
+    fs::remove_all(ack_path);
+    EXPECT_TRUE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
+}
+
+} // namespace
+} // namespace lumvexa

@@ -1,0 +1,62 @@
+#pragma once
+
+// The two kinds of automation request that the application performs itself rather than queueing
+// for the interface: a pin of an image file or of the clipboard, and clipboard-watch. The pin and
+// auto-pin modules carry them out; this is the seam through which the intake reaches them.
+
+#include "commands/automation/automation_request.h"
+#include "core/json.h"
+#include "core/result.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lumvexa {
+
+struct App;
+
+// Opens the pin window of a pin request that names an image file or the clipboard. Main thread
+// only. Answers the new pin's id, nothing when no image was available, or the failure text.
+// Defined in native_requests_unavailable.cpp until the pin module provides it.
+[[nodiscard]] Result<std::optional<std::string>> open_pin_for_automation_request(App&, AutomationRequest const&);
+
+// The clipboard auto-pin status a clipboard-watch request reports.
+struct AutoPinStatus {
+    bool enabled { false };
+    bool paused { false };
+    std::string position; // its word, "auto" or a pin position
+    std::string shortcut;
+};
+
+// The auto-pin controller's operations, bound to the application. Each answers the controller's
+// status after the change, or the failure text. Any thread; they take the controller's lock.
+class AutoPinOperations {
+public:
+    virtual ~AutoPinOperations() = default;
+    virtual Result<AutoPinStatus> set_enabled(bool) = 0;
+    virtual Result<AutoPinStatus> set_paused(bool) = 0;
+    virtual Result<AutoPinStatus> toggle_paused() = 0;
+    virtual Result<AutoPinStatus> read_status() = 0;
+    virtual Result<AutoPinStatus> set_shortcut(std::string const&) = 0;
+    virtual Result<AutoPinStatus> set_position(std::string const&) = 0;
+};
+
+// The registered controller's operations, or null while none is registered. Defined in
+// native_requests_unavailable.cpp until the auto-pin module provides it.
+[[nodiscard]] std::unique_ptr<AutoPinOperations> clipboard_auto_pin_operations(App&);
+
+inline constexpr std::string_view AUTO_PIN_CONTROLLER_MISSING_TEXT = "Clipboard auto pin controller is not available.";
+
+// Performs a clipboard-watch request's action with `operations` (null: the controller is missing).
+[[nodiscard]] Result<AutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const&);
+
+// Acknowledges a direct pin from its outcome (pin id, no image, or failure text); a failure also
+// leaves "Failed to open direct pin window: ..." on standard error.
+void acknowledge_direct_pin(AutomationRequest const&, Result<std::optional<std::string>> const& outcome);
+
+// Acknowledges a clipboard-watch request from its outcome; a failure also leaves
+// "Failed to apply clipboard-watch request: ..." on standard error.
+void acknowledge_clipboard_watch(AutomationRequest const&, Result<AutoPinStatus> const& outcome);
+
+} // namespace lumvexa

@@ -1,0 +1,48 @@
+// The desktop entry hands the application every file the supported-image test accepts.
+
+#include "commands/scanner/image_file.h"
+#include "test_support/test_support.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace lumvexa {
+namespace {
+
+std::map<std::string, std::string> desktop_entry()
+{
+    std::istringstream lines(testing::read_text(fs::path(LUMVEXA_PACKAGING_DIR) / "lumvexa.desktop"));
+    std::map<std::string, std::string> keys;
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto const equals = line.find('=');
+        if (equals != std::string::npos)
+            keys[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return keys;
+}
+
+TEST(DesktopEntry, OpensEverySupportedImageType)
+{
+    auto keys = desktop_entry();
+    EXPECT_EQ(keys["Exec"], "lumvexa %F");
+    EXPECT_EQ(keys["Type"], "Application");
+    std::set<std::string> listed;
+    std::istringstream types(keys["MimeType"]);
+    for (std::string type; std::getline(types, type, ';');)
+        listed.insert(type);
+    for (auto const* extension : { "jpg", "jpeg", "png", "gif", "bmp", "tif", "tiff", "ico", "webp", "heic", "heif" }) {
+        std::string const name = std::string("x.") + extension;
+        ASSERT_TRUE(has_supported_image_name(name));
+        std::unique_ptr<gchar, decltype(&g_free)> const type(g_content_type_guess(name.c_str(), nullptr, 0, nullptr), &g_free);
+        std::unique_ptr<gchar, decltype(&g_free)> const mime(g_content_type_get_mime_type(type.get()), &g_free);
+        EXPECT_TRUE(listed.contains(mime.get())) << name << " is " << mime.get();
+    }
+}
+
+} // namespace
+} // namespace lumvexa

@@ -1,0 +1,105 @@
+#include "commands/external_input/external_input.h"
+
+#include "commands/scanner/folder_scan.h"
+#include "commands/scanner/image_file.h"
+#include "commands/security_scope/security_scope.h"
+#include "core/text.h"
+
+#include <sys/stat.h>
+
+namespace lumvexa {
+
+namespace {
+
+constexpr std::string_view AUTOMATION_REQUEST_ARGUMENT = "--lumvexa-automation-request";
+
+bool is_folder(std::string const& path)
+{
+    struct stat info;
+    // A path with an embedded NUL byte names nothing.
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+Json to_json(ExternalPathClassification const& classification)
+{
+    return Json {
+        { "folders", classification.folders },
+        { "images", classification.images },
+        { "rejected_count", classification.rejected_count },
+    };
+}
+
+ExternalPathClassification classify_external_paths(std::vector<std::string> const& paths)
+{
+    ExternalPathClassification classification;
+    for (auto const& path : paths) {
+        (void)start_security_scoped_access(path);
+        if (is_folder(path))
+            classification.folders.push_back(path);
+        else if (probe_image_file(path))
+            classification.images.push_back(path);
+        else
+            ++classification.rejected_count;
+    }
+    return classification;
+}
+
+std::vector<std::string> list_images_in_folders(std::vector<std::string> const& folders, uint64_t limit)
+{
+    std::vector<std::string> images;
+    for (auto const& folder : folders) {
+        if (images.size() >= limit)
+            break;
+        (void)start_security_scoped_access(folder);
+        for (auto const& path : list_folder_images(folder)) {
+            if (images.size() >= limit)
+                break;
+            images.push_back(to_utf8_lossy(path.native()));
+        }
+    }
+    return images;
+}
+
+std::vector<std::string> select_external_open_paths(std::span<std::string const> arguments)
+{
+    std::vector<std::string> paths;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        auto const& argument = arguments[i];
+        if (argument == AUTOMATION_REQUEST_ARGUMENT) {
+            ++i;
+            continue;
+        }
+        if (argument.starts_with("--"))
+            continue;
+        if (probe_image_file(argument))
+            paths.push_back(argument);
+    }
+    return paths;
+}
+
+namespace {
+
+Result<Json> classify_external_paths_command(CommandCall const& call)
+{
+    return to_json(classify_external_paths(call.args.required<std::vector<std::string>>("paths")));
+}
+
+Result<Json> list_images_in_folders_command(CommandCall const& call)
+{
+    auto const folders = call.args.required<std::vector<std::string>>("folders");
+    auto const limit = call.args.required<uint64_t>("limit");
+    return Json(list_images_in_folders(folders, limit));
+}
+
+constexpr CommandSpec COMMANDS[] = {
+    { "classify_external_paths", Runs::BlockingPool, classify_external_paths_command },
+    { "list_images_in_folders", Runs::BlockingPool, list_images_in_folders_command },
+};
+
+} // namespace
+
+std::span<CommandSpec const> external_input_commands() { return COMMANDS; }
+
+} // namespace lumvexa

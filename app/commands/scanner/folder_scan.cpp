@@ -1,0 +1,249 @@
+#include "commands/scanner/folder_scan.h"
+
+#include "commands/metadata/file_signature.h"
+#include "commands/scanner/directory.h"
+#include "commands/scanner/image_file.h"
+#include "commands/security_scope/security_scope.h"
+#include "core/path_text.h"
+#include "core/text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unordered_set>
+
+namespace lumvexa {
+
+namespace {
+
+bool is_folder(char const* path)
+{
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Entries whose listed type rules them out spare the probe's system call.
+bool may_be_image(unsigned char type) { return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN; }
+
+std::vector<ImageFileEntry> build_entries(std::vector<fs::path> const& paths)
+{
+    std::vector<ImageFileEntry> entries;
+    entries.reserve(paths.size());
+    for (auto const& path : paths) {
+        if (auto entry = build_image_file_entry(path))
+            entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+struct FolderId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(FolderId const&) const = default;
+};
+
+struct FolderIdHash {
+    size_t operator()(FolderId const& id) const { return std::hash<uint64_t> {}(static_cast<uint64_t>(id.inode) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(id.device)); }
+};
+
+// The depth-first walk of scan_compare_folder. Folders are known by device and inode, which names
+// each real folder once, as its canonical path does.
+class CompareWalk {
+public:
+    CompareWalk(bool recursive, uint64_t limit)
+        : m_recursive(recursive)
+        , m_limit(limit)
+    {
+    }
+
+    void walk_root(std::string const& folder, struct stat const& info)
+    {
+        if (!m_visited.insert(FolderId { info.st_dev, info.st_ino }).second)
+            return;
+        if (auto dir = Directory::open(folder.c_str()))
+            walk(folder, *dir);
+    }
+
+    std::vector<fs::path>& kept() { return m_kept; }
+    uint64_t total_seen() const { return m_total_seen; }
+
+private:
+    struct Entry {
+        std::string name;
+        unsigned char type;
+        bool links_to_folder;
+        std::string lower_name;
+    };
+
+    static bool links_to_folder(Directory const& dir, DirectoryEntry const& entry)
+    {
+        struct stat info;
+        bool link = entry.type == DT_LNK;
+        if (entry.type == DT_UNKNOWN)
+            link = ::fstatat(dir.fd(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+        return link && ::fstatat(dir.fd(), entry.name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    void walk(std::string const& path, Directory& dir)
+    {
+        std::vector<Entry> entries;
+        for (auto& listed : dir.read_all()) {
+            bool const link = links_to_folder(dir, listed);
+            auto lower = to_lower_unicode(to_utf8_lossy(listed.name));
+            entries.push_back(Entry { std::move(listed.name), listed.type, link, std::move(lower) });
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](Entry const& a, Entry const& b) {
+            if (a.links_to_folder != b.links_to_folder)
+                return b.links_to_folder;
+            return a.lower_name < b.lower_name;
+        });
+
+        for (auto const& entry : entries) {
+            if (entry.type != DT_DIR && may_be_image(entry.type) && probe_image_file_at(dir.fd(), entry.name.c_str())) {
+                ++m_total_seen;
+                if (m_kept.size() < m_limit)
+                    m_kept.emplace_back(join_path(path, entry.name));
+                continue;
+            }
+            if (!m_recursive)
+                continue;
+            if (entry.name.front() == '.' && is_valid_utf8(entry.name))
+                continue;
+            struct stat info;
+            if (::fstatat(dir.fd(), entry.name.c_str(), &info, 0) != 0 || !S_ISDIR(info.st_mode))
+                continue;
+            if (!m_visited.insert(FolderId { info.st_dev, info.st_ino }).second)
+                continue;
+            if (auto child = Directory::open_at(dir, entry.name.c_str()))
+                walk(join_path(path, entry.name), *child);
+        }
+    }
+
+    bool m_recursive;
+    uint64_t m_limit;
+    std::vector<fs::path> m_kept;
+    uint64_t m_total_seen { 0 };
+    std::unordered_set<FolderId, FolderIdHash> m_visited;
+};
+
+// The path below the scanned folder, lower-cased, with "/" as the only separator.
+std::string relative_sort_text(fs::path const& path, std::string_view folder)
+{
+    std::string_view relative = path.native();
+    if (path_starts_with(relative, folder)) {
+        relative.remove_prefix(std::min(folder.size(), relative.size()));
+        while (!relative.empty() && relative.front() == '/')
+            relative.remove_prefix(1);
+    }
+    auto text = to_utf8_lossy(relative);
+    for (auto& c : text) {
+        if (c == '\\')
+            c = '/';
+    }
+    return to_lower_unicode(text);
+}
+
+} // namespace
+
+Json to_json(ImageFileEntry const& entry)
+{
+    return Json {
+        { "path", entry.path },
+        { "filename", entry.filename },
+        { "file_size", entry.file_size },
+        { "modified", entry.modified },
+        { "modified_unix_nanos", entry.modified_unix_nanos },
+        { "content_signature", entry.content_signature },
+        { "is_symlink", entry.is_symlink },
+        { "symlink_target_path", entry.symlink_target_path ? Json(*entry.symlink_target_path) : Json(nullptr) },
+    };
+}
+
+Json to_json(FolderScanResult const& result)
+{
+    Json images = Json::array();
+    for (auto const& entry : result.images)
+        images.push_back(to_json(entry));
+    return Json {
+        { "images", std::move(images) },
+        { "truncated", result.truncated },
+        { "total_seen", result.total_seen },
+        { "limit", result.limit },
+    };
+}
+
+std::optional<ImageFileEntry> build_image_file_entry(fs::path const& path)
+{
+    auto const probe = probe_image_file(path);
+    if (!probe)
+        return std::nullopt;
+    auto const name = path_file_name(path.native());
+    if (!name)
+        return std::nullopt;
+    ImageFileEntry entry;
+    entry.path = to_utf8_lossy(path.native());
+    entry.filename = std::string(*name);
+    entry.file_size = static_cast<uint64_t>(probe->metadata.st_size);
+    entry.modified = format_time_label(probe->metadata.st_mtim);
+    entry.modified_unix_nanos = unix_nanos_text(probe->metadata.st_mtim);
+    entry.content_signature = build_file_signature(entry.path, *probe);
+    entry.is_symlink = probe->is_symlink;
+    if (probe->symlink_target)
+        entry.symlink_target_path = to_utf8_lossy(probe->symlink_target->native());
+    return entry;
+}
+
+std::vector<fs::path> list_folder_images(fs::path const& folder)
+{
+    std::vector<fs::path> paths;
+    if (!is_folder(folder.c_str()))
+        return paths;
+    auto dir = Directory::open(folder.c_str());
+    if (!dir)
+        return paths;
+    dir->find([&](char const* name, unsigned char type) {
+        if (may_be_image(type) && probe_image_file_at(dir->fd(), name))
+            paths.emplace_back(join_path(folder.native(), name));
+        return false;
+    });
+    sort_paths_natural(paths);
+    return paths;
+}
+
+std::vector<ImageFileEntry> scan_folder(fs::path const& folder, SortMode mode)
+{
+    (void)start_security_scoped_access(folder);
+    auto paths = list_folder_images(folder);
+    // The listing is already in natural order; the other orders keep it among ties.
+    if (mode != SortMode::Natural)
+        sort_paths_by_mode(paths, mode);
+    return build_entries(paths);
+}
+
+FolderScanResult scan_compare_folder(fs::path const& folder, std::string_view sort_mode, bool recursive, uint64_t limit)
+{
+    (void)start_security_scoped_access(folder);
+    FolderScanResult result;
+    result.limit = limit;
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return result;
+
+    CompareWalk walk(recursive, limit);
+    walk.walk_root(folder.native(), info);
+    auto& kept = walk.kept();
+
+    auto const mode = parse_sort_mode(sort_mode);
+    if (mode == SortMode::Modified || mode == SortMode::Size) {
+        sort_paths_by_mode(kept, mode);
+    } else if (mode == SortMode::Name) {
+        stable_sort_by_key(kept, [&](fs::path const& path) { return relative_sort_text(path, folder.native()); }, std::less<> {});
+    } else {
+        stable_sort_by_key(kept, [&](fs::path const& path) { return natural_name_key(relative_sort_text(path, folder.native())); }, std::less<> {});
+    }
+    result.total_seen = walk.total_seen();
+    result.truncated = result.total_seen > kept.size();
+    result.images = build_entries(kept);
+    return result;
+}
+
+} // namespace lumvexa

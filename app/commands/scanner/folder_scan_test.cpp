@@ -1,0 +1,226 @@
+#include "commands/scanner/folder_scan.h"
+
+#include "shell/app.h"
+#include "shell/dispatch.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvexa {
+namespace {
+
+using testing::ScopedEnv;
+using testing::set_mtime;
+using testing::TempDir;
+using testing::write_text;
+
+using Names = std::vector<std::string>;
+
+// Bookmarks of the scans' access checks go to a data folder of the test's own.
+struct ScanFixture : ::testing::Test {
+    TempDir data;
+    ScopedEnv xdg { "XDG_DATA_HOME", data.path().string() };
+    TempDir dir;
+
+    void image(std::string const& relative, std::string_view content = "x") const { write_text(dir / relative, content); }
+
+    // Paths below `dir`, in answer order.
+    Names relative(std::vector<ImageFileEntry> const& entries) const
+    {
+        Names names;
+        for (auto const& entry : entries)
+            names.push_back(entry.path.substr(dir.path().string().size() + 1));
+        return names;
+    }
+
+    Result<Json> call(std::string_view command, Json args)
+    {
+        App app;
+        Result<Json> answer = error("no answer");
+        Reply reply([&](Result<Json> result) { answer = std::move(result); });
+        EXPECT_TRUE(dispatch_command(app, command, std::move(args), "main", reply));
+        return answer;
+    }
+};
+
+TEST_F(ScanFixture, NothingToListAnswersEmpty)
+{
+    image("file.png");
+    fs::create_directory(dir / "empty");
+    for (auto const& folder : { dir / "missing", dir / "file.png", dir / "empty" }) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(scan_folder(folder, SortMode::Natural).empty());
+        auto const result = scan_compare_folder(folder, "natural", true, 7);
+        EXPECT_TRUE(result.images.empty());
+        EXPECT_FALSE(result.truncated);
+        EXPECT_EQ(result.total_seen, 0u);
+        EXPECT_EQ(result.limit, 7u);
+    }
+}
+
+TEST_F(ScanFixture, ScanFolderOrdersAndTies)
+{
+    image("img10.png", "1");
+    image("img2.png", "22");
+    image("B.png", "22");
+    image("a.png", "1");
+    image("notes.txt");
+    image("sub/inside.png");
+    for (auto const* name : { "img10.png", "img2.png", "B.png", "a.png" })
+        set_mtime(dir / name, 5000);
+    set_mtime(dir / "img10.png", 6000);
+
+    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Natural)), (Names { "B.png", "a.png", "img2.png", "img10.png" }));
+    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Name)), (Names { "B.png", "a.png", "img10.png", "img2.png" }));
+    // Equal times and sizes keep the natural order.
+    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Modified)), (Names { "img10.png", "B.png", "a.png", "img2.png" }));
+    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Size)), (Names { "B.png", "img2.png", "a.png", "img10.png" }));
+}
+
+TEST_F(ScanFixture, EntryFields)
+{
+    TempDir elsewhere;
+    write_text(elsewhere / "target.jpg", "12345");
+    set_mtime(elsewhere / "target.jpg", 1700000000, 42);
+    fs::create_symlink(elsewhere / "target.jpg", dir / "pic.jpg");
+    fs::create_symlink("missing.jpg", dir / "dangling.jpg");
+    image("old.png");
+    set_mtime(dir / "old.png", -100);
+    image("\xff.png");
+
+    auto const entries = scan_folder(dir.path(), SortMode::Natural);
+    ASSERT_EQ(relative(entries), (Names { "old.png", "pic.jpg" }));
+    EXPECT_EQ(entries[0].modified_unix_nanos, "0");
+    EXPECT_FALSE(entries[0].is_symlink);
+    EXPECT_FALSE(entries[0].symlink_target_path);
+
+    auto const& link = entries[1];
+    EXPECT_EQ(link.filename, "pic.jpg");
+    EXPECT_EQ(link.file_size, 5u);
+    EXPECT_EQ(link.modified_unix_nanos, "1700000000000000042");
+    EXPECT_TRUE(link.is_symlink);
+    EXPECT_EQ(link.symlink_target_path, (elsewhere / "target.jpg").string());
+    EXPECT_TRUE(link.content_signature.starts_with("file-id-v2:" + link.path + ":" + (elsewhere / "target.jpg").string() + ":5:1700000000000000042:"));
+
+    auto const json = to_json(link);
+    Names keys;
+    for (auto const& [key, value] : json.items())
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (Names { "content_signature", "file_size", "filename", "is_symlink", "modified", "modified_unix_nanos", "path", "symlink_target_path" }));
+}
+
+TEST_F(ScanFixture, PathsBeginWithTheFolderAsGiven)
+{
+    image("real/a.png");
+    fs::create_directory_symlink(dir / "real", dir / "via-link");
+    auto const given = (dir / "via-link").string() + "/";
+    auto const entries = scan_folder(given, SortMode::Natural);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, given + "a.png");
+    auto const compared = scan_compare_folder(given, "natural", true, 10);
+    ASSERT_EQ(compared.images.size(), 1u);
+    EXPECT_EQ(compared.images[0].path, given + "a.png");
+}
+
+TEST_F(ScanFixture, WalkOrderLinksHiddenFoldersAndLoops)
+{
+    image("b.png");
+    image("A/z.png");
+    image("a.png");
+    image("C/deep/d.png");
+    image(".cache/hidden.png");
+    image("cache/shown.png");
+    fs::create_directory_symlink(dir / "A", dir / "0-link-to-A");
+    fs::create_directory_symlink(dir.path(), dir / "C" / "loop");
+    fs::create_directory_symlink(dir / "C" / "deep", dir / "-link-to-deep");
+
+    // Walk order: lower-case names with real folders in place, links to folders last; a folder
+    // reached twice is walked once, under the first path.
+    auto const walked = scan_compare_folder(dir.path(), "modified", true, 100);
+    Names seen = relative(walked.images);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (Names { "A/z.png", "C/deep/d.png", "a.png", "b.png", "cache/shown.png" }));
+    EXPECT_EQ(walked.total_seen, 5u);
+    EXPECT_FALSE(walked.truncated);
+
+    // The limit keeps the first images of the walk order, then sorts them.
+    auto const cut = scan_compare_folder(dir.path(), "name", true, 3);
+    EXPECT_EQ(relative(cut.images), (Names { "a.png", "A/z.png", "b.png" }));
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.total_seen, 5u);
+    EXPECT_EQ(cut.limit, 3u);
+
+    auto const none = scan_compare_folder(dir.path(), "name", true, 0);
+    EXPECT_TRUE(none.images.empty());
+    EXPECT_TRUE(none.truncated);
+
+    auto const flat = scan_compare_folder(dir.path(), "natural", false, 100);
+    EXPECT_EQ(relative(flat.images), (Names { "a.png", "b.png" }));
+    EXPECT_EQ(flat.total_seen, 2u);
+}
+
+TEST_F(ScanFixture, RelativeOrders)
+{
+    image("sub/x.jpg");
+    image("sub2/a.jpg");
+    image("img10.jpg");
+    image("img2.jpg");
+    image("B.png");
+    image("a.png");
+    EXPECT_EQ(relative(scan_compare_folder(dir.path(), "name", true, 100).images),
+        (Names { "a.png", "B.png", "img10.jpg", "img2.jpg", "sub/x.jpg", "sub2/a.jpg" }));
+    for (auto const* mode : { "natural", "Name", "" }) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(relative(scan_compare_folder(dir.path(), mode, true, 100).images),
+            (Names { "a.png", "B.png", "img2.jpg", "img10.jpg", "sub2/a.jpg", "sub/x.jpg" }));
+    }
+}
+
+TEST_F(ScanFixture, CompareFolderTiesKeepWalkOrder)
+{
+    image("c.png", "1");
+    image("a.png", "1");
+    image("b.png", "1");
+    image("img007.jpg");
+    image("img7.jpg");
+    EXPECT_EQ(relative(scan_compare_folder(dir.path(), "size", false, 100).images), (Names { "a.png", "b.png", "c.png", "img007.jpg", "img7.jpg" }));
+    EXPECT_EQ(relative(scan_compare_folder(dir.path(), "natural", false, 100).images), (Names { "a.png", "b.png", "c.png", "img007.jpg", "img7.jpg" }));
+}
+
+TEST_F(ScanFixture, CompareFolderArguments)
+{
+    image("a.png");
+    auto const folder = dir.path().string();
+    for (auto const& args : { Json { { "folder", folder }, { "sortMode", "natural" }, { "recursive", true } },
+             Json { { "folder", folder }, { "sortMode", "natural" }, { "recursive", true }, { "limit", nullptr } } }) {
+        auto const answer = call("scan_compare_folder", args);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ((*answer)["limit"], 5000);
+        EXPECT_EQ((*answer)["total_seen"], 1);
+        EXPECT_EQ((*answer)["truncated"], false);
+    }
+    struct Case {
+        Json limit;
+        char const* error;
+    };
+    Case const refused[] = {
+        { -1, "invalid args `limit` for command `scan_compare_folder`: invalid value: integer `-1`, expected u64" },
+        { 1.5, "invalid args `limit` for command `scan_compare_folder`: invalid type: floating point `1.5`, expected u64" },
+        { "5", "invalid args `limit` for command `scan_compare_folder`: invalid type: string \"5\", expected u64" },
+    };
+    for (auto const& [limit, text] : refused) {
+        auto const answer = call("scan_compare_folder", { { "folder", folder }, { "sortMode", "natural" }, { "recursive", true }, { "limit", limit } });
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), text);
+    }
+    EXPECT_EQ(call("scan_compare_folder", { { "folder", folder }, { "sortMode", "natural" } }).error(), "command scan_compare_folder missing required key recursive");
+
+    auto const listed = call("scan_folder", { { "folder", folder }, { "sortMode", "natural" } });
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0]["filename"], "a.png");
+}
+
+} // namespace
+} // namespace lumvexa

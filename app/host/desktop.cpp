@@ -1,0 +1,106 @@
+#include "host/desktop.h"
+
+#include "host/bridge_message.h"
+#include "host/gobject.h"
+#include "host/main_loop.h"
+
+#include <gio/gio.h>
+
+namespace lumvexa::host {
+
+Desktop::Desktop(Windows& windows)
+    : m_windows(windows)
+{
+}
+
+template<typename T>
+T Desktop::ask(std::function<T()> const& question)
+{
+    T answer {};
+    MainLoop::run_and_wait([&] { answer = question(); });
+    return answer;
+}
+
+void Desktop::post(std::function<void()> job)
+{
+    MainLoop::post(std::move(job));
+}
+
+void Desktop::emit_to(std::string_view label, std::string_view event, Json payload)
+{
+    MainLoop::run_on_main([this, label = std::string(label), event = std::string(event), payload = to_json_text(payload)] {
+        if (auto* window = m_windows.find(label))
+            m_windows.emit(*window, event, payload);
+    });
+}
+
+void Desktop::emit_all(std::string_view event, Json payload)
+{
+    MainLoop::run_on_main([this, event = std::string(event), payload = to_json_text(payload)] {
+        for (auto const& label : m_windows.labels())
+            m_windows.emit(*m_windows.find(label), event, payload);
+    });
+}
+
+bool Desktop::window_exists(std::string_view label)
+{
+    return ask<bool>([&] { return m_windows.find(label) != nullptr; });
+}
+
+bool Desktop::is_window_visible(std::string_view label)
+{
+    return ask<bool>([&] {
+        auto const* window = m_windows.find(label);
+        return window && Windows::is_visible(*window);
+    });
+}
+
+std::vector<std::string> Desktop::window_labels()
+{
+    return ask<std::vector<std::string>>([&] { return m_windows.labels(); });
+}
+
+void Desktop::with_window(std::string_view label, void (*operation)(Window&))
+{
+    MainLoop::run_on_main([this, label = std::string(label), operation] {
+        if (auto* window = m_windows.find(label))
+            operation(*window);
+    });
+}
+
+void Desktop::show_window(std::string_view label)
+{
+    with_window(label, Windows::show);
+}
+
+void Desktop::hide_window(std::string_view label)
+{
+    with_window(label, Windows::hide);
+}
+
+void Desktop::focus_window(std::string_view label)
+{
+    with_window(label, Windows::focus);
+}
+
+void Desktop::request_user_attention(std::string_view label)
+{
+    with_window(label, Windows::request_attention);
+}
+
+Result<void> Desktop::open_uri(std::string const& uri)
+{
+    // The desktop's default handler; GIO spawns it without a shell and reaps it.
+    GError* raw_error = nullptr;
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error))
+        return {};
+    GErrorPtr const failure(raw_error);
+    return error(failure ? failure->message : "unknown error");
+}
+
+void Desktop::exit(int status)
+{
+    MainLoop::quit(status);
+}
+
+} // namespace lumvexa::host

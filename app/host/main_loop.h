@@ -1,0 +1,28 @@
+#pragma once
+
+// The GTK main loop: the one owner of every GTK, GDK, WebKit and JavaScriptCore object. Other
+// threads reach it only through `post`.
+
+#include <functional>
+
+namespace lumvexa::host {
+
+class MainLoop {
+public:
+    // Records the calling thread as the main thread. Call once, before anything else here.
+    static void adopt_current_thread();
+    [[nodiscard]] static bool is_main_thread();
+
+    // Runs `job` on the main thread after the current iteration, in the order posted. Any thread.
+    static void post(std::function<void()> job);
+    // Runs `job` now when called on the main thread, else posts it.
+    static void run_on_main(std::function<void()> job);
+    // Runs `job` on the main thread and waits for it. Any thread.
+    static void run_and_wait(std::function<void()> const& job);
+
+    // Runs the loop until `quit`; returns the status given to `quit`.
+    static int run();
+    static void quit(int status);
+};
+
+} // namespace lumvexa::host

@@ -1,0 +1,242 @@
+#include "host/single_instance.h"
+
+#include "core/files.h"
+#include "core/json.h"
+#include "core/text.h"
+#include "host/bridge_message.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lumvexa::host {
+
+namespace {
+
+constexpr size_t MAX_MESSAGE = 1 << 20;
+constexpr char const* ACK = "ok\n";
+
+class Fd {
+public:
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(Fd const&) = delete;
+    Fd& operator=(Fd const&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+uint64_t fnv1a(std::string_view text)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : text)
+        hash = (hash ^ c) * 0x100000001b3ull;
+    return hash;
+}
+
+Result<sockaddr_un> socket_address(fs::path const& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path)
+        return error("socket path too long: " + path.native());
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    return address;
+}
+
+// A folder of our own under /tmp: created 0700, and refused when another user or a link holds it.
+Result<void> ensure_private_folder(fs::path const& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return error(system_error_text(errno));
+    struct stat facts {};
+    if (::lstat(folder.c_str(), &facts) != 0)
+        return error(system_error_text(errno));
+    if (!S_ISDIR(facts.st_mode) || facts.st_uid != ::getuid() || (facts.st_mode & 077))
+        return error(folder.native() + " is not a private folder of this user");
+    return {};
+}
+
+bool write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t const written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(size_t(written));
+    }
+    return true;
+}
+
+// Reads up to the first line feed (not included); nothing on error, time-out or an oversized line.
+std::optional<std::string> read_line(int fd)
+{
+    std::string line;
+    char buffer[4096];
+    while (line.size() <= MAX_MESSAGE) {
+        ssize_t const got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        line.append(buffer, size_t(got));
+        if (auto const end = line.find('\n'); end != std::string::npos) {
+            line.resize(end);
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+void set_timeout(int fd, int seconds)
+{
+    timeval timeout { seconds, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+// Connects to a running instance; nothing when none listens.
+std::optional<Fd> connect_to(sockaddr_un const& address)
+{
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return std::nullopt;
+    if (::connect(fd.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0)
+        return std::nullopt;
+    return std::optional<Fd>(std::in_place, fd.release());
+}
+
+} // namespace
+
+fs::path instance_socket_path(fs::path const& folder)
+{
+    auto const in_folder = folder / "instance.sock";
+    if (in_folder.native().size() < sizeof(sockaddr_un::sun_path))
+        return in_folder;
+    char name[64];
+    std::snprintf(name, sizeof name, "instance-%016llx.sock", static_cast<unsigned long long>(fnv1a(folder.native())));
+    return fs::path("/tmp") / ("lumvexa-" + std::to_string(::getuid())) / name;
+}
+
+Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(fs::path const& folder, std::vector<std::string> const& arguments,
+    std::string const& working_folder)
+{
+    TRY(ensure_directory(folder));
+    auto const socket_path = instance_socket_path(folder);
+    if (socket_path.parent_path() != folder)
+        TRY(ensure_private_folder(socket_path.parent_path()));
+    auto const address = TRY(socket_address(socket_path));
+
+    // The lock makes "is one running? else become it" one step among racing starts.
+    Fd lock(::open((folder / "instance.sock.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (lock.get() < 0)
+        return error("instance lock: " + system_error_text(errno));
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return error("instance lock: " + system_error_text(errno));
+    }
+
+    if (auto running = connect_to(address)) {
+        Json arguments_json = Json::array();
+        for (auto const& argument : arguments)
+            arguments_json.push_back(to_utf8_lossy(argument));
+        Json const message { { "argv", std::move(arguments_json) }, { "cwd", to_utf8_lossy(working_folder) } };
+        set_timeout(running->get(), 10);
+        if (!write_all(running->get(), to_json_text(message) + "\n"))
+            return error("cannot hand the launch over to the running instance: " + system_error_text(errno));
+        (void)read_line(running->get());
+        return std::unique_ptr<SingleInstance>();
+    }
+
+    // Nobody listens: whatever socket file is left is stale.
+    ::unlink(socket_path.c_str());
+    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (listener.get() < 0
+        || ::bind(listener.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0
+        || ::chmod(socket_path.c_str(), 0600) != 0
+        || ::listen(listener.get(), 16) != 0)
+        return error("instance socket " + socket_path.native() + ": " + system_error_text(errno));
+    return std::unique_ptr<SingleInstance>(new SingleInstance(listener.release()));
+}
+
+SingleInstance::SingleInstance(int listener)
+    : m_listener(listener)
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    // Wakes the listener thread out of accept().
+    ::shutdown(m_listener, SHUT_RDWR);
+    if (m_thread.joinable())
+        m_thread.join();
+    ::close(m_listener);
+}
+
+void SingleInstance::serve(Handler handler)
+{
+    m_thread = std::thread([this, handler = std::move(handler)] { listen_loop(handler); });
+}
+
+void SingleInstance::listen_loop(Handler const& handler) noexcept
+{
+    for (;;) {
+        Fd client(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC));
+        if (client.get() < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EINVAL) // EINVAL: shut down by the destructor
+                std::fprintf(stderr, "single instance: %s\n", system_error_text(errno).c_str());
+            return;
+        }
+        // Only this user's own processes may hand a launch over.
+        ucred peer {};
+        socklen_t peer_size = sizeof peer;
+        if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != ::getuid())
+            continue;
+        set_timeout(client.get(), 5);
+        auto const line = read_line(client.get());
+        if (!line)
+            continue;
+        Json const message = Json::parse(*line, nullptr, false);
+        auto const argv = message.is_object() ? message.find("argv") : message.end();
+        if (argv == message.end() || !argv->is_array())
+            continue;
+        std::vector<std::string> arguments;
+        for (auto const& argument : *argv) {
+            if (argument.is_string())
+                arguments.push_back(argument.get<std::string>());
+        }
+        auto const cwd = message.find("cwd");
+        std::string working_folder = cwd != message.end() && cwd->is_string() ? cwd->get<std::string>() : std::string();
+        (void)write_all(client.get(), ACK);
+        ::close(client.release());
+        try {
+            handler(std::move(arguments), std::move(working_folder));
+        } catch (std::exception const& e) {
+            std::fprintf(stderr, "single instance: %s\n", e.what());
+        }
+    }
+}
+
+} // namespace lumvexa::host

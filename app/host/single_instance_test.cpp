@@ -1,0 +1,54 @@
+#include "host/single_instance.h"
+
+#include "test_support/test_support.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace lumvexa::host {
+namespace {
+
+TEST(SingleInstance, LongFoldersGetAShortSocketPath)
+{
+    testing::TempDir folder;
+    EXPECT_EQ(instance_socket_path(folder.path()), folder.path() / "instance.sock");
+    auto const deep = folder.path() / std::string(120, 'd');
+    auto const fallback = instance_socket_path(deep);
+    EXPECT_LT(fallback.native().size(), 108u);
+    EXPECT_EQ(fallback, instance_socket_path(deep)); // both starts find the same socket
+    EXPECT_NE(fallback, instance_socket_path(folder.path() / std::string(121, 'd')));
+}
+
+TEST(SingleInstance, LaterStartsHandTheirArgumentsOver)
+{
+    testing::TempDir folder;
+    for (auto const& cache : { folder.path() / "cache", folder.path() / std::string(120, 'c') }) {
+        auto first = SingleInstance::claim(cache, { "lumvexa" }, "/");
+        ASSERT_TRUE(first) << first.error();
+        ASSERT_TRUE(*first);
+
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::vector<std::vector<std::string>> received;
+        (*first)->serve([&](std::vector<std::string> arguments, std::string folder_text) {
+            std::lock_guard const lock(mutex);
+            EXPECT_EQ(folder_text, "/work");
+            received.push_back(std::move(arguments));
+            arrived.notify_all();
+        });
+        for (auto const& arguments : { std::vector<std::string> { "lumvexa", "/a b.png" }, std::vector<std::string> { "lumvexa", "bad\xff" } }) {
+            auto later = SingleInstance::claim(cache, arguments, "/work");
+            ASSERT_TRUE(later) << later.error();
+            EXPECT_FALSE(*later);
+        }
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return received.size() == 2; }));
+        EXPECT_EQ(received[0], (std::vector<std::string> { "lumvexa", "/a b.png" }));
+        EXPECT_EQ(received[1], (std::vector<std::string> { "lumvexa", "bad\xef\xbf\xbd" }));
+    }
+}
+
+} // namespace
+} // namespace lumvexa::host

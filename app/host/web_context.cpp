@@ -1,0 +1,64 @@
+#include "host/web_context.h"
+
+#include "core/files.h"
+#include "host/app_scheme.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace lumvexa::host {
+
+namespace {
+
+WebKitWebsiteDataManager* create_data_manager()
+{
+    auto const data = app_data_dir();
+    if (!data)
+        return webkit_website_data_manager_new_ephemeral();
+    auto const base = *data / "webkit";
+    (void)ensure_directory(base);
+    return webkit_website_data_manager_new("base-data-directory", (base / "data").c_str(),
+        "base-cache-directory", (base / "cache").c_str(), nullptr);
+}
+
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data)
+{
+    auto const& view_for_session = *static_cast<std::function<WebKitWebView*()>*>(data);
+    return view_for_session();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+{
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "lumvexa");
+    webkit_application_info_set_version(info, 1, 3, 5);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
+}
+
+} // namespace
+
+bool webdriver_switch_on()
+{
+    char const* value = std::getenv("LUMVEXA_WEBDRIVER");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+WebKitWebContext* create_web_context(WebContextOptions options)
+{
+    WebKitWebsiteDataManager* data = create_data_manager();
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_app_scheme(context, options.content_security_policy);
+    register_asset_scheme(context, std::move(options.asset_scope));
+    if (webdriver_switch_on() && options.automation_view) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        auto* view_for_session = new std::function<WebKitWebView*()>(std::move(options.automation_view));
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view_for_session);
+    }
+    return context;
+}
+
+} // namespace lumvexa::host

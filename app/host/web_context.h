@@ -1,0 +1,28 @@
+#pragma once
+
+// The one web context of the process: website data (the pages' local storage) kept under the data
+// folder and shared by every window, the app: and asset: schemes, and — only behind the test
+// switch — WebDriver automation.
+
+#include "host/asset_scheme.h"
+
+#include <functional>
+#include <string_view>
+#include <webkit2/webkit2.h>
+
+namespace lumvexa::host {
+
+// True when LUMVEXA_WEBDRIVER is "1": the test switch that lets WebDriver drive the application.
+[[nodiscard]] bool webdriver_switch_on();
+
+struct WebContextOptions {
+    std::string_view content_security_policy;
+    AssetScope asset_scope;
+    // With automation on, the view a WebDriver session drives: the existing main view.
+    std::function<WebKitWebView*()> automation_view;
+};
+
+// Main thread; the context lives until the process ends.
+[[nodiscard]] WebKitWebContext* create_web_context(WebContextOptions options);
+
+} // namespace lumvexa::host

@@ -1,0 +1,32 @@
+#include "shell/external_open.h"
+
+#include "shell/app.h"
+#include "shell/host_services.h"
+#include "shell/main_window.h"
+
+namespace lumvexa {
+
+void PendingExternalOpenPaths::append(std::vector<std::string> paths)
+{
+    std::lock_guard const lock(m_mutex);
+    m_paths.insert(m_paths.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
+}
+
+std::vector<std::string> PendingExternalOpenPaths::take()
+{
+    std::lock_guard const lock(m_mutex);
+    return std::exchange(m_paths, {});
+}
+
+bool emit_external_open_paths(App& app, PendingExternalOpenPaths& queue, std::vector<std::string> paths)
+{
+    if (paths.empty())
+        return false;
+    queue.append(std::move(paths));
+    if (app.host->window_exists(MAIN_WINDOW_LABEL))
+        app.host->emit_all(EXTERNAL_OPEN_PATHS_AVAILABLE_EVENT, nullptr);
+    show_main_window(app);
+    return true;
+}
+
+} // namespace lumvexa

@@ -1,0 +1,78 @@
+#include "shell/main_window.h"
+
+#include "shell/app.h"
+#include "shell/host_services.h"
+
+#include <chrono>
+#include <thread>
+
+namespace lumvexa {
+
+namespace {
+
+constexpr auto QUIT_RULE_DELAY = std::chrono::milliseconds(180);
+
+// A content window other than "main" that the user can see keeps the main window from closing.
+bool other_content_window_visible(HostServices& host)
+{
+    for (auto const& label : host.window_labels()) {
+        if (label != MAIN_WINDOW_LABEL && is_content_window_label(label) && host.is_window_visible(label))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool is_content_window_label(std::string_view label)
+{
+    return label == MAIN_WINDOW_LABEL || label == "fullscreen-viewer"
+        || (label.starts_with("pin-") && !label.starts_with("pin-controls-"));
+}
+
+bool is_clipboard_auto_pin_enabled(App& app)
+{
+    // Seam: reads the controller's status once ClipboardAutoPinController lands.
+    (void)app;
+    return false;
+}
+
+void show_main_window(App& app)
+{
+    // There is no activation policy on Linux: showing, focusing and the urgency hint stand in for it.
+    HostServices& host = *app.host;
+    if (!host.window_exists(MAIN_WINDOW_LABEL))
+        return;
+    host.show_window(MAIN_WINDOW_LABEL);
+    host.focus_window(MAIN_WINDOW_LABEL);
+    host.request_user_attention(MAIN_WINDOW_LABEL);
+}
+
+void hide_main_window(App& app)
+{
+    app.host->hide_window(MAIN_WINDOW_LABEL);
+}
+
+bool handle_main_window_close_request(App& app)
+{
+    if (other_content_window_visible(*app.host) || is_clipboard_auto_pin_enabled(app)) {
+        hide_main_window(app);
+        return false;
+    }
+    return true;
+}
+
+void quit_when_no_window_visible(App& app)
+{
+    std::this_thread::sleep_for(QUIT_RULE_DELAY);
+    if (is_clipboard_auto_pin_enabled(app))
+        return;
+    HostServices& host = *app.host;
+    for (auto const& label : host.window_labels()) {
+        if (is_content_window_label(label) && host.is_window_visible(label))
+            return;
+    }
+    host.exit(0);
+}
+
+} // namespace lumvexa

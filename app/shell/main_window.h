@@ -1,0 +1,33 @@
+#pragma once
+
+// The main window's run events and the quit rule: when the main window is shown, hidden or allowed
+// to close, and when the application ends because no window the user can see is left.
+
+#include <string_view>
+
+namespace lumvexa {
+
+struct App;
+
+inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
+
+// "main", "fullscreen-viewer", or a label beginning with "pin-" but not with "pin-controls-".
+[[nodiscard]] bool is_content_window_label(std::string_view label);
+
+// The enabled flag of the clipboard auto-pin controller, paused or not; false without one.
+[[nodiscard]] bool is_clipboard_auto_pin_enabled(App& app);
+
+// Unminimises, shows and focuses the window "main" and asks for the user's attention. Any thread.
+void show_main_window(App& app);
+void hide_main_window(App& app);
+
+// The close rule, asked when the user closes the window "main" (main thread): true lets it close;
+// false means it was hidden instead, because another content window is visible or clipboard
+// auto-pin is enabled.
+[[nodiscard]] bool handle_main_window_close_request(App& app);
+
+// The quit rule: after 180 ms, exits with status 0 unless clipboard auto-pin is enabled or a
+// content window is visible. Blocks its thread; run it on a thread of its own.
+void quit_when_no_window_visible(App& app);
+
+} // namespace lumvexa

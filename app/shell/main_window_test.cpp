@@ -1,0 +1,82 @@
+#include "shell/main_window.h"
+
+#include "shell/app.h"
+#include "test_support/fake_host.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvexa {
+namespace {
+
+TEST(MainWindow, ContentWindowLabels)
+{
+    for (auto [label, content] : std::initializer_list<std::pair<char const*, bool>> {
+             { "main", true }, { "fullscreen-viewer", true }, { "pin-abc", true }, { "pin-", true },
+             { "pin-controls-abc", false }, { "pin-controls-", false }, { "multi-fullscreen-viewer", false },
+             { "Main", false }, { "settings", false }, { "", false } }) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(is_content_window_label(label), content);
+    }
+}
+
+TEST(MainWindow, CloseHidesWhileAnotherContentWindowIsVisible)
+{
+    struct Case {
+        std::map<std::string, bool> others;
+        bool closes;
+    };
+    for (auto const& [others, closes] : std::initializer_list<Case> {
+             { {}, true },
+             { { { "fullscreen-viewer", true } }, false },
+             { { { "fullscreen-viewer", false } }, true },
+             { { { "pin-7", true } }, false },
+             { { { "multi-fullscreen-viewer", true } }, true },
+             { { { "pin-controls-7", true } }, true },
+             { { { "pin-controls-7", true }, { "pin-7", false }, { "pin-8", true } }, false } }) {
+        testing::FakeHost host;
+        host.windows = others;
+        host.windows["main"] = true;
+        App app;
+        app.host = &host;
+        EXPECT_EQ(handle_main_window_close_request(app), closes);
+        EXPECT_EQ(host.windows["main"], closes); // kept open means hidden
+    }
+}
+
+TEST(MainWindow, ShowUnminimisesFocusesAndAsksForAttention)
+{
+    testing::FakeHost host;
+    App app;
+    app.host = &host;
+    show_main_window(app);
+    EXPECT_TRUE(host.operations.empty()); // no window "main" yet
+
+    host.windows["main"] = false;
+    show_main_window(app);
+    EXPECT_EQ(host.operations, (std::vector<std::string> { "show main", "focus main", "attention main" }));
+    EXPECT_TRUE(host.windows["main"]);
+}
+
+TEST(MainWindow, QuitRuleExitsOnlyWithNothingVisible)
+{
+    struct Case {
+        std::map<std::string, bool> windows;
+        bool exits;
+    };
+    for (auto const& [windows, exits] : std::initializer_list<Case> {
+             { {}, true },
+             { { { "main", false } }, true },
+             { { { "main", true } }, false },
+             { { { "main", false }, { "pin-1", true } }, false },
+             { { { "main", false }, { "multi-fullscreen-viewer", true }, { "pin-controls-1", true } }, true } }) {
+        testing::FakeHost host;
+        host.windows = windows;
+        App app;
+        app.host = &host;
+        quit_when_no_window_visible(app);
+        EXPECT_EQ(host.exit_status, exits ? std::optional(0) : std::nullopt);
+    }
+}
+
+} // namespace
+} // namespace lumvexa

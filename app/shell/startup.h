@@ -1,0 +1,45 @@
+#pragma once
+
+// What happens once per process after the main window exists and before the first run event: the
+// setup step, and the intake of the launch arguments of this launch and of every later one.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumvexa {
+
+struct App;
+
+// The legal revision the user must have accepted for clipboard auto-pin to start switched on.
+inline constexpr std::string_view REQUIRED_LEGAL_REVISION = "2026-07-01";
+
+// True when `accepted`, trimmed of white space, is not empty and does not sort before the required
+// revision (byte order).
+[[nodiscard]] bool meets_required_legal_revision(std::string_view accepted);
+
+inline constexpr std::string_view AUTOMATION_REQUEST_FLAG = "--lumvexa-automation-request";
+
+// The argument after the first automation request flag that has one; nothing when there is none.
+// `arguments` starts with the program path.
+[[nodiscard]] std::optional<std::string> find_automation_request_path(std::vector<std::string> const& arguments);
+
+enum class Launch {
+    First,
+    Later,
+};
+
+// The setup step: cache housekeeping, settings, clipboard auto-pin, then the first launch's intake.
+// Main thread.
+void app_setup(App& app, std::vector<std::string> const& arguments);
+
+// Takes in the arguments of a launch (program path first): an automation request, else files to
+// open, else pending handoff files, else the main window is shown. Any thread.
+void take_launch_arguments(App& app, std::vector<std::string> const& arguments, Launch launch);
+
+// A later launch of the program handed over by the single-instance listener. `working_folder` is
+// not used.
+void handle_second_instance(App& app, std::vector<std::string> const& arguments, std::string const& working_folder);
+
+} // namespace lumvexa

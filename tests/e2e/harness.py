@@ -1,0 +1,348 @@
+"""End-to-end harness: the real application under the current X display (Xvfb in the tests), driven
+through WebKitWebDriver, with window properties read by xprop and xwininfo.
+
+Python 3 standard library only. Every process started here is stopped by its id."""
+
+import json
+import os
+import pathlib
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+APP = os.environ.get("LUMVEXA_BIN", str(pathlib.Path(__file__).resolve().parents[2] / "build/release/app/lumvexa"))
+DRIVER = os.environ.get("WEBKIT_WEBDRIVER", shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver")
+TIMEOUT = float(os.environ.get("LUMVEXA_E2E_TIMEOUT", "30"))
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_until(condition, timeout=TIMEOUT, interval=0.05, what="condition"):
+    """Polls `condition` until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def descendants(pid):
+    """The ids of every process below `pid` (WebKit's web and network processes)."""
+    children = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(entry.name))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def stop_process(process, grace=3.0):
+    """Stops a process started here and the processes below it; returns its exit status."""
+    if process is None:
+        return None
+    below = descendants(process.pid) if process.poll() is None else []
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    for pid in below:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return process.returncode
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class WebDriver:
+    """A small W3C WebDriver client over urllib."""
+
+    def __init__(self, port):
+        self.base = f"http://127.0.0.1:{port}"
+        self.session = None
+
+    def request(self, method, path, body=None, timeout=TIMEOUT):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as failure:
+            raise WebDriverError(failure.read().decode(errors="replace")) from None
+
+    def command(self, method, path, body=None, timeout=TIMEOUT):
+        return self.request(method, f"/session/{self.session}{path}", body, timeout)
+
+    def start_session(self, capabilities):
+        value = self.request("POST", "/session", {"capabilities": capabilities})
+        self.session = value["sessionId"]
+        return value
+
+    def end_session(self):
+        if self.session:
+            try:
+                self.request("DELETE", f"/session/{self.session}", timeout=10)
+            except (OSError, WebDriverError):
+                pass
+            self.session = None
+
+    def execute(self, script, *args):
+        return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args, timeout=TIMEOUT):
+        """Runs `script` with a `done` callback as its last argument; answers what it passes to `done`."""
+        body = "const done = arguments[arguments.length - 1];\n" + script
+        return self.command("POST", "/execute/async", {"script": body, "args": list(args)}, timeout=timeout + 5)
+
+    def title(self):
+        return self.command("GET", "/title")
+
+    def url(self):
+        return self.command("GET", "/url")
+
+    def window_handles(self):
+        return self.command("GET", "/window/handles")
+
+    def screenshot_png(self):
+        import base64
+        return base64.b64decode(self.command("GET", "/screenshot"))
+
+
+class Lumvexa:
+    """One run of the application with its own HOME, XDG folders and cache folder.
+
+    attach mode (default): the harness starts the application with the test switch and an inspector
+    port, then attaches WebKitWebDriver to it; the application keeps its real launch arguments.
+    launch mode: WebKitWebDriver starts the application itself."""
+
+    def __init__(self, args=(), mode="attach", root=None, env=None):
+        self.args = list(args)
+        self.mode = mode
+        self.own_root = root is None
+        self.root = pathlib.Path(root or tempfile.mkdtemp(prefix="lumvexa-e2e-"))
+        self.extra_env = dict(env or {})
+        self.app = None
+        self.driver_process = None
+        self.driver = None
+        self.log_path = self.root / "app.log"
+
+    @property
+    def cache_dir(self):
+        return self.root / "cache"
+
+    @property
+    def home(self):
+        return self.root / "home"
+
+    def environment(self):
+        env = dict(os.environ)
+        for key in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"):
+            env.pop(key, None)
+        env.update({
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(self.home / ".local/share"),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "XDG_CONFIG_HOME": str(self.home / ".config"),
+            "LUMVEXA_CACHE_DIR": str(self.cache_dir),
+            "LUMVEXA_WEBDRIVER": "1",
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+        })
+        # Default rendering: WebDriver screenshots hang with the DMA-BUF renderer or compositing off.
+        env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
+        env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
+        env.update(self.extra_env)
+        return env
+
+    def start(self):
+        self.home.mkdir(parents=True, exist_ok=True)
+        env = self.environment()
+        driver_port = free_port()
+        self.log = open(self.log_path, "ab")
+        if self.mode == "attach":
+            inspector = free_port()
+            env["WEBKIT_INSPECTOR_SERVER"] = f"127.0.0.1:{inspector}"
+            self.app = subprocess.Popen([APP, *self.args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+            self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target=127.0.0.1:{inspector}"],
+                                                   env=env, stdout=self.log, stderr=subprocess.STDOUT)
+            capabilities = {}
+        else:
+            self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}"], env=env,
+                                                   stdout=self.log, stderr=subprocess.STDOUT)
+            capabilities = {"alwaysMatch": {"browserName": "lumvexa",
+                                            "webkitgtk:browserOptions": {"binary": APP, "args": self.args}}}
+        self.driver = WebDriver(driver_port)
+
+        def session_started():
+            if self.app is not None and self.app.poll() is not None:
+                raise RuntimeError(f"lumvexa exited with {self.app.returncode}:\n{self.log_text()}")
+            try:
+                self.driver.start_session(capabilities)
+                return True
+            except (OSError, WebDriverError):
+                return False
+
+        wait_until(session_started, interval=0.1, what="a WebDriver session")
+        if self.app is None:
+            # Launch mode: the driver's child is the application.
+            self.app_pid = wait_until(lambda: self.find_app_pid(), what="the application process")
+        else:
+            self.app_pid = self.app.pid
+        self.wait_page_ready()
+        return self
+
+    def find_app_pid(self):
+        for pid in descendants(self.driver_process.pid):
+            try:
+                if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(APP):
+                    return pid
+            except OSError:
+                pass
+        return None
+
+    def wait_page_ready(self):
+        wait_until(lambda: self.driver.execute(
+            "return document.readyState === 'complete' && typeof window.lumvexaHost === 'object'"),
+            what="the page to load")
+
+    def invoke(self, name, args=None):
+        """Calls a command through the page's bridge; answers ("ok", value) or ("error", text)."""
+        return tuple(self.driver.execute_async(
+            "window.lumvexaHost.invoke(arguments[0], arguments[1])"
+            ".then((v) => done(['ok', v]), (e) => done(['error', e]));", name, {} if args is None else args))
+
+    def log_text(self):
+        try:
+            return self.log_path.read_text(errors="replace")
+        except OSError:
+            return ""
+
+    # Native window facts, read from the X server.
+
+    def window_ids(self, only_visible=False):
+        command = ["xdotool", "search"] + (["--onlyvisible"] if only_visible else []) + ["--pid", str(self.app_pid)]
+        found = subprocess.run(command, capture_output=True, text=True).stdout.split()
+        return [int(x) for x in found]
+
+    def main_window_id(self, only_visible=True):
+        """The X window titled "Lumvexa" of the application."""
+        def find():
+            for window in self.window_ids(only_visible):
+                if xprop(window, "WM_NAME").endswith('"Lumvexa"'):
+                    return window
+            return None
+        return wait_until(find, what="the main window")
+
+    def wait_exit(self, timeout=TIMEOUT):
+        process = self.app
+        if process is None:
+            return wait_until(lambda: not pathlib.Path(f"/proc/{self.app_pid}").exists(), timeout, what="exit")
+        try:
+            return process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TimeoutError("the application did not exit") from None
+
+    def stop(self):
+        if self.driver:
+            self.driver.end_session()
+        stop_process(self.driver_process)
+        if self.app is not None:
+            stop_process(self.app)
+        elif getattr(self, "app_pid", None):
+            try:
+                os.kill(self.app_pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if getattr(self, "log", None):
+            self.log.close()
+        if self.own_root:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        try:
+            return self.start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def xprop(window, name):
+    return subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True).stdout.strip()
+
+
+def xwininfo(window):
+    """The geometry and map state of an X window: width, height, x, y, map_state."""
+    text = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
+    facts = {}
+    for line in text.splitlines():
+        key, _, value = line.strip().partition(":")
+        facts[key] = value.strip()
+    return {
+        "width": int(facts.get("Width", 0)),
+        "height": int(facts.get("Height", 0)),
+        "x": int(facts.get("Absolute upper-left X", 0)),
+        "y": int(facts.get("Absolute upper-left Y", 0)),
+        "map_state": facts.get("Map State", ""),
+    }
+
+
+def screen_size():
+    text = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
+    info = {line.strip().split(":")[0]: line.split(":")[1].strip() for line in text.splitlines() if ":" in line}
+    return int(info["Width"]), int(info["Height"])
+
+
+class AppTestCase(unittest.TestCase):
+    """A test case with helpers to start the application and stop it afterwards."""
+
+    def start_app(self, *args, **options):
+        app = Lumvexa(args, **options)
+        self.addCleanup(app.stop)
+        app.start()
+        self.addCleanup(lambda: self.log_on_failure(app))
+        return app
+
+    def log_on_failure(self, app):
+        outcome = getattr(self, "_outcome", None)
+        if outcome is not None and not getattr(outcome, "success", True):
+            print(f"--- lumvexa log ({app.log_path}) ---\n{app.log_text()[-4000:]}")
+
+
+def main():
+    """Runs the calling test module; skips (status 77) without an X display."""
+    if not os.environ.get("DISPLAY"):
+        print("no X display: end-to-end tests skipped")
+        raise SystemExit(77)
+    unittest.main(module="__main__", verbosity=2)

@@ -1,0 +1,329 @@
+import { get } from 'svelte/store';
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
+import { installFakeHost, type FakeHost } from '../../test/fake-host';
+
+const ACCEPTED = {
+  accepted_legal_revision: '2026-07-01',
+  app_id: '100001',
+  version_code: 1003005,
+  accepted_locale: 'en-US',
+};
+
+function appState(extra: Record<string, unknown> = {}) {
+  return {
+    single_folder: '/old/folder',
+    compare_page_mode: 'sync',
+    last_tab: '',
+    language_mode: 'en',
+    theme_mode: 'system',
+    thumbnail_cache_enabled: false,
+    pin_max_edge: 480,
+    clipboard_auto_pin_enabled: false,
+    clipboard_auto_pin_paused: false,
+    clipboard_auto_pin_shortcut: '',
+    clipboard_auto_pin_position: '',
+    ...extra,
+  };
+}
+
+type Fn = (...args: never[]) => unknown;
+
+interface Views {
+  browse: { openPath: Mock<Fn>; openFolderPath: Mock<Fn> };
+  compare: { openPathInSide: Mock<Fn>; openFolderInSide: Mock<Fn> };
+  board: { addPaths: Mock<Fn> };
+}
+
+// Fresh stores for every test: the modules hold them.
+async function startPage(host: FakeHost) {
+  const mainPage = await import('./main-page');
+  const shell = await import('./shell-state');
+  const settings = await import('$lib/stores/settings');
+  const legal = await import('../legal/legal-state');
+  const views: Views = {
+    browse: { openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
+    compare: { openPathInSide: vi.fn<Fn>(), openFolderInSide: vi.fn<Fn>() },
+    board: { addPaths: vi.fn<Fn>() },
+  };
+  const page = new mainPage.MainPage(() => views);
+  await page.start();
+  await vi.advanceTimersByTimeAsync(0);
+  return { page, shell, settings, legal, views, host };
+}
+
+function handlers(state: unknown, extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+  return {
+    load_app_state: () => {
+      if (state instanceof Error) throw state;
+      return state;
+    },
+    save_app_state: () => null,
+    get_update_channel_info: () => ({ channel: 'dev', supports_in_app_updates: false, platform: 'linux' }),
+    get_clipboard_auto_pin_status: () => ({ enabled: false, paused: false, shortcut: 'Ctrl+Alt+A', position: 'auto', error: null }),
+    ...extra,
+  };
+}
+
+// Every test loads the page's modules afresh, which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
+beforeEach(() => {
+  vi.resetModules();
+  vi.useFakeTimers();
+  localStorage.clear();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.lumvexaHost;
+});
+
+describe('given a first start', () => {
+  it('asks for consent and saves nothing until the terms are accepted', async () => {
+    const host = installFakeHost(handlers(appState()));
+    const { page, shell, settings, legal } = await startPage(host);
+    expect(get(shell.stateRead)).toBe(true);
+    expect(get(legal.legalAccepted)).toBe(false);
+
+    settings.pageMode.set('a-only');
+    page.handleKey(new KeyboardEvent('keydown', { key: '2', ctrlKey: true }));
+    await vi.advanceTimersByTimeAsync(500);
+    expect(get(shell.activeTab)).toBe('single');
+    expect(host.callsOf('save_app_state')).toHaveLength(0);
+    expect(host.callsOf('get_clipboard_auto_pin_status')).toHaveLength(0);
+    expect(host.callsOf('get_update_channel_info')).toHaveLength(0);
+
+    page.acceptLegalTerms();
+    expect(get(legal.consentNudge)).toBe(true);
+    expect(host.callsOf('save_app_state')).toHaveLength(0);
+
+    legal.consentTicked.set(true);
+    page.acceptLegalTerms();
+    await vi.advanceTimersByTimeAsync(0);
+    const saves = host.callsOf('save_app_state');
+    expect(saves).toHaveLength(1);
+    const saved = saves[0].state as Record<string, unknown>;
+    expect(saved).toMatchObject({
+      app_id: '100001',
+      version_code: 1003005,
+      accepted_app_version_code: 1003005,
+      accepted_legal_revision: '2026-07-01',
+      accepted_locale: 'en-US',
+      platform: '',
+      channel: '',
+    });
+    expect(JSON.parse(localStorage.getItem('lumvexa.acceptedLegalConsent')!)).toMatchObject({ accepted_legal_revision: '2026-07-01' });
+    expect(host.callsOf('get_update_channel_info')).toHaveLength(1);
+    expect(host.callsOf('get_clipboard_auto_pin_status')).toHaveLength(0);
+  });
+
+  it('takes a record known only to local storage into the settings record at once', async () => {
+    localStorage.setItem('lumvexa.acceptedLegalConsent', JSON.stringify(ACCEPTED));
+    const host = installFakeHost(handlers(appState()));
+    const { legal } = await startPage(host);
+    expect(get(legal.legalAccepted)).toBe(true);
+    expect(host.callsOf('save_app_state')[0].state).toMatchObject({ accepted_legal_revision: '2026-07-01' });
+  });
+
+  it('lets an older revision in the settings record win over local storage', async () => {
+    localStorage.setItem('lumvexa.acceptedLegalConsent', JSON.stringify(ACCEPTED));
+    const host = installFakeHost(handlers(appState({ accepted_legal_revision: '2025-12-01' })));
+    const { legal } = await startPage(host);
+    expect(get(legal.legalAccepted)).toBe(false);
+  });
+
+  it('rests on local storage alone when the settings record cannot be read', async () => {
+    localStorage.setItem('lumvexa.acceptedLegalConsent', JSON.stringify(ACCEPTED));
+    const host = installFakeHost(handlers(new Error('poisoned lock: another task failed inside')));
+    const { legal, shell } = await startPage(host);
+    expect(get(legal.legalAccepted)).toBe(true);
+    expect(get(shell.stateLoaded)).toBe(true);
+  });
+});
+
+describe('given accepted terms', () => {
+  const accepted = (extra: Record<string, unknown> = {}) => handlers(appState({ ...ACCEPTED, ...extra }));
+
+  it('saves the whole record with empty folder keys', async () => {
+    const host = installFakeHost(accepted({ last_tab: 'multi', theme_mode: 'dark', pin_max_edge: 5000 }));
+    await startPage(host);
+    const state = host.callsOf('save_app_state')[0].state as Record<string, unknown>;
+    expect(Object.keys(state)).toHaveLength(28);
+    expect(state).toMatchObject({
+      single_folder: '',
+      single_last_image: '',
+      compare_folder_a: '',
+      compare_a_last_image: '',
+      compare_folder_b: '',
+      compare_b_last_image: '',
+      last_tab: 'multi',
+      theme_mode: 'dark',
+      pin_max_edge: 960,
+      clipboard_auto_pin_shortcut: 'Ctrl+Alt+A',
+      clipboard_auto_pin_position: 'auto',
+    });
+    expect(host.callsOf('get_clipboard_auto_pin_status')).toHaveLength(1);
+  });
+
+  it('saves a burst of changes once, 120 ms after the last one', async () => {
+    const host = installFakeHost(accepted());
+    const { settings } = await startPage(host);
+    const before = host.callsOf('save_app_state').length;
+    settings.pageMode.set('a-only');
+    await vi.advanceTimersByTimeAsync(100);
+    settings.clipboardAutoPinPaused.set(true);
+    await vi.advanceTimersByTimeAsync(100);
+    settings.pageMode.set('b-only');
+    await vi.advanceTimersByTimeAsync(119);
+    expect(host.callsOf('save_app_state')).toHaveLength(before);
+    await vi.advanceTimersByTimeAsync(1);
+    const saves = host.callsOf('save_app_state');
+    expect(saves).toHaveLength(before + 1);
+    expect(saves.at(-1)!.state).toMatchObject({ compare_page_mode: 'b-only', clipboard_auto_pin_paused: true });
+  });
+
+  it('cancels a pending save when the page goes away', async () => {
+    const host = installFakeHost(accepted());
+    const { page, settings } = await startPage(host);
+    const before = host.callsOf('save_app_state').length;
+    settings.thumbnailCacheEnabled.set(true);
+    page.destroy();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(host.callsOf('save_app_state')).toHaveLength(before);
+  });
+
+  it('applies auto-pin status events', async () => {
+    const host = installFakeHost(accepted());
+    const { settings, shell } = await startPage(host);
+    host.emit('clipboard-auto-pin:status', { enabled: true, paused: true, shortcut: '', position: '', error: 'Invalid shortcut: x' });
+    expect(get(settings.clipboardAutoPinEnabled)).toBe(true);
+    expect(get(settings.clipboardAutoPinShortcut)).toBe('Ctrl+Alt+A');
+    expect(get(settings.clipboardAutoPinPosition)).toBe('auto');
+    expect(get(shell.settingsError)).toBe('Invalid shortcut: x');
+  });
+
+  it.each([
+    [{ key: '1', ctrlKey: true }, 'single', true],
+    [{ key: '2', ctrlKey: true }, 'compare', true],
+    [{ key: '3', ctrlKey: true }, 'multi', true],
+    [{ key: '2', metaKey: true }, 'single', false],
+    [{ key: '2', ctrlKey: true, altKey: true }, 'single', false],
+  ])('switches tabs with %j', async (init, expected, prevented) => {
+    const host = installFakeHost(accepted({ last_tab: 'single' }));
+    const { page, shell } = await startPage(host);
+    const event = new KeyboardEvent('keydown', { ...init, cancelable: true });
+    page.handleKey(event);
+    expect(get(shell.activeTab)).toBe(expected);
+    expect(event.defaultPrevented).toBe(prevented);
+  });
+
+  it('pastes a clipboard image onto the board, but not while typing', async () => {
+    const withClipboard = installFakeHost({
+      ...accepted(),
+      save_clipboard_image_to_temp: () => '/cache/clipboard/clipboard-1.png',
+    });
+    const { page, shell, views } = await startPage(withClipboard);
+    const input = document.createElement('input');
+    document.body.append(input);
+    const typing = new KeyboardEvent('keydown', { key: 'v', ctrlKey: true, cancelable: true });
+    input.dispatchEvent(typing);
+    page.handleKey(typing);
+    expect(typing.defaultPrevented).toBe(false);
+    expect(withClipboard.callsOf('save_clipboard_image_to_temp')).toHaveLength(0);
+
+    const paste = new KeyboardEvent('keydown', { key: 'v', ctrlKey: true, cancelable: true });
+    document.body.dispatchEvent(paste);
+    page.handleKey(paste);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(paste.defaultPrevented).toBe(true);
+    expect(get(shell.activeTab)).toBe('multi');
+    expect(views.board.addPaths).toHaveBeenCalledWith(['/cache/clipboard/clipboard-1.png']);
+    input.remove();
+  });
+});
+
+describe('drop routing at a scale factor of 2', () => {
+  const rect = (left: number, top: number, width: number, height: number) =>
+    ({ left, top, width, height, right: left + width, bottom: top + height, x: left, y: top }) as DOMRect;
+
+  function zone(name: string, box: DOMRect) {
+    const element = document.createElement('div');
+    element.dataset.externalDropZone = name;
+    element.getBoundingClientRect = () => box;
+    document.body.append(element);
+    return element;
+  }
+
+  let zones: HTMLElement[] = [];
+  beforeEach(() => {
+    vi.spyOn(window, 'devicePixelRatio', 'get').mockReturnValue(2);
+    zones = [zone('compare-a', rect(10, 50, 300, 400)), zone('compare-b', rect(330, 50, 300, 400))];
+  });
+  afterEach(() => {
+    zones.forEach((element) => element.remove());
+    vi.restoreAllMocks();
+  });
+
+  const classify = (result: { folders: string[]; images: string[] }) => () => ({ ...result, rejected_count: 0 });
+
+  it.each([
+    // physical position → logical (x / 2, y / 2)
+    [{ x: 100, y: 200 }, 'compare-a'],
+    [{ x: 700, y: 200 }, 'compare-b'],
+    [{ x: 638, y: 200 }, 'compare-a'], // 319: in the gap, left of the midpoint 320
+    [{ x: 642, y: 200 }, 'compare-b'], // 321: right of the midpoint
+    [{ x: 700, y: 40 }, null], // 20: above both panes, on the top bar
+  ])('in Folder Compare, %j goes to %s', async (position, expected) => {
+    const host = installFakeHost({
+      ...handlers(appState({ ...ACCEPTED, last_tab: 'compare' })),
+      classify_external_paths: classify({ folders: [], images: ['/a.png'] }),
+    });
+    const { page, shell, views } = await startPage(host);
+    await page.handleFileDrag({ kind: 'over', ...position, paths: [] });
+    expect(get(shell.dropTarget)).toBe(expected);
+    await page.handleFileDrag({ kind: 'drop', ...position, paths: ['/a.png'] });
+    expect(get(shell.dropTarget)).toBe(null);
+    if (expected) {
+      expect(views.compare.openPathInSide).toHaveBeenCalledWith('/a.png', expected === 'compare-a' ? 'A' : 'B');
+    } else {
+      expect(host.callsOf('classify_external_paths')).toHaveLength(0);
+    }
+  });
+
+  it('in Browse, opens the first dropped folder even before consent', async () => {
+    const host = installFakeHost({
+      ...handlers(appState()),
+      classify_external_paths: classify({ folders: ['/photos'], images: ['/x.png'] }),
+    });
+    const { page, views } = await startPage(host);
+    document.elementFromPoint = () => null;
+    await page.handleFileDrag({ kind: 'enter', x: 40, y: 40, paths: [] });
+    await page.handleFileDrag({ kind: 'drop', x: 40, y: 40, paths: ['/photos', '/x.png'] });
+    expect(views.browse.openFolderPath).toHaveBeenCalledWith('/photos');
+    expect(views.browse.openPath).not.toHaveBeenCalled();
+  });
+
+  it('on Free Compare, adds dropped images first, then at most 9 from dropped folders', async () => {
+    const host = installFakeHost({
+      ...handlers(appState({ ...ACCEPTED, last_tab: 'multi' })),
+      classify_external_paths: classify({ folders: ['/many'], images: ['/x.png'] }),
+      list_images_in_folders: ({ limit }) => Array.from({ length: Number(limit) }, (_, i) => `/many/${i}.png`),
+    });
+    const { page, views } = await startPage(host);
+    const board = zone('multi', rect(0, 46, 1280, 754));
+    document.elementFromPoint = (x, y) => (y >= 46 ? board : null);
+    await page.handleFileDrag({ kind: 'drop', x: 400, y: 600, paths: ['/many', '/x.png'] });
+    expect(host.callsOf('list_images_in_folders')).toEqual([{ folders: ['/many'], limit: 9 }]);
+    expect(views.board.addPaths).toHaveBeenCalledWith(['/x.png', ...Array.from({ length: 9 }, (_, i) => `/many/${i}.png`)]);
+    board.remove();
+  });
+
+  it('ignores a drop whose paths cannot be classified', async () => {
+    const host = installFakeHost(handlers(appState({ ...ACCEPTED, last_tab: 'multi' })));
+    const { page, views, shell } = await startPage(host);
+    document.elementFromPoint = () => null;
+    await page.handleFileDrag({ kind: 'drop', x: 10, y: 10, paths: ['/x.png'] });
+    expect(views.board.addPaths).not.toHaveBeenCalled();
+    expect(get(shell.activeTab)).toBe('multi');
+  });
+});

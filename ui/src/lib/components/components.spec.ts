@@ -1,0 +1,97 @@
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { tick } from 'svelte';
+import { get } from 'svelte/store';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import ContextMenu from './ContextMenu.svelte';
+import { hideTooltipNow, placeTooltip, scheduleTooltip, tooltipState } from './tooltip';
+import { showStatusToast, statusToastKey } from './status-toast';
+
+const anchor = { left: 100, top: 100, width: 28, height: 28 };
+
+describe('tooltips', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    hideTooltipNow();
+    vi.useRealTimers();
+  });
+
+  it('shows after 250 ms, and a second one within 360 ms of hiding after 40 ms', () => {
+    scheduleTooltip({ text: '  Zoom in ', anchor });
+    vi.advanceTimersByTime(249);
+    expect(get(tooltipState)).toBeNull();
+    vi.advanceTimersByTime(1);
+    expect(get(tooltipState)).toMatchObject({ text: 'Zoom in', placement: 'auto' });
+    hideTooltipNow();
+    vi.advanceTimersByTime(300);
+    scheduleTooltip({ text: 'Zoom out', anchor });
+    vi.advanceTimersByTime(40);
+    expect(get(tooltipState)?.text).toBe('Zoom out');
+  });
+
+  it('shows nothing for empty text', () => {
+    scheduleTooltip({ text: '   ', anchor });
+    vi.advanceTimersByTime(1000);
+    expect(get(tooltipState)).toBeNull();
+  });
+
+  it.each([
+    [{ left: 100, top: 100, width: 28, height: 28 }, 'bottom', { left: 64, top: 135 }],
+    [{ left: 100, top: 770, width: 28, height: 28 }, 'top', { left: 64, top: 739 }],
+    [{ left: 0, top: 770, width: 28, height: 28 }, 'top', { left: 6, top: 739 }],
+  ])('places a tooltip at %j on the %s side', (rect, side, corner) => {
+    const placed = placeTooltip(rect, { width: 100, height: 24 }, { width: 1280, height: 800 }, 'auto');
+    expect(placed).toEqual({ ...corner, side });
+  });
+});
+
+describe('context menu', () => {
+  it('stays 8 px inside the window and is not closed by the click that opened it', async () => {
+    vi.useFakeTimers();
+    const onClose = vi.fn();
+    const onSelect = vi.fn();
+    const original = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function () {
+      return this.getAttribute('role') === 'menu'
+        ? ({ width: 180, height: 60, left: 0, top: 0, right: 180, bottom: 60 } as DOMRect)
+        : original.call(this);
+    };
+    render(ContextMenu, {
+      x: window.innerWidth - 5,
+      y: window.innerHeight - 5,
+      items: [{ label: 'Copy path', onSelect }, { label: 'Disabled', disabled: true, onSelect }],
+      onClose,
+    });
+    await tick();
+    const menu = screen.getByRole('menu');
+    expect(menu.style.left).toBe(`${window.innerWidth - 188}px`);
+    expect(menu.style.top).toBe(`${window.innerHeight - 68}px`);
+
+    await fireEvent.mouseDown(document.body);
+    expect(onClose).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    await fireEvent.click(screen.getByRole('menuitem', { name: 'Disabled' }));
+    expect(onSelect).not.toHaveBeenCalled();
+    await fireEvent.click(screen.getByRole('menuitem', { name: 'Copy path' }));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(onSelect).toHaveBeenCalledOnce();
+    expect(onClose).toHaveBeenCalledOnce();
+    await fireEvent.mouseDown(document.body);
+    expect(onClose).toHaveBeenCalledTimes(2);
+    HTMLElement.prototype.getBoundingClientRect = original;
+    vi.useRealTimers();
+  });
+});
+
+describe('status toast', () => {
+  it('clears 1800 ms after the last request', () => {
+    vi.useFakeTimers();
+    showStatusToast('settings.autoPinToastPaused');
+    vi.advanceTimersByTime(1000);
+    showStatusToast('settings.autoPinToastListening');
+    vi.advanceTimersByTime(1799);
+    expect(get(statusToastKey)).toBe('settings.autoPinToastListening');
+    vi.advanceTimersByTime(1);
+    expect(get(statusToastKey)).toBe('');
+    vi.useRealTimers();
+  });
+});

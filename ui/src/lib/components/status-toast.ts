@@ -1,0 +1,21 @@
+import { writable, type Readable } from 'svelte/store';
+
+export const STATUS_TOAST_MS = 1800;
+
+const key = writable('');
+/** Dictionary key of the status toast being shown, or empty. */
+export const statusToastKey: Readable<string> = { subscribe: key.subscribe };
+
+let timer: ReturnType<typeof setTimeout> | undefined;
+
+export function showStatusToast(textKey: string): void {
+  key.set(textKey);
+  clearTimeout(timer);
+  timer = setTimeout(() => key.set(''), STATUS_TOAST_MS);
+}
+
+export function clearStatusToast(): void {
+  clearTimeout(timer);
+  timer = undefined;
+  key.set('');
+}

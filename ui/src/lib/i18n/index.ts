@@ -1,0 +1,58 @@
+import { derived, readable, writable, type Readable } from 'svelte/store';
+import { dictionary, type Locale } from './dictionary';
+
+export { dictionary, type Locale, type TextKey } from './dictionary';
+
+export type LanguageMode = 'system' | Locale;
+export type TextValues = Record<string, string | number>;
+export type Translate = (key: string, values?: TextValues) => string;
+
+/** The interface language that the web view's preferred languages ask for. */
+export function detectSystemLocale(): Locale {
+  if (typeof navigator === 'undefined') return 'en';
+  const listed = navigator.languages;
+  const tags = listed && listed.length > 0 ? listed : [navigator.language];
+  for (const raw of tags) {
+    if (typeof raw !== 'string') continue;
+    const tag = raw.toLowerCase();
+    if (tag.startsWith('zh-hant') || tag.includes('-tw') || tag.includes('-hk') || tag.includes('-mo')) {
+      return 'zh-Hant';
+    }
+    if (tag.startsWith('zh') || tag.includes('-cn') || tag.includes('-sg')) return 'zh-Hans';
+  }
+  return 'en';
+}
+
+/** Text of `key` in `locale`, falling back to English and then to the key itself. */
+export function translate(locale: string, key: string, values?: TextValues): string {
+  const table = dictionary[locale as Locale] ?? dictionary.en;
+  const tableText = table[key as keyof typeof table];
+  const englishText = dictionary.en[key as keyof typeof dictionary.en];
+  let text: string = tableText ?? englishText ?? key;
+  if (values) {
+    for (const [name, value] of Object.entries(values)) {
+      text = text.split(`{${name}}`).join(String(value));
+    }
+  }
+  return text;
+}
+
+/** The detected system language; listens for language changes while anything reads it. */
+export const systemLocale: Readable<Locale> = readable(detectSystemLocale(), (set) => {
+  if (typeof window === 'undefined') return;
+  const update = () => set(detectSystemLocale());
+  update();
+  window.addEventListener('languagechange', update);
+  return () => window.removeEventListener('languagechange', update);
+});
+
+export const languageMode = writable<LanguageMode>('system');
+
+/** The interface language in force. */
+export const locale: Readable<Locale> = derived([languageMode, systemLocale], ([mode, system]) =>
+  mode === 'system' ? system : mode,
+);
+
+export const t: Readable<Translate> = derived(locale, (current) => {
+  return (key: string, values?: TextValues) => translate(current, key, values);
+});
