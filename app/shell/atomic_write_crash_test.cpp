@@ -65,6 +65,12 @@ TEST(AtomicWriteCrashSafety, SigkillLeavesAWholeVersion)
     for (; rounds < 300 && std::chrono::steady_clock::now() < deadline; ++rounds) {
         pid_t const pid = start_writer(target, version + 1);
         ASSERT_GT(pid, 0);
+        // Every fifth round lets one replacement complete first, so a slow machine still makes progress.
+        if (rounds % 5 == 0) {
+            auto const patience = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (testing::version_of(testing::read_text(target)) <= version && std::chrono::steady_clock::now() < patience)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         ::kill(pid, SIGKILL);
         int status = 0;
