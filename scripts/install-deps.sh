@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Lumvexa needs on Debian 12. Idempotent; run as root.
+# With --bench, also the reference tools the benchmarks in bench/ run beside Lumvexa.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,9 @@ packages=(
   dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = --bench ]; then
+  packages+=(graphicsmagick libvips-tools imagemagick)
+fi
 missing=()
 # This machine kind ships Node.js 20 with npm; Debian's own packages are the fallback.
 command -v npm >/dev/null || missing+=(nodejs npm)
@@ -31,4 +35,9 @@ fi
 # The interface's own packages, pinned by its lock file.
 if [ ! -d ui/node_modules ] || [ ui/package-lock.json -nt ui/node_modules/.package-lock.json ]; then
   (cd ui && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+# The MCP client tests' packages (tests/mcp), pinned by their lock file.
+if [ ! -d tests/mcp/node_modules ] || [ tests/mcp/package-lock.json -nt tests/mcp/node_modules/.package-lock.json ]; then
+  (cd tests/mcp && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include "core/file_descriptor.h"
 #include "core/text.h"
 
 #include <cerrno>
@@ -27,27 +28,6 @@ std::optional<fs::path> absolute_env(char const* name)
         return std::nullopt;
     return fs::path(value);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor const&) = delete;
-    FileDescriptor& operator=(FileDescriptor const&) = delete;
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 Result<void> write_all(int fd, std::string_view bytes)
 {
@@ -132,7 +112,8 @@ Result<void> ensure_directory(fs::path const& folder)
     return {};
 }
 
-Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush, std::string_view temporary_suffix)
+Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush, std::string_view temporary_suffix,
+    std::optional<unsigned> permissions)
 {
     fs::path const folder = target.parent_path();
     TRY(ensure_directory(folder));
@@ -159,6 +140,8 @@ Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, F
         ::unlink(temporary.c_str());
         return written;
     }
+    if (permissions && ::fchmod(file.get(), static_cast<mode_t>(*permissions)) != 0)
+        return discard(errno);
     if (flush == Flush::Yes && ::fsync(file.get()) != 0)
         return discard(errno);
     if (::close(file.release()) != 0)

@@ -38,9 +38,9 @@ enum class Flush {
 // Replaces `target` by `bytes` in one step: a unique temporary file beside the target (created
 // exclusively, never through a link, name ending in `temporary_suffix`, which must end in ".tmp")
 // is written, optionally flushed, and renamed over the target. No temporary file is left behind on
-// any failure.
+// any failure. The new file gets `permissions` (mode bits) when given, else 0600.
 [[nodiscard]] Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush = Flush::Yes,
-    std::string_view temporary_suffix = ".tmp");
+    std::string_view temporary_suffix = ".tmp", std::optional<unsigned> permissions = std::nullopt);
 
 // Reads a whole file. Fails with the system error text.
 [[nodiscard]] Result<std::string> read_file(fs::path const& path);

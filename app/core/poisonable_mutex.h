@@ -31,6 +31,20 @@ public:
         }
     }
 
+    // Runs `work` under the lock even once it is poisoned, for readers that may show a
+    // half-changed record. A failure inside still poisons the lock.
+    template<typename Work>
+    auto locked_even_if_poisoned(Work&& work) -> decltype(work())
+    {
+        std::lock_guard const guard(m_mutex);
+        try {
+            return work();
+        } catch (...) {
+            m_failed = true;
+            throw;
+        }
+    }
+
 private:
     std::mutex m_mutex;
     bool m_failed { false };

@@ -19,6 +19,7 @@ TEST(PoisonableMutex, RefusesEveryHolderAfterOneFailed)
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "poisoned lock: another task failed inside");
     EXPECT_FALSE(ran);
+    EXPECT_EQ(lock.locked_even_if_poisoned([] { return 3; }), 3);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "host/application.h"
 
+#include "commands/agent_integration/agent_integration.h"
+#include "commands/automation/automation_intake.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "core/thread_pool.h"
 #include "host/app_context.h"
 #include "host/bridge.h"
 #include "host/desktop.h"
+#include "host/file_dialog.h"
 #include "host/gobject.h"
 #include "host/main_loop.h"
 #include "host/single_instance.h"
@@ -17,6 +20,8 @@
 #include "shell/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -33,7 +38,21 @@ std::string current_folder()
 // The six shared state objects, in their order. Owners that are not built yet leave their slot empty.
 void create_shared_state(App& app)
 {
+    app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
     app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
+    app.agent_integration = load_agent_settings();
+}
+
+// For the start-up benchmark: one line on standard error when the main page has loaded, stamped
+// with the monotonic clock.
+void trace_page_ready(WebKitWebView* view)
+{
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer) {
+        if (event != WEBKIT_LOAD_FINISHED)
+            return;
+        std::fprintf(stderr, "startup: page-ready %lld\n", static_cast<long long>(g_get_monotonic_time()));
+        g_signal_handlers_disconnect_matched(loaded, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, reinterpret_cast<gpointer>(trace_page_ready));
+    }), reinterpret_cast<gpointer>(trace_page_ready));
 }
 
 } // namespace
@@ -64,8 +83,8 @@ int run(int argc, char** argv)
     }
 
     if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "lumvexa: cannot open the display\n");
-        return 1;
+        std::fprintf(stderr, "lumvexa: running the application failed: cannot open the display\n");
+        return 101;
     }
 
     Windows* windows = nullptr;
@@ -82,13 +101,18 @@ int run(int argc, char** argv)
         },
     });
     windows = new Windows(web_context, *bridge, webdriver_switch_on());
+    bridge->add_host_call(std::string(FILE_DIALOG_CALL), [windows](Json const& args, std::string const& label, Reply& reply) {
+        answer_file_dialog_call(*windows, args, label, reply);
+    });
     windows->set_close_rule([&app](std::string const& label) { return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
     auto* desktop = new Desktop(*windows);
     app.host = desktop;
     app.pool = new ThreadPool(ThreadPool::default_size());
 
-    windows->open(context->main_window);
+    Window& main_window = windows->open(context->main_window);
+    if (auto const* trace = std::getenv("LUMVEXA_TRACE_STARTUP"); trace && std::string_view(trace) == "1")
+        trace_page_ready(main_window.view);
     if (instance) {
         instance->serve([&app](std::vector<std::string> later_arguments, std::string working_folder) {
             handle_second_instance(app, later_arguments, working_folder);

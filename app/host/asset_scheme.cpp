@@ -1,11 +1,9 @@
 #include "host/asset_scheme.h"
 
+#include "commands/scanner/image_file.h"
 #include "host/gobject.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <string_view>
 #include <sys/stat.h>
 
 namespace lumvexa::host {
@@ -43,9 +41,10 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
     std::string const requested(decoded.get());
     if (!scope(requested))
         return forbid(request);
+    // Links resolved: what is finally read must pass the test too, so no link opens other files.
     GCharPtr const canonical(realpath(requested.c_str(), nullptr), GFree {});
     struct stat facts {};
-    if (!canonical || stat(canonical.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
+    if (!canonical || !scope(canonical.get()) || stat(canonical.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return forbid(request);
 
     GObjectPtr<GFile> const file(g_file_new_for_path(canonical.get()));
@@ -58,26 +57,11 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
     finish(request, G_INPUT_STREAM(stream.get()), gint64(facts.st_size), 200, "OK", mime ? mime.get() : "application/octet-stream");
 }
 
-// Seam: replaced by the supported-image probe of the scanner once it lands. Until then: a regular,
-// non-empty file with an image extension, links followed.
-bool looks_like_supported_image(std::string const& path)
-{
-    static constexpr std::array<std::string_view, 11> EXTENSIONS { "jpg", "jpeg", "png", "gif", "bmp", "tif", "tiff", "ico", "webp", "heic", "heif" };
-    auto const dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
-        return false;
-    GCharPtr const extension(g_ascii_strdown(path.c_str() + dot + 1, -1));
-    if (std::find(EXTENSIONS.begin(), EXTENSIONS.end(), std::string_view(extension.get())) == EXTENSIONS.end())
-        return false;
-    struct stat facts {};
-    return stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0;
-}
-
 } // namespace
 
 AssetScope supported_images_scope()
 {
-    return looks_like_supported_image;
+    return [](std::string const& path) { return is_supported_image_file(path); };
 }
 
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope)

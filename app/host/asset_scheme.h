@@ -9,7 +9,8 @@
 
 namespace lumvexa::host {
 
-// Whether a page may read the file at `path` (absolute, as requested; links not yet resolved).
+// Whether a page may read the file at `path`; asked for the path as requested and again for the
+// path with its links resolved.
 using AssetScope = std::function<bool(std::string const& path)>;
 
 // The scope of the application: supported image files only.

@@ -136,6 +136,10 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
         return TRUE;
     }
     auto& call = std::get<InvokeMessage>(*parsed);
+    if (auto host_call = channel.bridge->m_host_calls.find(call.name); host_call != channel.bridge->m_host_calls.end()) {
+        host_call->second(call.args, channel.label, reply);
+        return TRUE;
+    }
     if (!dispatch_command(channel.bridge->m_app, call.name, std::move(call.args), channel.label, reply))
         reply.send(error(command_not_found_text(call.name)));
     return TRUE;

@@ -4,13 +4,17 @@
 // manager carrying its label: a reply-capable script message handler "lumvexa" and, at document
 // start, the shim that defines `window.lumvexaHost` (label, invoke, listen, emitTo).
 
+#include "core/json.h"
+
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <webkit2/webkit2.h>
 
 namespace lumvexa {
 struct App;
+class Reply;
 }
 
 namespace lumvexa::host {
@@ -20,9 +24,15 @@ public:
     // Delivers an event from one page to the window `target` (emitTo).
     using EventRouter = std::function<void(std::string const& target, std::string const& event, std::string const& payload_json)>;
 
+    // A call the host answers itself (a desktop facility such as the file chooser), looked up by
+    // name before the command table. Main thread.
+    using HostCall = std::function<void(Json const& args, std::string const& label, Reply& reply)>;
+
     Bridge(App& app, EventRouter router);
     Bridge(Bridge const&) = delete;
     Bridge& operator=(Bridge const&) = delete;
+
+    void add_host_call(std::string name, HostCall call) { m_host_calls.insert_or_assign(std::move(name), std::move(call)); }
 
     // A new content manager for the window `label`, with the shim and the handler. Main thread.
     [[nodiscard]] WebKitUserContentManager* create_content_manager(std::string const& label);
@@ -36,6 +46,7 @@ private:
 
     App& m_app;
     EventRouter m_router;
+    std::map<std::string, HostCall, std::less<>> m_host_calls;
 };
 
 } // namespace lumvexa::host

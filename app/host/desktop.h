@@ -2,6 +2,7 @@
 
 // HostServices over GTK and WebKit: the windows, the events to their pages, the main loop.
 
+#include "host/clipboard.h"
 #include "host/windows.h"
 #include "shell/host_services.h"
 
@@ -26,6 +27,8 @@ public:
     Result<void> open_uri(std::string const& uri) override;
     void exit(int status) override;
 
+    Clipboard& clipboard() override { return m_clipboard; }
+
 private:
     // Runs `operation` on the window `label` (when it exists) on the main thread.
     void with_window(std::string_view label, void (*operation)(Window&));
@@ -33,6 +36,7 @@ private:
     T ask(std::function<T()> const& question);
 
     Windows& m_windows;
+    GtkClipboardReader m_clipboard;
 };
 
 } // namespace lumvexa::host

@@ -1,5 +1,6 @@
 #include "host/single_instance.h"
 
+#include "core/file_descriptor.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "core/text.h"
@@ -23,26 +24,6 @@ namespace {
 
 constexpr size_t MAX_MESSAGE = 1 << 20;
 constexpr char const* ACK = "ok\n";
-
-class Fd {
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(Fd const&) = delete;
-    Fd& operator=(Fd const&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 uint64_t fnv1a(std::string_view text)
 {
@@ -116,14 +97,14 @@ void set_timeout(int fd, int seconds)
 }
 
 // Connects to a running instance; nothing when none listens.
-std::optional<Fd> connect_to(sockaddr_un const& address)
+std::optional<FileDescriptor> connect_to(sockaddr_un const& address)
 {
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0)
         return std::nullopt;
     if (::connect(fd.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0)
         return std::nullopt;
-    return std::optional<Fd>(std::in_place, fd.release());
+    return std::optional<FileDescriptor>(std::in_place, fd.release());
 }
 
 } // namespace
@@ -148,7 +129,7 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(fs::path const& fo
     auto const address = TRY(socket_address(socket_path));
 
     // The lock makes "is one running? else become it" one step among racing starts.
-    Fd lock(::open((folder / "instance.sock.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    FileDescriptor lock(::open((folder / "instance.sock.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0)
         return error("instance lock: " + system_error_text(errno));
     while (::flock(lock.get(), LOCK_EX) != 0) {
@@ -170,7 +151,7 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(fs::path const& fo
 
     // Nobody listens: whatever socket file is left is stale.
     ::unlink(socket_path.c_str());
-    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (listener.get() < 0
         || ::bind(listener.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0
         || ::chmod(socket_path.c_str(), 0600) != 0
@@ -201,7 +182,7 @@ void SingleInstance::serve(Handler handler)
 void SingleInstance::listen_loop(Handler const& handler) noexcept
 {
     for (;;) {
-        Fd client(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC));
+        FileDescriptor client(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC));
         if (client.get() < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;

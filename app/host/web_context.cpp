@@ -2,9 +2,11 @@
 
 #include "core/files.h"
 #include "host/app_scheme.h"
+#include "host/preferred_languages.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace lumvexa::host {
 
@@ -37,6 +39,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
 }
 
+// navigator.languages follows the user's locale settings (LANGUAGE first), so the interface can pick
+// its language from them.
+void set_preferred_languages(WebKitWebContext* context)
+{
+    auto const tags = system_language_tags();
+    if (tags.empty())
+        return;
+    std::vector<char const*> list;
+    for (auto const& tag : tags)
+        list.push_back(tag.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(context, list.data());
+}
+
 } // namespace
 
 bool webdriver_switch_on()
@@ -51,6 +67,7 @@ WebKitWebContext* create_web_context(WebContextOptions options)
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    set_preferred_languages(context);
     register_app_scheme(context, options.content_security_policy);
     register_asset_scheme(context, std::move(options.asset_scope));
     if (webdriver_switch_on() && options.automation_view) {

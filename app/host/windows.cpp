@@ -1,6 +1,7 @@
 #include "host/windows.h"
 
 #include "host/bridge.h"
+#include "host/file_drop.h"
 #include "host/gobject.h"
 
 #include <cstring>
@@ -61,6 +62,10 @@ Window& Windows::open(WindowSpec const& spec)
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), binding);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    accept_file_drops(view, [this, label = spec.label](FileDrag const& drag) {
+        if (auto* target = find(label))
+            emit(*target, FILE_DRAG_EVENT, file_drag_payload(drag).dump());
+    });
 
     Window& entry = m_windows[spec.label];
     entry = Window { spec.label, window, view, false, {} };

@@ -1,9 +1,14 @@
 #include "shell/dispatch.h"
 
+#include "commands/agent_integration/agent_integration_commands.h"
 #include "commands/automation/automation_commands.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_commands.h"
+#include "commands/compare_pipeline/compare_commands.h"
 #include "commands/external_input/external_input.h"
 #include "commands/history/history_commands.h"
+#include "commands/image/image_commands.h"
+#include "commands/metadata/metadata_commands.h"
+#include "commands/multi_image/multi_image_commands.h"
 #include "commands/scanner/scanner_commands.h"
 #include "commands/security_scope/security_scope.h"
 #include "commands/state/state_commands.h"
@@ -30,6 +35,7 @@ std::span<CommandSpec const> command_table()
         std::vector<CommandSpec> table;
         append(table, shell_commands());
         append(table, automation_commands());
+        append(table, agent_integration_commands());
         append(table, scanner_commands());
         append(table, external_input_commands());
         append(table, security_scope_commands());
@@ -37,6 +43,10 @@ std::span<CommandSpec const> command_table()
         append(table, history_commands());
         append(table, clipboard_auto_pin_commands());
         append(table, update_commands());
+        append(table, metadata_commands());
+        append(table, multi_image_commands());
+        append(table, image_commands());
+        append(table, compare_pipeline_commands());
         return table;
     }();
     return all;

@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "shell/clipboard.h"
 
 #include <functional>
 #include <string>
@@ -43,6 +44,9 @@ public:
 
     // Ends the application with `status`.
     virtual void exit(int status) = 0;
+
+    // The desktop clipboard.
+    [[nodiscard]] virtual Clipboard& clipboard() = 0;
 };
 
 } // namespace lumvexa

@@ -1,6 +1,11 @@
 #include "shell/startup.h"
 
+#include "commands/automation/automation_intake.h"
+#include "commands/automation/automation_request.h"
+#include "commands/external_input/external_input.h"
+#include "commands/state/app_state.h"
 #include "core/text.h"
+#include "shell/cache_housekeeping.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 
@@ -21,12 +26,23 @@ std::optional<std::string> find_automation_request_path(std::vector<std::string>
     return std::nullopt;
 }
 
+AppState read_settings_for_start()
+{
+    AppState settings = read_app_state_file();
+    if (!meets_required_legal_revision(settings.accepted_legal_revision)) {
+        // This copy only: the file keeps what the user chose.
+        settings.clipboard_auto_pin_enabled = false;
+        settings.clipboard_auto_pin_paused = false;
+    }
+    return settings;
+}
+
 void app_setup(App& app, std::vector<std::string> const& arguments)
 {
-    // Seam: run_cache_housekeeping() once the housekeeping lands.
-    // Seam: read_app_state_file(), the legal-revision gate (clipboard_auto_pin_enabled and
-    // clipboard_auto_pin_paused set to false in this copy when !meets_required_legal_revision), and the
-    // clipboard auto-pin restore once the settings record and ClipboardAutoPinController land.
+    run_cache_housekeeping();
+    AppState const settings = read_settings_for_start();
+    // Seam: restore clipboard auto-pin from `settings` once ClipboardAutoPinController lands.
+    (void)settings;
     take_launch_arguments(app, arguments, Launch::First);
 }
 
@@ -38,12 +54,19 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
         return;
     }
     if (auto const request_path = find_automation_request_path(arguments)) {
-        // Seam: parse_automation_request(*request_path); on success discard_matching_handoff and
-        // dispatch_automation_request, then return; on failure return at the first launch and go on
-        // below at a later one.
+        if (auto request = parse_automation_request(*request_path)) {
+            discard_matching_handoff(*request_path);
+            dispatch_automation_request(app, request.release_value(), *request_path);
+            return;
+        }
+        // An unreadable request ends the first launch's intake; a later launch goes on below.
+        if (launch == Launch::First)
+            return;
     }
-    // Seam: return when collect_external_open_args(app, arguments) handed files over.
-    // Seam: return when drain_automation_handoffs(app, *app.pending_automation_requests) dispatched one.
+    if (collect_external_open_args(app, arguments))
+        return;
+    if (drain_automation_handoffs(app))
+        return;
     show_main_window(app);
 }
 

@@ -3,6 +3,8 @@
 // What happens once per process after the main window exists and before the first run event: the
 // setup step, and the intake of the launch arguments of this launch and of every later one.
 
+#include "commands/state/app_state.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,10 @@ inline constexpr std::string_view AUTOMATION_REQUEST_FLAG = "--lumvexa-automatio
 // The argument after the first automation request flag that has one; nothing when there is none.
 // `arguments` starts with the program path.
 [[nodiscard]] std::optional<std::string> find_automation_request_path(std::vector<std::string> const& arguments);
+
+// The settings record as start-up uses it: read from "state.json", with clipboard auto-pin switched
+// off and not paused when the accepted legal revision does not meet the required one.
+[[nodiscard]] AppState read_settings_for_start();
 
 enum class Launch {
     First,

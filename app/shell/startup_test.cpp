@@ -1,7 +1,10 @@
 #include "shell/startup.h"
 
+#include "commands/automation/automation_intake.h"
 #include "shell/app.h"
+#include "core/files.h"
 #include "test_support/fake_host.h"
+#include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,20 @@ TEST(Startup, LegalRevisionGate)
              { "2026-06-30", false }, { "", false }, { "   ", false }, { "2026", false }, { "2026-07-0", false } }) {
         SCOPED_TRACE(accepted);
         EXPECT_EQ(meets_required_legal_revision(accepted), meets);
+    }
+}
+
+TEST(Startup, GatedSettingsLeaveTheFileAlone)
+{
+    testing::TempDir data;
+    testing::ScopedEnv const xdg("XDG_DATA_HOME", data.path().string());
+    for (auto [revision, kept] : std::initializer_list<std::pair<char const*, bool>> { { "2026-06-30", false }, { " 2026-07-01 ", true } }) {
+        std::string const text = std::string(R"({"clipboard_auto_pin_enabled":true,"clipboard_auto_pin_paused":true,"accepted_legal_revision":")") + revision + "\"}";
+        testing::write_text(*app_data_path("state.json"), text);
+        AppState const settings = read_settings_for_start();
+        EXPECT_EQ(settings.clipboard_auto_pin_enabled, kept);
+        EXPECT_EQ(settings.clipboard_auto_pin_paused, kept);
+        EXPECT_EQ(testing::read_text(*app_data_path("state.json")), text);
     }
 }
 
@@ -47,6 +64,66 @@ TEST(Startup, WithoutAutomationQueueOnlyTheFirstLaunchShowsTheMainWindow)
     EXPECT_FALSE(host.windows["main"]);
     take_launch_arguments(app, { "lumvexa" }, Launch::First);
     EXPECT_TRUE(host.windows["main"]);
+}
+
+TEST(Startup, AutomationLaunchIntake)
+{
+    testing::TempDir cache;
+    testing::ScopedEnv env("LUMVEXA_CACHE_DIR", cache.path().string());
+    testing::FakeHost host;
+    host.windows["main"] = false;
+    App app;
+    app.host = &host;
+    app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
+    std::string const flag(AUTOMATION_REQUEST_FLAG);
+    auto const handoffs = automation_handoffs_dir();
+    auto const request = (cache / "automation-requests/1-show.json").string();
+    testing::write_text(handoffs / "1-1-show.handoff", request);
+
+    // First launch naming a missing file: nothing is shown, the handoff stays.
+    take_launch_arguments(app, { "lumvexa", flag, request }, Launch::First);
+    EXPECT_FALSE(host.windows["main"]);
+    EXPECT_EQ(list_handoff_files(handoffs).size(), 1u);
+
+    // A later launch naming the request queues it once and discards its handoff.
+    testing::write_text(request, R"({"command":"show","json":false,"wait":false,"focus":true,"view":"fit"})");
+    handle_second_instance(app, { "lumvexa", flag, request }, "/");
+    EXPECT_TRUE(list_handoff_files(handoffs).empty());
+    EXPECT_EQ(app.pending_automation_requests->take_all().size(), 1u);
+    EXPECT_TRUE(host.windows["main"]);
+
+    // A later launch with an unreadable request goes on to the handoff files.
+    auto const other = (cache / "automation-requests/2-show.json").string();
+    testing::write_text(other, R"({"command":"show","json":false,"wait":false,"focus":true,"view":"fit"})");
+    testing::write_text(handoffs / "2-1-show.handoff", other);
+    handle_second_instance(app, { "lumvexa", flag, "/missing.json" }, "/");
+    EXPECT_EQ(app.pending_automation_requests->take_all().size(), 1u);
+}
+
+TEST(Startup, AnUnreadableRequestEndsOnlyTheFirstLaunchsIntake)
+{
+    testing::TempDir cache;
+    testing::ScopedEnv const cache_env("LUMVEXA_CACHE_DIR", cache.path().string());
+    std::string const missing = (cache / "missing.json").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        Launch launch;
+        bool shown;
+    };
+    for (auto const& [arguments, launch, shown] : std::initializer_list<Case> {
+             { { "lumvexa" }, Launch::First, true },
+             { { "lumvexa" }, Launch::Later, true },
+             { { "lumvexa", std::string(AUTOMATION_REQUEST_FLAG), missing }, Launch::First, false },
+             { { "lumvexa", std::string(AUTOMATION_REQUEST_FLAG), missing }, Launch::Later, true },
+             { { "lumvexa", std::string(AUTOMATION_REQUEST_FLAG) }, Launch::First, true } }) {
+        testing::FakeHost host;
+        host.windows["main"] = false;
+        App app;
+        app.host = &host;
+        app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
+        take_launch_arguments(app, arguments, launch);
+        EXPECT_EQ(host.windows["main"], shown);
+    }
 }
 
 } // namespace

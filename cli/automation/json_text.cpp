@@ -349,7 +349,8 @@ Expected<Json, std::string> parse_json(std::string_view text, DuplicateKeys dupl
     } catch (DuplicateKey const& duplicate) {
         return "duplicate field `" + duplicate.key + "`";
     } catch (Json::exception const& e) {
-        return describe_reader_error(e.what());
+        // The reader quotes what it last read, which may end inside a UTF-8 sequence.
+        return lossy_utf8(describe_reader_error(e.what()));
     }
 }
 

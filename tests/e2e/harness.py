@@ -153,6 +153,7 @@ class Lumvexa:
         self.app = None
         self.driver_process = None
         self.driver = None
+        self.app_pid = None
         self.log_path = self.root / "app.log"
 
     @property
@@ -183,11 +184,23 @@ class Lumvexa:
         env.update(self.extra_env)
         return env
 
-    def start(self):
+    def start(self, attempts=2):
+        """Starts the application and a WebDriver session on it; a port taken meanwhile by
+        another process costs one more attempt."""
         self.home.mkdir(parents=True, exist_ok=True)
+        self.log = open(self.log_path, "ab")
+        for attempt in range(attempts):
+            try:
+                self.start_once()
+                return self
+            except TimeoutError:
+                if attempt + 1 == attempts:
+                    raise
+                self.stop_processes()
+
+    def start_once(self):
         env = self.environment()
         driver_port = free_port()
-        self.log = open(self.log_path, "ab")
         if self.mode == "attach":
             inspector = free_port()
             env["WEBKIT_INSPECTOR_SERVER"] = f"127.0.0.1:{inspector}"
@@ -218,7 +231,6 @@ class Lumvexa:
         else:
             self.app_pid = self.app.pid
         self.wait_page_ready()
-        return self
 
     def find_app_pid(self):
         for pid in descendants(self.driver_process.pid):
@@ -271,17 +283,21 @@ class Lumvexa:
         except subprocess.TimeoutExpired:
             raise TimeoutError("the application did not exit") from None
 
-    def stop(self):
+    def stop_processes(self):
         if self.driver:
             self.driver.end_session()
         stop_process(self.driver_process)
         if self.app is not None:
             stop_process(self.app)
-        elif getattr(self, "app_pid", None):
+        elif self.app_pid:
             try:
                 os.kill(self.app_pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        self.driver = self.driver_process = self.app = self.app_pid = None
+
+    def stop(self):
+        self.stop_processes()
         if getattr(self, "log", None):
             self.log.close()
         if self.own_root:
@@ -346,3 +362,20 @@ def main():
         print("no X display: end-to-end tests skipped")
         raise SystemExit(77)
     unittest.main(module="__main__", verbosity=2)
+
+
+def write_png(path, width=2, height=2, rgba=(255, 0, 0, 255)):
+    """Writes a small one-colour PNG."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    row = b"\x00" + bytes(rgba) * width
+    pixels = zlib.compress(row * height)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    path = pathlib.Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+    return path

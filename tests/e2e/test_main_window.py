@@ -1,10 +1,23 @@
-"""The main window, its page from app://localhost/, and the command bridge."""
+"""The main window, its page from app://localhost/, the command bridge and the quit rules."""
+
+import time
 
 from harness import AppTestCase, main, screen_size, xprop, xwininfo
 
+ERROR_CASES = [
+    ("no_such_command", {}, "Command no_such_command not found"),
+    ("Focus_App_Process", {}, "Command Focus_App_Process not found"),
+    ("focus_app_process ", {}, "Command focus_app_process  not found"),
+    ("open_external_url", {}, "command open_external_url missing required key url"),
+    ("open_external_url", {"url": 5},
+     "invalid args `url` for command `open_external_url`: invalid type: integer `5`, expected a string"),
+    ("open_external_url", {"url": "mailto:someone@example.com"}, "Only http and https URLs can be opened"),
+    ("open_external_url", {"url": "not a link"}, "Invalid URL"),
+]
+
 
 class MainWindow(AppTestCase):
-    def test_window_page_and_bridge(self):
+    def test_window_page_bridge_and_errors(self):
         app = self.start_app()
 
         window = app.main_window_id()
@@ -12,35 +25,26 @@ class MainWindow(AppTestCase):
         self.assertEqual((facts["width"], facts["height"]), (1280, 800))
         width, height = screen_size()
         self.assertEqual((facts["x"], facts["y"]), ((width - 1280) // 2, (height - 800) // 2))
-        hints = xprop(window, "WM_NORMAL_HINTS")
-        self.assertIn("program specified minimum size: 800 by 600", hints)
+        self.assertIn("program specified minimum size: 800 by 600", xprop(window, "WM_NORMAL_HINTS"))
 
         self.assertEqual(app.driver.url(), "app://localhost/index.html")
         self.assertEqual(app.driver.execute("return window.lumvexaHost.label"), "main")
         self.assertEqual(app.invoke("take_pending_external_open_paths"), ("ok", []))
         self.assertEqual(app.invoke("focus_app_process"), ("ok", None))
-
-    def test_errors_answer_their_texts(self):
-        app = self.start_app()
-        cases = [
-            ("no_such_command", {}, "Command no_such_command not found"),
-            ("Focus_App_Process", {}, "Command Focus_App_Process not found"),
-            ("focus_app_process ", {}, "Command focus_app_process  not found"),
-            ("open_external_url", {}, "command open_external_url missing required key url"),
-            ("open_external_url", {"url": 5},
-             "invalid args `url` for command `open_external_url`: invalid type: integer `5`, expected a string"),
-            ("open_external_url", {"url": "mailto:someone@example.com"}, "Only http and https URLs can be opened"),
-            ("open_external_url", {"url": "not a link"}, "Invalid URL"),
-        ]
-        for name, args, text in cases:
+        for name, args, text in ERROR_CASES:
             with self.subTest(name=name, args=args):
                 self.assertEqual(app.invoke(name, args), ("error", text))
 
-    def test_navigation_away_is_blocked(self):
-        app = self.start_app()
+        # The quit rule leaves an application with a visible main window running.
+        self.assertEqual(app.invoke("exit_if_no_visible_content_windows"), ("ok", None))
+        time.sleep(1)
+        self.assertIsNone(app.app.poll())
+
+        # The page never leaves the application's own scheme.
         app.driver.execute("window.location.href = 'https://example.com/'")
+        time.sleep(0.5)
         self.assertEqual(app.driver.execute("return location.href"), "app://localhost/index.html")
-        self.assertEqual(app.driver.url(), "app://localhost/index.html")
+        self.assertEqual(app.invoke("focus_app_process"), ("ok", None))
 
     def test_closing_the_last_window_ends_the_application(self):
         app = self.start_app()
@@ -50,6 +54,11 @@ class MainWindow(AppTestCase):
         except Exception:
             pass  # the session may end with the application
         self.assertEqual(app.wait_exit(), 0)
+
+    def test_webdriver_can_launch_the_application(self):
+        app = self.start_app(mode="launch")
+        self.assertEqual(app.driver.execute("return window.lumvexaHost.label"), "main")
+        self.assertTrue(app.driver.screenshot_png().startswith(b"\x89PNG"))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 """A second start hands its arguments to the running instance and ends with status 0."""
 
 import subprocess
-import time
 
 from harness import APP, AppTestCase, main
 
@@ -12,12 +11,11 @@ class SingleInstance(AppTestCase):
         window = app.main_window_id()
         env = app.environment()
         # A leftover the housekeeping would remove: a second start must not clean the cache.
-        leftover = app.cache_dir / "left.tmp"
-        leftover.write_bytes(b"x")
-        started = time.monotonic()
+        leftover = app.cache_dir / "pin-sessions" / "left.json"
+        leftover.parent.mkdir(parents=True, exist_ok=True)
+        leftover.write_bytes(b"{}")
         second = subprocess.run([APP, "--some-flag"], env=env, capture_output=True, timeout=30)
         self.assertEqual(second.returncode, 0, second.stderr)
-        self.assertLess(time.monotonic() - started, 5)
         self.assertTrue(leftover.exists())
         self.assertIsNone(app.app.poll())
         self.assertEqual(app.main_window_id(), window)

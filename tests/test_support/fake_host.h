@@ -13,6 +13,13 @@
 
 namespace lumvexa::testing {
 
+// A clipboard whose answer the test sets.
+class FakeClipboard final : public Clipboard {
+public:
+    Result<std::optional<ClipboardImageData>> answer { std::optional<ClipboardImageData> {} };
+    Result<std::optional<ClipboardImageData>> read_image() override { return answer; }
+};
+
 class FakeHost final : public HostServices {
 public:
     struct Event {
@@ -69,6 +76,9 @@ public:
         return {};
     }
     void exit(int status) override { exit_status = status; }
+
+    FakeClipboard fake_clipboard;
+    Clipboard& clipboard() override { return fake_clipboard; }
 
 private:
     void operate(char const* what, std::string_view label, std::optional<bool> visible = std::nullopt)

@@ -128,7 +128,7 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
     pending->push(std::move(request));
     if (app.host && app.host->window_exists(MAIN_WINDOW_LABEL))
         app.host->emit_all(AUTOMATION_REQUEST_AVAILABLE_EVENT, nullptr);
-    if (!is_pin)
+    if (!is_pin && app.host)
         show_main_window(app);
     return true;
 }

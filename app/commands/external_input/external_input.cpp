@@ -4,14 +4,15 @@
 #include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
 #include "core/text.h"
+#include "shell/app.h"
+#include "shell/external_open.h"
+#include "shell/startup.h"
 
 #include <sys/stat.h>
 
 namespace lumvexa {
 
 namespace {
-
-constexpr std::string_view AUTOMATION_REQUEST_ARGUMENT = "--lumvexa-automation-request";
 
 bool is_folder(std::string const& path)
 {
@@ -67,7 +68,7 @@ std::vector<std::string> select_external_open_paths(std::span<std::string const>
     std::vector<std::string> paths;
     for (size_t i = 1; i < arguments.size(); ++i) {
         auto const& argument = arguments[i];
-        if (argument == AUTOMATION_REQUEST_ARGUMENT) {
+        if (argument == AUTOMATION_REQUEST_FLAG) {
             ++i;
             continue;
         }
@@ -77,6 +78,14 @@ std::vector<std::string> select_external_open_paths(std::span<std::string const>
             paths.push_back(argument);
     }
     return paths;
+}
+
+bool collect_external_open_args(App& app, std::span<std::string const> arguments)
+{
+    auto paths = select_external_open_paths(arguments);
+    if (!app.pending_external_open_paths)
+        return false;
+    return emit_external_open_paths(app, *app.pending_external_open_paths, std::move(paths));
 }
 
 namespace {

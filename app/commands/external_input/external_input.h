@@ -7,6 +7,7 @@
 #include "shell/command.h"
 
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -39,7 +40,12 @@ struct ExternalPathClassification {
 // come back unchanged; relative paths are tested against the current folder.
 [[nodiscard]] std::vector<std::string> select_external_open_paths(std::span<std::string const> arguments);
 
-// classify_external_paths, list_images_in_folders and save_clipboard_image_to_temp.
+// The launch-argument intake: queues the supported image files among `arguments` for the interface
+// (PendingExternalOpenPaths), announces them and shows the main window. True when paths were handed
+// over; false when none qualified or there is no queue. Any thread.
+bool collect_external_open_args(App& app, std::span<std::string const> arguments);
+
+// classify_external_paths and list_images_in_folders.
 [[nodiscard]] std::span<CommandSpec const> external_input_commands();
 
 } // namespace lumvexa

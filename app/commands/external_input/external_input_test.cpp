@@ -1,5 +1,8 @@
 #include "commands/external_input/external_input.h"
 
+#include "shell/app.h"
+#include "shell/external_open.h"
+#include "test_support/fake_host.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 namespace lumvexa {
 namespace {
 
+using testing::FakeHost;
 using testing::ScopedEnv;
 using testing::TempDir;
 using testing::write_text;
@@ -87,6 +91,29 @@ TEST_F(IntakeFixture, LaunchArgumentsKeepOnlyImages)
     Texts const relative { "lumvexa", "a.png", "./b.jpg" };
     EXPECT_EQ(select_external_open_paths(relative), (Texts { "a.png", "./b.jpg" }));
     fs::current_path(previous);
+}
+
+TEST_F(IntakeFixture, LaunchIntakeQueuesOneBatchAndShowsTheMainWindow)
+{
+    write_text(dir / "a.png", "1");
+    write_text(dir / "b.jpg", "1");
+    FakeHost host;
+    host.windows["main"] = false;
+    App app;
+    app.host = &host;
+    Texts const arguments { "lumvexa", at("a.png"), "--lumvexa-no-focus", at("b.jpg") };
+
+    EXPECT_FALSE(collect_external_open_args(app, arguments)); // no queue registered
+
+    app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
+    EXPECT_FALSE(collect_external_open_args(app, Texts { "lumvexa", at("missing.png") }));
+    EXPECT_TRUE(host.events.empty());
+
+    EXPECT_TRUE(collect_external_open_args(app, arguments));
+    EXPECT_EQ(app.pending_external_open_paths->take(), (Texts { at("a.png"), at("b.jpg") }));
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].name, "external-open:paths-available");
+    EXPECT_TRUE(host.windows["main"]);
 }
 
 } // namespace

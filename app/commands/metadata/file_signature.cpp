@@ -2,6 +2,9 @@
 
 #include "core/text.h"
 
+#include <cstdlib>
+#include <sys/stat.h>
+
 namespace lumvexa {
 
 namespace {
@@ -75,6 +78,31 @@ std::string build_file_signature(std::string_view path_text, ImageFileProbe cons
         signature.push_back('0');
     signature.append(probe.is_symlink ? ":true" : ":false");
     return signature;
+}
+
+std::string compute_file_signature(std::filesystem::path const& path)
+{
+    std::string const path_text = to_utf8_lossy(path.native());
+    if (auto const probe = probe_image_file(path))
+        return build_file_signature(path_text, *probe);
+    struct stat facts;
+    if (::stat(path.c_str(), &facts) != 0)
+        return path_text;
+    std::string signature = "file-id-v2:" + path_text + ":";
+    append_decimal(signature, static_cast<uint64_t>(facts.st_size));
+    signature.push_back(':');
+    append_unix_nanos(signature, facts.st_mtim);
+    return signature;
+}
+
+std::optional<std::string> canonical_link_target(std::filesystem::path const& link)
+{
+    char* resolved = ::realpath(link.c_str(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    std::string text = to_utf8_lossy(resolved);
+    std::free(resolved);
+    return text;
 }
 
 } // namespace lumvexa

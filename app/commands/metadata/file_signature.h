@@ -6,6 +6,7 @@
 #include "commands/scanner/image_file.h"
 
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,13 @@ namespace lumvexa {
 // "file-id-v2:" + path : link target as stored (empty for no link) : size : modification time in
 // ns : the link's own modification time in ns (0 for no link) : "true"/"false" for the link flag.
 [[nodiscard]] std::string build_file_signature(std::string_view path_text, ImageFileProbe const& probe);
+
+// build_file_signature for a supported image file; else "file-id-v2:" + path : size : modification
+// time in ns when the path's metadata (links followed) can be read; else the path itself. Never fails.
+[[nodiscard]] std::string compute_file_signature(std::filesystem::path const& path);
+
+// The canonical absolute path `link` leads to, every link resolved, as text (invalid UTF-8
+// replaced); nothing when it cannot be resolved.
+[[nodiscard]] std::optional<std::string> canonical_link_target(std::filesystem::path const& link);
 
 } // namespace lumvexa

@@ -1,5 +1,6 @@
 #include "commands/metadata/file_signature.h"
 
+#include "test_support/run_command.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,70 @@ TEST(FileSignature, TimeLabel)
     char expected[16];
     std::strftime(expected, sizeof expected, "%H:%M", &local);
     EXPECT_EQ(format_time_label(timespec { now, 0 }), std::string("今天 ") + expected);
+}
+
+TEST(FileSignature, LinksFallbacksAndColonsInPaths)
+{
+    TempDir dir;
+    write_text(dir / "a:b.png", "12345");
+    set_mtime(dir / "a:b.png", 1700000000, 123456789);
+    std::filesystem::create_directory(dir / "other");
+    std::filesystem::create_symlink("../a:b.png", dir / "other" / "link.png");
+    set_mtime(dir / "other" / "link.png", 1600000000, 5);
+
+    std::string const plain = (dir / "a:b.png").string();
+    EXPECT_EQ(compute_file_signature(plain), "file-id-v2:" + plain + "::5:1700000000123456789:0:false");
+    std::string const link = (dir / "other" / "link.png").string();
+    EXPECT_EQ(compute_file_signature(link), "file-id-v2:" + link + ":../a:b.png:5:1700000000123456789:1600000000000000005:true");
+    EXPECT_EQ(canonical_link_target(link), plain);
+
+    // Paths the image test rejects: the three-part form; a missing path: the path itself.
+    write_text(dir / "notes.txt", "abc");
+    set_mtime(dir / "notes.txt", 10, 0);
+    EXPECT_EQ(compute_file_signature(dir / "notes.txt"), "file-id-v2:" + (dir / "notes.txt").string() + ":3:10000000000");
+    write_text(dir / "empty.png", "");
+    set_mtime(dir / "empty.png", -100, 0);
+    EXPECT_EQ(compute_file_signature(dir / "empty.png"), "file-id-v2:" + (dir / "empty.png").string() + ":0:0");
+    EXPECT_EQ(compute_file_signature(dir / "gone.png"), (dir / "gone.png").string());
+}
+
+TEST(FileSignature, YesterdayHasTheLongForm)
+{
+    ScopedEnv tz("TZ", "Asia/Shanghai");
+    tzset();
+    std::time_t const now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    local.tm_hour = 9;
+    local.tm_min = 5;
+    local.tm_sec = 0;
+    std::time_t const today_0905 = std::mktime(&local);
+    local.tm_mday -= 1;
+    std::time_t const yesterday_0905 = std::mktime(&local);
+    char expected[32];
+    std::strftime(expected, sizeof expected, "%Y-%m-%d 09:05:00", &local);
+    EXPECT_EQ(format_time_label(timespec { today_0905, 0 }), "今天 09:05");
+    EXPECT_EQ(format_time_label(timespec { yesterday_0905, 0 }), expected);
+}
+
+TEST(FileIdentity, AnswersFromMetadataOnly)
+{
+    TempDir dir;
+    write_text(dir / "x.jpg", "not really a jpeg");
+    set_mtime(dir / "x.jpg", 1700000000, 0);
+    std::filesystem::create_symlink(dir / "x.jpg", dir / "l.jpg");
+    auto const plain = testing::run_command("get_file_identity", { { "path", (dir / "x.jpg").string() } });
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ((*plain)["file_size"], 17);
+    EXPECT_EQ((*plain)["modified_unix_nanos"], "1700000000000000000");
+    EXPECT_EQ((*plain)["is_symlink"], false);
+    EXPECT_TRUE((*plain)["symlink_target_path"].is_null());
+    auto const link = testing::run_command("get_file_identity", { { "path", (dir / "l.jpg").string() } });
+    ASSERT_TRUE(link);
+    EXPECT_EQ((*link)["is_symlink"], true);
+    EXPECT_EQ((*link)["symlink_target_path"], (dir / "x.jpg").string());
+    EXPECT_EQ((*link)["content_signature"], compute_file_signature(dir / "l.jpg"));
+    EXPECT_EQ(testing::run_command("get_file_identity", { { "path", (dir / "y.jpg").string() } }).error(), "Unsupported image file");
 }
 
 } // namespace

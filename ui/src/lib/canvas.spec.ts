@@ -3,6 +3,7 @@ import {
   applyMatrix,
   centredRect,
   clampPan,
+  drawCheckerboard,
   drawMatrix,
   fitScale,
   invertMatrixPoint,
@@ -112,5 +113,32 @@ describe('geometry', () => {
 
   it('writes colours as lower-case hex', () => {
     expect(rgbHex(255, 10, 0)).toBe('#ff0a00');
+  });
+});
+
+describe('drawCheckerboard', () => {
+  it('fills light squares where column + row is even, counted from the corner', () => {
+    const fills: [string, number, number, number, number][] = [];
+    const context = {
+      fillStyle: '' as string,
+      save() {},
+      restore() {},
+      beginPath() {},
+      rect() {},
+      clip() {},
+      fillRect(x: number, y: number, w: number, h: number) {
+        fills.push([context.fillStyle as string, x, y, w, h]);
+      },
+    } as unknown as CanvasRenderingContext2D;
+    drawCheckerboard(context, { x: 10, y: 20, width: 20, height: 10 });
+    expect(fills).toEqual([
+      ['#ffffff', 10, 20, 20, 10],
+      ['#e0e0e0', 18, 20, 8, 8],
+      ['#e0e0e0', 10, 28, 8, 8],
+      ['#e0e0e0', 26, 28, 8, 8],
+    ]);
+    fills.length = 0;
+    drawCheckerboard(context, { x: 0, y: 0, width: 0, height: 10 });
+    expect(fills).toEqual([]);
   });
 });

@@ -133,7 +133,16 @@ export type NativeEvents = {
   'pin:image-pan-ended': PinEvent;
   'pin:window-drag-ended': PinEvent;
   'pin:pan-delta': PinEvent<{ dx: number; dy: number }>;
+  /** Files dragged over this window from another program; positions in physical pixels. */
+  'window:file-drag': FileDragEvent;
 };
+
+export interface FileDragEvent {
+  kind: 'enter' | 'over' | 'leave' | 'drop';
+  x: number;
+  y: number;
+  paths: string[];
+}
 
 /** Events pages send to each other by window label; the owning views narrow the payloads. */
 export type WindowEvents = {

@@ -1,4 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { get } from 'svelte/store';
+import { scheduleTooltip, tooltipState } from './components/tooltip';
 import { installFakeHost } from './fake-host';
 import { pickFolder, pickImageFile, pickImageFiles } from './pickers';
 
@@ -54,6 +56,18 @@ describe('pickers', () => {
   it('wraps a single answer of the multi-file picker into a list', async () => {
     installFakeHost({ 'dialog:open': () => '/p/a.png', register_security_scoped_path: () => null });
     await expect(pickImageFiles()).resolves.toEqual(['/p/a.png']);
+  });
+
+  it('hides a shown tooltip before the chooser opens', async () => {
+    vi.useFakeTimers();
+    scheduleTooltip({ text: 'Open folder', anchor: { left: 0, top: 0, width: 10, height: 10 } });
+    vi.runAllTimers();
+    vi.useRealTimers();
+    expect(get(tooltipState)).not.toBeNull();
+    let shownDuringDialog: unknown = 'not asked';
+    installFakeHost({ 'dialog:open': () => ((shownDuringDialog = get(tooltipState)), null) });
+    await pickFolder();
+    expect(shownDuringDialog).toBeNull();
   });
 
   it('passes a chooser failure to the caller', async () => {

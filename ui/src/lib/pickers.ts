@@ -2,6 +2,7 @@
 // native side can reach it again in a later run.
 
 import { registerSecurityScopedPath } from './commands';
+import { hideTooltipNow } from './components/tooltip';
 import { openFileDialog, type FileDialogOptions } from './host';
 
 export const IMAGE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'tif', 'webp', 'heic', 'heif', 'ico'];
@@ -9,8 +10,15 @@ export const IMAGE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'ti
 const IMAGE_FILTERS = [{ name: 'Images', extensions: IMAGE_EXTENSIONS }];
 
 async function pick(label: string, options: FileDialogOptions): Promise<string[]> {
+  // No tooltip may stay over the chooser, nor be left behind by it.
+  hideTooltipNow();
   const started = performance.now();
-  const answer = await openFileDialog(options);
+  let answer: string | string[] | null;
+  try {
+    answer = await openFileDialog(options);
+  } finally {
+    hideTooltipNow();
+  }
   console.debug(`[perf] ${label} ${(performance.now() - started).toFixed(1)}ms`);
   const paths = answer === null ? [] : Array.isArray(answer) ? answer : [answer];
   await Promise.all(

@@ -1,6 +1,6 @@
 import { fireEvent, screen } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHost } from '../../test/fake-host';
+import { installFakeHost } from '$lib/fake-host';
 
 const base = {
   load_app_state: () => ({ language_mode: 'en', theme_mode: 'dark', last_tab: '' }),

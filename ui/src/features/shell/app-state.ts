@@ -15,35 +15,9 @@ import {
   type PageMode,
   type ThemeMode,
 } from '$lib/stores/settings';
+import type { AppState, AutoPinPosition, ClipboardAutoPinStatus } from '$lib/records';
 import type { LegalAcceptance } from '../legal/legal';
 import { activeTab, settingsError, type Tab } from './shell-state';
-
-export interface AppState extends LegalAcceptance {
-  single_folder: string;
-  single_last_image: string;
-  compare_folder_a: string;
-  compare_a_last_image: string;
-  compare_folder_b: string;
-  compare_b_last_image: string;
-  compare_page_mode: string;
-  last_tab: string;
-  language_mode: string;
-  theme_mode: string;
-  thumbnail_cache_enabled: boolean;
-  pin_max_edge: number;
-  clipboard_auto_pin_enabled: boolean;
-  clipboard_auto_pin_paused: boolean;
-  clipboard_auto_pin_shortcut: string;
-  clipboard_auto_pin_position: string;
-}
-
-export interface ClipboardAutoPinStatus {
-  enabled: boolean;
-  paused: boolean;
-  shortcut: string;
-  position: string;
-  error?: string | null;
-}
 
 /** Settings a save may carry instead of the stores' values. */
 export interface SaveOverrides {
@@ -54,7 +28,7 @@ export interface SaveOverrides {
   clipboard_auto_pin_enabled?: boolean;
   clipboard_auto_pin_paused?: boolean;
   clipboard_auto_pin_shortcut?: string;
-  clipboard_auto_pin_position?: string;
+  clipboard_auto_pin_position?: AutoPinPosition;
   legal?: LegalAcceptance;
 }
 
@@ -74,16 +48,16 @@ export function applyAppState(state: Partial<AppState>): void {
   clipboardAutoPinEnabled.set(Boolean(state.clipboard_auto_pin_enabled));
   clipboardAutoPinPaused.set(Boolean(state.clipboard_auto_pin_paused));
   clipboardAutoPinShortcut.set(nonEmpty(state.clipboard_auto_pin_shortcut, defaultAutoPinShortcut()));
-  clipboardAutoPinPosition.set(nonEmpty(state.clipboard_auto_pin_position, 'auto'));
+  clipboardAutoPinPosition.set(nonEmpty(state.clipboard_auto_pin_position, 'auto') as AutoPinPosition);
   pageMode.set(oneOf<PageMode>(state.compare_page_mode, ['a-only', 'b-only'], 'sync'));
 }
 
 /** Applies the auto-pin controller's status to the stores. */
-export function applyAutoPinStatus(status: ClipboardAutoPinStatus): void {
+export function applyAutoPinStatus(status: Pick<ClipboardAutoPinStatus, 'enabled' | 'paused' | 'shortcut' | 'position' | 'error'>): void {
   clipboardAutoPinEnabled.set(Boolean(status.enabled));
   clipboardAutoPinPaused.set(Boolean(status.paused));
   clipboardAutoPinShortcut.set(nonEmpty(status.shortcut, defaultAutoPinShortcut()));
-  clipboardAutoPinPosition.set(nonEmpty(status.position, 'auto'));
+  clipboardAutoPinPosition.set(nonEmpty(status.position, 'auto') as AutoPinPosition);
   settingsError.set(status.error ?? '');
 }
 

@@ -7,14 +7,6 @@ export interface Point {
   y: number;
 }
 
-/** A file drag notification of the window; positions in physical pixels. */
-export interface FileDragEvent {
-  kind: 'enter' | 'over' | 'leave' | 'drop';
-  x: number;
-  y: number;
-  paths: string[];
-}
-
 const TARGETS: readonly string[] = ['single', 'compare-a', 'compare-b', 'multi'];
 
 /** The position in page pixels. */

@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
-import { installFakeHost, type FakeHost } from '../../test/fake-host';
+import { installFakeHost, type FakeHost } from '$lib/fake-host';
 
 const ACCEPTED = {
   accepted_legal_revision: '2026-07-01',

@@ -1,7 +1,16 @@
 // The main window's page: start-up, saving the settings record, global keys and drop routing.
 import { tick } from 'svelte';
 import { get, type Readable } from 'svelte/store';
-import { invoke, listen, type Unlisten } from '$lib/host';
+import {
+  classifyExternalPaths,
+  getClipboardAutoPinStatus,
+  listImagesInFolders,
+  loadAppState,
+  saveAppState,
+  saveClipboardImageToTemp,
+} from '$lib/commands';
+import { listen, type FileDragEvent, type NativeEvents, type Unlisten } from '$lib/host';
+import type { AppState, ExternalPathClassification } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { platform } from '$lib/platform';
 import { showStatusToast } from '$lib/components/status-toast';
@@ -26,11 +35,9 @@ import {
   applyAppState,
   applyAutoPinStatus,
   currentAppState,
-  type AppState,
-  type ClipboardAutoPinStatus,
   type SaveOverrides,
 } from './app-state';
-import { dropPosition, dropTargetAt, type FileDragEvent } from './drop-routing';
+import { dropPosition, dropTargetAt } from './drop-routing';
 import {
   activeTab,
   dropTarget,
@@ -45,15 +52,8 @@ import {
 import type { WorkspaceViews } from './workspace-views';
 
 export const SAVE_DEBOUNCE_MS = 120;
-export const FILE_DRAG_EVENT = 'window:file-drag';
 const DROPPED_FOLDER_IMAGE_LIMIT = 9;
 const TAB_KEYS: Record<string, Tab> = { '1': 'single', '2': 'compare', '3': 'multi' };
-
-interface ExternalPathClassification {
-  folders: string[];
-  images: string[];
-  rejected_count: number;
-}
 
 const ignore = () => {};
 
@@ -79,7 +79,7 @@ export class MainPage {
 
     let state: Partial<AppState> | null = null;
     try {
-      state = await invoke<AppState>('load_app_state');
+      state = await loadAppState();
     } catch {
       state = null;
     }
@@ -88,7 +88,7 @@ export class MainPage {
     if (state) applyAppState(state);
     if (get(legalAccepted)) {
       void loadChannelInfo(true);
-      invoke<ClipboardAutoPinStatus>('get_clipboard_auto_pin_status').then(applyAutoPinStatus, ignore);
+      getClipboardAutoPinStatus().then(applyAutoPinStatus, ignore);
     }
     stateLoaded.set(true);
     if (get(legalRecord)) await this.saveState();
@@ -107,7 +107,7 @@ export class MainPage {
         : null;
     const state = currentAppState({ ...overrides, legal: fromOverrides ?? undefined }, get(legalRecord));
     try {
-      await invoke('save_app_state', { state });
+      await saveAppState(state);
     } catch {
       // The next save sends the whole record again.
     }
@@ -186,7 +186,7 @@ export class MainPage {
   async #routeDrop(target: DropTarget, paths: string[]): Promise<void> {
     let classified: ExternalPathClassification;
     try {
-      classified = await invoke<ExternalPathClassification>('classify_external_paths', { paths });
+      classified = await classifyExternalPaths(paths);
     } catch {
       return;
     }
@@ -203,10 +203,7 @@ export class MainPage {
     } else {
       let listed: string[] = [];
       if (classified.folders.length > 0) {
-        listed = await invoke<string[]>('list_images_in_folders', {
-          folders: classified.folders,
-          limit: DROPPED_FOLDER_IMAGE_LIMIT,
-        }).catch(() => []);
+        listed = await listImagesInFolders(classified.folders, DROPPED_FOLDER_IMAGE_LIMIT).catch(() => []);
       }
       const all = [...classified.images, ...listed];
       if (all.length === 0) return;
@@ -218,7 +215,7 @@ export class MainPage {
   async #pasteClipboardImage(): Promise<void> {
     let path: string | null;
     try {
-      path = await invoke<string | null>('save_clipboard_image_to_temp');
+      path = await saveClipboardImageToTemp();
     } catch {
       return;
     }
@@ -228,22 +225,22 @@ export class MainPage {
   }
 
   #listenToNative(): void {
-    const subscribe = <T>(event: string, handler: (payload: T) => void) => {
+    const subscribe = <K extends keyof NativeEvents>(event: K, handler: (payload: NativeEvents[K]) => void) => {
       let unlisten: Unlisten | undefined;
       try {
-        unlisten = listen<T>(event, handler);
+        unlisten = listen(event, handler);
       } catch {
         return;
       }
       this.#cleanups.push(unlisten);
     };
-    subscribe<ClipboardAutoPinStatus>('clipboard-auto-pin:status', applyAutoPinStatus);
-    subscribe<string>('clipboard-auto-pin:toast', showStatusToast);
+    subscribe('clipboard-auto-pin:status', applyAutoPinStatus);
+    subscribe('clipboard-auto-pin:toast', showStatusToast);
     subscribe('clipboard-auto-pin:open-settings', () => {
       settingsOpen.set(true);
       settingsError.set('');
     });
-    subscribe<FileDragEvent>(FILE_DRAG_EVENT, (event) => void this.handleFileDrag(event));
+    subscribe('window:file-drag', (event) => void this.handleFileDrag(event));
   }
 
   /** Bursts of changes are saved once, 120 ms after the last one. */

@@ -1,39 +1,12 @@
 // Update channel information and the update check. The toast, notice and dialog that show the
 // result read these stores.
 import { get, writable } from 'svelte/store';
-import { invoke } from '$lib/host';
+import { checkForUpdate, getUpdateChannelInfo } from '$lib/commands';
+import type { UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { APP_ID } from '../legal/legal';
 import { consentNudge, consentTicked } from '../legal/legal-state';
 import { PRODUCT_ORIGIN } from '$lib/site';
-
-export interface UpdateChannelInfo {
-  channel: string;
-  channel_id: string;
-  supports_in_app_updates: boolean;
-  app_id: string;
-  product_domain: string;
-  platform: string;
-  manifest_channel: string;
-  endpoint: string | null;
-  app_store_url: string | null;
-}
-
-export interface UpdateCheckResult {
-  version: string;
-  current_version?: string;
-  latest_version_code?: number;
-  force_update?: boolean;
-  legal_required_revision?: string;
-  legal_content_hash?: string;
-  user_agreement_url?: string;
-  privacy_policy_url?: string;
-  app_id?: string;
-  product_domain?: string;
-  platform?: string;
-  channel?: string;
-  [key: string]: unknown;
-}
 
 export type UpdateStatus = 'idle' | 'checking' | 'none' | 'available' | 'installing' | 'error';
 
@@ -61,7 +34,7 @@ const SUBSTITUTE_CHANNEL: UpdateChannelInfo = {
 export async function loadChannelInfo(check: boolean): Promise<void> {
   let info: UpdateChannelInfo;
   try {
-    info = await invoke<UpdateChannelInfo>('get_update_channel_info');
+    info = await getUpdateChannelInfo();
   } catch {
     channelInfo.set(SUBSTITUTE_CHANNEL);
     return;
@@ -87,7 +60,7 @@ export async function checkForUpdates(silent: boolean): Promise<void> {
   }
   let result: UpdateCheckResult | null;
   try {
-    result = await invoke<UpdateCheckResult | null>('check_for_update', { locale: checkLocale(get(locale)) });
+    result = await checkForUpdate(checkLocale(get(locale)));
   } catch (error) {
     if (!silent) {
       updateError.set(error instanceof Error ? error.message : String(error));

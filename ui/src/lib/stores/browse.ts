@@ -1,19 +1,8 @@
 // The Browse workspace's list and playback state, shared by the Browse view, the playback popover
 // and the full-screen viewer.
 import { derived, get, writable } from 'svelte/store';
+import type { ImageFileEntry, SortMode } from '$lib/records';
 
-export interface ImageFileEntry {
-  path: string;
-  filename: string;
-  file_size: number;
-  modified: string;
-  modified_unix_nanos: string;
-  content_signature: string;
-  is_symlink: boolean;
-  symlink_target_path: string | null;
-}
-
-export type SortMode = 'natural' | 'name' | 'modified' | 'size';
 export type PlaybackMode = 'manual' | 'auto' | 'loop';
 
 export const playbackIntervals = [1, 2, 3, 5, 10] as const;

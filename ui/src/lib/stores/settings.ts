@@ -2,11 +2,11 @@
 // initial values and so follow the system's theme and language.
 import { writable } from 'svelte/store';
 import { defaultAutoPinShortcut } from '$lib/platform';
+import type { AutoPinPosition } from '$lib/records';
 
 export { languageMode, type LanguageMode } from '$lib/i18n';
 
 export type ThemeMode = 'system' | 'light' | 'dark';
-export type AutoPinPosition = 'auto' | 'top-left' | 'top-right' | 'bottom-left' | 'bottom-right' | 'center';
 export type PageMode = 'sync' | 'a-only' | 'b-only';
 
 export const DEFAULT_PIN_MAX_EDGE = 480;
@@ -21,7 +21,7 @@ export const pinMaxEdge = writable(DEFAULT_PIN_MAX_EDGE);
 export const clipboardAutoPinEnabled = writable(false);
 export const clipboardAutoPinPaused = writable(false);
 export const clipboardAutoPinShortcut = writable(defaultAutoPinShortcut());
-export const clipboardAutoPinPosition = writable<string>('auto');
+export const clipboardAutoPinPosition = writable<AutoPinPosition>('auto');
 export const pageMode = writable<PageMode>('sync');
 
 /** The pin window size limit: 480 unless a positive finite number, else rounded into 320..960. */

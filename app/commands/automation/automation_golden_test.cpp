@@ -1,0 +1,63 @@
+// The files lumvexa-cli and the application exchange, read from the shared golden files.
+
+#include "commands/automation/automation_intake.h"
+#include "commands/automation/automation_result.h"
+#include "commands/automation/native_requests.h"
+
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvexa {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::golden_dir;
+using testing::read_text;
+
+TEST(AutomationGolden, RequestFilesReadAndWriteBackInTheirOrder)
+{
+    for (auto const* name : { "request-show.json", "request-compare.json", "request-pin.json", "request-board.json",
+             "request-board-folder.json", "request-dir-compare.json", "request-snapshot.json", "request-clipboard-watch.json" }) {
+        SCOPED_TRACE(name);
+        auto const path = golden_dir() / name;
+        auto const request = deserialize_automation_request(read_text(path));
+        ASSERT_TRUE(request) << request.error();
+        std::string compact;
+        serialize_automation_request(*request, compact);
+        EXPECT_EQ(compact, OrderedJson::parse(read_text(path)).dump());
+    }
+}
+
+TEST(AutomationGolden, AckFilesAreWrittenByteForByte)
+{
+    auto const compare = read_text(golden_dir() / "1797400000000-compare.ack.json");
+    auto const result = read_automation_result(Json::parse(compare));
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(render_automation_ack(*result), compare);
+
+    testing::TempDir dir;
+    auto const ack = dir / "1797400000000-pin.ack.json";
+    AutomationRequest const pin { AutomationOptions { .ack_path = ack.string() }, PinRequest { .clipboard = true } };
+    ::testing::internal::CaptureStderr();
+    acknowledge_direct_pin(pin, error("The pin window could not be opened."));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_text(ack), read_text(golden_dir() / "1797400000000-pin-failed.ack.json"));
+}
+
+TEST(AutomationGolden, TheHandoffNamesTheRequestWhoseAckPathIsItsOwn)
+{
+    auto const handoff = read_text(golden_dir() / "1797400000000-4242-compare.handoff");
+    auto const request = deserialize_automation_request(read_text(golden_dir() / "request-compare.json"));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(automation_ack_path_for(handoff), fs::path(*request->options.ack_path));
+
+    testing::TempDir cache;
+    testing::ScopedEnv env("LUMVEXA_CACHE_DIR", cache.path().string());
+    testing::write_text(automation_handoffs_dir() / "1797400000000-4242-compare.handoff", handoff);
+    discard_matching_handoff(handoff);
+    EXPECT_TRUE(list_handoff_files(automation_handoffs_dir()).empty());
+}
+
+} // namespace
+} // namespace lumvexa

@@ -1,0 +1,335 @@
+#include "commands/compare_pipeline/compare_job.h"
+
+#include "commands/metadata/file_signature.h"
+#include "commands/security_scope/security_scope.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "image_core/cache_key.h"
+#include "image_core/pixel_rows.h"
+#include "image_core/resample.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+namespace lumvexa {
+
+namespace {
+
+using image_core::DecodedImage;
+using Clock = std::chrono::steady_clock;
+using DecodedPointer = std::shared_ptr<DecodedImage const>;
+
+uint64_t elapsed_ms(Clock::time_point since)
+{
+    auto const elapsed = Clock::now() - since;
+    return elapsed.count() < 0 ? 0 : uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+uint32_t saturating_pixels(Size size)
+{
+    return uint32_t(std::min<uint64_t>(uint64_t(size.width) * size.height, UINT32_MAX));
+}
+
+// Decodes with the decoder the file name's extension names; the content is not sniffed.
+Result<DecodedPointer> decode_for_compare(fs::path const& path)
+{
+    auto const format = image_core::format_from_extension(path);
+    if (!format)
+        return error("The file extension `" + path.extension().string() + "` was not recognized as an image format");
+    auto source = TRY(image_core::ImageSource::open(path, *format));
+    auto decoded = TRY(source.decode());
+    return DecodedPointer(std::make_shared<DecodedImage const>(std::move(decoded)));
+}
+
+uint64_t decoded_cost(DecodedImage const& image)
+{
+    return uint64_t(image.width) * image.height * 4;
+}
+
+struct Loaded {
+    DecodedPointer image;
+    bool from_cache { false };
+};
+
+Result<Loaded> keep_decoded(CompareEngine& engine, std::string const& signature, Result<DecodedPointer> decoded)
+{
+    if (!decoded)
+        return decoded.release_error();
+    engine.decoded.insert(signature, *decoded, decoded_cost(**decoded));
+    return Loaded { decoded.release_value(), false };
+}
+
+void log_profile_summary(uint64_t job_id, std::string const& pair_key, CompareProfile const& p)
+{
+    if (!compare_profile_enabled())
+        return;
+    auto const flag = [](bool value) { return value ? "true" : "false"; };
+    std::fprintf(stderr, "[compare-profile] job=%llu pair=%s total=%llu decode=%llu normalize=%llu rms=%llu hits decoded=(%s,%s) normalized=%s metrics=%s\n",
+        static_cast<unsigned long long>(job_id), pair_key.c_str(), static_cast<unsigned long long>(p.total_ms),
+        static_cast<unsigned long long>(p.decode_ms), static_cast<unsigned long long>(p.normalize_ms), static_cast<unsigned long long>(p.rms_ms),
+        flag(p.decoded_cache_hit_a), flag(p.decoded_cache_hit_b), flag(p.normalized_cache_hit), flag(p.metrics_cache_hit));
+}
+
+std::optional<uint32_t> as_u32(OrderedJson const& value)
+{
+    if (!value.is_number_integer())
+        return std::nullopt;
+    if (value.is_number_unsigned())
+        return value.get<uint64_t>() <= UINT32_MAX ? std::optional(uint32_t(value.get<uint64_t>())) : std::nullopt;
+    auto const number = value.get<int64_t>();
+    return number >= 0 && number <= int64_t(UINT32_MAX) ? std::optional(uint32_t(number)) : std::nullopt;
+}
+
+} // namespace
+
+OrderedJson to_json(CompareResult const& r)
+{
+    OrderedJson json;
+    json["similarity"] = r.similarity;
+    json["rms"] = r.rms;
+    json["width_a"] = r.width_a;
+    json["height_a"] = r.height_a;
+    json["width_b"] = r.width_b;
+    json["height_b"] = r.height_b;
+    json["norm_width"] = r.norm_width;
+    json["norm_height"] = r.norm_height;
+    return json;
+}
+
+OrderedJson to_json(PreparedComparePair const& pair)
+{
+    OrderedJson profile;
+    profile["decoded_cache_hit_a"] = pair.profile.decoded_cache_hit_a;
+    profile["decoded_cache_hit_b"] = pair.profile.decoded_cache_hit_b;
+    profile["normalized_cache_hit"] = pair.profile.normalized_cache_hit;
+    profile["metrics_cache_hit"] = pair.profile.metrics_cache_hit;
+    profile["decode_ms"] = pair.profile.decode_ms;
+    profile["normalize_ms"] = pair.profile.normalize_ms;
+    profile["rms_ms"] = pair.profile.rms_ms;
+    profile["total_ms"] = pair.profile.total_ms;
+    OrderedJson json;
+    json["job_id"] = pair.job_id;
+    json["pair_key"] = pair.pair_key;
+    json["metrics"] = to_json(pair.metrics);
+    json["profile"] = std::move(profile);
+    return json;
+}
+
+std::optional<Size> common_compare_size(Size a, Size b)
+{
+    uint32_t const pixels_a = saturating_pixels(a);
+    uint32_t const pixels_b = saturating_pixels(b);
+    if (pixels_a == 0 || pixels_b == 0)
+        return std::nullopt;
+    Size size = pixels_b < pixels_a ? b : a;
+    uint32_t const longer = std::max(size.width, size.height);
+    if (longer > COMPARE_MAX_SIDE) {
+        double const scale = double(COMPARE_MAX_SIDE) / longer;
+        auto const scaled = [scale](uint32_t side) { return std::max<uint32_t>(1, uint32_t(std::clamp(side * scale, 0.0, 4294967295.0))); };
+        size = { scaled(size.width), scaled(size.height) };
+    }
+    return size;
+}
+
+std::vector<uint8_t> resize_to_rgba(DecodedImage const& image, Size size)
+{
+    if (image.width == 0 || image.height == 0)
+        return std::vector<uint8_t>(size_t(size.width) * size.height * 4, 0);
+    double const w = image.width;
+    double const h = image.height;
+    double const ratio = double(size.width) / size.height;
+    image_core::CropBox box;
+    if (w / h > ratio) {
+        double const left = std::max(0.0, (w - h * ratio) * 0.5);
+        box = { left, 0, left + h * ratio, h };
+    } else {
+        double const top = std::max(0.0, (h - w / ratio) * 0.5);
+        box = { 0, top, w, top + w / ratio };
+    }
+    image_core::ResampleSource const rows { image.width, image.height, [&](uint32_t y, uint8_t* out) { image_core::read_rgba8_row(image, y, out); } };
+    return image_core::resample_rgba(rows, box, size.width, size.height);
+}
+
+RmsSimilarity rms_similarity(NormalizedPair const& pair)
+{
+    uint64_t const n = uint64_t(pair.width) * pair.height;
+    if (n == 0)
+        return { 1.0, 0.0 };
+    uint64_t const stride = std::max<uint64_t>(1, uint64_t(std::sqrt(double(n) / 180000.0)));
+    double sum = 0;
+    for (uint64_t y = 0; y < pair.height; y += stride) {
+        for (uint64_t x = 0; x < pair.width; x += stride) {
+            size_t const at = size_t(y * pair.width + x) * 4;
+            for (int c = 0; c < 3; ++c) {
+                double const difference = double(pair.a[at + c]) - double(pair.b[at + c]);
+                sum += difference * difference;
+            }
+        }
+    }
+    double const count = double((pair.width + stride - 1) / stride) * double((pair.height + stride - 1) / stride) * 3;
+    double const rms = std::sqrt(sum / count) / 255.0;
+    return { rms, std::max(0.0, 1.0 - rms) };
+}
+
+fs::path metrics_cache_path(std::string const& metrics_key)
+{
+    return app_cache_dir() / "compare" / "metrics" / (metrics_key + ".json");
+}
+
+std::optional<CompareResult> read_cached_metrics(std::string_view text, std::string const& signature_a, std::string const& signature_b)
+{
+    auto const json = OrderedJson::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
+    auto const string_at = [&](char const* key) -> std::optional<std::string> {
+        auto const it = json.find(key);
+        return it != json.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
+    };
+    auto const created = json.find("created_at_ms");
+    auto const metrics = json.find("metrics");
+    if (string_at("version") != COMPARE_ALGORITHM || string_at("signature_a") != signature_a || string_at("signature_b") != signature_b)
+        return std::nullopt;
+    if (created == json.end() || !created->is_number_integer() || (!created->is_number_unsigned() && created->get<int64_t>() < 0))
+        return std::nullopt;
+    if (metrics == json.end() || !metrics->is_object())
+        return std::nullopt;
+    auto const number_at = [&](char const* key) -> std::optional<double> {
+        auto const it = metrics->find(key);
+        return it != metrics->end() && it->is_number() ? std::optional(it->get<double>()) : std::nullopt;
+    };
+    auto const u32_at = [&](char const* key) -> std::optional<uint32_t> {
+        auto const it = metrics->find(key);
+        return it != metrics->end() ? as_u32(*it) : std::nullopt;
+    };
+    auto const similarity = number_at("similarity");
+    auto const rms = number_at("rms");
+    auto const width_a = u32_at("width_a"), height_a = u32_at("height_a"), width_b = u32_at("width_b"), height_b = u32_at("height_b");
+    auto const norm_width = u32_at("norm_width"), norm_height = u32_at("norm_height");
+    if (!similarity || !rms || !width_a || !height_a || !width_b || !height_b || !norm_width || !norm_height)
+        return std::nullopt;
+    return CompareResult { *similarity, *rms, *width_a, *height_a, *width_b, *height_b, *norm_width, *norm_height };
+}
+
+std::string serialize_cached_metrics(std::string const& signature_a, std::string const& signature_b, CompareResult const& metrics, uint64_t created_at_ms)
+{
+    OrderedJson json;
+    json["version"] = COMPARE_ALGORITHM;
+    json["signature_a"] = signature_a;
+    json["signature_b"] = signature_b;
+    json["metrics"] = to_json(metrics);
+    json["created_at_ms"] = created_at_ms;
+    return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+bool compare_profile_enabled()
+{
+    char const* value = std::getenv("LUMVEXA_PROFILE_COMPARE");
+    if (!value || !is_valid_utf8(value))
+        return false;
+    std::string_view const text(value);
+    if (text == "1")
+        return true;
+    if (text.size() != 4)
+        return false;
+    return std::equal(text.begin(), text.end(), "true", [](char c, char t) { return (c >= 'A' && c <= 'Z' ? char(c + 32) : c) == t; });
+}
+
+Result<PreparedComparePair> run_compare_job(CompareEngine& engine, fs::path const& path_a, fs::path const& path_b, uint64_t job_id)
+{
+    static_cast<void>(start_security_scoped_access(path_a));
+    static_cast<void>(start_security_scoped_access(path_b));
+    engine.raise_generation(job_id);
+    auto const started = Clock::now();
+    auto const checkpoint = [&]() -> Result<void> {
+        if (engine.is_cancelled(job_id))
+            return error(COMPARE_CANCELLED);
+        return {};
+    };
+    TRY(checkpoint()); // 1
+
+    PreparedComparePair answer;
+    answer.job_id = job_id;
+    std::string const signature_a = compute_file_signature(path_a);
+    std::string const signature_b = compute_file_signature(path_b);
+    answer.pair_key = image_core::compute_cache_key({ "pair", signature_a, signature_b, COMPARE_ALGORITHM });
+    fs::path const metrics_file = metrics_cache_path(image_core::compute_cache_key({ "metrics", signature_a, signature_b, COMPARE_ALGORITHM }));
+    CompareProfile& profile = answer.profile;
+
+    if (auto const text = read_file(metrics_file)) {
+        if (auto const cached = read_cached_metrics(*text, signature_a, signature_b)) {
+            answer.metrics = *cached;
+            profile.metrics_cache_hit = true;
+            profile.total_ms = elapsed_ms(started);
+            log_profile_summary(job_id, answer.pair_key, profile);
+            return answer;
+        }
+    }
+
+    std::shared_ptr<NormalizedPair const> pair = engine.normalized.find(answer.pair_key);
+    if (pair) {
+        profile.decoded_cache_hit_a = profile.decoded_cache_hit_b = profile.normalized_cache_hit = true;
+    } else {
+        auto const decode_started = Clock::now();
+        bool const same_file = signature_a == signature_b;
+        DecodedPointer const cached_a = engine.decoded.find(signature_a);
+        DecodedPointer const cached_b = same_file ? nullptr : engine.decoded.find(signature_b);
+        // B decodes on its own thread while A decodes here; the future joins it on every exit.
+        std::future<Result<DecodedPointer>> decoding_b;
+        if (!same_file && !cached_b)
+            decoding_b = std::async(std::launch::async, [&path_b] { return decode_for_compare(path_b); });
+
+        Loaded const a = cached_a ? Loaded { cached_a, true } : TRY(keep_decoded(engine, signature_a, decode_for_compare(path_a)));
+        TRY(checkpoint()); // 2
+        Loaded b;
+        if (same_file) {
+            b = { a.image, engine.decoded.find(signature_b) != nullptr };
+        } else if (cached_b) {
+            b = { cached_b, true };
+        } else {
+            b = TRY(keep_decoded(engine, signature_b, decoding_b.get()));
+        }
+        TRY(checkpoint()); // 3
+        profile.decode_ms = elapsed_ms(decode_started);
+        profile.decoded_cache_hit_a = a.from_cache;
+        profile.decoded_cache_hit_b = b.from_cache;
+
+        auto const normalize_started = Clock::now();
+        auto const size = common_compare_size({ a.image->width, a.image->height }, { b.image->width, b.image->height });
+        if (!size)
+            return error(IMAGES_CANNOT_BE_NORMALIZED);
+        auto resizing_b = std::async(std::launch::async, [&] { return resize_to_rgba(*b.image, *size); });
+        auto resized_a = resize_to_rgba(*a.image, *size);
+        auto resized_b = resizing_b.get();
+        TRY(checkpoint()); // 4
+        auto normalized = std::make_shared<NormalizedPair const>(NormalizedPair { size->width, size->height, std::move(resized_a), std::move(resized_b),
+            a.image->width, a.image->height, b.image->width, b.image->height });
+        profile.normalize_ms = elapsed_ms(normalize_started);
+        engine.normalized.insert(answer.pair_key, normalized, normalized->a.size() + normalized->b.size());
+        pair = std::move(normalized);
+    }
+
+    TRY(checkpoint()); // 5
+    auto const rms_started = Clock::now();
+    auto const [rms, similarity] = rms_similarity(*pair);
+    if (compare_profile_enabled())
+        std::fprintf(stderr, "[compare-profile] job=%llu stage=rms ms=%llu\n", static_cast<unsigned long long>(job_id),
+            static_cast<unsigned long long>(elapsed_ms(rms_started)));
+    answer.metrics = { similarity, rms, pair->source_width_a, pair->source_height_a, pair->source_width_b, pair->source_height_b, pair->width, pair->height };
+
+    TRY(checkpoint()); // 6
+    auto const now = std::chrono::system_clock::now().time_since_epoch();
+    uint64_t const created_at_ms = now.count() < 0 ? 0 : uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    static_cast<void>(write_file_atomic(metrics_file, serialize_cached_metrics(signature_a, signature_b, answer.metrics, created_at_ms), Flush::No));
+    profile.rms_ms = elapsed_ms(rms_started);
+
+    TRY(checkpoint()); // 7
+    profile.total_ms = elapsed_ms(started);
+    log_profile_summary(job_id, answer.pair_key, profile);
+    return answer;
+}
+
+} // namespace lumvexa

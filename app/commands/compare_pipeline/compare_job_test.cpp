@@ -1,0 +1,237 @@
+#include "commands/compare_pipeline/compare_job.h"
+
+#include "commands/compare_pipeline/compare_engine.h"
+#include "core/files.h"
+#include "test_support/run_command.h"
+#include "test_support/test_images.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace lumvexa {
+namespace {
+
+using namespace lumvexa::testing;
+
+TEST(CompareJob, CommonSize)
+{
+    struct Case {
+        Size a, b;
+        std::optional<Size> expected;
+    };
+    Case const cases[] = {
+        { { 4032, 3024 }, { 4032, 3024 }, Size { 1600, 1200 } },
+        { { 4000, 3000 }, { 2000, 1500 }, Size { 1600, 1200 } },
+        { { 1000, 500 }, { 500, 1000 }, Size { 1000, 500 } },
+        { { 1601, 10 }, { 5000, 5000 }, Size { 1600, 9 } },
+        { { 10000, 1 }, { 20000, 20000 }, Size { 1600, 1 } },
+        { { 300, 200 }, { 30, 20 }, Size { 30, 20 } },
+        { { 0, 10 }, { 10, 10 }, std::nullopt },
+        { { 70000, 70000 }, { 80000, 80000 }, Size { 1600, 1600 } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a.width << "x" << c.a.height << " " << c.b.width << "x" << c.b.height);
+        EXPECT_EQ(common_compare_size(c.a, c.b), c.expected);
+    }
+}
+
+TEST(CompareJob, ByteBudgetCacheEvictsTheLeastRecentlyUsed)
+{
+    ByteBudgetCache<int> cache(100);
+    cache.insert("a", std::make_shared<int const>(1), 40);
+    cache.insert("b", std::make_shared<int const>(2), 40);
+    EXPECT_EQ(*cache.find("a"), 1); // a is now the most recent
+    cache.insert("c", std::make_shared<int const>(3), 40);
+    EXPECT_EQ(cache.find("b"), nullptr);
+    EXPECT_EQ(cache.total_cost(), 80u);
+    cache.insert("a", std::make_shared<int const>(9), 10); // present: the first value stays
+    EXPECT_EQ(*cache.find("a"), 1);
+    cache.insert("huge", std::make_shared<int const>(4), 101); // over budget: not kept
+    EXPECT_EQ(cache.find("huge"), nullptr);
+    auto const held = cache.find("c");
+    cache.insert("whole", std::make_shared<int const>(5), 100); // exactly the budget: kept, others go
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(*held, 3); // a held value outlives its eviction
+}
+
+struct ComparePipelineTest : ::testing::Test {
+    TempDir dir;
+    ScopedEnv cache { "LUMVEXA_CACHE_DIR", (dir / "cache").string() };
+    ScopedEnv profile { "LUMVEXA_PROFILE_COMPARE", std::nullopt };
+    App app;
+
+    void SetUp() override { app.compare_engine = make_compare_engine(); }
+
+    Result<Json> prepare(std::filesystem::path const& a, std::filesystem::path const& b, uint64_t job)
+    {
+        return run_command(app, "prepare_compare_pair", { { "pathA", a.string() }, { "pathB", b.string() }, { "jobId", job } });
+    }
+};
+
+TEST_F(ComparePipelineTest, ThreeCacheLevels)
+{
+    write_image(dir / "a.png", 300, 200, 3, pattern);
+    write_image(dir / "b.jpg", 150, 100, 3, [](uint32_t x, uint32_t y, int c) { return pattern(x * 2, y * 2, c) * 0.8; }, VIPS_FORMAT_UCHAR, "[Q=90]");
+
+    auto const first = prepare(dir / "a.png", dir / "b.jpg", 1);
+    ASSERT_TRUE(first) << first.error();
+    auto const& metrics = (*first)["metrics"];
+    EXPECT_EQ(metrics["width_a"], 300);
+    EXPECT_EQ(metrics["height_b"], 100);
+    EXPECT_EQ(metrics["norm_width"], 150);
+    EXPECT_EQ(metrics["norm_height"], 100);
+    EXPECT_GT(metrics["rms"].get<double>(), 0.01);
+    EXPECT_DOUBLE_EQ(metrics["similarity"].get<double>(), 1 - metrics["rms"].get<double>());
+    EXPECT_EQ((*first)["profile"]["metrics_cache_hit"], false);
+    EXPECT_EQ((*first)["profile"]["decoded_cache_hit_a"], false);
+    EXPECT_EQ((*first)["job_id"], 1);
+
+    // Second request: the metrics file answers.
+    auto const second = prepare(dir / "a.png", dir / "b.jpg", 2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ((*second)["metrics"], metrics);
+    EXPECT_EQ((*second)["profile"]["metrics_cache_hit"], true);
+    EXPECT_EQ((*second)["profile"]["decode_ms"], 0);
+    EXPECT_EQ((*second)["profile"]["rms_ms"], 0);
+    EXPECT_EQ((*second)["pair_key"], (*first)["pair_key"]);
+
+    // Metrics file gone: the normalized cache answers and the file comes back.
+    std::filesystem::remove_all(dir / "cache" / "compare");
+    auto const third = prepare(dir / "a.png", dir / "b.jpg", 3);
+    ASSERT_TRUE(third);
+    EXPECT_EQ((*third)["metrics"], metrics);
+    for (auto const* flag : { "decoded_cache_hit_a", "decoded_cache_hit_b", "normalized_cache_hit" })
+        EXPECT_EQ((*third)["profile"][flag], true) << flag;
+    EXPECT_EQ((*third)["profile"]["metrics_cache_hit"], false);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "cache" / "compare" / "metrics"), {}), 1);
+
+    // A touched file has a new signature: a miss everywhere but B's decoded image.
+    set_mtime(dir / "a.png", 1000);
+    auto const fourth = prepare(dir / "a.png", dir / "b.jpg", 4);
+    ASSERT_TRUE(fourth);
+    EXPECT_NE((*fourth)["pair_key"], (*first)["pair_key"]);
+    EXPECT_EQ((*fourth)["profile"]["normalized_cache_hit"], false);
+    EXPECT_EQ((*fourth)["profile"]["decoded_cache_hit_a"], false);
+    EXPECT_EQ((*fourth)["profile"]["decoded_cache_hit_b"], true);
+
+    // Swapped: another key, the same similarity for images of one size.
+    auto const swapped = prepare(dir / "b.jpg", dir / "a.png", 5);
+    ASSERT_TRUE(swapped);
+    EXPECT_NE((*swapped)["pair_key"], (*fourth)["pair_key"]);
+}
+
+TEST_F(ComparePipelineTest, SameFileAndErrors)
+{
+    write_image(dir / "a.png", 40, 30, 4, pattern);
+    auto const same = prepare(dir / "a.png", dir / "a.png", 1);
+    ASSERT_TRUE(same) << same.error();
+    EXPECT_EQ((*same)["metrics"]["rms"], 0.0);
+    EXPECT_EQ((*same)["metrics"]["similarity"], 1.0);
+    EXPECT_EQ((*same)["profile"]["decoded_cache_hit_a"], false);
+    EXPECT_EQ((*same)["profile"]["decoded_cache_hit_b"], true);
+
+    std::filesystem::copy_file(dir / "a.png", dir / "png.jpg");
+    write_text(dir / "photo.heic", "heic");
+    EXPECT_FALSE(prepare(dir / "a.png", dir / "png.jpg", 2));
+    EXPECT_EQ(prepare(dir / "a.png", dir / "photo.heic", 3).error(), "The file extension `.heic` was not recognized as an image format");
+    EXPECT_NE(prepare(dir / "missing.png", dir / "a.png", 4).error().find("No such file"), std::string::npos);
+    EXPECT_EQ(run_command(app, "prepare_compare_pair", { { "pathA", "a" }, { "pathB", "b" }, { "jobId", -1 } }).error(),
+        "invalid args `jobId` for command `prepare_compare_pair`: invalid value: integer `-1`, expected u64");
+}
+
+TEST_F(ComparePipelineTest, Cancellation)
+{
+    write_image(dir / "a.png", 20, 20, 3, pattern);
+    ASSERT_TRUE(run_command(app, "cancel_compare_job", { { "jobId", 6 } }));
+    EXPECT_EQ(prepare(dir / "a.png", dir / "a.png", 6).error(), "cancelled");
+    EXPECT_TRUE(prepare(dir / "a.png", dir / "a.png", 7));
+
+    // A newer job stops an older one at its next checkpoint.
+    write_noise_image(dir / "big.jpg", 3000, 2000, 1);
+    write_noise_image(dir / "big2.jpg", 3000, 2000, 2);
+    Result<Json> older = error("not run");
+    std::thread running([&] { older = prepare(dir / "big.jpg", dir / "big2.jpg", 10); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(prepare(dir / "a.png", dir / "a.png", 11));
+    running.join();
+    EXPECT_EQ(older.error(), "cancelled");
+}
+
+TEST_F(ComparePipelineTest, InvalidMetricsFilesAreRewritten)
+{
+    write_image(dir / "a.png", 30, 20, 3, pattern);
+    write_image(dir / "b.png", 30, 20, 3, [](uint32_t x, uint32_t y, int c) { return pattern(x + 1, y, c); });
+    ASSERT_TRUE(prepare(dir / "a.png", dir / "b.png", 1));
+    auto const file = std::filesystem::directory_iterator(dir / "cache" / "compare" / "metrics")->path();
+    auto const valid = read_text(file);
+    auto const replace = [&](std::string const& from, std::string const& to) {
+        auto text = valid;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    std::string const invalid[] = {
+        replace("rms-fir-bilinear-v1", "rms-fir-bilinear-v2"),
+        replace(",\"created_at_ms\"", ",\"created\""),
+        valid + "x",
+        replace("\"width_a\":30", "\"width_a\":4294967296"),
+        "",
+    };
+    uint64_t job = 2;
+    for (auto const& text : invalid) {
+        SCOPED_TRACE(text);
+        write_text(file, text);
+        auto const answer = prepare(dir / "a.png", dir / "b.png", job++);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ((*answer)["profile"]["metrics_cache_hit"], false);
+        EXPECT_EQ((*answer)["profile"]["normalized_cache_hit"], true);
+        EXPECT_EQ(read_text(file).rfind("{\"version\":\"rms-fir-bilinear-v1\",", 0), 0u);
+    }
+    write_text(file, "  " + valid + "\n");
+    EXPECT_EQ((*prepare(dir / "a.png", dir / "b.png", job++))["profile"]["metrics_cache_hit"], true);
+}
+
+TEST_F(ComparePipelineTest, ProfileLines)
+{
+    write_image(dir / "a.png", 30, 20, 3, pattern);
+    write_image(dir / "b.png", 30, 20, 3, pattern);
+    for (auto const& [value, lines] : { std::pair { "TRUE", 2 }, { "yes", 0 } }) {
+        SCOPED_TRACE(value);
+        std::filesystem::remove_all(dir / "cache");
+        ScopedEnv const enabled("LUMVEXA_PROFILE_COMPARE", value);
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(prepare(dir / "a.png", dir / "b.png", 1));
+        auto const output = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), lines) << output;
+        if (lines) {
+            EXPECT_EQ(output.find("[compare-profile] job=1 stage=rms ms="), 0u) << output;
+            EXPECT_NE(output.find(" hits decoded=(false,false) normalized=false metrics=false\n"), std::string::npos) << output;
+        }
+    }
+}
+
+// With no resize the RMS is ImageMagick's normalised RMSE of the same pixels.
+TEST_F(ComparePipelineTest, RmsAgreesWithImageMagick)
+{
+    if (std::system("/usr/bin/compare -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    write_image(dir / "a.png", 300, 200, 3, pattern);
+    write_image(dir / "b.png", 300, 200, 3, [](uint32_t x, uint32_t y, int c) { return double((x * y + c * 90) % 256); });
+    auto const ours = prepare(dir / "a.png", dir / "b.png", 1);
+    ASSERT_TRUE(ours);
+    std::string const command = "/usr/bin/compare -metric RMSE " + (dir / "a.png").string() + " " + (dir / "b.png").string() + " null: 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[256] = {};
+    size_t const length = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    ::pclose(pipe);
+    std::string const output(buffer, length);
+    auto const open = output.find('(');
+    ASSERT_NE(open, std::string::npos) << output;
+    double const theirs = std::stod(output.substr(open + 1));
+    EXPECT_NEAR((*ours)["metrics"]["rms"].get<double>(), theirs, 1e-3) << output;
+}
+
+} // namespace
+} // namespace lumvexa

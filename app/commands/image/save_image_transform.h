@@ -1,0 +1,36 @@
+#pragma once
+
+// Rotating and mirroring an image file in place.
+
+#include "core/result.h"
+#include "image_core/decoded_image.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace lumvexa {
+
+namespace fs = std::filesystem;
+
+inline constexpr int SAVED_JPEG_QUALITY = 92;
+
+struct SaveTransformRequest {
+    fs::path path;
+    int32_t rotation_degrees { 0 }; // clockwise, any multiple of 90
+    bool flip_horizontal { false };
+    bool flip_vertical { false };
+    bool confirm_symlink_target { false };
+};
+
+// Rewrites the image, rotated clockwise and then mirrored, over its file (a symbolic link's
+// target once confirmed; the link stays). The file's EXIF orientation is applied first, so what
+// the viewer showed is what gets turned, and the saved file carries no metadata (orientation 1).
+// Images of several frames or pages are refused rather than cut to their first frame. The new
+// file keeps the old one's permission bits. The identity transform touches nothing.
+[[nodiscard]] Result<void> save_image_transform(SaveTransformRequest const&);
+
+// A new image of the same layout: a clockwise quarter-turn count (0 to 3), then the mirrors.
+[[nodiscard]] Result<image_core::DecodedImage> apply_rotation_and_flips(image_core::DecodedImage const&, int degrees, bool flip_horizontal,
+    bool flip_vertical);
+
+} // namespace lumvexa

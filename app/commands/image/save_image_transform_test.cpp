@@ -1,0 +1,148 @@
+#include "commands/image/save_image_transform.h"
+
+#include "test_support/run_command.h"
+#include "test_support/test_images.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace lumvexa {
+namespace {
+
+using namespace lumvexa::testing;
+
+Json transform(std::filesystem::path const& path, int degrees, bool horizontal = false, bool vertical = false)
+{
+    return { { "path", path.string() }, { "rotationDeg", degrees }, { "flippedHorizontal", horizontal }, { "flippedVertical", vertical } };
+}
+
+// A 3 × 2 image whose pixels are all different: value = 10 × (y × 3 + x) + 10.
+double numbered(uint32_t x, uint32_t y, int) { return 10.0 * (y * 3 + x) + 10; }
+
+TEST(SaveImageTransform, TurnsAndMirrorsThePixels)
+{
+    TempDir const dir;
+    struct Case {
+        int degrees;
+        bool horizontal, vertical;
+        int width;
+        std::vector<int> values; // row-major after the transform
+    };
+    Case const cases[] = {
+        { 90, false, false, 2, { 40, 10, 50, 20, 60, 30 } },
+        { -270, false, false, 2, { 40, 10, 50, 20, 60, 30 } },
+        { 450, false, false, 2, { 40, 10, 50, 20, 60, 30 } },
+        { 180, false, false, 3, { 60, 50, 40, 30, 20, 10 } },
+        { 0, true, true, 3, { 60, 50, 40, 30, 20, 10 } },
+        { -90, false, false, 2, { 30, 60, 20, 50, 10, 40 } },
+        { 90, true, false, 2, { 10, 40, 20, 50, 30, 60 } },
+        { 0, true, false, 3, { 30, 20, 10, 60, 50, 40 } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.degrees << " " << c.horizontal << c.vertical);
+        write_image(dir / "grey.png", 3, 2, 1, numbered);
+        auto const saved = run_command("save_image_transform", transform(dir / "grey.png", c.degrees, c.horizontal, c.vertical));
+        ASSERT_TRUE(saved) << saved.error();
+        auto const pixels = load_pixels(dir / "grey.png");
+        ASSERT_EQ(pixels.width, c.width);
+        ASSERT_EQ(pixels.bands, 1);
+        EXPECT_EQ(std::vector<int>(pixels.samples.begin(), pixels.samples.end()), c.values);
+    }
+}
+
+TEST(SaveImageTransform, IdentityAndRefusals)
+{
+    TempDir const dir;
+    write_image(dir / "a.png", 3, 2, 3, pattern);
+    set_mtime(dir / "a.png", 1000);
+    auto const before = read_text(dir / "a.png");
+    auto const before_time = std::filesystem::last_write_time(dir / "a.png");
+    for (int const degrees : { 0, 360, -360 }) {
+        EXPECT_TRUE(run_command("save_image_transform", transform(dir / "a.png", degrees)));
+    }
+    EXPECT_EQ(read_text(dir / "a.png"), before);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "a.png"), before_time);
+
+    write_text(dir / "photo.heic", "heic data");
+    write_text(dir / "empty.png", "");
+    auto animation = make_vips_image(4, 8, 3, pattern);
+    vips_image_set_int(animation.get(), "page-height", 4);
+    save_vips_image(animation.get(), dir / "anim.gif");
+    struct Case {
+        Json arguments;
+        std::string error;
+    };
+    Case const cases[] = {
+        { transform(dir / "a.png", 45), "Rotation must be a multiple of 90 degrees" },
+        { transform(dir / "missing.png", 90), "File not found" },
+        { transform(dir / "empty.png", 90), "Path is not a supported image file" },
+        { transform(dir / "photo.heic", 90), "Unsupported image format" },
+        { transform(dir / "anim.gif", 90), "Images with several frames or pages cannot be rotated or flipped" },
+        { { { "path", "x.png" }, { "rotationDeg", 1.5 }, { "flippedHorizontal", false }, { "flippedVertical", false } },
+            "invalid args `rotationDeg` for command `save_image_transform`: invalid type: floating point `1.5`, expected i32" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.arguments.dump());
+        EXPECT_EQ(run_command("save_image_transform", c.arguments).error(), c.error);
+    }
+    EXPECT_EQ(read_text(dir / "photo.heic"), "heic data");
+    EXPECT_EQ(load_pixels(dir / "anim.gif").height, 4);
+}
+
+TEST(SaveImageTransform, LinksNeedConfirmationAndStayLinks)
+{
+    TempDir const dir;
+    std::filesystem::create_directory(dir / "data");
+    write_image(dir / "data" / "real.png", 3, 2, 4, pattern);
+    ::chmod((dir / "data" / "real.png").c_str(), 0644);
+    std::filesystem::create_symlink(dir / "data" / "real.png", dir / "photo.jpg");
+
+    EXPECT_EQ(run_command("save_image_transform", transform(dir / "photo.jpg", 90)).error(), "Saving a symlink image requires confirmation");
+    auto arguments = transform(dir / "photo.jpg", 90);
+    arguments["confirmSymlinkTarget"] = true;
+    auto const saved = run_command("save_image_transform", arguments);
+    ASSERT_TRUE(saved) << saved.error();
+
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "photo.jpg"));
+    // The target's own extension decides the format: still a PNG, alpha kept, permissions kept.
+    EXPECT_EQ(read_text(dir / "data" / "real.png").substr(1, 3), "PNG");
+    auto const pixels = load_pixels(dir / "data" / "real.png");
+    EXPECT_EQ(pixels.width, 2);
+    EXPECT_EQ(pixels.bands, 4);
+    struct stat facts;
+    ASSERT_EQ(::stat((dir / "data" / "real.png").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 07777, 0644u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "data"), {}), 1);
+
+    std::filesystem::create_symlink(dir / "gone.png", dir / "broken.png");
+    EXPECT_EQ(run_command("save_image_transform", transform(dir / "broken.png", 90)).error(), "File not found");
+}
+
+TEST(SaveImageTransform, AppliesTheExifOrientationFirstAndWritesNone)
+{
+    TempDir const dir;
+    // Stored 60 × 40 with the red band on the left, shown turned clockwise (red on top).
+    auto const image = make_vips_image(60, 40, 3, [](uint32_t x, uint32_t, int c) { return x < 20 ? (c == 0 ? 255.0 : 0.0) : 255.0; });
+    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, 6);
+    save_vips_image(image.get(), dir / "camera.jpg", "[Q=95]");
+    write_image(dir / "grey.jpg", 8, 4, 1, pattern);
+
+    // Mirrored left-right as the viewer showed it: still red on top, 40 wide.
+    ASSERT_TRUE(run_command("save_image_transform", transform(dir / "camera.jpg", 0, true)));
+    auto const pixels = load_pixels(dir / "camera.jpg");
+    EXPECT_EQ(pixels.width, 40);
+    EXPECT_EQ(pixels.height, 60);
+    EXPECT_GT(pixels.at(20, 2, 0), 200);
+    EXPECT_LT(pixels.at(20, 2, 1), 60);
+    image_core::VipsImagePtr const saved(vips_image_new_from_file((dir / "camera.jpg").c_str(), nullptr));
+    EXPECT_EQ(vips_image_get_orientation(saved.get()), 1);
+
+    // A grey JPEG is written back as RGB.
+    ASSERT_TRUE(run_command("save_image_transform", transform(dir / "grey.jpg", 90)));
+    EXPECT_EQ(load_pixels(dir / "grey.jpg").bands, 3);
+}
+
+} // namespace
+} // namespace lumvexa

@@ -1,0 +1,139 @@
+#include "commands/image/thumbnail.h"
+
+#include "core/files.h"
+#include "image_core/cache_key.h"
+#include "image_core/decoded_image.h"
+#include "image_core/encode.h"
+#include "image_core/pixel_rows.h"
+#include "image_core/resample.h"
+#include "image_core/vips_handle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace lumvexa {
+
+namespace {
+
+using image_core::take_vips_error;
+using image_core::VipsImagePtr;
+
+// More pixels than this are not thumbnailed through libvips: a decompression bomb would take
+// minutes. The fallback's decoding limit then answers.
+constexpr uint64_t MAX_FAST_THUMBNAIL_PIXELS = uint64_t(1) << 28;
+
+template<typename Step>
+bool replace(VipsImagePtr& image, Step step)
+{
+    VipsImage* out = nullptr;
+    if (step(image.get(), &out) != 0)
+        return false;
+    image.reset(out);
+    return true;
+}
+
+// The centred square of side min(width, height, size) of an RGB buffer.
+ThumbnailImage centre_square(uint8_t const* rgb, uint32_t width, uint32_t height, uint32_t size)
+{
+    uint32_t const side = std::min({ width, height, size });
+    uint32_t const left = (width - side) / 2;
+    uint32_t const top = (height - side) / 2;
+    ThumbnailImage square { side, side, std::vector<uint8_t>(size_t(side) * side * 3) };
+    for (uint32_t y = 0; y < side; ++y)
+        std::copy_n(rgb + (size_t(top + y) * width + left) * 3, size_t(side) * 3, &square.rgb[size_t(y) * side * 3]);
+    return square;
+}
+
+} // namespace
+
+Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size)
+{
+    image_core::ensure_vips();
+    VipsImagePtr header(vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!header)
+        return error(take_vips_error("cannot open " + path.string()));
+    uint64_t const width = uint64_t(header->Xsize);
+    uint64_t const height = uint64_t(header->Ysize);
+    header.reset();
+    if (width == 0 || height == 0)
+        return error("thumbnail: invalid image dimensions");
+    if (width * height > MAX_FAST_THUMBNAIL_PIXELS)
+        return error("thumbnail: image too large for the fast path");
+
+    // The long side's target makes the short side about `size`.
+    double const long_side = double(std::max(width, height));
+    double const short_side = double(std::min(width, height));
+    int const box = int(std::clamp(std::ceil(double(size) * long_side / short_side), 1.0, double(VIPS_MAX_COORD)));
+    VipsImage* made = nullptr;
+    if (vips_thumbnail(path.c_str(), &made, box, "height", box, "size", VIPS_SIZE_DOWN, nullptr) != 0)
+        return error(take_vips_error("thumbnail failed"));
+    VipsImagePtr image(made);
+
+    // Transparent areas over black, as colour × alpha.
+    if (vips_image_hasalpha(image.get())) {
+        VipsArrayDouble* black = vips_array_double_newv(1, 0.0);
+        bool const ok = replace(image, [black](VipsImage* in, VipsImage** out) { return vips_flatten(in, out, "background", black, nullptr); });
+        vips_area_unref(VIPS_AREA(black));
+        if (!ok)
+            return error(take_vips_error());
+    }
+    if (!replace(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); }))
+        return error(take_vips_error());
+    if (image->Bands > 3 && !replace(image, [](VipsImage* in, VipsImage** out) { return vips_extract_band(in, out, 0, "n", 3, nullptr); }))
+        return error(take_vips_error());
+    if (image->BandFmt != VIPS_FORMAT_UCHAR && !replace(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }))
+        return error(take_vips_error());
+    if (image->Bands != 3)
+        return error("thumbnail: unexpected band count");
+
+    size_t bytes = 0;
+    std::unique_ptr<uint8_t, image_core::GFree> rgb(static_cast<uint8_t*>(vips_image_write_to_memory(image.get(), &bytes)));
+    if (!rgb)
+        return error(take_vips_error());
+    return centre_square(rgb.get(), uint32_t(image->Xsize), uint32_t(image->Ysize), size);
+}
+
+Result<ThumbnailImage> create_fallback_thumbnail(fs::path const& path, uint32_t size)
+{
+    auto const format = TRY(image_core::detect_format(path));
+    if (!format)
+        return error("The image format could not be determined");
+    auto source = TRY(image_core::ImageSource::open(path, *format));
+    auto const decoded = TRY(source.decode());
+
+    double const side = std::min(decoded.width, decoded.height);
+    double const left = (decoded.width - side) / 2;
+    double const top = (decoded.height - side) / 2;
+    image_core::ResampleSource const rows { decoded.width, decoded.height,
+        [&](uint32_t y, uint8_t* out) { image_core::read_rgba8_row(decoded, y, out, image_core::Alpha::Opaque); } };
+    auto const rgba = image_core::resample_rgba(rows, { left, top, left + side, top + side }, size, size);
+    if (rgba.size() != size_t(size) * size * 4)
+        return error("Failed to build thumbnail image");
+    ThumbnailImage thumbnail { size, size, std::vector<uint8_t>(size_t(size) * size * 3) };
+    for (size_t i = 0; i < size_t(size) * size; ++i)
+        std::copy_n(&rgba[i * 4], 3, &thumbnail.rgb[i * 3]);
+    return thumbnail;
+}
+
+Result<ThumbnailImage> create_thumbnail(fs::path const& path, uint32_t size)
+{
+    auto fast = create_fast_thumbnail(path, size);
+    if (fast)
+        return fast;
+    std::fprintf(stderr, "thumbnail: fast thumbnail failed for %s, using the fallback resampler: %s\n", path.c_str(), fast.error().c_str());
+    return create_fallback_thumbnail(path, size);
+}
+
+Result<std::string> encode_thumbnail_jpeg(ThumbnailImage const& image)
+{
+    return image_core::encode_jpeg_rgb(image.rgb.data(), image.width, image.height, THUMBNAIL_JPEG_QUALITY);
+}
+
+fs::path thumbnail_cache_path(std::string const& signature, uint32_t size)
+{
+    auto const key = image_core::compute_cache_key({ "thumb-v3", "macos-imageio-short-crop", signature, std::to_string(size) });
+    return app_cache_dir() / "thumbs" / (key + ".jpg");
+}
+
+} // namespace lumvexa

@@ -1,0 +1,106 @@
+#include "commands/image/thumbnail.h"
+
+#include "commands/metadata/file_signature.h"
+#include "core/base64.h"
+#include "image_core/cache_key.h"
+#include "test_support/run_command.h"
+#include "test_support/test_images.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvexa {
+namespace {
+
+using namespace lumvexa::testing;
+
+struct ThumbnailTest : ::testing::Test {
+    TempDir dir;
+    ScopedEnv cache { "LUMVEXA_CACHE_DIR", (dir / "cache").string() };
+};
+
+TEST_F(ThumbnailTest, CachesA144SquareJpegUnderTheKeyOfTheSignature)
+{
+    write_image(dir / "wide.png", 400, 300, 3, pattern);
+    auto const answer = run_command("get_thumbnail_path", { { "path", (dir / "wide.png").string() }, { "size", 0 } });
+    ASSERT_TRUE(answer) << answer.error();
+    auto const key = image_core::compute_cache_key({ "thumb-v3", "macos-imageio-short-crop", compute_file_signature(dir / "wide.png"), "144" });
+    EXPECT_EQ(answer->get<std::string>(), (dir / "cache" / "thumbs" / (key + ".jpg")).string());
+    auto const thumbnail = load_pixels(answer->get<std::string>());
+    EXPECT_EQ(thumbnail.width, 144);
+    EXPECT_EQ(thumbnail.height, 144);
+    EXPECT_EQ(thumbnail.bands, 3);
+    EXPECT_EQ(read_text(answer->get<std::string>()).substr(0, 3), "\xff\xd8\xff");
+
+    // A hit answers the file as it is, without making it again.
+    write_text(answer->get<std::string>(), "left as is");
+    auto const again = run_command("get_thumbnail_path", { { "path", (dir / "wide.png").string() }, { "size", 144 } });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *answer);
+    EXPECT_EQ(read_text(answer->get<std::string>()), "left as is");
+
+    // Another size, or a touched source, gives another file.
+    auto const bigger = run_command("get_thumbnail_path", { { "path", (dir / "wide.png").string() }, { "size", 288 } });
+    ASSERT_TRUE(bigger);
+    EXPECT_NE(*bigger, *answer);
+    set_mtime(dir / "wide.png", 1000);
+    auto const touched = run_command("get_thumbnail_path", { { "path", (dir / "wide.png").string() }, { "size", 144 } });
+    ASSERT_TRUE(touched);
+    EXPECT_NE(*touched, *answer);
+}
+
+TEST_F(ThumbnailTest, OrientationTransparencyAndSmallSources)
+{
+    // Stored 60 × 40 with orientation 6 (turn clockwise): shown 40 × 60, the red left band on top.
+    auto const red_left = make_vips_image(60, 40, 3, [](uint32_t x, uint32_t, int c) { return x < 20 ? (c == 0 ? 255.0 : 0.0) : 255.0; });
+    vips_image_set_int(red_left.get(), VIPS_META_ORIENTATION, 6);
+    save_vips_image(red_left.get(), dir / "turned.jpg", "[Q=95]");
+    auto const turned = create_fast_thumbnail(dir / "turned.jpg", 40);
+    ASSERT_TRUE(turned) << turned.error();
+    ASSERT_EQ(turned->width, 40u);
+    uint8_t const* top_middle = &turned->rgb[(2 * 40 + 20) * 3];
+    EXPECT_GT(top_middle[0], 200);
+    EXPECT_LT(top_middle[1], 60);
+
+    // Transparent areas come out black; the fallback drops alpha instead.
+    write_image(dir / "clear.png", 10, 10, 4, [](uint32_t, uint32_t, int c) { return c == 3 ? 0.0 : 200.0; });
+    auto const clear = create_fast_thumbnail(dir / "clear.png", 144);
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->width, 10u);
+    EXPECT_EQ(clear->rgb[0], 0);
+    auto const fallback = create_fallback_thumbnail(dir / "clear.png", 144);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->width, 144u);
+    EXPECT_EQ(fallback->rgb[0], 200);
+
+    // A small source is cropped, never enlarged, on the fast path.
+    write_image(dir / "small.png", 100, 60, 3, pattern);
+    auto const small = create_fast_thumbnail(dir / "small.png", 144);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 60u);
+    EXPECT_EQ(small->height, 60u);
+}
+
+TEST_F(ThumbnailTest, DataUrlsAndErrors)
+{
+    write_image(dir / "a.gif", 30, 20, 3, pattern);
+    auto const url = run_command("get_thumbnail_data_url", { { "path", (dir / "a.gif").string() }, { "size", 16 } });
+    ASSERT_TRUE(url) << url.error();
+    std::string const prefix = "data:image/jpeg;base64,";
+    ASSERT_EQ(url->get<std::string>().substr(0, prefix.size()), prefix);
+    EXPECT_EQ(base64_decode(url->get<std::string>().substr(prefix.size())).value().substr(0, 3), "\xff\xd8\xff");
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "thumbs"));
+
+    for (auto const* command : { "get_thumbnail_path", "get_thumbnail_data_url" }) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(run_command(command, { { "path", (dir / "none.png").string() }, { "size", 144 } }).error(), "File not found");
+        EXPECT_FALSE(run_command(command, { { "path", dir.path().string() }, { "size", 144 } }));
+        EXPECT_EQ(run_command(command, { { "path", (dir / "a.gif").string() }, { "size", 1025 } }).error(),
+            std::string("invalid args `size` for command `") + command + "`: invalid value: integer `1025`, expected a thumbnail size from 1 to 1024");
+        EXPECT_TRUE(run_command(command, { { "path", (dir / "a.gif").string() }, { "size", 1024 } }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "thumbs" / "none"));
+}
+
+} // namespace
+} // namespace lumvexa

@@ -1,0 +1,75 @@
+#include "commands/metadata/image_info.h"
+
+#include "commands/metadata/file_signature.h"
+#include "commands/scanner/image_file.h"
+#include "core/path_text.h"
+#include "core/text.h"
+#include "image_core/decoded_image.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace lumvexa {
+
+std::optional<ImageInfo> read_image_info(fs::path const& path)
+{
+    struct statx facts;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &facts) != 0)
+        return std::nullopt;
+
+    ImageInfo info;
+    info.path = to_utf8_lossy(path.native());
+    auto const name = path_file_name(path.native());
+    info.filename = name && is_valid_utf8(*name) ? std::string(*name) : "unknown";
+    info.file_size = facts.stx_size;
+    info.modified = format_time_label(timespec { facts.stx_mtime.tv_sec, facts.stx_mtime.tv_nsec });
+    info.created = (facts.stx_mask & STATX_BTIME) ? format_time_label(timespec { facts.stx_btime.tv_sec, facts.stx_btime.tv_nsec })
+                                                  : format_time_label(std::nullopt);
+
+    auto const format = image_core::detect_format(path);
+    if (!format)
+        return info;
+    if (!*format) {
+        info.format = "Unknown";
+        return info;
+    }
+    info.format = image_core::format_name(**format);
+    auto source = image_core::ImageSource::open(path, **format);
+    if (!source || !source->verify())
+        return info;
+    info.width = source->width();
+    info.height = source->height();
+    info.color_space = image_core::color_space_text(source->layout());
+    return info;
+}
+
+OrderedJson build_image_metadata(ImageInfo info)
+{
+    fs::path const path(info.path);
+    auto const probe = probe_image_file(path);
+    OrderedJson record;
+    record["path"] = info.path;
+    record["filename"] = std::move(info.filename);
+    record["file_size"] = info.file_size;
+    record["width"] = info.width;
+    record["height"] = info.height;
+    record["format"] = std::move(info.format);
+    record["color_space"] = std::move(info.color_space);
+    record["modified"] = std::move(info.modified);
+    if (probe) {
+        record["modified_unix_nanos"] = unix_nanos_text(probe->metadata.st_mtim);
+        record["content_signature"] = build_file_signature(info.path, *probe);
+        record["is_symlink"] = probe->is_symlink;
+        auto const target = probe->is_symlink ? canonical_link_target(path) : std::nullopt;
+        record["symlink_target_path"] = target ? OrderedJson(*target) : OrderedJson(nullptr);
+    } else {
+        record["modified_unix_nanos"] = "0";
+        record["content_signature"] = info.path;
+        record["is_symlink"] = false;
+        record["symlink_target_path"] = nullptr;
+    }
+    record["created"] = std::move(info.created);
+    return record;
+}
+
+} // namespace lumvexa

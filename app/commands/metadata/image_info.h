@@ -1,0 +1,36 @@
+#pragma once
+
+// The displayable facts of one image file and the records the interface receives.
+
+#include "core/json.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace lumvexa {
+
+namespace fs = std::filesystem;
+
+struct ImageInfo {
+    std::string path;     // as given, invalid UTF-8 replaced
+    std::string filename; // last component, or "unknown"
+    std::string format;   // "PNG" ..., "Unknown" when unrecognised, empty when unreadable
+    std::string color_space; // empty when the image does not decode
+    std::string modified;
+    std::string created;
+    uint64_t file_size { 0 };
+    uint32_t width { 0 };
+    uint32_t height { 0 };
+};
+
+// Reads the file's metadata (links followed) and decodes the whole image to learn its size and
+// pixel layout, under the 512 MiB decoding limit. An image that does not decode keeps 0 × 0 and an
+// empty colour space. Nothing when the file's metadata cannot be read. Any thread.
+[[nodiscard]] std::optional<ImageInfo> read_image_info(fs::path const& path);
+
+// The ImageMetadata record of `info`, with identity fields from probing its path afresh.
+[[nodiscard]] OrderedJson build_image_metadata(ImageInfo info);
+
+} // namespace lumvexa

@@ -1,0 +1,77 @@
+#include "commands/metadata/image_info.h"
+
+#include "test_support/run_command.h"
+#include "test_support/test_images.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvexa {
+namespace {
+
+using namespace lumvexa::testing;
+
+TEST(GetMetadata, ReportsFormatSizeAndLayout)
+{
+    TempDir const dir;
+    write_image(dir / "a.png", 7, 5, 4, pattern);
+    std::filesystem::copy_file(dir / "a.png", dir / "png-named.jpg");
+    std::filesystem::create_symlink(dir / "a.png", dir / "link.png");
+    for (auto const* name : { "a.png", "png-named.jpg", "link.png" }) {
+        SCOPED_TRACE(name);
+        auto const metadata = run_command("get_metadata", { { "path", (dir / name).string() } });
+        ASSERT_TRUE(metadata) << metadata.error();
+        EXPECT_EQ((*metadata)["format"], "PNG");
+        EXPECT_EQ((*metadata)["width"], 7);
+        EXPECT_EQ((*metadata)["height"], 5);
+        EXPECT_EQ((*metadata)["color_space"], "sRGB + Alpha");
+        EXPECT_EQ((*metadata)["filename"], name);
+        EXPECT_EQ((*metadata)["is_symlink"], std::string(name) == "link.png");
+        EXPECT_EQ((*metadata).size(), 13u);
+    }
+    auto const multi = run_command("load_local_multi_image", { { "path", (dir / "a.png").string() } });
+    ASSERT_TRUE(multi);
+    EXPECT_EQ((*multi)["width"], 7);
+}
+
+// Files that do not decode: the empty record of 0 × 0, never a crash or a large allocation.
+TEST(GetMetadata, HostileFilesGiveEmptyMetadata)
+{
+    TempDir const dir;
+    write_image(dir / "full.jpg", 64, 64, 3, pattern);
+    auto const jpeg = read_text(dir / "full.jpg");
+    struct Case {
+        char const* name;
+        std::string content;
+        char const* format;
+    };
+    Case const cases[] = {
+        { "note.png", "hello", "PNG" },
+        { "photo.heic", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24), "Unknown" },
+        { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "JPEG" },
+        { "corrupt.jpg", jpeg.substr(0, 200) + std::string(jpeg.size() - 200, '\x55'), "JPEG" },
+        { "bomb.png", png_claiming(60000, 60000), "PNG" },
+        { "huge.gif", std::string("GIF89a\xff\xff\xff\xff\x00\x00\x00,\0\0\0\0\xff\xff\xff\xff\0\x02\x02\x44\x01\0;", 30), "GIF" },
+        { "wrong.webp", "RIFF\x10\0\0\0WEBPVP8 \x04\0\0\0junk", "WEBP" },
+        { "bad.bmp", "BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xff\xff\xff\x7f\xff\xff\xff\x7f\x01\0\x18\0", "BMP" },
+        { "bad.ico", std::string("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0\xff\xff\0\0\x16\0\0\0", 22), "ICO" },
+        { "bad.tif", std::string("II*\0\x08\0\0\0\x01\0\0\x01\x04\0\x01\0\0\0\xff\xff\xff\x7f", 22), "TIFF" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(dir / c.name, c.content);
+        auto const metadata = run_command("get_metadata", { { "path", (dir / c.name).string() } });
+        ASSERT_TRUE(metadata) << metadata.error();
+        EXPECT_EQ((*metadata)["format"], c.format);
+        EXPECT_EQ((*metadata)["width"], 0);
+        EXPECT_EQ((*metadata)["height"], 0);
+        EXPECT_EQ((*metadata)["color_space"], "");
+        EXPECT_EQ(run_command("load_local_multi_image", { { "path", (dir / c.name).string() } }).error(), "Unsupported image file");
+    }
+    write_text(dir / "zero.png", "");
+    EXPECT_EQ(run_command("get_metadata", { { "path", (dir / "zero.png").string() } }).error(), "Unsupported image file");
+    EXPECT_EQ(run_command("get_metadata", { { "path", (dir / "none.png").string() } }).error(), "Unsupported image file");
+}
+
+} // namespace
+} // namespace lumvexa

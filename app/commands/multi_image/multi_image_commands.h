@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell/command.h"
+
+#include <span>
+
+namespace lumvexa {
+
+// load_local_multi_image.
+[[nodiscard]] std::span<CommandSpec const> multi_image_commands();
+
+} // namespace lumvexa

@@ -1,0 +1,157 @@
+#include "host/clipboard.h"
+
+#include "host/gobject.h"
+#include "host/main_loop.h"
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <gtk/gtk.h>
+#include <memory>
+
+namespace lumvexa::host {
+
+namespace {
+
+// A clipboard owner that never answers must not hold the reader forever.
+constexpr auto ANSWER_TIMEOUT = std::chrono::seconds(10);
+
+using Answer = Result<std::optional<ClipboardImageData>>;
+
+enum class Step {
+    Png,
+    Tiff,
+    AnyImage,
+};
+
+// Owners such as xclip answer any requested target with their one payload: the bytes must start
+// like the format they claim.
+bool looks_like(Step step, guchar const* data, gint length)
+{
+    auto const starts_with = [&](char const* magic, size_t size) { return length >= gint(size) && std::memcmp(data, magic, size) == 0; };
+    if (step == Step::Png)
+        return starts_with("\x89PNG\r\n\x1a\n", 8);
+    return starts_with("II*\0", 4) || starts_with("MM\0*", 4);
+}
+
+RgbaImage to_rgba(GdkPixbuf* pixbuf)
+{
+    GObjectPtr<GdkPixbuf> const with_alpha(gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
+    RgbaImage image;
+    image.width = static_cast<uint32_t>(gdk_pixbuf_get_width(with_alpha.get()));
+    image.height = static_cast<uint32_t>(gdk_pixbuf_get_height(with_alpha.get()));
+    size_t const row = size_t(image.width) * 4;
+    auto const stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(with_alpha.get()));
+    guchar const* pixels = gdk_pixbuf_read_pixels(with_alpha.get());
+    image.pixels.resize(row * image.height);
+    for (uint32_t y = 0; y < image.height; ++y)
+        std::memcpy(image.pixels.data() + y * row, pixels + y * stride, row);
+    return image;
+}
+
+// One read: the targets first, then each planned step until one gives an image. Lives until the
+// last GTK callback has run, which may be after a timed-out reader gave up.
+class Read : public std::enable_shared_from_this<Read> {
+public:
+    std::future<Answer> start()
+    {
+        auto future = m_answer.get_future();
+        m_self = shared_from_this();
+        gtk_clipboard_request_targets(clipboard(), on_targets, this);
+        return future;
+    }
+
+private:
+    static GtkClipboard* clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
+
+    void finish(Answer answer)
+    {
+        m_answer.set_value(std::move(answer));
+        m_self.reset(); // may delete this
+    }
+
+    void next()
+    {
+        if (m_plan.empty())
+            return finish(std::optional<ClipboardImageData> {});
+        Step const step = m_plan.front();
+        m_plan.pop_front();
+        if (step == Step::AnyImage)
+            return gtk_clipboard_request_image(clipboard(), on_image, this);
+        m_step = step;
+        gtk_clipboard_request_contents(clipboard(), gdk_atom_intern_static_string(step == Step::Png ? "image/png" : "image/tiff"), on_contents, this);
+    }
+
+    static void on_targets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer data)
+    {
+        auto* read = static_cast<Read*>(data);
+        bool png = false, tiff = false, image = false;
+        for (gint i = 0; i < count; ++i) {
+            GCharPtr const name(gdk_atom_name(atoms[i]));
+            std::string_view const type = name.get();
+            png = png || type == "image/png";
+            tiff = tiff || type == "image/tiff";
+            image = image || type.starts_with("image/");
+        }
+        if (png)
+            read->m_plan.push_back(Step::Png);
+        if (tiff)
+            read->m_plan.push_back(Step::Tiff);
+        if (image)
+            read->m_plan.push_back(Step::AnyImage);
+        read->next();
+    }
+
+    static void on_contents(GtkClipboard*, GtkSelectionData* selection, gpointer data)
+    {
+        auto* read = static_cast<Read*>(data);
+        gint const length = selection ? gtk_selection_data_get_length(selection) : -1;
+        guchar const* bytes = selection ? gtk_selection_data_get_data(selection) : nullptr;
+        if (length > 0 && bytes && looks_like(read->m_step, bytes, length))
+            return read->finish(std::optional<ClipboardImageData>(std::string(reinterpret_cast<char const*>(bytes), size_t(length))));
+        read->next();
+    }
+
+    static void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data)
+    {
+        auto* read = static_cast<Read*>(data);
+        if (!pixbuf)
+            return read->next();
+        read->finish(std::optional<ClipboardImageData>(to_rgba(pixbuf)));
+    }
+
+    std::promise<Answer> m_answer;
+    std::shared_ptr<Read> m_self;
+    std::deque<Step> m_plan;
+    Step m_step { Step::Png };
+};
+
+} // namespace
+
+Result<std::optional<ClipboardImageData>> GtkClipboardReader::read_image()
+{
+    auto const deadline = std::chrono::steady_clock::now() + ANSWER_TIMEOUT;
+    if (MainLoop::is_main_thread()) {
+        auto answer = std::make_shared<Read>()->start();
+        // A ticking source wakes the nested iteration so the deadline is seen even when nothing else happens.
+        guint const tick = g_timeout_add(100, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+        while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < deadline)
+            g_main_context_iteration(nullptr, TRUE);
+        g_source_remove(tick);
+        if (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return error("The clipboard did not answer");
+        return answer.get();
+    }
+    auto started = std::make_shared<std::promise<std::future<Answer>>>();
+    auto handed = started->get_future();
+    MainLoop::post([started] { started->set_value(std::make_shared<Read>()->start()); });
+    if (handed.wait_until(deadline) != std::future_status::ready)
+        return error("The clipboard did not answer");
+    auto answer = handed.get();
+    if (answer.wait_until(deadline) != std::future_status::ready)
+        return error("The clipboard did not answer");
+    return answer.get();
+}
+
+} // namespace lumvexa::host

@@ -1,0 +1,215 @@
+#include "image_core/decoded_image.h"
+
+#include "core/text.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lumvexa::image_core {
+
+namespace fs = std::filesystem;
+
+Result<std::optional<ImageFormat>> detect_format(fs::path const& path)
+{
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return error(system_error_text(errno));
+    std::array<uint8_t, SIGNATURE_BYTES> head {};
+    ssize_t count;
+    do
+        count = ::read(fd, head.data(), head.size());
+    while (count < 0 && errno == EINTR);
+    int const read_error = errno;
+    ::close(fd);
+    if (count < 0)
+        return error(system_error_text(read_error));
+    if (auto format = format_from_signature(std::span(head.data(), size_t(count))))
+        return format;
+    return format_from_extension(path);
+}
+
+namespace {
+
+// Opens the header with the decoder for `format`; pixels are read later, top to bottom.
+VipsImage* load(ImageFormat format, char const* path)
+{
+    VipsImage* out = nullptr;
+    auto const access = VIPS_ACCESS_SEQUENTIAL;
+    auto const fail_on = VIPS_FAIL_ON_ERROR;
+    int result = -1;
+    switch (format) {
+    case ImageFormat::Png: result = vips_pngload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::Jpeg: result = vips_jpegload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::Gif: result = vips_gifload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::WebP: result = vips_webpload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::Tiff: result = vips_tiffload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::Pnm: result = vips_ppmload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::Hdr: result = vips_radload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::OpenExr: result = vips_openexrload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::Avif: result = vips_heifload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::Bmp:
+    case ImageFormat::Ico:
+    case ImageFormat::Tga:
+    case ImageFormat::Dds:
+    case ImageFormat::Pcx: result = vips_magickload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
+    case ImageFormat::Farbfeld:
+    case ImageFormat::Qoi:
+        vips_error("decode", "The image format %s is not supported", std::string(format_name(format)).c_str());
+        break;
+    }
+    return result == 0 ? out : nullptr;
+}
+
+// One libvips step that replaces `image`; false with libvips' error set when it fails.
+template<typename Step>
+bool replace(VipsImagePtr& image, Step step)
+{
+    VipsImage* out = nullptr;
+    if (step(image.get(), &out) != 0)
+        return false;
+    image.reset(out);
+    return true;
+}
+
+// Brings a loaded image to one of the layouts the application names: up to four bands of 8-bit,
+// 16-bit or float samples, colour in RGB.
+Result<PixelLayout> normalise(VipsImagePtr& image)
+{
+    bool ok = true;
+    if (image->Coding == VIPS_CODING_RAD)
+        ok = replace(image, [](VipsImage* in, VipsImage** out) { return vips_rad2float(in, out, nullptr); });
+    else if (image->Coding == VIPS_CODING_LABQ)
+        ok = replace(image, [](VipsImage* in, VipsImage** out) { return vips_LabQ2sRGB(in, out, nullptr); });
+    if (!ok)
+        return error(take_vips_error());
+
+    switch (vips_image_guess_interpretation(image.get())) {
+    case VIPS_INTERPRETATION_CMYK:
+    case VIPS_INTERPRETATION_LAB:
+    case VIPS_INTERPRETATION_LABS:
+    case VIPS_INTERPRETATION_LCH:
+    case VIPS_INTERPRETATION_CMC:
+    case VIPS_INTERPRETATION_XYZ:
+    case VIPS_INTERPRETATION_YXY:
+    case VIPS_INTERPRETATION_HSV:
+        ok = replace(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); });
+        break;
+    default:
+        break;
+    }
+    if (ok && image->Bands > 4)
+        ok = replace(image, [](VipsImage* in, VipsImage** out) { return vips_extract_band(in, out, 0, "n", 4, nullptr); });
+    if (!ok)
+        return error(take_vips_error());
+
+    PixelLayout layout { uint8_t(image->Bands), SampleDepth::F32 };
+    VipsBandFormat wanted = VIPS_FORMAT_FLOAT;
+    switch (image->BandFmt) {
+    case VIPS_FORMAT_UCHAR:
+    case VIPS_FORMAT_CHAR:
+        layout.depth = SampleDepth::U8;
+        wanted = VIPS_FORMAT_UCHAR;
+        break;
+    case VIPS_FORMAT_USHORT:
+    case VIPS_FORMAT_SHORT:
+        layout.depth = SampleDepth::U16;
+        wanted = VIPS_FORMAT_USHORT;
+        break;
+    default:
+        break;
+    }
+    if (image->BandFmt != wanted && !replace(image, [wanted](VipsImage* in, VipsImage** out) { return vips_cast(in, out, wanted, nullptr); }))
+        return error(take_vips_error());
+    return layout;
+}
+
+} // namespace
+
+std::string_view color_space_text(PixelLayout layout)
+{
+    if (layout.depth == SampleDepth::F32)
+        return "Other";
+    bool const deep = layout.depth == SampleDepth::U16;
+    switch (layout.channels) {
+    case 1: return deep ? "Grayscale 16-bit" : "Grayscale";
+    case 2: return "Grayscale + Alpha";
+    case 3: return deep ? "sRGB 16-bit" : "sRGB";
+    case 4: return deep ? "sRGB 16-bit + Alpha" : "sRGB + Alpha";
+    default: return "Other";
+    }
+}
+
+ImageSource::ImageSource(VipsImagePtr image, ImageFormat format, PixelLayout layout, int pages, int orientation)
+    : m_image(std::move(image))
+    , m_format(format)
+    , m_width(uint32_t(m_image->Xsize))
+    , m_height(uint32_t(m_image->Ysize))
+    , m_layout(layout)
+    , m_pages(pages)
+    , m_orientation(orientation)
+{
+}
+
+Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
+{
+    ensure_vips();
+    if (::access(path.c_str(), R_OK) != 0)
+        return error(system_error_text(errno));
+    VipsImagePtr image(load(format, path.c_str()));
+    if (!image)
+        return error(take_vips_error());
+    int const pages = std::max(1, vips_image_get_n_pages(image.get()));
+    int const orientation = vips_image_get_orientation(image.get());
+    auto const layout = TRY(normalise(image));
+
+    uint64_t const bytes = uint64_t(image->Xsize) * uint64_t(image->Ysize) * layout.bytes_per_pixel();
+    if (bytes > DECODE_LIMIT_BYTES) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Image of %d x %d pixels exceeds the 512 MiB decoding limit", image->Xsize, image->Ysize);
+        return error(text);
+    }
+    return ImageSource(std::move(image), format, layout, pages, orientation >= 1 && orientation <= 8 ? orientation : 1);
+}
+
+Result<DecodedImage> ImageSource::decode()
+{
+    size_t size = 0;
+    auto* memory = static_cast<uint8_t*>(vips_image_write_to_memory(m_image.get(), &size));
+    if (!memory)
+        return error(take_vips_error());
+    DecodedImage image { m_width, m_height, m_layout, {} };
+    image.pixels.reset(memory);
+    if (size != image.row_bytes() * m_height)
+        return error("decoder answered a buffer of the wrong size");
+    return image;
+}
+
+Result<void> ImageSource::verify()
+{
+    double average = 0;
+    if (vips_avg(m_image.get(), &average, nullptr) != 0)
+        return error(take_vips_error());
+    return {};
+}
+
+Result<VipsImagePtr> wrap_decoded(DecodedImage const& image)
+{
+    ensure_vips();
+    auto const format = image.layout.depth == SampleDepth::U8 ? VIPS_FORMAT_UCHAR
+        : image.layout.depth == SampleDepth::U16              ? VIPS_FORMAT_USHORT
+                                                               : VIPS_FORMAT_FLOAT;
+    VipsImagePtr wrapped(vips_image_new_from_memory(image.pixels.get(), image.row_bytes() * image.height, int(image.width), int(image.height),
+        image.layout.channels, format));
+    if (!wrapped)
+        return error(take_vips_error());
+    bool const grey = image.layout.channels <= 2;
+    wrapped->Type = image.layout.depth == SampleDepth::U16 ? (grey ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16)
+        : image.layout.depth == SampleDepth::U8            ? (grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB)
+                                                           : VIPS_INTERPRETATION_scRGB;
+    return wrapped;
+}
+
+} // namespace lumvexa::image_core

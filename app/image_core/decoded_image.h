@@ -1,0 +1,91 @@
+#pragma once
+
+// Decoding of image files into the pixel layouts the application works with: grey, grey + alpha,
+// RGB or RGBA, each with 8-bit, 16-bit or 32-bit float samples.
+
+#include "core/result.h"
+#include "image_core/image_format.h"
+#include "image_core/vips_handle.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace lumvexa::image_core {
+
+enum class SampleDepth : uint8_t {
+    U8,
+    U16,
+    F32,
+};
+
+struct PixelLayout {
+    uint8_t channels { 0 }; // 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
+    SampleDepth depth { SampleDepth::U8 };
+
+    [[nodiscard]] size_t bytes_per_sample() const { return depth == SampleDepth::U8 ? 1 : depth == SampleDepth::U16 ? 2 : 4; }
+    [[nodiscard]] size_t bytes_per_pixel() const { return channels * bytes_per_sample(); }
+    bool operator==(PixelLayout const&) const = default;
+};
+
+// "Grayscale", "sRGB + Alpha", "sRGB 16-bit", "Other" ...
+[[nodiscard]] std::string_view color_space_text(PixelLayout);
+
+// The most decoded bytes one image may take; larger images are refused from their header.
+inline constexpr uint64_t DECODE_LIMIT_BYTES = uint64_t(512) << 20;
+
+// Pixels as decoded, row-major without padding. Immutable once made; share it by shared_ptr<const>.
+struct DecodedImage {
+    uint32_t width { 0 };
+    uint32_t height { 0 };
+    PixelLayout layout;
+    std::unique_ptr<uint8_t, GFree> pixels;
+
+    [[nodiscard]] size_t row_bytes() const { return size_t(width) * layout.bytes_per_pixel(); }
+    [[nodiscard]] uint8_t const* row(uint32_t y) const { return pixels.get() + y * row_bytes(); }
+};
+
+// The format named by the file's leading bytes, else by its extension; nothing inside when neither
+// names one. Fails with the I/O error's text when the file cannot be opened or read.
+[[nodiscard]] Result<std::optional<ImageFormat>> detect_format(std::filesystem::path const&);
+
+// An opened image: the header is read and checked against the decoding limit; the pixels are
+// decoded only when asked. Any thread; one thread at a time per object.
+class ImageSource {
+public:
+    // Reads the header with the decoder of `format`. Fails with the I/O error's text, the decoder's
+    // error text (also for formats without a decoder here), or the decoding-limit text.
+    [[nodiscard]] static Result<ImageSource> open(std::filesystem::path const&, ImageFormat);
+
+    [[nodiscard]] ImageFormat format() const { return m_format; }
+    [[nodiscard]] uint32_t width() const { return m_width; }
+    [[nodiscard]] uint32_t height() const { return m_height; }
+    [[nodiscard]] PixelLayout layout() const { return m_layout; }
+    // Frames or pages the file holds (animations, multi-page TIFF); 1 for a still image.
+    [[nodiscard]] int pages() const { return m_pages; }
+    // The EXIF orientation tag (1 to 8), 1 when there is none.
+    [[nodiscard]] int orientation() const { return m_orientation; }
+
+    // Decodes every pixel into memory. Fails with the decoder's error text.
+    [[nodiscard]] Result<DecodedImage> decode();
+    // Decodes every pixel without keeping them: proves the file decodes. Fails like decode().
+    [[nodiscard]] Result<void> verify();
+
+private:
+    ImageSource(VipsImagePtr image, ImageFormat, PixelLayout, int pages, int orientation);
+
+    VipsImagePtr m_image;
+    ImageFormat m_format;
+    uint32_t m_width;
+    uint32_t m_height;
+    PixelLayout m_layout;
+    int m_pages;
+    int m_orientation;
+};
+
+// A view of decoded pixels as a libvips image; `image` must outlive it.
+[[nodiscard]] Result<VipsImagePtr> wrap_decoded(DecodedImage const& image);
+
+} // namespace lumvexa::image_core

@@ -1,0 +1,97 @@
+#include "image_core/decoded_image.h"
+
+#include "image_core/pixel_rows.h"
+#include "test_support/test_images.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvexa::image_core {
+namespace {
+
+using namespace lumvexa::testing;
+
+TEST(DecodedImage, ReportsTheLayoutAndItsColourSpaceText)
+{
+    TempDir const dir;
+    struct Case {
+        int channels;
+        VipsBandFormat format;
+        char const* name;
+        char const* text;
+    };
+    Case const cases[] = {
+        { 1, VIPS_FORMAT_UCHAR, "g8.png", "Grayscale" },
+        { 2, VIPS_FORMAT_UCHAR, "ga8.png", "Grayscale + Alpha" },
+        { 3, VIPS_FORMAT_UCHAR, "rgb8.png", "sRGB" },
+        { 4, VIPS_FORMAT_UCHAR, "rgba8.png", "sRGB + Alpha" },
+        { 1, VIPS_FORMAT_USHORT, "g16.png", "Grayscale 16-bit" },
+        { 2, VIPS_FORMAT_USHORT, "ga16.png", "Grayscale + Alpha" },
+        { 3, VIPS_FORMAT_USHORT, "rgb16.png", "sRGB 16-bit" },
+        { 4, VIPS_FORMAT_USHORT, "rgba16.png", "sRGB 16-bit + Alpha" },
+        { 3, VIPS_FORMAT_FLOAT, "rgbf.tif", "Other" },
+        { 3, VIPS_FORMAT_UCHAR, "rgb.jpg", "sRGB" },
+        { 4, VIPS_FORMAT_UCHAR, "rgba.webp", "sRGB + Alpha" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_image(dir / c.name, 5, 3, c.channels, pattern, c.format);
+        auto const format = detect_format(dir / c.name);
+        ASSERT_TRUE(format && *format);
+        auto source = ImageSource::open(dir / c.name, **format);
+        ASSERT_TRUE(source) << source.error();
+        EXPECT_EQ(color_space_text(source->layout()), c.text);
+        auto const image = source->decode();
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_EQ(image->width, 5u);
+        EXPECT_EQ(image->height, 3u);
+    }
+}
+
+TEST(DecodedImage, ConvertsEveryLayoutToRgba8)
+{
+    TempDir const dir;
+    auto const value = [](uint32_t x, uint32_t, int c) { return c == 1 ? 65535.0 : x * 257.0 * 100; };
+    write_image(dir / "ga16.png", 2, 1, 2, value, VIPS_FORMAT_USHORT);
+    auto source = ImageSource::open(dir / "ga16.png", ImageFormat::Png);
+    ASSERT_TRUE(source);
+    auto const image = source->decode();
+    ASSERT_TRUE(image);
+    uint8_t row[8];
+    read_rgba8_row(*image, 0, row);
+    EXPECT_EQ(std::vector<uint8_t>(row, row + 8), (std::vector<uint8_t> { 0, 0, 0, 255, 100, 100, 100, 255 }));
+}
+
+TEST(DecodedImage, RefusesMoreThanTheDecodingLimitFromTheHeader)
+{
+    TempDir const dir;
+    // 12000 × 12000 RGBA needs 576 MB: refused before any pixel is decoded.
+    write_text(dir / "bomb.png", png_claiming(12000, 12000));
+    auto const source = ImageSource::open(dir / "bomb.png", ImageFormat::Png);
+    ASSERT_FALSE(source);
+    EXPECT_NE(source.error().find("512 MiB"), std::string::npos) << source.error();
+    // 11000 × 11000 RGBA (484 MB) is within the limit; its missing data fails the decode.
+    write_text(dir / "short.png", png_claiming(11000, 11000));
+    auto within = ImageSource::open(dir / "short.png", ImageFormat::Png);
+    ASSERT_TRUE(within) << within.error();
+    EXPECT_FALSE(within->verify());
+}
+
+TEST(DecodedImage, DetectsTheFormatByContentBeforeTheExtension)
+{
+    TempDir const dir;
+    write_image(dir / "real.png", 2, 2, 3, pattern);
+    std::filesystem::copy_file(dir / "real.png", dir / "named.jpg");
+    write_text(dir / "note.png", "hello");
+    write_text(dir / "photo.heic", "....ftypheic....");
+    EXPECT_EQ(detect_format(dir / "named.jpg").value(), ImageFormat::Png);
+    EXPECT_EQ(detect_format(dir / "note.png").value(), ImageFormat::Png);
+    EXPECT_EQ(detect_format(dir / "photo.heic").value(), std::nullopt);
+    EXPECT_FALSE(detect_format(dir / "missing.png"));
+    // Decoding a PNG with the JPEG decoder fails with the decoder's text.
+    auto wrong = ImageSource::open(dir / "named.jpg", ImageFormat::Jpeg);
+    EXPECT_FALSE(wrong && wrong->decode());
+}
+
+} // namespace
+} // namespace lumvexa::image_core

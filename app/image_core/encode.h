@@ -1,0 +1,27 @@
+#pragma once
+
+// Encoding of pixels into image files.
+
+#include "core/result.h"
+#include "image_core/decoded_image.h"
+#include "image_core/image_format.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumvexa::image_core {
+
+// JPEG of `width` × `height` 8-bit RGB pixels (row-major, no padding) at `quality` (1 to 100),
+// without metadata. Fails with the encoder's error text. Any thread.
+[[nodiscard]] Result<std::string> encode_jpeg_rgb(uint8_t const* rgb, uint32_t width, uint32_t height, int quality);
+
+// The formats images are saved in, by file extension: jpg, jpeg, png, gif, bmp, tif, tiff, ico,
+// webp (any letter case). Nothing for any other extension.
+[[nodiscard]] std::optional<ImageFormat> save_format_from_extension(std::filesystem::path const&);
+
+// `image` encoded in `format` (one of save_format_from_extension's), without metadata: JPEG from
+// the pixels as 8-bit RGB (alpha dropped, not composited) at `jpeg_quality`, every other format by
+// its encoder's defaults from the pixels as they are. Fails with the encoder's error text.
+[[nodiscard]] Result<std::string> encode_image(DecodedImage const& image, ImageFormat format, int jpeg_quality);
+
+} // namespace lumvexa::image_core

@@ -1,0 +1,37 @@
+#pragma once
+
+// The desktop clipboard as command bodies see it. The host implements it over GtkClipboard; tests
+// use fakes.
+
+#include "core/result.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace lumvexa {
+
+// 8-bit RGBA pixels, rows top to bottom without padding.
+struct RgbaImage {
+    uint32_t width { 0 };
+    uint32_t height { 0 };
+    std::vector<uint8_t> pixels;
+};
+
+// An image on the clipboard: encoded bytes whose leading bytes name an image format (PNG or TIFF),
+// or pixels the desktop decoded from another image type.
+using ClipboardImageData = std::variant<std::string, RgbaImage>;
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // The clipboard's image, nothing when it holds none: its targets are checked first, then
+    // "image/png", "image/tiff" and any other image type are tried in this order. Fails with the
+    // desktop's error text. Any thread; blocks until the desktop answers.
+    [[nodiscard]] virtual Result<std::optional<ClipboardImageData>> read_image() = 0;
+};
+
+} // namespace lumvexa

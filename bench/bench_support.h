@@ -1,0 +1,99 @@
+#pragma once
+
+// Helpers the image benchmarks share: wall-clock timing, running a tool and measuring its peak
+// memory, and photo-like test images made with libvips.
+
+#include "image_core/vips_handle.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+inline double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Run {
+    double seconds { 0 };
+    double peak_mb { 0 }; // largest resident set of the process (or, for a shell, of any child)
+};
+
+// Runs `arguments` (no shell) and waits; exits the benchmark when it fails.
+inline Run run_program(std::vector<std::string> const& arguments)
+{
+    std::vector<char*> argv;
+    for (auto const& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    auto const start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        std::perror(argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    Run run { seconds_since(start), usage.ru_maxrss / 1024.0 };
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        std::fprintf(stderr, "%s failed (status %d)\n", argv[0], status);
+        std::exit(1);
+    }
+    return run;
+}
+
+// The same through sh -c, for pipelines of many processes (xargs); the peak is the largest child.
+inline Run run_shell(std::string const& command)
+{
+    return run_program({ "/bin/sh", "-c", command });
+}
+
+inline void check(int vips_result)
+{
+    if (vips_result != 0) {
+        std::fprintf(stderr, "libvips: %s\n", lumvexa::image_core::take_vips_error().c_str());
+        std::exit(1);
+    }
+}
+
+// A photo-like picture: smooth colour gradients with fine noise, so codecs work as on real photos.
+inline lumvexa::image_core::VipsImagePtr photo(int width, int height, int seed)
+{
+    lumvexa::image_core::ensure_vips();
+    VipsImage *xyz, *noise, *scaled, *bands[3], *joined, *mixed, *out;
+    check(vips_xyz(&xyz, width, height, nullptr));
+    check(vips_gaussnoise(&noise, width, height, "mean", 0.0, "sigma", 12.0, "seed", seed, nullptr));
+    double const scale[] = { 255.0 / width, 255.0 / height };
+    double const offset[] = { 0, 0 };
+    check(vips_linear(xyz, &scaled, scale, offset, 2, nullptr));
+    check(vips_extract_band(scaled, &bands[0], 0, nullptr));
+    check(vips_extract_band(scaled, &bands[1], 1, nullptr));
+    check(vips_add(bands[0], bands[1], &bands[2], nullptr));
+    check(vips_bandjoin(bands, &joined, 3, nullptr));
+    check(vips_add(joined, noise, &mixed, nullptr));
+    check(vips_cast_uchar(mixed, &out, nullptr));
+    for (VipsImage* image : { xyz, noise, scaled, bands[0], bands[1], bands[2], joined, mixed })
+        g_object_unref(image);
+    out->Type = VIPS_INTERPRETATION_sRGB;
+    return lumvexa::image_core::VipsImagePtr(out);
+}
+
+inline void save(VipsImage* image, fs::path const& path)
+{
+    check(vips_image_write_to_file(image, path.c_str(), nullptr));
+}
+
+} // namespace bench

@@ -1,0 +1,201 @@
+"""The interface shell in the real window: legal consent first, tabs by keyboard, language and theme
+switched in place, files dropped from another program, and reference screenshots.
+
+LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the reference screenshots under ui/tests/fixtures/screenshots."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+
+import base64
+
+from harness import APP, AppTestCase, main, stop_process, wait_until, xwininfo
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+DRAG_SOURCE = pathlib.Path(APP).parents[1] / "tests/drag_source_helper"
+SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
+# A one-pixel PNG.
+DOT_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==")
+ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+CONTROL = "\ue009"
+
+
+def visible_text(app):
+    return app.driver.execute("return document.body.innerText")
+
+
+def tab_selected(app):
+    return app.driver.execute(
+        "return document.querySelector('[role=tab][aria-selected=true]')?.textContent.trim()")
+
+
+def press(app, *keys):
+    """Presses `keys` together through WebDriver key actions."""
+    actions = [{"type": "keyDown", "value": key} for key in keys] + \
+              [{"type": "keyUp", "value": key} for key in reversed(keys)]
+    app.driver.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+
+def click(app, selector):
+    app.driver.execute("document.querySelector(arguments[0]).click()", selector)
+
+
+def choose(app, dropdown_label, option_label):
+    app.driver.execute("""
+        const [label, option] = arguments;
+        document.querySelector(`button[aria-label="${label}"][aria-haspopup]`).click();
+        return new Promise((done) => requestAnimationFrame(() => {
+          [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option).click();
+          done();
+        }));""", dropdown_label, option_label)
+
+
+def screenshot(app, name):
+    """Saves the window's picture once the page has painted its current state."""
+    time.sleep(0.5)  # let transitions settle
+    app.driver.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
+    (SCREENSHOTS / name).write_bytes(app.driver.screenshot_png())
+
+
+def state_file(app):
+    return app.home / ".local/share/lumvexa/state.json"
+
+
+def saved_state(app):
+    path = state_file(app)
+    return json.loads(path.read_text()) if path.exists() else None
+
+
+class InterfaceShell(AppTestCase):
+    def start_english(self):
+        return self.start_app(env=ENGLISH)
+
+    def accept_terms(self, app):
+        wait_until(lambda: "Before using Lumvexa" in visible_text(app), what="the consent dialog")
+        click(app, "input[type=checkbox]")
+        click(app, "[role=dialog] button.primary")
+        wait_until(lambda: saved_state(app), what="the settings record")
+
+    def test_consent_tabs_language_and_theme(self):
+        app = self.start_english()
+        wait_until(lambda: "Before using Lumvexa" in visible_text(app), what="the consent dialog")
+
+        # Nothing is saved and the tab keys do nothing until the terms are accepted.
+        press(app, CONTROL, "2")
+        click(app, "[role=dialog] button.primary")  # without the tick: only a nudge
+        time.sleep(1)
+        self.assertIsNone(saved_state(app))
+        self.assertEqual(tab_selected(app), "Browse")
+
+        click(app, "input[type=checkbox]")
+        click(app, "[role=dialog] button.primary")
+        state = wait_until(lambda: saved_state(app), what="the settings record")
+        self.assertEqual(state["accepted_legal_revision"], "2026-07-01")
+        self.assertEqual(state["accepted_locale"], "en-US")
+        self.assertEqual(state["version_code"], 1003005)
+        self.assertFalse(app.driver.execute("return !!document.querySelector('[role=dialog]')"))
+
+        for key, tab in (("2", "Folder Compare"), ("3", "Free Compare"), ("1", "Browse")):
+            press(app, CONTROL, key)
+            wait_until(lambda: tab_selected(app) == tab, what=tab)
+        wait_until(lambda: saved_state(app)["last_tab"] == "single", what="the tab saved")
+
+        # Language: every visible text follows at once, without a reload.
+        app.driver.execute("window.__sameDocument = true")
+        click(app, "button.gear")
+        choose(app, "Language", "Simplified Chinese")
+        wait_until(lambda: tab_selected(app) == "浏览", what="Chinese texts")
+        text = visible_text(app)
+        for english in ("Browse", "Folder Compare", "Free Compare", "Download Skill", "Click to choose a folder",
+                        "General", "Language", "Appearance"):
+            self.assertNotIn(english, text)
+        for chinese in ("文件夹对比", "自由对比", "下载 Skill", "点击选择文件夹", "通用", "语言", "外观"):
+            self.assertIn(chinese, text)
+        self.assertTrue(app.driver.execute("return window.__sameDocument === true"))
+        wait_until(lambda: saved_state(app)["language_mode"] == "zh-Hans", what="the language saved")
+
+        # Theme: the colours follow the setting.
+        choose(app, "外观", "深色")
+        wait_until(lambda: app.driver.execute("return document.documentElement.dataset.theme") == "dark",
+                   what="the dark theme")
+        self.assertEqual(app.driver.execute("return getComputedStyle(document.body).backgroundColor"),
+                         "rgb(31, 32, 36)")
+        choose(app, "外观", "浅色")
+        wait_until(lambda: app.driver.execute(
+            "return getComputedStyle(document.body).backgroundColor") == "rgb(251, 251, 253)", what="light")
+        wait_until(lambda: saved_state(app)["theme_mode"] == "light", what="the theme saved")
+
+    def test_traditional_chinese_system_locale(self):
+        app = self.start_app(env={"LANG": "zh_TW.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""})
+        wait_until(lambda: "使用 Lumvexa 之前" in visible_text(app), what="the consent dialog in Traditional Chinese")
+        self.assertIn("瀏覽", visible_text(app))
+
+    def test_dropped_file_reaches_the_drop_routing(self):
+        app = self.start_english()
+        self.accept_terms(app)
+        image = app.root / "drop/red dot.png"
+        image.parent.mkdir()
+        image.write_bytes(DOT_PNG)
+        app.driver.execute("""
+            window.__drags = [];
+            window.lumvexaHost.listen('window:file-drag', (event) => window.__drags.push(event));""")
+
+        window = xwininfo(app.main_window_id())
+        source = subprocess.Popen([str(DRAG_SOURCE), "20", "20", str(image)], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(source.stdout.close)
+        self.addCleanup(stop_process, source)
+        self.assertEqual(source.stdout.readline().strip(), "ready")
+        time.sleep(0.3)
+
+        target = (window["x"] + 640, window["y"] + 400)
+        xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], check=True)
+        xdotool("mousemove", 80, 80)
+        xdotool("mousedown", 1)
+        for step in range(1, 21):
+            xdotool("mousemove", 80 + (target[0] - 80) * step // 20, 80 + (target[1] - 80) * step // 20)
+            time.sleep(0.03)
+        wait_until(lambda: app.driver.execute(
+            "return document.querySelector('.empty-drop-zone.drop-active')?.textContent.includes('Release to open')"),
+            what="the Browse drop highlight")
+        xdotool("mouseup", 1)
+
+        drags = wait_until(lambda: [d for d in app.driver.execute("return window.__drags") if d["kind"] == "drop"],
+                           what="the drop")
+        self.assertEqual(drags[0]["paths"], [str(image)])
+        self.assertAlmostEqual(drags[0]["x"], 640, delta=2)
+        self.assertAlmostEqual(drags[0]["y"], 400, delta=2)
+        wait_until(lambda: not app.driver.execute("return !!document.querySelector('.drop-active')"),
+                   what="the highlight to clear")
+        self.assertEqual(app.driver.url(), "app://localhost/index.html")
+
+    def test_reference_screenshots(self):
+        """Rewrites the reference pictures of the main window when asked to."""
+        if os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") != "1":
+            self.skipTest("LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the reference screenshots")
+        SCREENSHOTS.mkdir(parents=True, exist_ok=True)
+        for theme, language, tab, expected in (("light", "en", "single", "Click to choose a folder"),
+                                               ("dark", "en", "compare", "Click to choose folder A"),
+                                               ("light", "zh-Hans", "compare", "点击选择文件夹 A"),
+                                               ("dark", "zh-Hans", "multi", "点击添加图片到自由对比")):
+            with self.subTest(theme=theme, language=language):
+                root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
+                self.addCleanup(shutil.rmtree, root, True)
+                state = root / "home/.local/share/lumvexa/state.json"
+                state.parent.mkdir(parents=True)
+                state.write_text(json.dumps({"language_mode": language, "theme_mode": theme, "last_tab": tab,
+                                             "accepted_legal_revision": "2026-07-01"}))
+                app = self.start_app(env=ENGLISH, root=root)
+                wait_until(lambda: expected in visible_text(app), what=expected)
+                screenshot(app, f"main-{theme}-{language}.png")
+                app.stop()
+        app = self.start_english()
+        wait_until(lambda: "Before using Lumvexa" in visible_text(app), what="the consent dialog")
+        screenshot(app, "legal-consent-en.png")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,64 @@
+import { get } from 'svelte/store';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost } from '$lib/fake-host';
+
+const RESULT = { version: '1.4.0', current_version: '1.3.5', latest_version_code: 1004000, force_update: false };
+
+// Fresh stores for every test: the module holds them.
+async function load() {
+  vi.resetModules();
+  return import('./update-state');
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(() => {
+  delete window.lumvexaHost;
+});
+
+describe('update channel and check', () => {
+  it('checks silently only when the build updates itself', async () => {
+    const host = installFakeHost({
+      get_update_channel_info: () => ({ channel: 'dev', supports_in_app_updates: false }),
+      check_for_update: () => RESULT,
+    });
+    const updates = await load();
+    await updates.loadChannelInfo(true);
+    expect(host.callsOf('check_for_update')).toHaveLength(0);
+    expect(get(updates.channelInfo)?.channel).toBe('dev');
+  });
+
+  it('falls back to a substitute channel when the information cannot be read', async () => {
+    installFakeHost({});
+    const updates = await load();
+    await updates.loadChannelInfo(true);
+    expect(get(updates.channelInfo)).toMatchObject({ channel: 'dev', channel_id: 'dev', app_id: '100001' });
+  });
+
+  it.each([
+    [true, false, true, false],
+    [true, true, false, true],
+    [false, false, false, true],
+  ])('silent %s, forced %s: toast %s, dialog %s', async (silent, forced, toast, dialog) => {
+    const host = installFakeHost({ check_for_update: () => ({ ...RESULT, force_update: forced }) });
+    const updates = await load();
+    await updates.checkForUpdates(silent);
+    expect(host.callsOf('check_for_update')).toEqual([{ locale: 'en' }]);
+    expect(get(updates.updateStatus)).toBe('available');
+    expect(get(updates.updateToastVisible)).toBe(toast);
+    expect(get(updates.updateDialogOpen)).toBe(dialog);
+  });
+
+  it('shows a failed manual check and hides a failed silent one', async () => {
+    installFakeHost({
+      check_for_update: () => {
+        throw new Error('Manifest request failed: offline');
+      },
+    });
+    const updates = await load();
+    await updates.checkForUpdates(true);
+    expect(get(updates.updateStatus)).toBe('idle');
+    await updates.checkForUpdates(false);
+    expect(get(updates.updateStatus)).toBe('error');
+    expect(get(updates.updateError)).toBe('Manifest request failed: offline');
+  });
+});
