@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -28,30 +27,44 @@ inline double seconds_since(std::chrono::steady_clock::time_point start)
 
 struct Run {
     double seconds { 0 };
-    double peak_mb { 0 }; // largest resident set of the process (or, for a shell, of any child)
+    double peak_mb { 0 }; // largest resident set of the program (for a shell, of its largest child)
 };
 
-// Runs `arguments` (no shell) and waits; exits the benchmark when it fails.
+// Runs `arguments` (no shell) under /usr/bin/time, which reports the peak memory of the program
+// alone (a child spawned from this process would be charged this process's memory too); exits the
+// benchmark when it fails.
 inline Run run_program(std::vector<std::string> const& arguments)
 {
+    std::string const report = (fs::temp_directory_path() / ("bench-peak-" + std::to_string(::getpid()))).string();
+    std::vector<std::string> timed { "/usr/bin/time", "-f", "%M", "-o", report };
+    timed.insert(timed.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (auto const& argument : arguments)
+    for (auto const& argument : timed)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     auto const start = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
         std::perror(argv[0]);
         std::exit(1);
     }
     int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    Run run { seconds_since(start), usage.ru_maxrss / 1024.0 };
+    ::waitpid(pid, &status, 0);
+    Run run { seconds_since(start), 0 };
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        std::fprintf(stderr, "%s failed (status %d)\n", argv[0], status);
+        std::fprintf(stderr, "%s failed (status %d)\n", arguments.front().c_str(), status);
         std::exit(1);
     }
+    if (FILE* file = std::fopen(report.c_str(), "r")) {
+        long kilobytes = 0;
+        // /usr/bin/time writes "Command exited with non-zero status N" first when the status is not 0.
+        char line[256];
+        while (std::fgets(line, sizeof line, file))
+            kilobytes = std::atol(line);
+        std::fclose(file);
+        run.peak_mb = kilobytes / 1024.0;
+    }
+    std::remove(report.c_str());
     return run;
 }
 

@@ -8,6 +8,9 @@
 
 namespace lumvexa {
 
+// A path with an embedded NUL byte names no file: the system calls would see a shorter path.
+[[nodiscard]] inline bool has_embedded_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 // The components of `path`: "/" first for an absolute path, then the names between separators.
 // Repeated and trailing separators count as one; a "." is kept only at the very start of a relative
 // path; ".." is kept. "a//b/./c/" gives a, b, c; "/" gives "/"; "" gives nothing.

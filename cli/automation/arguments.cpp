@@ -1,10 +1,10 @@
 #include "automation/arguments.h"
 
 #include "automation/json_text.h"
+#include "automation/system.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace lumvexa::cli {
 
@@ -21,14 +21,6 @@ bool is_flag(std::string_view argument)
 bool begins_option(std::string_view argument)
 {
     return argument.starts_with("--");
-}
-
-// Status of `path`, following links; a path holding NUL names nothing.
-bool stat_path(std::string const& path, struct stat& info)
-{
-    if (path.find('\0') != std::string::npos)
-        return false;
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 Parsed<AutomationRequest> dispatch_command(CliInvocation& invocation)
@@ -155,8 +147,7 @@ Parsed<AutomationRequest> parse_cli_arguments(CliInvocation& invocation)
             ++j;
         } else if (argument == "--output-dir") {
             std::string const path = resolve_cli_path(invocation.base_dir, TRY(take_option_value(invocation, j, "--output-dir")));
-            struct stat info;
-            if (stat_path(path, info) && !S_ISDIR(info.st_mode)) {
+            if (auto const status = file_status(path); status && !S_ISDIR(status->st_mode)) {
                 auto error = cli_error(invocation.command, "invalid_output_dir", "--output-dir must be a directory.");
                 error.path = lossy_utf8(path);
                 return error;
@@ -235,9 +226,8 @@ std::optional<CliError> reject_leftover_arguments(CliInvocation const& invocatio
 Parsed<std::string> resolve_existing_path(std::string_view base, std::string_view value, PathKind kind, std::string_view command)
 {
     std::string const path = resolve_cli_path(base, value);
-    struct stat info;
-    bool const exists = stat_path(path, info);
-    bool const fits = exists && (kind == PathKind::Image ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode));
+    auto const status = file_status(path);
+    bool const fits = status && (kind == PathKind::Image ? S_ISREG(status->st_mode) : S_ISDIR(status->st_mode));
     if (!fits) {
         auto error = cli_error(std::string(command), "path_not_found",
             kind == PathKind::Image ? "Image path does not exist." : "Directory path does not exist.");

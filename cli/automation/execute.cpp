@@ -5,7 +5,6 @@
 #include "automation/system.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <thread>
 
 namespace lumvexa::cli {
@@ -67,12 +66,6 @@ Submitted describe(ClipboardWatchRequest const& watch, std::string const&)
     return { std::nullopt, "Updated Lumvexa clipboard auto pin: " + std::string(word(watch.action)) + "." };
 }
 
-bool exists(std::string const& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 } // namespace
 
 Expected<AutomationResult, CliError> execute_automation_request(AutomationRequest const& request)
@@ -97,7 +90,7 @@ Expected<AutomationResult, CliError> wait_for_ack(std::string const& ack_path, s
         return error;
     };
     auto const start = std::chrono::steady_clock::now();
-    while (!exists(ack_path)) {
+    while (!file_status(ack_path)) {
         if (std::chrono::steady_clock::now() - start >= wait.limit)
             return fail("ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + lossy_utf8(request_path));
         std::this_thread::sleep_for(wait.poll_interval); // resumes after signals
@@ -124,17 +117,8 @@ AutomationResult submitted_result(AutomationRequest const& request, std::string 
 
 std::string display_name(std::string_view path)
 {
-    std::string_view last;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        std::string_view const part = path.substr(start, end - start);
-        if (!part.empty() && part != ".")
-            last = part;
-        start = end + 1;
-    }
+    auto const components = path_components(path);
+    std::string_view const last = components.empty() ? std::string_view() : components.back();
     if (last.empty() || last == "..")
         return std::string(path);
     return std::string(last);

@@ -20,8 +20,8 @@ constexpr std::string_view PROJECT_FILE = "CMakeLists.txt";
 
 bool is_regular_file(std::string const& path)
 {
-    struct stat info;
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    auto const status = file_status(path);
+    return status && S_ISREG(status->st_mode);
 }
 
 // A path taken lexically: root or not, then its components ("." only in first place).
@@ -33,17 +33,8 @@ struct LexicalPath {
     {
         LexicalPath path;
         path.absolute = text.starts_with('/');
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('/', start);
-            if (end == std::string_view::npos)
-                end = text.size();
-            std::string_view const part = text.substr(start, end - start);
-            bool const leading_dot = part == "." && start == 0;
-            if (!part.empty() && (part != "." || leading_dot))
-                path.components.emplace_back(part);
-            start = end + 1;
-        }
+        for (auto part : path_components(text, LeadingDot::Keep))
+            path.components.emplace_back(part);
         return path;
     }
 

@@ -47,6 +47,31 @@ std::string join_path(std::string_view base, std::string_view name)
     return out;
 }
 
+std::optional<struct stat> file_status(std::string const& path)
+{
+    struct stat info;
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+std::vector<std::string_view> path_components(std::string_view path, LeadingDot leading_dot)
+{
+    std::vector<std::string_view> components;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        std::string_view const part = path.substr(start, end - start);
+        bool const kept_dot = part == "." && start == 0 && leading_dot == LeadingDot::Keep;
+        if (!part.empty() && (part != "." || kept_dot))
+            components.push_back(part);
+        start = end + 1;
+    }
+    return components;
+}
+
 Expected<Done, std::string> write_all(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -89,9 +114,8 @@ Expected<Done, std::string> make_directories(std::string const& folder)
         return Done {};
     if (folder.find('\0') != std::string::npos)
         return system_error_text(EINVAL);
-    struct stat info;
-    if (::stat(folder.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
+    if (auto const status = file_status(folder)) {
+        if (S_ISDIR(status->st_mode))
             return Done {};
         return system_error_text(EEXIST);
     }

@@ -5,8 +5,10 @@
 #include "automation/expected.h"
 
 #include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumvexa::cli {
 
@@ -21,6 +23,16 @@ namespace lumvexa::cli {
 
 // Joins with one "/" unless `base` is empty or already ends with one.
 [[nodiscard]] std::string join_path(std::string_view base, std::string_view name);
+
+enum class LeadingDot { Drop, Keep };
+
+// The components of a path: separators that repeat or end it name none, and neither do "." parts
+// (but a first one with LeadingDot::Keep).
+[[nodiscard]] std::vector<std::string_view> path_components(std::string_view path, LeadingDot leading_dot = LeadingDot::Drop);
+
+// The status of what `path` names, links followed; nothing when it cannot be read (a path holding
+// NUL names nothing).
+[[nodiscard]] std::optional<struct stat> file_status(std::string const& path);
 
 // Writes every byte to `fd`, resuming after signals.
 Expected<Done, std::string> write_all(int fd, std::string_view bytes);

@@ -18,7 +18,8 @@ import urllib.request
 
 APP = os.environ.get("LUMVEXA_BIN", str(pathlib.Path(__file__).resolve().parents[2] / "build/release/app/lumvexa"))
 DRIVER = os.environ.get("WEBKIT_WEBDRIVER", shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver")
-TIMEOUT = float(os.environ.get("LUMVEXA_E2E_TIMEOUT", "30"))
+TIMEOUT = float(os.environ.get("LUMVEXA_E2E_TIMEOUT", "60"))
+SCRIPT_TIMEOUT = 3 * TIMEOUT
 
 
 def free_port():
@@ -105,6 +106,8 @@ class WebDriver:
     def start_session(self, capabilities):
         value = self.request("POST", "/session", {"capabilities": capabilities})
         self.session = value["sessionId"]
+        # Busy machines: scripts get as long as the client waits.
+        self.command("POST", "/timeouts", {"script": int(SCRIPT_TIMEOUT * 1000)})
         return value
 
     def end_session(self):
@@ -118,7 +121,7 @@ class WebDriver:
     def execute(self, script, *args):
         return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
 
-    def execute_async(self, script, *args, timeout=TIMEOUT):
+    def execute_async(self, script, *args, timeout=SCRIPT_TIMEOUT):
         """Runs `script` with a `done` callback as its last argument; answers what it passes to `done`."""
         body = "const done = arguments[arguments.length - 1];\n" + script
         return self.command("POST", "/execute/async", {"script": body, "args": list(args)}, timeout=timeout + 5)

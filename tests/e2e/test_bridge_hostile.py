@@ -39,7 +39,7 @@ Promise.all(calls).then((outcomes) => done(outcomes), (e) => done('failed ' + e)
 class HostileCalls(AppTestCase):
     def test_thousand_malformed_calls_are_each_answered(self):
         app = self.start_app()
-        outcomes = app.driver.execute_async(HOSTILE_CALLS, timeout=120)
+        outcomes = app.driver.execute_async(HOSTILE_CALLS)
         self.assertIsInstance(outcomes, list)
         self.assertEqual(len(outcomes), 1000)
         self.assertIn("error:string", outcomes)

@@ -1,11 +1,14 @@
 #include "commands/external_input/external_input.h"
 
+#include "commands/pin/pasteboard_image.h"
 #include "commands/scanner/folder_scan.h"
 #include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "shell/app.h"
 #include "shell/external_open.h"
+#include "shell/host_services.h"
 #include "shell/startup.h"
 
 #include <sys/stat.h>
@@ -17,8 +20,7 @@ namespace {
 bool is_folder(std::string const& path)
 {
     struct stat info;
-    // A path with an embedded NUL byte names nothing.
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !has_embedded_nul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace
@@ -88,6 +90,14 @@ bool collect_external_open_args(App& app, std::span<std::string const> arguments
     return emit_external_open_paths(app, *app.pending_external_open_paths, std::move(paths));
 }
 
+Result<std::optional<std::string>> save_clipboard_image_to_temp(App& app)
+{
+    auto image = TRY(read_clipboard_image_rgba(app.host ? &app.host->clipboard() : nullptr));
+    if (!image)
+        return std::optional<std::string> {};
+    return std::optional<std::string>(TRY(save_clipboard_image(image->width, image->height, std::move(image->pixels))));
+}
+
 namespace {
 
 Result<Json> classify_external_paths_command(CommandCall const& call)
@@ -102,9 +112,16 @@ Result<Json> list_images_in_folders_command(CommandCall const& call)
     return Json(list_images_in_folders(folders, limit));
 }
 
+Result<Json> save_clipboard_image_to_temp_command(CommandCall const& call)
+{
+    auto const path = TRY(save_clipboard_image_to_temp(call.app));
+    return path ? Json(*path) : Json(nullptr);
+}
+
 constexpr CommandSpec COMMANDS[] = {
     { "classify_external_paths", Runs::BlockingPool, classify_external_paths_command },
     { "list_images_in_folders", Runs::BlockingPool, list_images_in_folders_command },
+    { "save_clipboard_image_to_temp", Runs::BlockingPool, save_clipboard_image_to_temp_command },
 };
 
 } // namespace

@@ -45,7 +45,11 @@ struct ExternalPathClassification {
 // over; false when none qualified or there is no queue. Any thread.
 bool collect_external_open_args(App& app, std::span<std::string const> arguments);
 
-// classify_external_paths and list_images_in_folders.
+// The clipboard's image saved as a PNG in the cache folder's "clipboard": its path, or nothing when
+// the clipboard holds no image. Blocking.
+[[nodiscard]] Result<std::optional<std::string>> save_clipboard_image_to_temp(App& app);
+
+// classify_external_paths, list_images_in_folders and save_clipboard_image_to_temp.
 [[nodiscard]] std::span<CommandSpec const> external_input_commands();
 
 } // namespace lumvexa

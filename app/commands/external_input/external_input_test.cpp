@@ -116,5 +116,27 @@ TEST_F(IntakeFixture, LaunchIntakeQueuesOneBatchAndShowsTheMainWindow)
     EXPECT_TRUE(host.windows["main"]);
 }
 
+TEST_F(IntakeFixture, ClipboardImageBecomesAFile)
+{
+    TempDir cache;
+    ScopedEnv env("LUMVEXA_CACHE_DIR", cache.path().string());
+    FakeHost host;
+    App app;
+    app.host = &host;
+    EXPECT_EQ(save_clipboard_image_to_temp(app).value(), std::nullopt);
+
+    host.fake_clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 1, 1, { 1, 2, 3, 4 } });
+    auto const first = save_clipboard_image_to_temp(app);
+    auto const second = save_clipboard_image_to_temp(app);
+    ASSERT_TRUE(first && *first) << first.error();
+    ASSERT_TRUE(second && *second);
+    EXPECT_NE(**first, **second);
+    EXPECT_EQ(fs::path(**first).parent_path(), cache / "clipboard");
+    EXPECT_TRUE(fs::exists(**first));
+
+    host.fake_clipboard.answer = std::optional<ClipboardImageData>(std::string("not an image"));
+    EXPECT_TRUE(save_clipboard_image_to_temp(app).error().starts_with("Failed to decode clipboard image: "));
+}
+
 } // namespace
 } // namespace lumvexa

@@ -15,10 +15,9 @@ namespace lumvexa {
 
 namespace {
 
-bool is_folder(char const* path)
+bool folder_metadata(fs::path const& folder, struct stat& info)
 {
-    struct stat info;
-    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    return !has_embedded_nul(folder.native()) && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Entries whose listed type rules them out spare the probe's system call.
@@ -195,7 +194,8 @@ std::optional<ImageFileEntry> build_image_file_entry(fs::path const& path)
 std::vector<fs::path> list_folder_images(fs::path const& folder)
 {
     std::vector<fs::path> paths;
-    if (!is_folder(folder.c_str()))
+    struct stat info;
+    if (!folder_metadata(folder, info))
         return paths;
     auto dir = Directory::open(folder.c_str());
     if (!dir)
@@ -225,7 +225,7 @@ FolderScanResult scan_compare_folder(fs::path const& folder, std::string_view so
     FolderScanResult result;
     result.limit = limit;
     struct stat info;
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (!folder_metadata(folder, info))
         return result;
 
     CompareWalk walk(recursive, limit);

@@ -47,7 +47,9 @@ TEST_F(ScanFixture, NothingToListAnswersEmpty)
 {
     image("file.png");
     fs::create_directory(dir / "empty");
-    for (auto const& folder : { dir / "missing", dir / "file.png", dir / "empty" }) {
+    image("sub/inside.png");
+    fs::path const cut_short = dir.path().string() + std::string("\0/sub", 5); // would scan `dir` if cut at the NUL
+    for (auto const& folder : { dir / "missing", dir / "file.png", dir / "empty", cut_short }) {
         SCOPED_TRACE(folder);
         EXPECT_TRUE(scan_folder(folder, SortMode::Natural).empty());
         auto const result = scan_compare_folder(folder, "natural", true, 7);

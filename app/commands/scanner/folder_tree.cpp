@@ -3,6 +3,7 @@
 #include "commands/scanner/directory.h"
 #include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
+#include "core/path_text.h"
 #include "core/text.h"
 
 #include <algorithm>
@@ -61,6 +62,8 @@ Result<std::vector<TreeEntry>> scan_tree_children(fs::path const& folder)
 {
     (void)start_security_scoped_access(folder);
     struct stat info;
+    if (has_embedded_nul(folder.native()))
+        return scan_error("metadata", EINVAL);
     if (::stat(folder.c_str(), &info) != 0)
         return scan_error("metadata", errno);
     if (!S_ISDIR(info.st_mode))

@@ -98,6 +98,7 @@ TEST_F(TreeFixture, Errors)
     EXPECT_EQ(scan_tree_children(dir / "file.png").error(), "Not a directory");
     EXPECT_TRUE(scan_tree_children(dir / "missing").error().starts_with("not_found: metadata: No such file or directory (os error 2)"));
     EXPECT_TRUE(scan_tree_children(dir / "file.png" / "x").error().starts_with("scan_failed: metadata: "));
+    EXPECT_EQ(scan_tree_children(dir.path().string() + std::string("\0x", 2)).error(), "scan_failed: metadata: Invalid argument (os error 22)");
     fs::create_directories(dir / "closed");
     EXPECT_TRUE(listing(dir / "closed").empty());
     if (::geteuid() != 0) {

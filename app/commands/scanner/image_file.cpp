@@ -107,8 +107,7 @@ std::optional<ImageFileProbe> probe_image_file(fs::path const& path)
     auto const name = path_file_name(text);
     if (!name || !has_supported_image_name(*name))
         return std::nullopt;
-    // An embedded NUL byte would cut the path short: such a path names no file.
-    if (text.find('\0') != std::string::npos)
+    if (has_embedded_nul(text))
         return std::nullopt;
     struct stat own;
     if (::lstat(text.c_str(), &own) != 0)

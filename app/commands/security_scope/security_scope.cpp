@@ -30,6 +30,8 @@ constexpr char const* BOOKMARK_RESOLUTION_FAILED = "Failed to resolve security-s
 
 std::optional<std::string> canonical_text(fs::path const& path)
 {
+    if (has_embedded_nul(path.native()))
+        return std::nullopt;
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved)
         return std::nullopt;
@@ -96,6 +98,8 @@ std::string security_scope_key(fs::path const& path)
 
 Result<void> record_security_scoped_bookmark(fs::path const& path)
 {
+    if (has_embedded_nul(path.native()))
+        return error(FILE_URL_CREATION_FAILED);
     std::string const key = security_scope_key(path);
     if (key.empty())
         return error(FILE_URL_CREATION_FAILED);

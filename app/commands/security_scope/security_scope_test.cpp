@@ -111,6 +111,7 @@ TEST(SecurityScope, RecordingStoresOneEntryPerKey)
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "Failed to create security-scoped bookmark");
     EXPECT_EQ(record_security_scoped_bookmark("").error(), "Failed to create file URL for security-scoped bookmark");
+    EXPECT_EQ(record_security_scoped_bookmark((tree / "photos").string() + std::string("\0x", 2)).error(), "Failed to create file URL for security-scoped bookmark");
 }
 
 TEST(SecurityScope, FailedResolutionIsRetriedAndStartedKeysAreNot)

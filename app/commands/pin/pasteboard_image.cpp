@@ -1,0 +1,124 @@
+#include "commands/pin/pasteboard_image.h"
+
+#include "core/files.h"
+#include "core/text.h"
+#include "image_core/vips_handle.h"
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+
+namespace lumvexa {
+
+namespace {
+
+using image_core::ensure_vips;
+using image_core::take_vips_error;
+using image_core::VipsImagePtr;
+
+constexpr char const* DECODE_FAILED = "Failed to decode clipboard image: ";
+
+Error too_large(uint64_t width, uint64_t height)
+{
+    return error("Clipboard image is too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels (at most "
+        + std::to_string(CLIPBOARD_IMAGE_MAX_SIDE) + " x " + std::to_string(CLIPBOARD_IMAGE_MAX_SIDE) + ")");
+}
+
+// Runs one libvips operation that makes `out` from `in`, replacing `in` on success.
+template<typename Operation>
+bool apply(VipsImagePtr& image, Operation operation)
+{
+    VipsImage* out = nullptr;
+    if (operation(image.get(), &out) != 0)
+        return false;
+    image.reset(out);
+    return true;
+}
+
+// A name that no earlier save of this process used, even when the clock stands still.
+uint64_t unique_nanos()
+{
+    static std::atomic<uint64_t> last { 0 };
+    auto const now = std::chrono::system_clock::now().time_since_epoch();
+    uint64_t const clock = now.count() < 0 ? 0 : static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    uint64_t previous = last.load();
+    uint64_t next;
+    do {
+        next = std::max(clock, previous + 1);
+    } while (!last.compare_exchange_weak(previous, next));
+    return next;
+}
+
+} // namespace
+
+Result<RgbaImage> decode_clipboard_image(std::string_view bytes)
+{
+    ensure_vips();
+    // new_from_buffer borrows the bytes; they outlive every use below.
+    VipsImagePtr image(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!image)
+        return error(DECODE_FAILED + take_vips_error("unknown image format"));
+    auto const width = static_cast<uint32_t>(vips_image_get_width(image.get()));
+    auto const height = static_cast<uint32_t>(vips_image_get_height(image.get()));
+    if (width > CLIPBOARD_IMAGE_MAX_SIDE || height > CLIPBOARD_IMAGE_MAX_SIDE)
+        return too_large(width, height);
+
+    bool const converted = apply(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); })
+        && (vips_image_get_format(image.get()) == VIPS_FORMAT_UCHAR || apply(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }))
+        && (vips_image_get_bands(image.get()) != 3 || apply(image, [](VipsImage* in, VipsImage** out) { return vips_bandjoin_const1(in, out, 255.0, nullptr); }))
+        && (vips_image_get_bands(image.get()) <= 4 || apply(image, [](VipsImage* in, VipsImage** out) { return vips_extract_band(in, out, 0, "n", 4, nullptr); }));
+    if (!converted || vips_image_get_bands(image.get()) != 4)
+        return error(DECODE_FAILED + take_vips_error("unsupported pixel layout"));
+
+    size_t size = 0;
+    void* memory = vips_image_write_to_memory(image.get(), &size);
+    if (!memory)
+        return error(DECODE_FAILED + take_vips_error());
+    RgbaImage decoded { width, height, {} };
+    decoded.pixels.assign(static_cast<uint8_t*>(memory), static_cast<uint8_t*>(memory) + size);
+    g_free(memory);
+    return decoded;
+}
+
+Result<std::optional<RgbaImage>> read_clipboard_image_rgba(Clipboard* clipboard)
+{
+    if (!clipboard)
+        return std::optional<RgbaImage> {};
+    auto data = TRY(clipboard->read_image());
+    if (!data)
+        return std::optional<RgbaImage> {};
+    if (auto* pixels = std::get_if<RgbaImage>(&*data)) {
+        if (pixels->width > CLIPBOARD_IMAGE_MAX_SIDE || pixels->height > CLIPBOARD_IMAGE_MAX_SIDE)
+            return too_large(pixels->width, pixels->height);
+        return std::optional<RgbaImage>(std::move(*pixels));
+    }
+    return std::optional<RgbaImage>(TRY(decode_clipboard_image(std::get<std::string>(*data))));
+}
+
+Result<std::string> save_clipboard_image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels)
+{
+    uint64_t const row_bytes = uint64_t(width) * 4;
+    if (height != 0 && row_bytes > std::numeric_limits<uint64_t>::max() / height)
+        return error("Clipboard image has invalid dimensions");
+    uint64_t const needed = row_bytes * height;
+    if (needed > pixels.size())
+        return error("Clipboard image has invalid dimensions");
+
+    ensure_vips();
+    VipsImagePtr image(vips_image_new_from_memory(pixels.data(), needed, static_cast<int>(width), static_cast<int>(height), 4, VIPS_FORMAT_UCHAR));
+    if (!image)
+        return error(take_vips_error("Failed to encode clipboard image"));
+    image->Type = VIPS_INTERPRETATION_sRGB;
+    void* buffer = nullptr;
+    size_t length = 0;
+    if (vips_pngsave_buffer(image.get(), &buffer, &length, nullptr) != 0)
+        return error(take_vips_error("Failed to encode clipboard image"));
+    std::string const png(static_cast<char const*>(buffer), length);
+    g_free(buffer);
+
+    auto const path = app_cache_dir() / "clipboard" / ("clipboard-" + std::to_string(unique_nanos()) + ".png");
+    TRY(write_file_atomic(path, png, Flush::No));
+    return to_utf8_lossy(path.native());
+}
+
+} // namespace lumvexa

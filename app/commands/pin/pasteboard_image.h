@@ -1,0 +1,32 @@
+#pragma once
+
+// The clipboard's image as pixels and as a PNG file in the cache folder's "clipboard": shared by
+// pinning the clipboard, clipboard auto-pin and save_clipboard_image_to_temp. Any thread.
+
+#include "core/result.h"
+#include "shell/clipboard.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumvexa {
+
+// Larger clipboard images are refused: one paste must not allocate gigabytes.
+inline constexpr uint32_t CLIPBOARD_IMAGE_MAX_SIDE = 16384;
+
+// Decodes bytes of any format the image library knows (found from their content) into RGBA.
+// Fails with "Failed to decode clipboard image: " and the library's text, or the size limit's text.
+[[nodiscard]] Result<RgbaImage> decode_clipboard_image(std::string_view bytes);
+
+// The clipboard's image as RGBA; nothing when it holds none (or there is no clipboard).
+[[nodiscard]] Result<std::optional<RgbaImage>> read_clipboard_image_rgba(Clipboard*);
+
+// Writes the pixels as an 8-bit RGBA PNG named "clipboard-<ns since the epoch>.png" in the cache
+// folder's "clipboard" and answers its path. Fails with "Clipboard image has invalid dimensions"
+// when the pixels are fewer than width × height × 4, or with the encoder's or the write's text.
+[[nodiscard]] Result<std::string> save_clipboard_image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
+
+} // namespace lumvexa

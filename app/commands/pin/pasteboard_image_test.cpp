@@ -1,0 +1,112 @@
+#include "commands/pin/pasteboard_image.h"
+
+#include "image_core/vips_handle.h"
+#include "test_support/fake_host.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvexa {
+namespace {
+
+using testing::FakeClipboard;
+using testing::read_text;
+using testing::ScopedEnv;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// A 2 × 1 RGBA PNG: opaque red, then half-transparent blue.
+std::string const TINY_PNG = std::string(
+    "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x01\x08\x06\0\0\0\xf4\x22\x7f\x8a\0\0\0\x0eIDATx\x9c\x63\xf8\xcf\xc0\x00\x42\x0d\x00\x0f\x7a\x03\x7e\x77\xe9\x7f\x97\0\0\0\0IEND\xae\x42\x60\x82",
+    71);
+std::vector<uint8_t> const TINY_PIXELS { 255, 0, 0, 255, 0, 0, 255, 128 };
+
+std::string encode(char const* format, int width, int height, int bands)
+{
+    image_core::ensure_vips();
+    VipsImage* black = nullptr;
+    vips_black(&black, width, height, "bands", bands, nullptr);
+    void* buffer = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(vips_image_write_to_buffer(black, format, &buffer, &length, nullptr), 0);
+    g_object_unref(black);
+    std::string bytes(static_cast<char*>(buffer), length);
+    g_free(buffer);
+    return bytes;
+}
+
+TEST(PasteboardImage, DecodesAnyFormatIntoRgba)
+{
+    auto const png = decode_clipboard_image(TINY_PNG);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(png->width, 2u);
+    EXPECT_EQ(png->height, 1u);
+    EXPECT_EQ(png->pixels, TINY_PIXELS);
+
+    // Grey TIFF and RGB JPEG come out as opaque RGBA.
+    for (auto const& [format, bands] : { std::pair { ".tif", 1 }, { ".jpg", 3 }, { ".png", 2 } }) {
+        SCOPED_TRACE(format);
+        auto const decoded = decode_clipboard_image(encode(format, 3, 2, bands));
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded->width, 3u);
+        EXPECT_EQ(decoded->pixels.size(), 3u * 2 * 4);
+        EXPECT_EQ(decoded->pixels[3], bands == 2 ? 0 : 255);
+    }
+
+    auto const garbage = decode_clipboard_image("definitely not an image");
+    ASSERT_FALSE(garbage);
+    EXPECT_TRUE(garbage.error().starts_with("Failed to decode clipboard image: ")) << garbage.error();
+
+    auto const huge = decode_clipboard_image(encode(".png", 16385, 1, 1));
+    ASSERT_FALSE(huge);
+    EXPECT_NE(huge.error().find("too large"), std::string::npos) << huge.error();
+}
+
+TEST(PasteboardImage, ReadsBytesOrPixels)
+{
+    FakeClipboard clipboard;
+    EXPECT_FALSE(read_clipboard_image_rgba(&clipboard).value());
+    EXPECT_FALSE(read_clipboard_image_rgba(nullptr).value());
+
+    clipboard.answer = std::optional<ClipboardImageData>(TINY_PNG);
+    EXPECT_EQ(read_clipboard_image_rgba(&clipboard).value()->pixels, TINY_PIXELS);
+
+    clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 1, 1, { 1, 2, 3, 4 } });
+    EXPECT_EQ(read_clipboard_image_rgba(&clipboard).value()->pixels, (std::vector<uint8_t> { 1, 2, 3, 4 }));
+
+    clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 20000, 1, {} });
+    EXPECT_FALSE(read_clipboard_image_rgba(&clipboard));
+
+    clipboard.answer = error("The clipboard did not answer");
+    EXPECT_EQ(read_clipboard_image_rgba(&clipboard).error(), "The clipboard did not answer");
+}
+
+TEST(PasteboardImage, SavesPngFilesInTheClipboardFolder)
+{
+    TempDir cache;
+    ScopedEnv env("LUMVEXA_CACHE_DIR", cache.path().string());
+    std::vector<uint8_t> pixels(400, 7);
+    EXPECT_EQ(save_clipboard_image(10, 10, std::vector<uint8_t>(399, 7)).error(), "Clipboard image has invalid dimensions");
+    EXPECT_EQ(save_clipboard_image(0xFFFFFFFF, 0xFFFFFFFF, {}).error(), "Clipboard image has invalid dimensions");
+    EXPECT_FALSE(fs::exists(cache / "clipboard"));
+
+    auto const first = save_clipboard_image(10, 10, pixels);
+    auto const second = save_clipboard_image(10, 10, pixels);
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(second) << second.error();
+    for (auto const& path : { *first, *second }) {
+        EXPECT_EQ(fs::path(path).parent_path(), cache / "clipboard");
+        EXPECT_TRUE(fs::path(path).filename().string().starts_with("clipboard-"));
+        EXPECT_EQ(fs::path(path).extension(), ".png");
+    }
+    auto const number = [](std::string const& path) { return std::stoull(fs::path(path).stem().string().substr(10)); };
+    EXPECT_LT(number(*first), number(*second));
+
+    auto const saved = decode_clipboard_image(read_text(*first));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->width, 10u);
+    EXPECT_EQ(saved->pixels, pixels);
+}
+
+} // namespace
+} // namespace lumvexa
