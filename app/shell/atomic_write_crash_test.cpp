@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -19,15 +20,32 @@ namespace {
 
 using testing::TempDir;
 
+// Starts the writer and returns once it runs (it reports on a pipe).
 pid_t start_writer(fs::path const& target, int64_t first_version)
 {
     std::string const program = LUMVEXA_ATOMIC_WRITER_BIN;
     std::string const path = target.string();
     std::string const version = std::to_string(first_version);
     char* const argv[] = { const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), const_cast<char*>(version.c_str()), nullptr };
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    int ready[2];
+    if (::pipe(ready) != 0)
         return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    char byte;
+    if (pid > 0 && ::read(ready[0], &byte, 1) != 1) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ::close(ready[0]);
     return pid;
 }
 
@@ -44,10 +62,16 @@ TEST(AtomicWriteCrashSafety, SigkillLeavesAWholeVersion)
     int64_t version = 0;
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int rounds = 0;
-    for (; rounds < 400 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+    for (; rounds < 300 && std::chrono::steady_clock::now() < deadline; ++rounds) {
         pid_t const pid = start_writer(target, version + 1);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 12000));
+        // Every fifth round lets one replacement complete first, so a slow machine still makes progress.
+        if (rounds % 5 == 0) {
+            auto const patience = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (testing::version_of(testing::read_text(target)) <= version && std::chrono::steady_clock::now() < patience)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

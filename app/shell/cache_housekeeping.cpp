@@ -122,15 +122,31 @@ bool is_disposable_cache_root(fs::path const& cache_root)
     return true;
 }
 
-void run_cache_housekeeping()
+std::optional<fs::path> disposable_cache_root()
 {
     auto const root = resolved(app_cache_dir());
     if (!root)
-        return;
+        return std::nullopt;
     if (!is_disposable_cache_root(*root)) {
-        std::fprintf(stderr, "housekeeping: the cache folder %s is / or the home folder or above it; nothing removed\n", root->c_str());
-        return;
+        std::fprintf(stderr, "cache: the cache folder %s is / or the home folder or above it; nothing removed\n", root->c_str());
+        return std::nullopt;
     }
+    return root;
+}
+
+void remove_cache_subfolders(std::span<std::string_view const> names)
+{
+    if (auto const root = disposable_cache_root()) {
+        for (auto const name : names)
+            remove_tree(*root / name);
+    }
+}
+
+void run_cache_housekeeping()
+{
+    auto const root = disposable_cache_root();
+    if (!root)
+        return;
     FileTime const now = wall_clock_now();
     prune_cache_dir(*root / "thumbs", THUMBS_MAX_AGE_SECONDS, now);
     prune_cache_dir(*root / "compare", COMPARE_MAX_AGE_SECONDS, now);

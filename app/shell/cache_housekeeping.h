@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ inline constexpr std::string_view CACHE_SUBFOLDERS[] = {
 };
 // Subfolders whose data lives for one run only; removed whole at every start.
 inline constexpr std::string_view ONE_RUN_SUBFOLDERS[] = { "pin-snapshots", "pin-sessions", "clipboard" };
+// Subfolders of data derived from images, which clearing the history removes.
+inline constexpr std::string_view DERIVED_DATA_SUBFOLDERS[] = { "thumbs", "compare", "previews" };
 
 struct FileTime {
     int64_t seconds { 0 };
@@ -63,6 +66,14 @@ void enforce_cache_size_limit(std::span<fs::path const> folders, uint64_t limit 
 // Whether housekeeping may delete inside `cache_root` (a resolved path): not "/", not the home
 // folder and not one of its ancestors.
 [[nodiscard]] bool is_disposable_cache_root(fs::path const& cache_root);
+
+// `app_cache_dir()` resolved, when it exists and is disposable; nothing otherwise (with one line
+// on standard error when it is not disposable).
+[[nodiscard]] std::optional<fs::path> disposable_cache_root();
+
+// Removes the named subfolders of the disposable cache folder, each with everything in it
+// (links removed as links). Failures are skipped.
+void remove_cache_subfolders(std::span<std::string_view const> names);
 
 // The whole start-up sequence on `app_cache_dir()`: prune "thumbs", "compare" and "previews",
 // sweep stale files, apply the size limit, remove the one-run folders. Creates nothing, reports

@@ -2,14 +2,17 @@
 
 #include "commands/agent_integration/agent_integration_commands.h"
 #include "commands/automation/automation_commands.h"
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_commands.h"
 #include "commands/compare_pipeline/compare_commands.h"
 #include "commands/external_input/external_input.h"
+#include "commands/history/history_commands.h"
 #include "commands/image/image_commands.h"
 #include "commands/metadata/metadata_commands.h"
 #include "commands/multi_image/multi_image_commands.h"
 #include "commands/scanner/scanner_commands.h"
 #include "commands/security_scope/security_scope.h"
 #include "commands/state/state_commands.h"
+#include "commands/update/update_commands.h"
 #include "shell/shell_commands.h"
 
 #include <vector>
@@ -37,6 +40,9 @@ std::span<CommandSpec const> command_table()
         append(table, external_input_commands());
         append(table, security_scope_commands());
         append(table, state_commands());
+        append(table, history_commands());
+        append(table, clipboard_auto_pin_commands());
+        append(table, update_commands());
         append(table, metadata_commands());
         append(table, multi_image_commands());
         append(table, image_commands());

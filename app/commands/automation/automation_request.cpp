@@ -217,102 +217,104 @@ LUMVEXA_ENUM_MEMBER(SnapshotFormat)
 LUMVEXA_ENUM_MEMBER(ClipboardWatchAction)
 #undef LUMVEXA_ENUM_MEMBER
 
+// Members are read one by one: leaving an aggregate initializer early from TRY would skip
+// destroying the members it had built.
 Result<AutomationOptions> read_options(Members const& m)
 {
-    return AutomationOptions {
-        .json = TRY(m.required<bool>("json")),
-        .wait = TRY(m.required<bool>("wait")),
-        .focus = TRY(m.required<bool>("focus")),
-        .output_dir = TRY(m.optional<std::string>("output_dir")),
-        .label = TRY(m.optional<std::string>("label")),
-        .ack_path = TRY(m.optional<std::string>("ack_path")),
-    };
+    AutomationOptions r;
+    r.json = TRY(m.required<bool>("json"));
+    r.wait = TRY(m.required<bool>("wait"));
+    r.focus = TRY(m.required<bool>("focus"));
+    r.output_dir = TRY(m.optional<std::string>("output_dir"));
+    r.label = TRY(m.optional<std::string>("label"));
+    r.ack_path = TRY(m.optional<std::string>("ack_path"));
+    return r;
 }
 
 Result<ShowRequest> read_show(Members const& m)
 {
-    return ShowRequest {
-        .image = TRY(m.optional<std::string>("image")),
-        .folder = TRY(m.optional<std::string>("folder")),
-        .select = TRY(m.optional<std::string>("select")),
-        .view = TRY(m.required<AutomationView>("view")),
-        .zoom = TRY(m.optional<double>("zoom")),
-    };
+    ShowRequest r;
+    r.image = TRY(m.optional<std::string>("image"));
+    r.folder = TRY(m.optional<std::string>("folder"));
+    r.select = TRY(m.optional<std::string>("select"));
+    r.view = TRY(m.required<AutomationView>("view"));
+    r.zoom = TRY(m.optional<double>("zoom"));
+    return r;
 }
 
 Result<CompareRequest> read_compare(Members const& m)
 {
-    return CompareRequest {
-        .a_path = TRY(m.required<std::string>("a_path")),
-        .b_path = TRY(m.required<std::string>("b_path")),
-        .mode = TRY(m.required<CompareMode>("mode")),
-        .fit = TRY(m.required<bool>("fit")),
-        .snapshot = TRY(m.required<bool>("snapshot")),
-        .board = TRY(m.required<bool>("board")),
-        .metrics = TRY(m.required<bool>("metrics")),
-    };
+    CompareRequest r;
+    r.a_path = TRY(m.required<std::string>("a_path"));
+    r.b_path = TRY(m.required<std::string>("b_path"));
+    r.mode = TRY(m.required<CompareMode>("mode"));
+    r.fit = TRY(m.required<bool>("fit"));
+    r.snapshot = TRY(m.required<bool>("snapshot"));
+    r.board = TRY(m.required<bool>("board"));
+    r.metrics = TRY(m.required<bool>("metrics"));
+    return r;
 }
 
 Result<PinRequest> read_pin(Members const& m)
 {
-    return PinRequest {
-        .image = TRY(m.optional<std::string>("image")),
-        .clipboard = TRY(m.required<bool>("clipboard")),
-        .current = TRY(m.required<bool>("current")),
-        .source = TRY(m.optional<PinSource>("source")),
-        .position = TRY(m.required<PinPosition>("position")),
-        .size = TRY(m.optional<WindowSize>("size")),
-        .opacity = TRY(m.required<double>("opacity")),
-        .always_on_top = TRY(m.required<bool>("always_on_top")),
-    };
+    PinRequest r;
+    r.image = TRY(m.optional<std::string>("image"));
+    r.clipboard = TRY(m.required<bool>("clipboard"));
+    r.current = TRY(m.required<bool>("current"));
+    r.source = TRY(m.optional<PinSource>("source"));
+    r.position = TRY(m.required<PinPosition>("position"));
+    r.size = TRY(m.optional<WindowSize>("size"));
+    r.opacity = TRY(m.required<double>("opacity"));
+    r.always_on_top = TRY(m.required<bool>("always_on_top"));
+    return r;
 }
 
 Result<BoardRequest> read_board(Members const& m)
 {
-    return BoardRequest {
-        .images = TRY(m.required<std::vector<std::string>>("images")),
-        .folder = TRY(m.optional<std::string>("folder")),
-        .limit = TRY(m.required<uint64_t>("limit")),
-        .append = TRY(m.required<bool>("append")),
-        .replace = TRY(m.required<bool>("replace")),
-        .sync_pan = TRY(m.optional<bool>("sync_pan")),
-        .view = TRY(m.required<AutomationView>("view")),
-        .snapshot = TRY(m.required<bool>("snapshot")),
-    };
+    BoardRequest r;
+    r.images = TRY(m.required<std::vector<std::string>>("images"));
+    r.folder = TRY(m.optional<std::string>("folder"));
+    r.limit = TRY(m.required<uint64_t>("limit"));
+    r.append = TRY(m.required<bool>("append"));
+    r.replace = TRY(m.required<bool>("replace"));
+    r.sync_pan = TRY(m.optional<bool>("sync_pan"));
+    r.view = TRY(m.required<AutomationView>("view"));
+    r.snapshot = TRY(m.required<bool>("snapshot"));
+    return r;
 }
 
 Result<DirCompareRequest> read_dir_compare(Members const& m)
 {
-    return DirCompareRequest {
-        .a_dir = TRY(m.required<std::string>("a_dir")),
-        .b_dir = TRY(m.required<std::string>("b_dir")),
-        .pairing = TRY(m.required<DirComparePairing>("pairing")),
-        .start = TRY(m.required<DirCompareStart>("start")),
-        .mode = TRY(m.required<CompareMode>("mode")),
-        .summary = TRY(m.required<bool>("summary")),
-        .snapshot = TRY(m.required<bool>("snapshot")),
-        .limit = TRY(m.optional<uint64_t>("limit")),
-    };
+    DirCompareRequest r;
+    r.a_dir = TRY(m.required<std::string>("a_dir"));
+    r.b_dir = TRY(m.required<std::string>("b_dir"));
+    r.pairing = TRY(m.required<DirComparePairing>("pairing"));
+    r.start = TRY(m.required<DirCompareStart>("start"));
+    r.mode = TRY(m.required<CompareMode>("mode"));
+    r.summary = TRY(m.required<bool>("summary"));
+    r.snapshot = TRY(m.required<bool>("snapshot"));
+    r.limit = TRY(m.optional<uint64_t>("limit"));
+    return r;
 }
 
 Result<SnapshotRequest> read_snapshot(Members const& m)
 {
-    return SnapshotRequest {
-        .workspace = TRY(m.optional<SnapshotWorkspace>("workspace")),
-        .pin_id = TRY(m.optional<std::string>("pin_id")),
-        .format = TRY(m.required<SnapshotFormat>("format")),
-        .include_ui = TRY(m.required<bool>("include_ui")),
-        .output = TRY(m.optional<std::string>("output")),
-    };
+    SnapshotRequest r;
+    r.workspace = TRY(m.optional<SnapshotWorkspace>("workspace"));
+    r.pin_id = TRY(m.optional<std::string>("pin_id"));
+    r.format = TRY(m.required<SnapshotFormat>("format"));
+    r.include_ui = TRY(m.required<bool>("include_ui"));
+    r.output = TRY(m.optional<std::string>("output"));
+    return r;
 }
 
 Result<ClipboardWatchRequest> read_clipboard_watch(Members const& m)
 {
-    return ClipboardWatchRequest {
-        .action = TRY(m.required<ClipboardWatchAction>("action")),
-        .shortcut = TRY(m.optional<std::string>("shortcut")),
-        .position = TRY(m.optional<std::string>("position")),
-    };
+    ClipboardWatchRequest r;
+    r.action = TRY(m.required<ClipboardWatchAction>("action"));
+    r.shortcut = TRY(m.optional<std::string>("shortcut"));
+    r.position = TRY(m.optional<std::string>("position"));
+    return r;
 }
 
 constexpr std::array<std::string_view, 7> COMMAND_TAGS { "show", "compare", "pin", "board", "dir-compare", "snapshot", "clipboard-watch" };

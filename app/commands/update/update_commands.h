@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell/command.h"
+
+#include <span>
+
+namespace lumvexa {
+
+// get_update_channel_info and check_for_update.
+[[nodiscard]] std::span<CommandSpec const> update_commands();
+
+} // namespace lumvexa
