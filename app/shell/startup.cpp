@@ -4,6 +4,7 @@
 #include "commands/automation/automation_request.h"
 #include "commands/external_input/external_input.h"
 #include "commands/state/app_state.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "shell/cache_housekeeping.h"
 #include "shell/app.h"
@@ -70,9 +71,23 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
     show_main_window(app);
 }
 
-void handle_second_instance(App& app, std::vector<std::string> const& arguments, std::string const&)
+std::vector<std::string> resolve_forwarded_arguments(std::vector<std::string> arguments, std::string const& working_folder)
 {
-    take_launch_arguments(app, arguments, Launch::Later);
+    if (working_folder.empty() || working_folder.front() != '/')
+        return arguments;
+    // The program path stays as it is; options ("--...") are not paths.
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        auto& argument = arguments[i];
+        if (!argument.empty() && argument.front() != '/' && !argument.starts_with("--"))
+            argument = (fs::path(working_folder) / argument).string();
+    }
+    return arguments;
+}
+
+void handle_second_instance(App& app, std::vector<std::string> const& arguments, std::string const& working_folder)
+{
+    // Relative paths name files in the later process's folder, not in ours.
+    take_launch_arguments(app, resolve_forwarded_arguments(arguments, working_folder), Launch::Later);
 }
 
 } // namespace lumvexa

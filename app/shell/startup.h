@@ -44,8 +44,11 @@ void app_setup(App& app, std::vector<std::string> const& arguments);
 // open, else pending handoff files, else the main window is shown. Any thread.
 void take_launch_arguments(App& app, std::vector<std::string> const& arguments, Launch launch);
 
-// A later launch of the program handed over by the single-instance listener. `working_folder` is
-// not used.
+// Makes the relative paths among a later launch's arguments absolute against that launch's
+// working folder; the program path and "--" options stay as they are.
+[[nodiscard]] std::vector<std::string> resolve_forwarded_arguments(std::vector<std::string> arguments, std::string const& working_folder);
+
+// A later launch of the program handed over by the single-instance listener.
 void handle_second_instance(App& app, std::vector<std::string> const& arguments, std::string const& working_folder);
 
 } // namespace lumvexa

@@ -54,6 +54,15 @@ TEST(Startup, AutomationRequestFlag)
     }
 }
 
+TEST(Startup, LaterLaunchPathsAreResolvedInTheirOwnFolder)
+{
+    using Arguments = std::vector<std::string>;
+    std::string const flag(AUTOMATION_REQUEST_FLAG);
+    EXPECT_EQ(resolve_forwarded_arguments({ "lumvexa", "a.png", "/abs/b.png", "sub/c.png", flag, "r.json", "--lumvexa-no-focus" }, "/home/u"),
+        (Arguments { "lumvexa", "/home/u/a.png", "/abs/b.png", "/home/u/sub/c.png", flag, "/home/u/r.json", "--lumvexa-no-focus" }));
+    EXPECT_EQ(resolve_forwarded_arguments({ "lumvexa", "a.png" }, ""), (Arguments { "lumvexa", "a.png" }));
+}
+
 TEST(Startup, WithoutAutomationQueueOnlyTheFirstLaunchShowsTheMainWindow)
 {
     testing::FakeHost host;
