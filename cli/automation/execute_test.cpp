@@ -87,7 +87,9 @@ TEST_F(AckWaitTest, AnAckWrittenLaterIsPickedUp)
 {
     std::thread writer([&] {
         std::this_thread::sleep_for(50ms);
-        write_text(ack(), ACK);
+        // The application publishes an ACK by a rename; so does this writer.
+        write_text(ack() + ".part", ACK);
+        fs::rename(ack() + ".part", ack());
     });
     auto const result = wait({ 5ms, 5s });
     writer.join();
