@@ -2,6 +2,8 @@
 
 #include "commands/agent_integration/agent_integration.h"
 #include "commands/automation/automation_intake.h"
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
+#include "commands/compare_pipeline/compare_engine.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "core/thread_pool.h"
@@ -41,6 +43,8 @@ void create_shared_state(App& app)
     app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
     app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
     app.agent_integration = load_agent_settings();
+    app.clipboard_auto_pin = std::make_shared<ClipboardAutoPinController>();
+    app.compare_engine = make_compare_engine();
 }
 
 // For the start-up benchmark: one line on standard error when the main page has loaded, stamped

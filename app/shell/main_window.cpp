@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "shell/app.h"
 #include "shell/host_services.h"
 
@@ -32,9 +33,7 @@ bool is_content_window_label(std::string_view label)
 
 bool is_clipboard_auto_pin_enabled(App& app)
 {
-    // Seam: reads the controller's status once ClipboardAutoPinController lands.
-    (void)app;
-    return false;
+    return app.clipboard_auto_pin && read_auto_pin_status(*app.clipboard_auto_pin).enabled;
 }
 
 void show_main_window(App& app)

@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
+#include "commands/state/app_state.h"
 #include "shell/app.h"
 #include "test_support/fake_host.h"
 
@@ -40,6 +42,22 @@ TEST(MainWindow, CloseHidesWhileAnotherContentWindowIsVisible)
         app.host = &host;
         EXPECT_EQ(handle_main_window_close_request(app), closes);
         EXPECT_EQ(host.windows["main"], closes); // kept open means hidden
+    }
+}
+
+TEST(MainWindow, CloseHidesWhileClipboardAutoPinIsEnabled)
+{
+    for (bool enabled : { false, true }) {
+        testing::FakeHost host;
+        host.windows["main"] = true;
+        App app;
+        app.host = &host;
+        app.clipboard_auto_pin = std::make_shared<ClipboardAutoPinController>();
+        AppState settings;
+        settings.clipboard_auto_pin_enabled = enabled;
+        apply_auto_pin_settings(*app.clipboard_auto_pin, settings);
+        EXPECT_EQ(handle_main_window_close_request(app), !enabled);
+        EXPECT_EQ(host.windows["main"], !enabled);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/automation/automation_intake.h"
 #include "commands/automation/automation_request.h"
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/external_input/external_input.h"
 #include "commands/state/app_state.h"
 #include "core/files.h"
@@ -42,8 +43,9 @@ void app_setup(App& app, std::vector<std::string> const& arguments)
 {
     run_cache_housekeeping();
     AppState const settings = read_settings_for_start();
-    // Seam: restore clipboard auto-pin from `settings` once ClipboardAutoPinController lands.
-    (void)settings;
+    // The watcher, shortcut and tray come with the pin windows; the settings apply already.
+    if (app.clipboard_auto_pin)
+        apply_auto_pin_settings(*app.clipboard_auto_pin, settings);
     take_launch_arguments(app, arguments, Launch::First);
 }
 
