@@ -105,8 +105,24 @@ export interface HistoryRecord {
   compare_b_history: HistoryEntry[];
 }
 
-/** The persisted settings record, its 28 keys in their stored order. */
-export interface AppState {
+/** The record of an accepted legal revision: the last twelve keys of the settings record, in order. */
+export interface LegalAcceptance {
+  app_id: string;
+  product_domain: string;
+  platform: string;
+  channel: string;
+  accepted_legal_revision: string;
+  accepted_at: string;
+  version_code: number;
+  legal_content_hash: string;
+  user_agreement_url: string;
+  privacy_policy_url: string;
+  accepted_app_version_code: number;
+  accepted_locale: string;
+}
+
+/** The persisted settings record: 16 keys, then the legal record's 12, in their stored order. */
+export interface AppState extends LegalAcceptance {
   single_folder: string;
   single_last_image: string;
   compare_folder_a: string;
@@ -123,18 +139,6 @@ export interface AppState {
   clipboard_auto_pin_paused: boolean;
   clipboard_auto_pin_shortcut: string;
   clipboard_auto_pin_position: string;
-  app_id: string;
-  product_domain: string;
-  platform: string;
-  channel: string;
-  accepted_legal_revision: string;
-  accepted_at: string;
-  version_code: number;
-  legal_content_hash: string;
-  user_agreement_url: string;
-  privacy_policy_url: string;
-  accepted_app_version_code: number;
-  accepted_locale: string;
 }
 
 export type AutoPinPosition = 'auto' | 'top-left' | 'top-right' | 'bottom-left' | 'bottom-right' | 'center';

@@ -1,5 +1,8 @@
 // The record of an accepted legal revision and the decision whether the terms stand accepted.
+import type { LegalAcceptance } from '$lib/records';
 import { PRODUCT_ORIGIN } from '$lib/site';
+
+export type { LegalAcceptance };
 
 export const REQUIRED_LEGAL_REVISION = '2026-07-01';
 export const APP_ID = '100001';
@@ -8,21 +11,6 @@ export const LEGAL_STORAGE_KEY = 'lumvexa.acceptedLegalConsent';
 
 export type LegalLocale = 'zh-CN' | 'zh-TW' | 'en-US';
 
-/** Field order matters: it is the order of the last twelve keys of the settings record. */
-export interface LegalAcceptance {
-  app_id: string;
-  product_domain: string;
-  platform: string;
-  channel: string;
-  accepted_legal_revision: string;
-  accepted_at: string;
-  version_code: number;
-  legal_content_hash: string;
-  user_agreement_url: string;
-  privacy_policy_url: string;
-  accepted_app_version_code: number;
-  accepted_locale: string;
-}
 
 /** The parts of the update channel information and of an update check result read here. */
 export interface LegalSource {
