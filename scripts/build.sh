@@ -4,5 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:-release}
 shift || true
-cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
+launcher=()
+# A compiler cache carries over between runs on the same machine (CI included).
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "build/$name" -G Ninja "${launcher[@]}" "$@" >/dev/null
 cmake --build "build/$name"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config python3
+  cmake ninja-build g++ pkg-config python3 ccache
   libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libayatana-appindicator3-dev
   libvips-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev
@@ -14,6 +14,8 @@ packages=(
   xvfb xauth fonts-noto-cjk
   # tests
   dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools
+  # real photographs for end-to-end tests and benchmarks (tests/e2e/photos.py)
+  forensics-samples-files
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = --bench ]; then
