@@ -176,15 +176,7 @@ Result<std::string> read_all(int fd, size_t max_bytes)
 
 } // namespace
 
-Result<std::string> read_file(fs::path const& path)
-{
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        return error(system_error_text(errno));
-    return read_all(file.get(), SIZE_MAX);
-}
-
-Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, FollowLinks follow)
+Result<FileDescriptor> open_regular_file(fs::path const& path, FollowLinks follow)
 {
     int const flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow == FollowLinks::No ? O_NOFOLLOW : 0);
     FileDescriptor file(::open(path.c_str(), flags));
@@ -197,6 +189,17 @@ Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, Fo
         return error(system_error_text(EISDIR));
     if (!S_ISREG(info.st_mode))
         return error("Not a regular file.");
+    if (::fcntl(file.get(), F_SETFL, O_RDONLY) != 0)
+        return error(system_error_text(errno));
+    return file;
+}
+
+Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, FollowLinks follow)
+{
+    auto const file = TRY(open_regular_file(path, follow));
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0)
+        return error(system_error_text(errno));
     if (static_cast<uint64_t>(info.st_size) > max_bytes)
         return error("File is larger than " + std::to_string(max_bytes) + " bytes.");
     return read_all(file.get(), max_bytes);

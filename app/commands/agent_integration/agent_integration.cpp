@@ -193,14 +193,15 @@ Result<void> save_agent_settings(PersistedAgentSettings const& settings)
     auto const path = app_data_path(AGENT_SETTINGS_FILE);
     if (!path)
         return error("Unable to resolve Lumvexa application data directory.");
-    return write_file_atomic(*path, render_agent_settings(settings));
+    return replace_json_file(*path, render_agent_settings(settings), AGENT_SETTINGS_MAX_BYTES,
+        [](std::string_view old) { return read_agent_settings(old).has_value(); });
 }
 
 std::shared_ptr<AgentIntegrationController> load_agent_settings()
 {
     PersistedAgentSettings settings;
     if (auto const path = app_data_path(AGENT_SETTINGS_FILE)) {
-        if (auto const bytes = read_file(*path)) {
+        if (auto const bytes = read_data_file(*path, AGENT_SETTINGS_MAX_BYTES)) {
             if (auto read = read_agent_settings(*bytes))
                 settings = std::move(*read);
         }

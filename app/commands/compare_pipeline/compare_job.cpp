@@ -259,7 +259,7 @@ Result<PreparedComparePair> run_compare_job(CompareEngine& engine, fs::path cons
     fs::path const metrics_file = metrics_cache_path(image_core::compute_cache_key({ "metrics", signature_a, signature_b, COMPARE_ALGORITHM }));
     CompareProfile& profile = answer.profile;
 
-    if (auto const text = read_file(metrics_file)) {
+    if (auto const text = read_regular_file(metrics_file, METRICS_FILE_MAX_BYTES)) {
         if (auto const cached = read_cached_metrics(*text, signature_a, signature_b)) {
             answer.metrics = *cached;
             profile.metrics_cache_hit = true;

@@ -56,7 +56,7 @@ Store load_store(std::string_view name, Result<Store> (*parse)(std::string_view)
     auto const path = app_data_path(name);
     if (!path)
         return {};
-    auto text = read_file(*path);
+    auto const text = read_data_file(*path, HISTORY_FILE_MAX_BYTES);
     if (!text)
         return {};
     auto store = parse(*text);
@@ -67,7 +67,7 @@ template<typename Store>
 Result<void> save_store(std::string_view name, std::string const& text, Result<Store> (*parse)(std::string_view))
 {
     auto const path = TRY(data_file_path(name));
-    return replace_json_file(path, text, [parse](std::string_view old) { return parse(old).has_value(); });
+    return replace_json_file(path, text, HISTORY_FILE_MAX_BYTES, [parse](std::string_view old) { return parse(old).has_value(); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumvexa {
 namespace {

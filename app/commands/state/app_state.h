@@ -18,6 +18,8 @@ namespace lumvexa {
 // The auto-pin shortcut when none is stored (Ctrl+Alt+A on Linux, linux-decisions.md).
 inline constexpr std::string_view DEFAULT_AUTO_PIN_SHORTCUT = "Ctrl+Alt+A";
 inline constexpr std::string_view APP_STATE_FILE_NAME = "state.json";
+// Far above any real settings record; a larger "state.json" counts as damaged.
+inline constexpr size_t APP_STATE_MAX_BYTES = size_t(1) << 20;
 
 // The fields in their order: the order of the file, of the answers and of the positional form.
 // Texts are stored as given: nothing is trimmed, checked or normalised here.
