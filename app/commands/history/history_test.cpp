@@ -201,6 +201,19 @@ TEST_F(History, LenientAndRefusedFiles)
     }
 }
 
+TEST_F(History, AFifoInPlaceOfAFileNeverBlocks)
+{
+    fs::create_directories(m_history.parent_path());
+    ASSERT_EQ(::mkfifo(m_history.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(m_positions.c_str(), 0600), 0);
+    EXPECT_EQ(position("single", "/a"), "null");
+    ASSERT_EQ(add("single", folder("a")), "null");
+    ASSERT_EQ(set_position("single", "/a", "x.png"), "null");
+    EXPECT_EQ(position("single", "/a"), "\"x.png\"");
+    EXPECT_TRUE(fs::is_fifo(m_dir / "lumvexa/history.json.bad"));
+    EXPECT_TRUE(fs::is_fifo(m_dir / "lumvexa/folder_positions.json.bad"));
+}
+
 TEST_F(History, UnusableFilesAreKeptAsBadAndFailedSavesAreReported)
 {
     write_text(m_history, "{ damaged");
