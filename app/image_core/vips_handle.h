@@ -20,8 +20,8 @@ struct GFree {
     void operator()(void* memory) const { g_free(memory); }
 };
 
-// Starts libvips once per process, with its operation cache off: a cached load would answer a
-// file's old pixels after the file changed. Any thread.
+// Starts libvips once per process, with its operation cache off (a cached load would answer a
+// file's old pixels after the file changed) and its untrusted operations blocked. Any thread.
 void ensure_vips();
 
 // Takes and clears libvips' error buffer, trimmed; `fallback` when it was empty.
