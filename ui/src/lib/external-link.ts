@@ -12,6 +12,7 @@ export async function openExternalLink(address: string): Promise<void> {
   try {
     await invoke('open_external_url', { url: url.toString() });
   } catch {
+    // Without the host's opener the web view opens it itself.
     window.open(address, '_blank', 'noopener,noreferrer');
   }
 }

@@ -20,6 +20,7 @@ async function pick(label: string, options: FileDialogOptions): Promise<string[]
   }
   console.debug(`[perf] ${label} ${(performance.now() - started).toFixed(1)}ms`);
   const paths = answer === null ? [] : Array.isArray(answer) ? answer : [answer];
+  // The path stays usable in this run without the registration, so a failure is only logged.
   await Promise.all(
     paths.map((path) =>
       invoke('register_security_scoped_path', { path }).catch((error: unknown) =>

@@ -1,6 +1,7 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
+import type { ClipboardAutoPinStatus } from '$lib/records';
 
 const ACCEPTED = {
   accepted_legal_revision: '2026-07-01',
@@ -193,7 +194,9 @@ describe('given accepted terms', () => {
   it('applies auto-pin status events', async () => {
     const host = installFakeHost(accepted());
     const { settings, shell } = await startPage(host);
-    host.emit('clipboard-auto-pin:status', { enabled: true, paused: true, shortcut: '', position: '', error: 'Invalid shortcut: x' });
+    // Empty texts stand for the defaults.
+    const status = { enabled: true, paused: true, shortcut: '', position: '', error: 'Invalid shortcut: x' };
+    host.emit('clipboard-auto-pin:status', status as unknown as ClipboardAutoPinStatus);
     expect(settings.autoPinEnabled).toBe(true);
     expect(settings.autoPinShortcut).toBe('Ctrl+Alt+A');
     expect(settings.autoPinPosition).toBe('auto');
