@@ -4,8 +4,8 @@
 
 namespace lumvexa {
 
-using Json = nlohmann::json;
-// Records whose member order is part of a file format.
-using OrderedJson = nlohmann::ordered_json;
+// Objects keep their members in the order they were written or read: answers and records come out
+// in the order their formats give.
+using Json = nlohmann::ordered_json;
 
 } // namespace lumvexa

@@ -41,9 +41,9 @@ Result<Json> parse_json_document(std::string_view text, std::span<std::string_vi
     return value;
 }
 
-std::string format_json_file(OrderedJson const& value)
+std::string format_json_file(Json const& value)
 {
-    return value.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
 Result<fs::path> data_file_path(std::string_view name)

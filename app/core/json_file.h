@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 [[nodiscard]] Result<Json> parse_json_document(std::string_view text, std::span<std::string_view const> unique_keys = {});
 
 // The pretty form of the application's JSON files: two-space indent, ": ", no final line break.
-[[nodiscard]] std::string format_json_file(OrderedJson const& value);
+[[nodiscard]] std::string format_json_file(Json const& value);
 
 // The path of `name` in the data folder, or an error text when there is no data folder.
 [[nodiscard]] Result<fs::path> data_file_path(std::string_view name);

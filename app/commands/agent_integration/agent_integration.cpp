@@ -163,10 +163,10 @@ std::optional<PersistedAgentSettings> read_agent_settings(std::string_view bytes
 
 std::string render_agent_settings(PersistedAgentSettings const& settings)
 {
-    auto const nullable_json = [](auto const& value) { return value ? OrderedJson(*value) : OrderedJson(nullptr); };
-    OrderedJson agents = OrderedJson::array();
+    auto const nullable_json = [](auto const& value) { return value ? Json(*value) : Json(nullptr); };
+    Json agents = Json::array();
     for (auto const& agent : settings.paired_agents) {
-        OrderedJson item = OrderedJson::object();
+        Json item = Json::object();
         item["id"] = agent.id;
         item["name"] = agent.name;
         item["token_hash"] = agent.token_hash;
@@ -174,14 +174,14 @@ std::string render_agent_settings(PersistedAgentSettings const& settings)
         item["last_used_at"] = nullable_json(agent.last_used_at);
         agents.push_back(std::move(item));
     }
-    OrderedJson directories = OrderedJson::array();
+    Json directories = Json::array();
     for (auto const& directory : settings.authorized_directories) {
-        OrderedJson item = OrderedJson::object();
+        Json item = Json::object();
         item["path"] = directory.path;
         item["bookmark"] = nullable_json(directory.bookmark);
         directories.push_back(std::move(item));
     }
-    OrderedJson file = OrderedJson::object();
+    Json file = Json::object();
     file["enabled"] = settings.enabled;
     file["paired_agents"] = std::move(agents);
     file["authorized_directories"] = std::move(directories);

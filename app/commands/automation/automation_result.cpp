@@ -3,8 +3,10 @@
 #include "core/files.h"
 #include "shell/command.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 namespace lumvexa {
 
@@ -77,6 +79,27 @@ Result<void> read_field(size_t index, Json const& value, AutomationResult& resul
 
 bool is_optional_field(size_t index) { return index == 2 || index == 7 || index == 8; }
 
+// The metrics are a map: written with their keys in byte order at every depth.
+Json with_sorted_keys(Json const& value)
+{
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (auto const& element : value)
+            out.push_back(with_sorted_keys(element));
+        return out;
+    }
+    if (!value.is_object())
+        return value;
+    std::vector<std::string> keys;
+    for (auto const& [key, member] : value.items())
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    Json out = Json::object();
+    for (auto const& key : keys)
+        out[key] = with_sorted_keys(value.at(key));
+    return out;
+}
+
 } // namespace
 
 Result<AutomationResult> read_automation_result(Json const& value)
@@ -106,19 +129,18 @@ Result<AutomationResult> read_automation_result(Json const& value)
 
 std::string render_automation_ack(AutomationResult const& result)
 {
-    auto const optional = [](std::optional<std::string> const& text) { return text ? OrderedJson(*text) : OrderedJson(nullptr); };
-    OrderedJson ack = OrderedJson::object();
+    auto const optional = [](std::optional<std::string> const& text) { return text ? Json(*text) : Json(nullptr); };
+    Json ack = Json::object();
     ack["ok"] = result.ok;
     ack["command"] = result.command;
     ack["workspace"] = optional(result.workspace);
     ack["message"] = result.message;
     ack["artifacts"] = result.artifacts;
-    // Json keeps object keys in byte order; the ordered copy keeps that order when written.
-    ack["metrics"] = OrderedJson::parse(result.metrics.dump(-1, ' ', false, Json::error_handler_t::replace));
+    ack["metrics"] = with_sorted_keys(result.metrics);
     ack["warnings"] = result.warnings;
     ack["error_code"] = optional(result.error_code);
     ack["path"] = optional(result.path);
-    return ack.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
+    return ack.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
 Result<void> write_automation_ack(std::filesystem::path const& ack_path, AutomationResult const& result)

@@ -54,8 +54,8 @@ struct PreparedComparePair {
     CompareProfile profile;
 };
 
-[[nodiscard]] OrderedJson to_json(CompareResult const&);
-[[nodiscard]] OrderedJson to_json(PreparedComparePair const&);
+[[nodiscard]] Json to_json(CompareResult const&);
+[[nodiscard]] Json to_json(PreparedComparePair const&);
 
 struct Size {
     uint32_t width { 0 };

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(History, NothingStoredAnswersEmptyAndCreatesNothing)
 {
-    EXPECT_EQ(answer(call_command("get_history")), R"({"compare_a_history":[],"compare_b_history":[],"single_folder_history":[]})");
+    EXPECT_EQ(answer(call_command("get_history")), R"({"single_folder_history":[],"compare_a_history":[],"compare_b_history":[]})");
     EXPECT_EQ(position("single", "/x"), "null");
     EXPECT_FALSE(fs::exists(m_dir / "lumvexa"));
 }

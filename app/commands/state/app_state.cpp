@@ -120,9 +120,9 @@ Result<AppState> parse_app_state_text(std::string_view text)
     return app_state_from_json(TRY(parse_json_document(text, FIELD_KEYS)));
 }
 
-OrderedJson app_state_to_json(AppState const& state)
+Json app_state_to_json(AppState const& state)
 {
-    OrderedJson object = OrderedJson::object();
+    Json object = Json::object();
     for (auto const& field : APP_STATE_FIELDS)
         std::visit([&](auto member) { object[field.key] = state.*member; }, field.member);
     return object;

@@ -74,7 +74,7 @@ extern AppStateField const APP_STATE_FIELDS[28];
 [[nodiscard]] Result<AppState> parse_app_state_text(std::string_view text);
 
 // The record as an object of its 28 keys in field order.
-[[nodiscard]] OrderedJson app_state_to_json(AppState const& state);
+[[nodiscard]] Json app_state_to_json(AppState const& state);
 
 // The exact text of "state.json": pretty-printed, two-space indent, no final line break.
 [[nodiscard]] std::string format_app_state_file(AppState const& state);
