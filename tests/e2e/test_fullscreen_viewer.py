@@ -8,7 +8,6 @@ import os
 import pathlib
 import subprocess
 import tempfile
-import time
 
 from harness import AppTestCase, WebDriverError, main, screen_size, wait_until, xprop, xwininfo
 from photos import photo_folder
@@ -179,17 +178,18 @@ class FullscreenViewer(AppTestCase):
             switch_to_label(app, "fullscreen-viewer")
             wait_until(lambda: app.driver.execute(
                 "return document.querySelector('.page-label')?.textContent") == "3/3", what="the session")
-            time.sleep(1)  # the session also arrives by event, which hides the bar
             for theme in ("light", "dark"):
                 app.driver.execute(f"document.documentElement.dataset.theme = '{theme}'")
                 self.assertTrue(app.driver.execute(
                     "return [...document.querySelectorAll('.viewer-controls [aria-label]')]"
                     ".some((b) => b.getAttribute('aria-label') === arguments[0])", expected))
-                app.driver.execute("""
+                # The session by event and the end of showing hide the bar: open the popup until it stays.
+                wait_until(lambda: app.driver.execute_async("""
                     const bar = document.querySelector('.viewer-controls');
                     bar.dispatchEvent(new PointerEvent('pointerenter'));
-                    if (!bar.querySelector('.playback-popup')) bar.querySelector('.playback-wrapper button').click();""")
-                app.driver.execute_async("setTimeout(() => requestAnimationFrame(() => done()), 500)")
+                    if (!bar.querySelector('.playback-popup')) bar.querySelector('.playback-wrapper button').click();
+                    setTimeout(() => requestAnimationFrame(() => done(!!bar.querySelector('.playback-popup'))), 1500);"""),
+                           what="the playback popup")
                 target = SCREENSHOTS / f"viewer-{theme}-{language}.png"
                 target.write_bytes(app.driver.screenshot_png())
                 # Half size and a palette keep the committed pictures small.
