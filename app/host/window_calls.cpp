@@ -2,8 +2,8 @@
 
 #include "host/bridge.h"
 #include "host/windows.h"
-#include "shell/command.h"
-#include "shell/reply.h"
+#include "command_interface/command.h"
+#include "command_interface/reply.h"
 
 #include <algorithm>
 #include <cmath>

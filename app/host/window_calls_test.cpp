@@ -5,8 +5,8 @@
 #include "host/bridge.h"
 #include "host/main_loop.h"
 #include "host/windows.h"
-#include "shell/app.h"
-#include "shell/reply.h"
+#include "command_interface/app.h"
+#include "command_interface/reply.h"
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,6 @@
 // A stand-in for the native host in tests: records every call and emits events on demand.
 
-import type { CommandName, HostCallName } from './host';
+import type { CommandName, Events, HostCallName } from './host';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -13,7 +13,7 @@ export interface FakeHost {
   callsOf(name: CallName): Record<string, unknown>[];
   /** Every event sent to a window, as [label, event, payload]. */
   emitted: [string, string, unknown][];
-  emit(event: string, payload: unknown): void;
+  emit<K extends keyof Events>(event: K, payload: Events[K]): void;
 }
 
 /** Installs a fake host whose commands answer through `handlers` (an unknown name rejects). */

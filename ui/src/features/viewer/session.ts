@@ -3,7 +3,7 @@
 
 import type { Transform } from '$lib/canvas';
 import type { SignedRecord } from '$lib/image-url';
-import { clampPinMaxEdge } from '$lib/stores/settings';
+import { clampPinMaxEdge } from '../settings/settings-state.svelte';
 import { playbackIntervals, type PlaybackMode } from '$lib/stores/browse';
 
 /** One image of the single viewer; other keys of the record are ignored. */

@@ -2,8 +2,7 @@
 // and reports to the main window. The page draws from it; its methods are the only writers.
 
 import { centredRect, clampPan, fitScale, loadImageWithReadability, rotatedSize, type LoadedImage, type Rect, type Size, type Transform } from '$lib/canvas';
-import { exitIfNoVisibleContentWindows } from '$lib/commands';
-import { emitTo } from '$lib/host';
+import { emitTo, invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
 import type { PlaybackMode } from '$lib/stores/browse';
 import { closeWindow } from '$lib/windows';
@@ -38,7 +37,7 @@ const defaultEnvironment: ViewerEnvironment = {
   reportIndex: (report) => void emitTo(MAIN_WINDOW, 'fullscreen:index', report).catch(() => undefined),
   reportPlayback: (report) => void emitTo(MAIN_WINDOW, 'fullscreen:playback', report).catch(() => undefined),
   async closeWindow() {
-    await exitIfNoVisibleContentWindows().catch(() => undefined);
+    await invoke('exit_if_no_visible_content_windows').catch(() => undefined);
     await closeWindow();
   },
 };
