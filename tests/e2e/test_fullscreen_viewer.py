@@ -8,6 +8,7 @@ import os
 import pathlib
 import subprocess
 import tempfile
+import time
 
 from harness import AppTestCase, WebDriverError, main, screen_size, wait_until, xprop, xwininfo
 from photos import photo_folder
@@ -178,12 +179,13 @@ class FullscreenViewer(AppTestCase):
             switch_to_label(app, "fullscreen-viewer")
             wait_until(lambda: app.driver.execute(
                 "return document.querySelector('.page-label')?.textContent") == "3/3", what="the session")
+            time.sleep(3)  # showing ends by hiding the bar; a busy machine takes its time
             for theme in ("light", "dark"):
                 app.driver.execute(f"document.documentElement.dataset.theme = '{theme}'")
                 self.assertTrue(app.driver.execute(
                     "return [...document.querySelectorAll('.viewer-controls [aria-label]')]"
                     ".some((b) => b.getAttribute('aria-label') === arguments[0])", expected))
-                # The session by event and the end of showing hide the bar: open the popup until it stays.
+                # The session by event hides the bar too: open the popup until it stays.
                 wait_until(lambda: app.driver.execute_async("""
                     const bar = document.querySelector('.viewer-controls');
                     bar.dispatchEvent(new PointerEvent('pointerenter'));
