@@ -74,6 +74,13 @@ def open_single(app, images, index=0, session_id="browse-1", **extra):
     assert answer == "ok", answer
 
 
+def open_multi(app, items):
+    answer = app.driver.execute_async(OPEN_VIEWER, "multi-fullscreen-viewer", "/?view=multi-fullscreen",
+                                      "Lumvexa Free Compare Fullscreen", "lumvexa.multiFullscreen.session",
+                                      "multi-fullscreen:session", {"items": items})
+    assert answer == "ok", answer
+
+
 def x_window(app, title):
     """The visible X window of the application with this title, or None."""
     for window in app.window_ids(only_visible=True):
@@ -165,6 +172,28 @@ class FullscreenViewer(AppTestCase):
         switch_to_label(app, "fullscreen-viewer")
         wait_until(lambda: app.driver.execute("return document.querySelector('.page-label')?.textContent") == "2/2",
                    what="the newest session")
+
+    def test_multi_viewer_shows_every_image_and_closes_on_escape(self):
+        app, main_window, _ = self.start_viewer_app()
+        open_multi(app, [{"id": f"i{i}", "path": str(path), "filename": path.name, "content_signature": ""}
+                         for i, path in enumerate(self.photos)])
+        viewer = wait_until(lambda: x_window(app, "Lumvexa Free Compare Fullscreen"), what="the multi viewer")
+        width, height = screen_size()
+        wait_until(lambda: (xwininfo(viewer)["width"], xwininfo(viewer)["height"]) == (width, height),
+                   what="the multi viewer to cover the monitor")
+        switch_to_label(app, "multi-fullscreen-viewer")
+        wait_until(lambda: app.driver.execute(
+            "return document.querySelectorAll('.multi-fullscreen-cell.loaded').length") == 3, what="three images")
+        widths = "return [...document.querySelectorAll('.multi-fullscreen-cell img')].map((i) => i.offsetWidth)"
+        fitted = app.driver.execute(widths)
+        app.driver.execute("document.querySelector('button[aria-label=\"Zoom all in\"]').click()")
+        zoomed = wait_until(lambda: (lambda now: now if now != fitted else None)(app.driver.execute(widths)),
+                            what="every image zoomed")
+        for before, after in zip(fitted, zoomed):
+            self.assertAlmostEqual(after / before, 1.12, delta=0.01)
+        press(app, ESCAPE)
+        wait_until(lambda: x_window(app, "Lumvexa Free Compare Fullscreen") is None, what="the multi viewer to close")
+        wait_until(lambda: focused_window() == main_window, what="the focus back on the main window")
 
     def test_reference_screenshots(self):
         """Rewrites the reference pictures of the viewer when asked to."""
