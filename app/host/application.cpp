@@ -1,23 +1,21 @@
 #include "host/application.h"
 
-#include "commands/agent_integration/agent_integration.h"
-#include "commands/automation/automation_intake.h"
-#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
-#include "commands/compare_pipeline/compare_engine.h"
+#include "command_interface/app.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "core/thread_pool.h"
 #include "host/app_context.h"
 #include "host/bridge.h"
+#include "host/clipboard.h"
 #include "host/desktop.h"
 #include "host/file_dialog.h"
 #include "host/gobject.h"
 #include "host/main_loop.h"
 #include "host/single_instance.h"
 #include "host/web_context.h"
+#include "host/window_calls.h"
 #include "host/windows.h"
-#include "shell/app.h"
-#include "shell/external_open.h"
+#include "shell/assembly.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
@@ -35,16 +33,6 @@ std::string current_folder()
 {
     GCharPtr const folder(g_get_current_dir());
     return folder ? folder.get() : std::string();
-}
-
-// The six shared state objects, in their order. Owners that are not built yet leave their slot empty.
-void create_shared_state(App& app)
-{
-    app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
-    app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
-    app.agent_integration = load_agent_settings();
-    app.clipboard_auto_pin = std::make_shared<ClipboardAutoPinController>();
-    app.compare_engine = make_compare_engine();
 }
 
 // For the start-up benchmark: one line on standard error when the main page has loaded, stamped
@@ -98,7 +86,7 @@ int run(int argc, char** argv)
     });
     WebKitWebContext* web_context = create_web_context(WebContextOptions {
         .content_security_policy = context->content_security_policy,
-        .asset_scope = supported_images_scope(),
+        .asset_scope = is_servable_asset,
         .automation_view = [&windows]() -> WebKitWebView* {
             auto* main = windows->find(MAIN_WINDOW_LABEL);
             return main ? main->view : nullptr;
@@ -108,10 +96,15 @@ int run(int argc, char** argv)
     bridge->add_host_call(std::string(FILE_DIALOG_CALL), [windows](Json const& args, std::string const& label, Reply& reply) {
         answer_file_dialog_call(*windows, args, label, reply);
     });
+    add_window_calls(*bridge, *windows);
     windows->set_close_rule([&app](std::string const& label) { return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
-    auto* desktop = new Desktop(*windows);
-    app.host = desktop;
+    auto* desktop = new GtkDesktop(*windows);
+    app.main_thread = desktop;
+    app.events = desktop;
+    app.windows = desktop;
+    app.clipboard = new GtkClipboardReader;
+    app.desktop = desktop;
     app.pool = new ThreadPool(ThreadPool::default_size());
 
     Window& main_window = windows->open(context->main_window);

@@ -1,6 +1,5 @@
 #include "host/asset_scheme.h"
 
-#include "commands/scanner/image_file.h"
 #include "core/files.h"
 #include "host/gobject.h"
 
@@ -87,11 +86,6 @@ std::optional<AssetFile> open_asset(std::string const& requested, AssetScope con
     GCharPtr const type(g_content_type_guess(canonical.get(), nullptr, 0, &uncertain));
     GCharPtr const mime(g_content_type_get_mime_type(type.get()));
     return AssetFile { file.release_value(), int64_t(facts.st_size), mime ? mime.get() : "application/octet-stream" };
-}
-
-AssetScope supported_images_scope()
-{
-    return [](std::string const& path) { return is_supported_image_file(path); };
 }
 
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope)

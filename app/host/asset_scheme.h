@@ -17,9 +17,6 @@ namespace lumvexa::host {
 // path with its links resolved.
 using AssetScope = std::function<bool(std::string const& path)>;
 
-// The scope of the application: supported image files only.
-[[nodiscard]] AssetScope supported_images_scope();
-
 // A file a page may read, opened once: what is served is what was checked.
 struct AssetFile {
     FileDescriptor file;

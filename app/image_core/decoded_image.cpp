@@ -86,17 +86,6 @@ VipsImage* load(ImageFormat format, int fd)
     return out;
 }
 
-// One libvips step that replaces `image`; false with libvips' error set when it fails.
-template<typename Step>
-bool replace(VipsImagePtr& image, Step step)
-{
-    VipsImage* out = nullptr;
-    if (step(image.get(), &out) != 0)
-        return false;
-    image.reset(out);
-    return true;
-}
-
 // Brings a loaded image to one of the layouts the application names: up to four bands of 8-bit,
 // 16-bit or float samples, colour in RGB.
 Result<PixelLayout> normalise(VipsImagePtr& image)

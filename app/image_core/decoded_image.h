@@ -4,6 +4,7 @@
 // RGB or RGBA, each with 8-bit, 16-bit or 32-bit float samples.
 
 #include "core/file_descriptor.h"
+#include "core/glib_memory.h"
 #include "core/result.h"
 #include "image_core/image_format.h"
 #include "image_core/vips_handle.h"

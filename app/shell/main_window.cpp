@@ -1,8 +1,8 @@
 #include "shell/main_window.h"
 
+#include "command_interface/app.h"
+#include "command_interface/desktop.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
-#include "shell/app.h"
-#include "shell/host_services.h"
 
 #include <chrono>
 #include <thread>
@@ -14,10 +14,10 @@ namespace {
 constexpr auto QUIT_RULE_DELAY = std::chrono::milliseconds(180);
 
 // A content window other than "main" that the user can see keeps the main window from closing.
-bool other_content_window_visible(HostServices& host)
+bool other_content_window_visible(WindowControl& windows)
 {
-    for (auto const& label : host.window_labels()) {
-        if (label != MAIN_WINDOW_LABEL && is_content_window_label(label) && host.is_window_visible(label))
+    for (auto const& label : windows.window_labels()) {
+        if (label != MAIN_WINDOW_LABEL && is_content_window_label(label) && windows.is_window_visible(label))
             return true;
     }
     return false;
@@ -36,25 +36,14 @@ bool is_clipboard_auto_pin_enabled(App& app)
     return app.clipboard_auto_pin && read_auto_pin_status(*app.clipboard_auto_pin).enabled;
 }
 
-void show_main_window(App& app)
-{
-    // There is no activation policy on Linux: showing, focusing and the urgency hint stand in for it.
-    HostServices& host = *app.host;
-    if (!host.window_exists(MAIN_WINDOW_LABEL))
-        return;
-    host.show_window(MAIN_WINDOW_LABEL);
-    host.focus_window(MAIN_WINDOW_LABEL);
-    host.request_user_attention(MAIN_WINDOW_LABEL);
-}
-
 void hide_main_window(App& app)
 {
-    app.host->hide_window(MAIN_WINDOW_LABEL);
+    app.windows->hide_window(MAIN_WINDOW_LABEL);
 }
 
 bool handle_main_window_close_request(App& app)
 {
-    if (other_content_window_visible(*app.host) || is_clipboard_auto_pin_enabled(app)) {
+    if (other_content_window_visible(*app.windows) || is_clipboard_auto_pin_enabled(app)) {
         hide_main_window(app);
         return false;
     }
@@ -66,12 +55,12 @@ void quit_when_no_window_visible(App& app)
     std::this_thread::sleep_for(QUIT_RULE_DELAY);
     if (is_clipboard_auto_pin_enabled(app))
         return;
-    HostServices& host = *app.host;
-    for (auto const& label : host.window_labels()) {
-        if (is_content_window_label(label) && host.is_window_visible(label))
+    WindowControl& windows = *app.windows;
+    for (auto const& label : windows.window_labels()) {
+        if (is_content_window_label(label) && windows.is_window_visible(label))
             return;
     }
-    host.exit(0);
+    app.desktop->exit(0);
 }
 
 } // namespace lumvexa

@@ -1,8 +1,8 @@
 #include "commands/automation/automation_request.h"
 
+#include "command_interface/command.h"
 #include "core/files.h"
 #include "core/strict_json.h"
-#include "shell/command.h"
 
 #include <cmath>
 #include <cstdio>
@@ -477,12 +477,21 @@ std::optional<std::filesystem::path> automation_ack_path_for(std::filesystem::pa
     return absolute.parent_path() / (name.substr(0, dot) + ".ack.json");
 }
 
+std::optional<std::string> find_automation_request_path(std::vector<std::string> const& arguments)
+{
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == AUTOMATION_REQUEST_FLAG)
+            return arguments[i + 1];
+    }
+    return std::nullopt;
+}
+
 Result<AutomationRequest> parse_automation_request(std::filesystem::path const& path)
 {
     auto const bytes = TRY(read_regular_file(path, MAX_AUTOMATION_REQUEST_BYTES));
     auto request = TRY(deserialize_automation_request(bytes));
     if (auto const& ack = request.options.ack_path) {
-        // Acknowledgements go only where the request's own tool waits: linux-decisions.md.
+        // Acknowledgements go only where the request's own tool waits, never where a file says.
         auto const expected = automation_ack_path_for(path);
         std::error_code failure;
         auto const given = std::filesystem::absolute(*ack, failure);

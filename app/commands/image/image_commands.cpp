@@ -2,7 +2,7 @@
 
 #include "commands/image/save_image_transform.h"
 #include "commands/image/thumbnail.h"
-#include "commands/metadata/file_signature.h"
+#include "commands/scanner/file_signature.h"
 #include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
 #include "core/base64.h"
@@ -20,7 +20,7 @@ struct ThumbnailRequest {
 };
 
 // The path and the effective size (0 means the default); sizes above the bound are an argument
-// error, so one call cannot ask for gigabytes (linux-decisions.md).
+// error, so one call cannot ask for gigabytes.
 Result<ThumbnailRequest> thumbnail_request(CommandCall const& call)
 {
     ThumbnailRequest request { call.args.required<std::string>("path"), call.args.required<uint32_t>("size") };

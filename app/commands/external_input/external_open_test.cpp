@@ -1,7 +1,8 @@
-#include "shell/external_open.h"
+#include "commands/external_input/external_open.h"
 
-#include "shell/app.h"
-#include "shell/dispatch.h"
+#include "command_interface/app.h"
+#include "command_interface/dispatcher.h"
+#include "commands/external_input/external_input.h"
 #include "test_support/fake_host.h"
 
 #include <gtest/gtest.h>
@@ -13,30 +14,32 @@ Json take_pending(App& app)
 {
     Json answer;
     Reply reply([&](Result<Json> result) { answer = result ? *result : Json(result.error()); });
-    EXPECT_TRUE(dispatch_command(app, "take_pending_external_open_paths", Json::object(), "main", reply));
+    EXPECT_TRUE(Dispatcher(external_input_commands()).dispatch(app, "take_pending_external_open_paths", Json::object(), "main", reply));
     return answer;
 }
 
 TEST(ExternalOpen, BatchesAreQueuedAnnouncedAndTakenWhole)
 {
-    testing::FakeHost host;
-    host.windows["main"] = false;
+    testing::FakeEvents events;
+    testing::FakeWindows windows;
+    windows.visible["main"] = false;
     App app;
-    app.host = &host;
+    app.events = &events;
+    app.windows = &windows;
     app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
     auto& queue = *app.pending_external_open_paths;
 
     EXPECT_FALSE(emit_external_open_paths(app, queue, {}));
-    EXPECT_TRUE(host.events.empty());
-    EXPECT_TRUE(host.operations.empty());
+    EXPECT_TRUE(events.sent.empty());
+    EXPECT_TRUE(windows.operations.empty());
 
     EXPECT_TRUE(emit_external_open_paths(app, queue, { "/a.png", "/b.jpg" }));
     EXPECT_TRUE(emit_external_open_paths(app, queue, { "/c.gif" }));
-    ASSERT_EQ(host.events.size(), 2u);
-    EXPECT_EQ(host.events[0].target, "*");
-    EXPECT_EQ(host.events[0].name, "external-open:paths-available");
-    EXPECT_TRUE(host.events[0].payload.is_null());
-    EXPECT_TRUE(host.windows["main"]);
+    ASSERT_EQ(events.sent.size(), 2u);
+    EXPECT_EQ(events.sent[0].target, "*");
+    EXPECT_EQ(events.sent[0].name, "external-open:paths-available");
+    EXPECT_TRUE(events.sent[0].payload.is_null());
+    EXPECT_TRUE(windows.visible["main"]);
 
     EXPECT_EQ(take_pending(app), (Json { "/a.png", "/b.jpg", "/c.gif" }));
     EXPECT_EQ(take_pending(app), Json::array());
@@ -44,12 +47,14 @@ TEST(ExternalOpen, BatchesAreQueuedAnnouncedAndTakenWhole)
 
 TEST(ExternalOpen, WithoutMainWindowPathsAreQueuedSilently)
 {
-    testing::FakeHost host;
+    testing::FakeEvents events;
+    testing::FakeWindows windows;
     App app;
-    app.host = &host;
+    app.events = &events;
+    app.windows = &windows;
     PendingExternalOpenPaths queue;
     EXPECT_TRUE(emit_external_open_paths(app, queue, { "/a.png" }));
-    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(events.sent.empty());
     EXPECT_EQ(queue.take(), std::vector<std::string> { "/a.png" });
 }
 

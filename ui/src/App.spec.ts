@@ -1,0 +1,25 @@
+import { render } from '@testing-library/svelte';
+import { afterEach, describe, expect, it } from 'vitest';
+import { installFakeHost } from '$lib/fake-host';
+import App from './App.svelte';
+
+afterEach(() => {
+  delete window.lumvexaHost;
+  history.replaceState(null, '', '/');
+});
+
+describe('a secondary page', () => {
+  it.each([
+    ['?view=fullscreen', 'fullscreen-1'],
+    ['?view=multi-fullscreen', 'multi-fullscreen-1'],
+    ['', 'pin-3'],
+    ['', 'pin-controls-3'],
+  ])('%s in window %s loads no settings', async (query, label) => {
+    history.replaceState(null, '', `/${query}`);
+    const host = installFakeHost({}, label);
+    const { container } = render(App);
+    await Promise.resolve();
+    expect(host.calls.filter(([name]) => name.endsWith('_app_state'))).toEqual([]);
+    expect(container.querySelector('.app-shell')).toBeNull();
+  });
+});
