@@ -4,6 +4,7 @@
 #include "commands/automation/automation_intake.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/compare_pipeline/compare_engine.h"
+#include "commands/pin/pin_controls_monitor.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "core/thread_pool.h"
@@ -45,6 +46,7 @@ void create_shared_state(App& app)
     app.agent_integration = load_agent_settings();
     app.clipboard_auto_pin = std::make_shared<ClipboardAutoPinController>();
     app.compare_engine = make_compare_engine();
+    app.pin_controls_monitor = std::make_shared<PinControlsMonitor>();
 }
 
 // For the start-up benchmark: one line on standard error when the main page has loaded, stamped

@@ -10,6 +10,7 @@ namespace lumvexa::host {
 
 Desktop::Desktop(Windows& windows)
     : m_windows(windows)
+    , m_tool_windows(windows)
 {
 }
 

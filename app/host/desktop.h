@@ -3,6 +3,7 @@
 // HostServices over GTK and WebKit: the windows, the events to their pages, the main loop.
 
 #include "host/clipboard.h"
+#include "host/tool_windows.h"
 #include "host/windows.h"
 #include "shell/host_services.h"
 
@@ -28,6 +29,7 @@ public:
     void exit(int status) override;
 
     Clipboard& clipboard() override { return m_clipboard; }
+    DesktopWindows& desktop_windows() override { return m_tool_windows; }
 
 private:
     // Runs `operation` on the window `label` (when it exists) on the main thread.
@@ -37,6 +39,7 @@ private:
 
     Windows& m_windows;
     GtkClipboardReader m_clipboard;
+    ToolWindows m_tool_windows;
 };
 
 } // namespace lumvexa::host

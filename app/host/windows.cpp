@@ -44,12 +44,24 @@ Window& Windows::open(WindowSpec const& spec)
     gtk_window_set_default_size(window, spec.width, spec.height);
     gtk_window_set_resizable(window, spec.resizable);
     gtk_window_set_decorated(window, spec.decorated);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    if (spec.min_width || spec.min_height) {
-        GdkGeometry geometry {};
-        geometry.min_width = spec.min_width.value_or(1);
-        geometry.min_height = spec.min_height.value_or(1);
-        gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    if (spec.x && spec.y)
+        gtk_window_move(window, *spec.x, *spec.y);
+    else
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(window, spec.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
+    if (spec.on_all_workspaces)
+        gtk_window_stick(window);
+    gtk_window_set_focus_on_map(window, spec.focus);
+    gtk_window_set_accept_focus(window, spec.focusable);
+    if (spec.transparent) {
+        // The page paints every pixel; with a compositor the rest stays see-through.
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
+            gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+        gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+        GdkRGBA const clear { 0, 0, 0, 0 };
+        webkit_web_view_set_background_color(view, &clear);
     }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
@@ -68,7 +80,16 @@ Window& Windows::open(WindowSpec const& spec)
     });
 
     Window& entry = m_windows[spec.label];
-    entry = Window { spec.label, window, view, false, {} };
+    entry = Window { spec.label, window, view, false, {}, {}, GdkWindowHints(0), std::nullopt };
+    GdkGeometry limits {};
+    limits.min_width = spec.min_width.value_or(1);
+    limits.min_height = spec.min_height.value_or(1);
+    limits.max_width = spec.max_width.value_or(G_MAXSHORT);
+    limits.max_height = spec.max_height.value_or(G_MAXSHORT);
+    auto const limit_hints = GdkWindowHints((spec.min_width || spec.min_height ? GDK_HINT_MIN_SIZE : 0) | (spec.max_width || spec.max_height ? GDK_HINT_MAX_SIZE : 0));
+    if (limit_hints)
+        set_geometry(entry, limits, limit_hints);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), binding);
     webkit_web_view_load_uri(view, ("app://localhost/" + spec.url).c_str());
     if (spec.visible)
         show(entry);
@@ -106,6 +127,24 @@ void Windows::emit(Window& window, std::string const& event, std::string const& 
         return;
     }
     Bridge::deliver_event(window.view, event, payload_json);
+}
+
+void Windows::set_geometry(Window& window, GdkGeometry const& geometry, GdkWindowHints hints)
+{
+    if (hints & GDK_HINT_MIN_SIZE) {
+        window.geometry.min_width = geometry.min_width;
+        window.geometry.min_height = geometry.min_height;
+    }
+    if (hints & GDK_HINT_MAX_SIZE) {
+        window.geometry.max_width = geometry.max_width;
+        window.geometry.max_height = geometry.max_height;
+    }
+    if (hints & GDK_HINT_ASPECT) {
+        window.geometry.min_aspect = geometry.min_aspect;
+        window.geometry.max_aspect = geometry.max_aspect;
+    }
+    window.hints = GdkWindowHints(window.hints | hints);
+    gtk_window_set_geometry_hints(window.window, nullptr, &window.geometry, window.hints);
 }
 
 void Windows::show(Window& window)
@@ -188,6 +227,14 @@ gboolean Windows::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
         return TRUE;
     }
     return FALSE;
+}
+
+gboolean Windows::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    auto const& binding = *static_cast<Binding*>(data);
+    if (auto* window = binding.windows->find(binding.label); window && event->type == GDK_BUTTON_PRESS)
+        window->last_press = Window::Press { int(event->button), int(event->x_root), int(event->y_root), event->time };
+    return FALSE; // the page still gets the press
 }
 
 gboolean Windows::on_focus_in(GtkWidget* widget, GdkEvent*, gpointer)

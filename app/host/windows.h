@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,17 @@ struct Window {
     // Events wait here while the page loads.
     bool page_ready { false };
     std::vector<std::pair<std::string, std::string>> pending_events;
+    // The size hints last given, changed piece by piece.
+    GdkGeometry geometry {};
+    GdkWindowHints hints { GdkWindowHints(0) };
+    // The last button press on the page, which a window move drag starts from.
+    struct Press {
+        int button { 0 };
+        int root_x { 0 };
+        int root_y { 0 };
+        guint32 time { 0 };
+    };
+    std::optional<Press> last_press;
 };
 
 class Windows {
@@ -50,6 +62,9 @@ public:
     // Sends an event to one window; it waits while the page loads.
     void emit(Window& window, std::string const& event, std::string const& payload_json);
 
+    // Replaces the size hints of `hints` by those of `geometry`, keeping the others.
+    static void set_geometry(Window&, GdkGeometry const& geometry, GdkWindowHints hints);
+
     static void show(Window&);
     static void hide(Window&);
     static void focus(Window&);
@@ -63,6 +78,7 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
 
     struct Binding;
 

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/result.h"
 #include "shell/clipboard.h"
+#include "shell/desktop_windows.h"
 
 #include <functional>
 #include <string>
@@ -47,6 +48,9 @@ public:
 
     // The desktop clipboard.
     [[nodiscard]] virtual Clipboard& clipboard() = 0;
+
+    // Window geometry, monitors, the pointer and the settings of pin windows.
+    [[nodiscard]] virtual DesktopWindows& desktop_windows() = 0;
 };
 
 } // namespace lumvexa

@@ -20,6 +20,114 @@ public:
     Result<std::optional<ClipboardImageData>> read_image() override { return answer; }
 };
 
+// Windows with frames the test sets; operations are recorded as "<what> <label>[ <value>]".
+class FakeDesktopWindows final : public DesktopWindows {
+public:
+    explicit FakeDesktopWindows(std::map<std::string, bool>& visible, std::mutex& mutex)
+        : m_visible(visible)
+        , m_mutex(mutex)
+    {
+    }
+
+    std::map<std::string, Rect> frames;
+    std::vector<ToolWindowSpec> opened;
+    std::vector<std::string> operations;
+    std::vector<Monitor> all_monitors { Monitor { { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 } } };
+    std::optional<PointerState> pointer_state;
+    std::optional<std::string> drag_failure;
+
+    Result<void> open_tool_window(ToolWindowSpec const& spec) override
+    {
+        std::lock_guard const lock(m_mutex);
+        opened.push_back(spec);
+        m_visible[spec.label] = spec.visible;
+        auto const position = spec.position.value_or(Point {});
+        frames[spec.label] = Rect { position.x, position.y, spec.width, spec.height };
+        return {};
+    }
+    void destroy_window(std::string_view label) override
+    {
+        std::lock_guard const lock(m_mutex);
+        if (m_visible.erase(std::string(label)))
+            operations.push_back("destroy " + std::string(label));
+        frames.erase(std::string(label));
+    }
+    std::optional<Rect> window_frame(std::string_view label) override
+    {
+        std::lock_guard const lock(m_mutex);
+        auto const it = frames.find(std::string(label));
+        return it == frames.end() || !m_visible.contains(it->first) ? std::nullopt : std::optional(it->second);
+    }
+    Result<void> move_window(std::string_view label, Point top_left) override
+    {
+        return change(label, "move", [&](Rect& frame) { frame.x = top_left.x, frame.y = top_left.y; });
+    }
+    Result<void> resize_window(std::string_view label, double width, double height) override
+    {
+        return change(label, "resize", [&](Rect& frame) { frame.width = width, frame.height = height; });
+    }
+    void set_window_size_limits(std::string_view label, double, double, double, double) override { record("limits", label, ""); }
+    Result<void> set_window_aspect(std::string_view label, double width, double height, double min_width, double min_height) override
+    {
+        record("aspect", label, fmt(width) + "x" + fmt(height) + " min " + fmt(min_width) + "x" + fmt(min_height));
+        return {};
+    }
+    Result<void> set_window_opacity(std::string_view label, double opacity) override
+    {
+        record("opacity", label, fmt(opacity));
+        return {};
+    }
+    void set_window_ignores_pointer(std::string_view label, bool ignore) override { record("ignore", label, ignore ? "true" : "false"); }
+    void set_window_cursor(std::string_view label, CursorIcon icon) override { record("cursor", label, std::to_string(int(icon))); }
+    void set_window_focusable(std::string_view label, bool focusable) override { record("focusable", label, focusable ? "true" : "false"); }
+    Result<void> begin_window_move_drag(std::string_view label) override
+    {
+        record("drag", label, "");
+        if (drag_failure)
+            return error(*drag_failure);
+        return {};
+    }
+    std::vector<Monitor> monitors() override { return all_monitors; }
+    std::optional<Monitor> primary_monitor() override
+    {
+        return all_monitors.empty() ? std::nullopt : std::optional(all_monitors.front());
+    }
+    std::optional<PointerState> pointer() override
+    {
+        std::lock_guard const lock(m_mutex);
+        return pointer_state;
+    }
+
+private:
+    static std::string fmt(double value)
+    {
+        auto text = std::to_string(value);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.ends_with('.'))
+            text.pop_back();
+        return text;
+    }
+    void record(char const* what, std::string_view label, std::string const& value)
+    {
+        std::lock_guard const lock(m_mutex);
+        operations.push_back(std::string(what) + " " + std::string(label) + (value.empty() ? "" : " " + value));
+    }
+    template<typename Change>
+    Result<void> change(std::string_view label, char const* what, Change&& apply)
+    {
+        std::lock_guard const lock(m_mutex);
+        auto const it = frames.find(std::string(label));
+        if (it == frames.end())
+            return error("window not found");
+        apply(it->second);
+        operations.push_back(std::string(what) + " " + std::string(label));
+        return {};
+    }
+
+    std::map<std::string, bool>& m_visible;
+    std::mutex& m_mutex;
+};
+
 class FakeHost final : public HostServices {
 public:
     struct Event {
@@ -28,6 +136,7 @@ public:
         Json payload;
     };
 
+    std::mutex table_mutex; // guards the tables below and those of fake_windows
     // Window table: label -> visible.
     std::map<std::string, bool> windows;
     std::vector<Event> events;
@@ -39,25 +148,25 @@ public:
     void post(std::function<void()> job) override { job(); }
     void emit_to(std::string_view label, std::string_view event, Json payload) override
     {
-        std::lock_guard const lock(m_mutex);
+        std::lock_guard const lock(table_mutex);
         events.push_back({ std::string(label), std::string(event), std::move(payload) });
     }
     void emit_all(std::string_view event, Json payload) override { emit_to("*", event, std::move(payload)); }
 
     bool window_exists(std::string_view label) override
     {
-        std::lock_guard const lock(m_mutex);
+        std::lock_guard const lock(table_mutex);
         return windows.contains(std::string(label));
     }
     bool is_window_visible(std::string_view label) override
     {
-        std::lock_guard const lock(m_mutex);
+        std::lock_guard const lock(table_mutex);
         auto const it = windows.find(std::string(label));
         return it != windows.end() && it->second;
     }
     std::vector<std::string> window_labels() override
     {
-        std::lock_guard const lock(m_mutex);
+        std::lock_guard const lock(table_mutex);
         std::vector<std::string> labels;
         for (auto const& [label, visible] : windows)
             labels.push_back(label);
@@ -80,17 +189,19 @@ public:
     FakeClipboard fake_clipboard;
     Clipboard& clipboard() override { return fake_clipboard; }
 
+    FakeDesktopWindows fake_windows { windows, table_mutex };
+    DesktopWindows& desktop_windows() override { return fake_windows; }
+
 private:
     void operate(char const* what, std::string_view label, std::optional<bool> visible = std::nullopt)
     {
-        std::lock_guard const lock(m_mutex);
+        std::lock_guard const lock(table_mutex);
         operations.push_back(std::string(what) + " " + std::string(label));
         auto const it = windows.find(std::string(label));
         if (it != windows.end() && visible)
             it->second = *visible;
     }
 
-    std::mutex m_mutex;
 };
 
 } // namespace lumvexa::testing
