@@ -3,7 +3,7 @@
 // DesktopWindows over GTK on X11: window geometry, monitors, the pointer and the settings of pins
 // and their controls windows, through the application's one window table.
 
-#include "shell/desktop_windows.h"
+#include "command_interface/desktop_windows.h"
 
 namespace lumvexa::host {
 

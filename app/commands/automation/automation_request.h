@@ -3,6 +3,8 @@
 // The automation request that lumvexa-cli writes as a JSON file: its record, the strict reader and
 // the compact writer that hands queued requests to the interface.
 
+#include "commands/pin/pin_position.h"
+#include "core/enum_text.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -20,7 +22,6 @@ namespace lumvexa {
 enum class AutomationView { Fit, Actual, Center };
 enum class CompareMode { SideBySide, Difference, Overlay };
 enum class PinSource { Browse, CompareA, CompareB, CompareResult, FreeCompare };
-enum class PinPosition { TopLeft, TopRight, BottomLeft, BottomRight, Center };
 enum class DirComparePairing { Sequence, SameName, NormalizedName };
 enum class DirCompareStart { First, LargestDiff, FirstMissing, FirstSizeMismatch };
 enum class SnapshotWorkspace { Browse, Compare, FreeCompare, Pin };
@@ -28,8 +29,6 @@ enum class SnapshotFormat { Png };
 enum class ClipboardWatchAction { On, Off, Pause, Resume, Toggle, Configure };
 
 // The one text of each value, in the enumeration's order.
-template<typename E>
-struct EnumTexts;
 template<>
 struct EnumTexts<AutomationView> {
     static constexpr std::array<std::string_view, 3> texts { "fit", "actual", "center" };
@@ -41,10 +40,6 @@ struct EnumTexts<CompareMode> {
 template<>
 struct EnumTexts<PinSource> {
     static constexpr std::array<std::string_view, 5> texts { "browse", "compare-a", "compare-b", "compare-result", "free-compare" };
-};
-template<>
-struct EnumTexts<PinPosition> {
-    static constexpr std::array<std::string_view, 5> texts { "top-left", "top-right", "bottom-left", "bottom-right", "center" };
 };
 template<>
 struct EnumTexts<DirComparePairing> {
@@ -66,24 +61,6 @@ template<>
 struct EnumTexts<ClipboardWatchAction> {
     static constexpr std::array<std::string_view, 6> texts { "on", "off", "pause", "resume", "toggle", "configure" };
 };
-
-template<typename E>
-[[nodiscard]] constexpr std::string_view enum_text(E value)
-{
-    return EnumTexts<E>::texts[static_cast<size_t>(value)];
-}
-
-// Matches byte for byte; letter case counts.
-template<typename E>
-[[nodiscard]] constexpr std::optional<E> enum_from_text(std::string_view text)
-{
-    auto const& texts = EnumTexts<E>::texts;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i] == text)
-            return static_cast<E>(i);
-    }
-    return std::nullopt;
-}
 
 struct AutomationOptions {
     bool json { false };
@@ -182,6 +159,14 @@ inline constexpr size_t MAX_AUTOMATION_REQUEST_BYTES = 1 << 20;
 // Reads one request from the bytes of a request file: strict JSON, one object nested at most 127
 // deep, then only JSON white space. Fails with a one-line text naming the problem. Any thread.
 [[nodiscard]] Result<AutomationRequest> deserialize_automation_request(std::string_view bytes);
+
+// The launch argument that names a request file: lumvexa-cli starts the application with
+// `--lumvexa-automation-request PATH`.
+inline constexpr std::string_view AUTOMATION_REQUEST_FLAG = "--lumvexa-automation-request";
+
+// The argument after the first automation request flag that has one; nothing when there is none.
+// `arguments` starts with the program path.
+[[nodiscard]] std::optional<std::string> find_automation_request_path(std::vector<std::string> const& arguments);
 
 // Reads the request file at `path` (used exactly as given): a regular file of at most
 // MAX_AUTOMATION_REQUEST_BYTES. A request whose ack_path is anything but the tool's own name

@@ -18,7 +18,6 @@ struct App;
 
 // Opens the pin window of a pin request that names an image file or the clipboard. Main thread
 // only. Answers the new pin's id, nothing when no image was available, or the failure text.
-// Defined by the pin module.
 [[nodiscard]] Result<std::optional<std::string>> open_pin_for_automation_request(App&, AutomationRequest const&);
 
 // The clipboard auto-pin status a clipboard-watch request reports.

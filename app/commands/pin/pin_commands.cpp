@@ -3,7 +3,7 @@
 #include "commands/pin/pin_controls_monitor.h"
 #include "commands/pin/pin_session.h"
 #include "commands/pin/pin_windows.h"
-#include "shell/app.h"
+#include "command_interface/app.h"
 
 namespace lumvexa {
 

@@ -2,8 +2,8 @@
 
 #include "commands/pin/pin_windows.h"
 #include "core/detached_thread.h"
-#include "shell/app.h"
-#include "shell/host_services.h"
+#include "command_interface/app.h"
+#include "command_interface/host_services.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #include "commands/pin/pin_controls_monitor.h"
 
-#include "shell/app.h"
+#include "command_interface/app.h"
 #include "test_support/fake_host.h"
 
 #include <gtest/gtest.h>

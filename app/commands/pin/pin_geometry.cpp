@@ -85,11 +85,11 @@ Extent captured_size(Extent pixels, std::optional<double> source_scale)
     return scaled_at_least_one(at_least_one, 1 / *source_scale);
 }
 
-Extent pin_window_size(Extent captured, std::optional<WindowSize> requested, NaturalSize natural, uint32_t max_edge_setting, Extent limit)
+Extent pin_window_size(Extent captured, std::optional<Extent> requested, NaturalSize natural, uint32_t max_edge_setting, Extent limit)
 {
     Extent size = captured;
     if (requested) {
-        size = { requested->width, requested->height };
+        size = *requested;
     } else if (natural == NaturalSize::No) {
         double const edge = max_edge_setting == 0 ? 480 : std::clamp<double>(max_edge_setting, 320, 960);
         double const ratio = std::min(1.0, edge / std::max({ double(captured.width), double(captured.height), 1.0 }));

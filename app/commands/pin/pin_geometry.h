@@ -3,9 +3,10 @@
 // The pure rules of pin windows: labels, size, position, the controls window's placement, the
 // pointer's region and the cursor. Sizes and positions are logical points. Any thread.
 
-#include "commands/automation/automation_request.h"
+#include "commands/pin/pin_position.h"
+#include "core/enum_text.h"
 #include "core/result.h"
-#include "shell/desktop_windows.h"
+#include "command_interface/desktop_windows.h"
 
 #include <chrono>
 #include <cstdint>
@@ -48,7 +49,7 @@ enum class NaturalSize {
 // The window's content size: the requested size, else the captured size (natural) or the captured
 // size fitted to the maximum edge setting (0: 480, else 320..960, never enlarged); then the longer
 // side raised to 48 and each side capped by `limit` on its own.
-[[nodiscard]] Extent pin_window_size(Extent captured, std::optional<WindowSize> requested, NaturalSize, uint32_t max_edge_setting, Extent limit);
+[[nodiscard]] Extent pin_window_size(Extent captured, std::optional<Extent> requested, NaturalSize, uint32_t max_edge_setting, Extent limit);
 
 // The minimum content size that keeps the aspect ratio: the longer side 48 points.
 [[nodiscard]] Extent pin_minimum_content_size(Extent content);

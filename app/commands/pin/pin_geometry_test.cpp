@@ -31,7 +31,7 @@ TEST(PinGeometry, WindowSize)
     Extent const no_limit { 4096, 4096 };
     struct Case {
         Extent captured;
-        std::optional<WindowSize> requested;
+        std::optional<Extent> requested;
         NaturalSize natural;
         uint32_t max_edge;
         Extent limit;
@@ -47,9 +47,9 @@ TEST(PinGeometry, WindowSize)
         { { 20, 10 }, {}, NaturalSize::No, 480, no_limit, { 48, 24 } },     // the longer side at least 48
         { { 1, 1 }, {}, NaturalSize::No, 480, no_limit, { 48, 48 } },
         { { 8000, 1 }, {}, NaturalSize::No, 480, no_limit, { 480, 1 } },
-        { { 8000, 2000 }, WindowSize { 2000, 50 }, NaturalSize::No, 480, { 1392, 827 }, { 1392, 50 } }, // each side clamped alone
+        { { 8000, 2000 }, Extent { 2000, 50 }, NaturalSize::No, 480, { 1392, 827 }, { 1392, 50 } }, // each side clamped alone
         { { 800, 600 }, {}, NaturalSize::Yes, 480, no_limit, { 800, 600 } },
-        { { 800, 600 }, WindowSize { 0, 0 }, NaturalSize::Yes, 480, no_limit, { 48, 48 } },
+        { { 800, 600 }, Extent { 0, 0 }, NaturalSize::Yes, 480, no_limit, { 48, 48 } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.captured.width << "x" << c.captured.height << " edge " << c.max_edge);

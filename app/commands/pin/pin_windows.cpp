@@ -1,6 +1,5 @@
 #include "commands/pin/pin_windows.h"
 
-#include "commands/automation/native_requests.h"
 #include "commands/metadata/image_info.h"
 #include "commands/pin/pasteboard_image.h"
 #include "commands/pin/pin_session.h"
@@ -8,9 +7,9 @@
 #include "commands/state/app_state.h"
 #include "core/detached_thread.h"
 #include "core/path_text.h"
-#include "shell/app.h"
-#include "shell/host_services.h"
-#include "shell/main_window.h"
+#include "command_interface/app.h"
+#include "command_interface/host_services.h"
+#include "command_interface/windows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,7 +59,7 @@ std::string encode_query_value(std::string_view value)
     return encoded;
 }
 
-Result<std::optional<std::string>> pin_source_path(App& app, PinRequest const& pin)
+Result<std::optional<std::string>> pin_source_path(App& app, DirectPinRequest const& pin)
 {
     if (pin.image)
         return std::optional(*pin.image);
@@ -156,12 +155,9 @@ Result<void> build_pin_controls_window(App& app, std::string const& pin_id, Cont
 
 } // namespace
 
-Result<std::optional<std::string>> open_direct_pin_window(App& app, AutomationRequest const& request, DirectPinPlacement const& placement)
+Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinRequest const& pin, DirectPinPlacement const& placement)
 {
-    auto const* pin = std::get_if<PinRequest>(&request.kind);
-    if (!pin)
-        return std::optional<std::string> {};
-    auto const source = TRY(pin_source_path(app, *pin));
+    auto const source = TRY(pin_source_path(app, pin));
     if (!source)
         return std::optional<std::string> {};
     std::string const& path = *source;
@@ -177,7 +173,7 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, AutomationRe
     Extent const pixels { std::max<uint32_t>(1, info->width), std::max<uint32_t>(1, info->height) };
     Extent const captured = captured_size(pixels, placement.source_scale);
     Extent const limit = pin_size_limit(primary);
-    Extent const size = pin_window_size(captured, pin->size, placement.natural_size, read_app_state_file().pin_max_edge, limit);
+    Extent const size = pin_window_size(captured, pin.size, placement.natural_size, read_app_state_file().pin_max_edge, limit);
 
     std::string const pin_id = std::to_string(since_epoch(std::chrono::nanoseconds {})) + "-" + std::to_string(::getpid());
     PinSession const session {
@@ -191,9 +187,9 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, AutomationRe
         .captured_css_height = captured.height,
         .snapshot_pixel_width = pixels.width,
         .snapshot_pixel_height = pixels.height,
-        .initial_opacity = pin->opacity,
-        .always_on_top = pin->always_on_top,
-        .focus = request.options.focus,
+        .initial_opacity = pin.opacity,
+        .always_on_top = pin.always_on_top,
+        .focus = pin.focus,
         .created_at = since_epoch(std::chrono::milliseconds {}),
     };
     TRY(write_pin_session(session));
@@ -201,7 +197,7 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, AutomationRe
     std::optional<Point> position;
     if (placement.explicit_position) {
         position = clamp_pin_position(windows.monitors(), primary, size, *placement.explicit_position);
-    } else if ((position = pin_position_on_monitor(primary, size, pin->position)) && placement.cascade_index) {
+    } else if ((position = pin_position_on_monitor(primary, size, pin.position)) && placement.cascade_index) {
         position = clamp_pin_position(windows.monitors(), primary, size, cascade_pin_position(*position, *placement.cascade_index));
     }
 
@@ -215,20 +211,15 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, AutomationRe
         .position = position,
         .max_width = double(limit.width),
         .max_height = double(limit.height),
-        .keep_above = pin->always_on_top,
-        .focused = request.options.focus,
+        .keep_above = pin.always_on_top,
+        .focused = pin.focus,
     }));
     TRY(configure_pin_native_window(app, label, captured));
-    TRY(windows.set_window_opacity(label, std::clamp(pin->opacity, 0.0, 1.0)));
-    if (request.options.focus)
+    TRY(windows.set_window_opacity(label, std::clamp(pin.opacity, 0.0, 1.0)));
+    if (pin.focus)
         app.host->focus_window(label);
-    schedule_pin_controls_window(app, pin_id, ControlsMode::Full, pin->always_on_top);
+    schedule_pin_controls_window(app, pin_id, ControlsMode::Full, pin.always_on_top);
     return std::optional(pin_id);
-}
-
-Result<std::optional<std::string>> open_pin_for_automation_request(App& app, AutomationRequest const& request)
-{
-    return open_direct_pin_window(app, request);
 }
 
 Result<void> configure_pin_content_window(App& app, std::string_view pin_id)

@@ -4,7 +4,6 @@
 // or the clipboard, the controls window beside each pin, and the window operations that the pin
 // monitor shares. Main thread unless said otherwise.
 
-#include "commands/automation/automation_request.h"
 #include "commands/pin/pin_geometry.h"
 #include "core/result.h"
 
@@ -16,6 +15,17 @@ namespace lumvexa {
 
 struct App;
 
+// A pin of an image file or, without one, of the clipboard's image.
+struct DirectPinRequest {
+    std::optional<std::string> image;
+    bool clipboard { false };
+    std::optional<Extent> size;
+    double opacity { 1 }; // applied clamped to 0..1, kept as given in the session
+    bool always_on_top { true };
+    PinPosition position { PinPosition::Center };
+    bool focus { true };
+};
+
 struct DirectPinPlacement {
     std::optional<Point> explicit_position;
     std::optional<uint32_t> cascade_index;
@@ -23,10 +33,9 @@ struct DirectPinPlacement {
     NaturalSize natural_size { NaturalSize::No };
 };
 
-// Opens the pin window of a pin request naming an image file or the clipboard, after writing its
-// session file; its controls window follows 150 ms later. Answers the pin id, nothing when there is
-// no image to pin, or the failure text.
-[[nodiscard]] Result<std::optional<std::string>> open_direct_pin_window(App&, AutomationRequest const&, DirectPinPlacement const& = {});
+// Opens the pin window, after writing its session file; its controls window follows 150 ms later.
+// Answers the pin id, nothing when there is no image to pin, or the failure text.
+[[nodiscard]] Result<std::optional<std::string>> open_direct_pin_window(App&, DirectPinRequest const&, DirectPinPlacement const& = {});
 
 // The pin page's window set-up: keeps the content's aspect ratio with a minimum whose longer side
 // is 48 points.

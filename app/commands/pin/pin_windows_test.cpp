@@ -1,7 +1,7 @@
 #include "commands/pin/pin_windows.h"
 
 #include "commands/pin/pin_session.h"
-#include "shell/app.h"
+#include "command_interface/app.h"
 #include "test_support/fake_host.h"
 #include "test_support/test_images.h"
 #include "test_support/test_support.h"
@@ -28,10 +28,6 @@ struct DirectPinTest : ::testing::Test {
 
     void SetUp() override { app.host = &host; }
 
-    AutomationRequest pin_request(PinRequest pin)
-    {
-        return AutomationRequest { .options = {}, .kind = std::move(pin) };
-    }
 };
 
 TEST_F(DirectPinTest, PinsAnImageFile)
@@ -41,7 +37,7 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     testing::write_image(photo, 800, 200, 3, [](uint32_t, uint32_t, int) { return 128.0; });
     host.fake_windows.all_monitors = { Monitor { { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } } };
 
-    auto const opened = open_direct_pin_window(app, pin_request({ .image = photo.string(), .position = PinPosition::TopRight, .opacity = 1.7 }));
+    auto const opened = open_direct_pin_window(app, DirectPinRequest { .image = photo.string(), .opacity = 1.7, .position = PinPosition::TopRight });
     ASSERT_TRUE(opened) << opened.error();
     ASSERT_TRUE(*opened);
     auto const& pin_id = **opened;
@@ -81,14 +77,13 @@ TEST_F(DirectPinTest, RefusesWhatIsNoImage)
 {
     auto const text = cache / "notes.txt";
     testing::write_text(text, "hello");
-    EXPECT_EQ(open_direct_pin_window(app, pin_request({ .image = text.string() })).error(), "Unsupported image file: " + text.string());
-    EXPECT_EQ(open_direct_pin_window(app, pin_request({ .image = cache.path().string() })).error(), "Unsupported image file: " + cache.path().string());
+    EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = text.string() }).error(), "Unsupported image file: " + text.string());
+    EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = cache.path().string() }).error(), "Unsupported image file: " + cache.path().string());
     EXPECT_FALSE(fs::exists(cache / "pin-sessions"));
 
     // No image and no clipboard, or a clipboard without an image: nothing to pin.
-    EXPECT_FALSE(open_direct_pin_window(app, pin_request({})).value());
-    EXPECT_FALSE(open_direct_pin_window(app, pin_request({ .clipboard = true })).value());
-    EXPECT_FALSE(open_direct_pin_window(app, AutomationRequest { .kind = ShowRequest {} }).value());
+    EXPECT_FALSE(open_direct_pin_window(app, DirectPinRequest {}).value());
+    EXPECT_FALSE(open_direct_pin_window(app, DirectPinRequest { .clipboard = true }).value());
     EXPECT_TRUE(host.fake_windows.opened.empty());
 }
 
