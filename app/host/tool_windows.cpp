@@ -115,7 +115,7 @@ Result<void> ToolWindows::open_tool_window(ToolWindowSpec const& spec)
 
 void ToolWindows::destroy_window(std::string_view label)
 {
-    queue_on_window(m_windows, label, [](Window& window) { gtk_widget_destroy(GTK_WIDGET(window.window)); });
+    MainLoop::run_on_main([this, label = std::string(label)] { m_windows.destroy(label); });
 }
 
 std::optional<Rect> ToolWindows::window_frame(std::string_view label)
@@ -137,7 +137,7 @@ std::optional<Rect> ToolWindows::window_frame(std::string_view label)
 Result<void> ToolWindows::move_window(std::string_view label, Point top_left)
 {
     return on_window(m_windows, label, Result<void>(error(std::string(WINDOW_NOT_FOUND))), [&](Window& window) -> Result<void> {
-        gtk_window_move(window.window, to_int(top_left.x), to_int(top_left.y));
+        Windows::move(window, to_int(top_left.x), to_int(top_left.y));
         return {};
     });
 }
@@ -145,7 +145,7 @@ Result<void> ToolWindows::move_window(std::string_view label, Point top_left)
 Result<void> ToolWindows::resize_window(std::string_view label, double width, double height)
 {
     return on_window(m_windows, label, Result<void>(error(std::string(WINDOW_NOT_FOUND))), [&](Window& window) -> Result<void> {
-        gtk_window_resize(window.window, std::max(1, to_int(width)), std::max(1, to_int(height)));
+        Windows::resize(window, std::max(1, to_int(width)), std::max(1, to_int(height)));
         return {};
     });
 }
@@ -153,23 +153,16 @@ Result<void> ToolWindows::resize_window(std::string_view label, double width, do
 void ToolWindows::set_window_size_limits(std::string_view label, double min_width, double min_height, double max_width, double max_height)
 {
     queue_on_window(m_windows, label, [=](Window& window) {
-        GdkGeometry limits {};
-        limits.min_width = to_int(min_width);
-        limits.min_height = to_int(min_height);
-        limits.max_width = to_int(max_width);
-        limits.max_height = to_int(max_height);
-        Windows::set_geometry(window, limits, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+        window.min_size = std::pair { to_int(min_width), to_int(min_height) };
+        Windows::set_max_size(window, std::pair { to_int(max_width), to_int(max_height) });
     });
 }
 
 Result<void> ToolWindows::set_window_aspect(std::string_view label, double width, double height, double min_width, double min_height)
 {
     return on_window(m_windows, label, Result<void>(error("Pin native handle is unavailable.")), [&](Window& window) -> Result<void> {
-        GdkGeometry hints {};
-        hints.min_aspect = hints.max_aspect = width / height;
-        hints.min_width = to_int(min_width);
-        hints.min_height = to_int(min_height);
-        Windows::set_geometry(window, hints, GdkWindowHints(GDK_HINT_ASPECT | GDK_HINT_MIN_SIZE));
+        window.min_size = std::pair { to_int(min_width), to_int(min_height) };
+        Windows::set_aspect(window, width / height);
         return {};
     });
 }
@@ -217,10 +210,7 @@ void ToolWindows::set_window_focusable(std::string_view label, bool focusable)
 Result<void> ToolWindows::begin_window_move_drag(std::string_view label)
 {
     return on_window(m_windows, label, Result<void>(error(std::string(WINDOW_NOT_FOUND))), [](Window& window) -> Result<void> {
-        if (!window.last_press)
-            return error("no button press to drag the window from");
-        auto const& press = *window.last_press;
-        gtk_window_begin_move_drag(window.window, press.button, press.root_x, press.root_y, press.time);
+        Windows::start_dragging(window);
         return {};
     });
 }

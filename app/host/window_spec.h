@@ -5,9 +5,9 @@
 
 namespace lumvexa::host {
 
-// How a window is made. Sizes are logical pixels; a window without a position is centred.
+// How a window is made. Sizes and positions are logical pixels; a window without a position is
+// centred.
 struct WindowSpec {
-
     std::string label;
     std::string url; // a page of the application, relative to app://localhost/
     std::string title;
@@ -29,7 +29,6 @@ struct WindowSpec {
     bool on_all_workspaces { false };
     bool focusable { true };
     bool transparent { false }; // no background: the page paints every pixel
-
 };
 
 } // namespace lumvexa::host

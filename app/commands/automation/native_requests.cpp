@@ -23,7 +23,7 @@ Result<std::optional<std::string>> open_pin_for_automation_request(App& app, Aut
     });
 }
 
-Result<AutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const& request)
+Result<ClipboardAutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const& request)
 {
     if (!operations)
         return error(std::string(AUTO_PIN_CONTROLLER_MISSING_TEXT));
@@ -62,7 +62,7 @@ void acknowledge_direct_pin(AutomationRequest const& request, Result<std::option
     }
 }
 
-void acknowledge_clipboard_watch(AutomationRequest const& request, Result<AutoPinStatus> const& outcome)
+void acknowledge_clipboard_watch(AutomationRequest const& request, Result<ClipboardAutoPinStatus> const& outcome)
 {
     if (!outcome) {
         std::fprintf(stderr, "Failed to apply clipboard-watch request: %s\n", outcome.error().c_str());
@@ -72,7 +72,7 @@ void acknowledge_clipboard_watch(AutomationRequest const& request, Result<AutoPi
     Json const metrics {
         { "enabled", outcome->enabled },
         { "paused", outcome->paused },
-        { "position", outcome->position },
+        { "position", auto_pin_position_word(outcome->position) },
         { "shortcut", outcome->shortcut },
     };
     acknowledge_automation_request(request, true, "Updated Lumvexa clipboard auto pin.", std::nullopt, metrics);
