@@ -6,11 +6,13 @@
 #include "core/thread_pool.h"
 #include "host/app_context.h"
 #include "host/bridge.h"
+#include "host/clipboard.h"
 #include "host/desktop.h"
 #include "host/file_dialog.h"
 #include "host/gobject.h"
 #include "host/main_loop.h"
 #include "host/single_instance.h"
+#include "host/tool_windows.h"
 #include "host/web_context.h"
 #include "host/window_calls.h"
 #include "host/windows.h"
@@ -103,8 +105,13 @@ int run(int argc, char** argv)
         return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app);
     });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
-    auto* desktop = new Desktop(*windows);
-    app.host = desktop;
+    auto* desktop = new GtkDesktop(*windows);
+    app.main_thread = desktop;
+    app.events = desktop;
+    app.windows = desktop;
+    app.clipboard = new GtkClipboardReader;
+    app.desktop = desktop;
+    app.desktop_windows = new ToolWindows(*windows);
     app.pool = new ThreadPool(ThreadPool::default_size());
 
     Window& main_window = windows->open(context->main_window);

@@ -1,9 +1,16 @@
 #pragma once
 
-// A HostServices for unit tests: windows are a table of labels and visibility, events and window
-// operations are recorded, posted jobs run at once, exit is recorded instead of ending the process.
+// Fakes of the host's services for unit tests, one per facility: a test sets on App only those it
+// uses. Posted jobs run at once, windows are a table of labels and visibility, events and calls
+// are recorded, and exit is recorded instead of ending the process.
 
-#include "command_interface/host_services.h"
+#include "command_interface/app.h"
+#include "command_interface/clipboard.h"
+#include "command_interface/desktop.h"
+#include "command_interface/desktop_windows.h"
+#include "command_interface/events.h"
+#include "command_interface/main_thread.h"
+#include "command_interface/window_control.h"
 
 #include <map>
 #include <mutex>
@@ -13,19 +20,92 @@
 
 namespace lumvexa::testing {
 
-// A clipboard whose answer the test sets.
-class FakeClipboard final : public Clipboard {
+class InlineMainThread final : public MainThread {
 public:
-    Result<std::optional<ClipboardImageData>> answer { std::optional<ClipboardImageData> {} };
-    Result<std::optional<ClipboardImageData>> read_image() override { return answer; }
+    void post(std::function<void()> job) override { job(); }
+};
+
+class FakeEvents final : public Events {
+public:
+    struct Event {
+        std::string target; // a label, or "*" for every window
+        std::string name;
+        Json payload;
+    };
+
+    std::vector<Event> sent;
+
+    void emit_to(std::string_view label, std::string_view event, Json payload) override
+    {
+        std::lock_guard const lock(m_mutex);
+        sent.push_back({ std::string(label), std::string(event), std::move(payload) });
+    }
+    void emit_all(std::string_view event, Json payload) override { emit_to("*", event, std::move(payload)); }
+
+private:
+    std::mutex m_mutex;
+};
+
+class FakeWindows final : public WindowControl {
+public:
+    // label -> visible.
+    std::map<std::string, bool> visible;
+    std::vector<std::string> operations; // "show main", "hide main", "focus main", "attention main"
+
+    bool window_exists(std::string_view label) override
+    {
+        std::lock_guard const lock(m_mutex);
+        return visible.contains(std::string(label));
+    }
+    bool is_window_visible(std::string_view label) override
+    {
+        std::lock_guard const lock(m_mutex);
+        auto const it = visible.find(std::string(label));
+        return it != visible.end() && it->second;
+    }
+    std::vector<std::string> window_labels() override
+    {
+        std::lock_guard const lock(m_mutex);
+        std::vector<std::string> labels;
+        for (auto const& [label, shown] : visible)
+            labels.push_back(label);
+        return labels;
+    }
+    void show_window(std::string_view label) override { operate("show", label, true); }
+    void hide_window(std::string_view label) override { operate("hide", label, false); }
+    void focus_window(std::string_view label) override { operate("focus", label); }
+    void request_user_attention(std::string_view label) override { operate("attention", label); }
+
+    // A window appears or goes, as the desktop's own operations make them.
+    void add(std::string const& label, bool shown)
+    {
+        std::lock_guard const lock(m_mutex);
+        visible[label] = shown;
+    }
+    bool remove(std::string_view label)
+    {
+        std::lock_guard const lock(m_mutex);
+        return visible.erase(std::string(label)) > 0;
+    }
+
+private:
+    void operate(char const* what, std::string_view label, std::optional<bool> shown = std::nullopt)
+    {
+        std::lock_guard const lock(m_mutex);
+        operations.push_back(std::string(what) + " " + std::string(label));
+        auto const it = visible.find(std::string(label));
+        if (it != visible.end() && shown)
+            it->second = *shown;
+    }
+
+    std::mutex m_mutex;
 };
 
 // Windows with frames the test sets; operations are recorded as "<what> <label>[ <value>]".
 class FakeDesktopWindows final : public DesktopWindows {
 public:
-    explicit FakeDesktopWindows(std::map<std::string, bool>& visible, std::mutex& mutex)
-        : m_visible(visible)
-        , m_mutex(mutex)
+    explicit FakeDesktopWindows(FakeWindows& windows)
+        : m_windows(windows)
     {
     }
 
@@ -38,25 +118,28 @@ public:
 
     Result<void> open_tool_window(ToolWindowSpec const& spec) override
     {
+        m_windows.add(spec.label, spec.visible);
         std::lock_guard const lock(m_mutex);
         opened.push_back(spec);
-        m_visible[spec.label] = spec.visible;
         auto const position = spec.position.value_or(Point {});
         frames[spec.label] = Rect { position.x, position.y, spec.width, spec.height };
         return {};
     }
     void destroy_window(std::string_view label) override
     {
+        bool const existed = m_windows.remove(label);
         std::lock_guard const lock(m_mutex);
-        if (m_visible.erase(std::string(label)))
+        if (existed)
             operations.push_back("destroy " + std::string(label));
         frames.erase(std::string(label));
     }
     std::optional<Rect> window_frame(std::string_view label) override
     {
+        if (!m_windows.window_exists(label))
+            return std::nullopt;
         std::lock_guard const lock(m_mutex);
         auto const it = frames.find(std::string(label));
-        return it == frames.end() || !m_visible.contains(it->first) ? std::nullopt : std::optional(it->second);
+        return it == frames.end() ? std::nullopt : std::optional(it->second);
     }
     Result<void> move_window(std::string_view label, Point top_left) override
     {
@@ -124,58 +207,22 @@ private:
         return {};
     }
 
-    std::map<std::string, bool>& m_visible;
-    std::mutex& m_mutex;
+    FakeWindows& m_windows;
+    std::mutex m_mutex;
 };
 
-class FakeHost final : public HostServices {
+// A clipboard whose answer the test sets.
+class FakeClipboard final : public Clipboard {
 public:
-    struct Event {
-        std::string target; // a label, or "*" for every window
-        std::string name;
-        Json payload;
-    };
+    Result<std::optional<ClipboardImageData>> answer { std::optional<ClipboardImageData> {} };
+    Result<std::optional<ClipboardImageData>> read_image() override { return answer; }
+};
 
-    std::mutex table_mutex; // guards the tables below and those of fake_windows
-    // Window table: label -> visible.
-    std::map<std::string, bool> windows;
-    std::vector<Event> events;
-    std::vector<std::string> operations; // "show main", "hide main", "focus main", "attention main"
+class FakeDesktop final : public Desktop {
+public:
     std::vector<std::string> opened_uris;
     std::optional<std::string> open_uri_failure;
     std::optional<int> exit_status;
-
-    void post(std::function<void()> job) override { job(); }
-    void emit_to(std::string_view label, std::string_view event, Json payload) override
-    {
-        std::lock_guard const lock(table_mutex);
-        events.push_back({ std::string(label), std::string(event), std::move(payload) });
-    }
-    void emit_all(std::string_view event, Json payload) override { emit_to("*", event, std::move(payload)); }
-
-    bool window_exists(std::string_view label) override
-    {
-        std::lock_guard const lock(table_mutex);
-        return windows.contains(std::string(label));
-    }
-    bool is_window_visible(std::string_view label) override
-    {
-        std::lock_guard const lock(table_mutex);
-        auto const it = windows.find(std::string(label));
-        return it != windows.end() && it->second;
-    }
-    std::vector<std::string> window_labels() override
-    {
-        std::lock_guard const lock(table_mutex);
-        std::vector<std::string> labels;
-        for (auto const& [label, visible] : windows)
-            labels.push_back(label);
-        return labels;
-    }
-    void show_window(std::string_view label) override { operate("show", label, true); }
-    void hide_window(std::string_view label) override { operate("hide", label, false); }
-    void focus_window(std::string_view label) override { operate("focus", label); }
-    void request_user_attention(std::string_view label) override { operate("attention", label); }
 
     Result<void> open_uri(std::string const& uri) override
     {
@@ -185,23 +232,24 @@ public:
         return {};
     }
     void exit(int status) override { exit_status = status; }
+};
 
-    FakeClipboard fake_clipboard;
-    Clipboard& clipboard() override { return fake_clipboard; }
+// The fakes of the main thread, events, windows, clipboard and window geometry, set on one App.
+struct FakeHost {
+    InlineMainThread main_thread;
+    FakeEvents events;
+    FakeWindows windows;
+    FakeClipboard clipboard;
+    FakeDesktopWindows desktop_windows { windows };
 
-    FakeDesktopWindows fake_windows { windows, table_mutex };
-    DesktopWindows& desktop_windows() override { return fake_windows; }
-
-private:
-    void operate(char const* what, std::string_view label, std::optional<bool> visible = std::nullopt)
+    void attach(App& app)
     {
-        std::lock_guard const lock(table_mutex);
-        operations.push_back(std::string(what) + " " + std::string(label));
-        auto const it = windows.find(std::string(label));
-        if (it != windows.end() && visible)
-            it->second = *visible;
+        app.main_thread = &main_thread;
+        app.events = &events;
+        app.windows = &windows;
+        app.clipboard = &clipboard;
+        app.desktop_windows = &desktop_windows;
     }
-
 };
 
 } // namespace lumvexa::testing

@@ -3,7 +3,10 @@
 #include "commands/pin/pin_windows.h"
 #include "core/detached_thread.h"
 #include "command_interface/app.h"
-#include "command_interface/host_services.h"
+#include "command_interface/desktop_windows.h"
+#include "command_interface/events.h"
+#include "command_interface/main_thread.h"
+#include "command_interface/window_control.h"
 
 #include <thread>
 
@@ -25,7 +28,7 @@ PinControlsMonitor& registry(App& app)
 
 DesktopWindows& desktop(App& app)
 {
-    return app.host->desktop_windows();
+    return *app.desktop_windows;
 }
 
 // Runs `change` on the record under its lock; false when the lock is broken.
@@ -58,7 +61,7 @@ Result<bool> with_registered_record(App& app, std::string const& pin_id, Change&
 void emit_while_pin_exists(App& app, bool pin_exists, std::string_view event, Json payload)
 {
     if (pin_exists)
-        app.host->emit_all(event, std::move(payload));
+        app.events->emit_all(event, std::move(payload));
 }
 
 void run_watch(App& app, PinWatch watch)
@@ -204,7 +207,7 @@ Result<void> start_pin_content_drag(App& app, std::string const& pin_id)
 {
     auto const pin_label = TRY(pin_window_label(pin_id));
     auto const controls_label = TRY(pin_controls_window_label(pin_id));
-    if (!app.host->window_exists(pin_label))
+    if (!app.windows->window_exists(pin_label))
         return error("Pin window not found.");
     // Without a record, or with a broken lock, the window is dragged all the same.
     std::shared_ptr<PinMonitorEntry> entry;
@@ -223,7 +226,7 @@ Result<void> start_pin_content_drag(App& app, std::string const& pin_id)
             entry.reset();
     }
     hide_pin_controls(app, pin_id, pin_label, controls_label, "disabled");
-    app.host->focus_window(pin_label);
+    app.windows->focus_window(pin_label);
     desktop(app).set_window_cursor(pin_label, CursorIcon::Move);
     auto dragged = desktop(app).begin_window_move_drag(pin_label);
     if (!dragged && entry) {
@@ -483,7 +486,7 @@ bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_po
         }
     });
     if (focus_pin)
-        app.host->focus_window(watch.pin_label);
+        app.windows->focus_window(watch.pin_label);
     if (action == Action::Hide) {
         hide_pin_controls(app, watch.pin_id, watch.pin_label, watch.controls_label, hide_reason);
         with_record(entry, [&](PinMonitorRecord& r) {

@@ -1,6 +1,5 @@
 #include "commands/pin/pin_controls_monitor.h"
 
-#include "command_interface/app.h"
 #include "test_support/fake_host.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +20,13 @@ void open_window(FakeHost& host, std::string label, Rect frame, bool visible = t
     spec.width = frame.width;
     spec.height = frame.height;
     spec.visible = visible;
-    host.fake_windows.open_tool_window(spec).release_value();
+    host.desktop_windows.open_tool_window(spec).release_value();
 }
 
 App app_with_monitor(FakeHost& host)
 {
     App app;
-    app.host = &host;
+    host.attach(app);
     app.pin_controls_monitor = std::make_shared<PinControlsMonitor>();
     return app;
 }
@@ -57,17 +56,17 @@ struct PinWatchTest : ::testing::Test {
     void tick(Point pointer, bool left = false, std::chrono::milliseconds later = 60ms)
     {
         now += later;
-        host.fake_windows.pointer_state = PointerState { pointer, left };
+        host.desktop_windows.pointer_state = PointerState { pointer, left };
         ASSERT_TRUE(run_pin_monitor_tick(app, watch, now));
     }
 
     PinMonitorRecord& record() { return watch.entry->record; }
-    bool controls_visible() { return host.is_window_visible("pin-controls-p"); }
+    bool controls_visible() { return host.windows.is_window_visible("pin-controls-p"); }
 
     std::vector<std::string> event_texts()
     {
         std::vector<std::string> texts;
-        for (auto const& event : std::exchange(host.events, {}))
+        for (auto const& event : std::exchange(host.events.sent, {}))
             texts.push_back(event.name + " " + event.payload.dump());
         return texts;
     }
@@ -82,7 +81,7 @@ TEST_F(PinWatchTest, ControlsShowOnlyOnceArmed)
     tick({ 200, 200 }); // back on the content: armed, moved, shown
     EXPECT_TRUE(controls_visible());
     EXPECT_TRUE(record().controls_shown);
-    EXPECT_EQ(host.fake_windows.frames["pin-controls-p"], (Rect { 107, 400, 386, 44 })); // directly below, centred
+    EXPECT_EQ(host.desktop_windows.frames["pin-controls-p"], (Rect { 107, 400, 386, 44 })); // directly below, centred
     auto const events = event_texts();
     EXPECT_NE(std::find(events.begin(), events.end(), R"(pin:pointer-region-changed {"pinId":"p","region":"outside"})"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), R"(pin:controls-placement-changed {"pinId":"p","placement":"below-external"})"), events.end());
@@ -145,7 +144,7 @@ TEST_F(PinWatchTest, ImagePanReportsDeltasAndItsEnd)
 {
     tick({ 200, 200 });
     ASSERT_TRUE(set_pin_interaction_state(app, "p", "pan", true, true));
-    EXPECT_EQ(host.fake_windows.operations.back(), "cursor pin-p 4"); // grabbing
+    EXPECT_EQ(host.desktop_windows.operations.back(), "cursor pin-p 4"); // grabbing
     tick({ 200, 200 }, true);
     event_texts();
     tick({ 230, 200 }, true);
@@ -163,7 +162,7 @@ TEST_F(PinWatchTest, InteractionStateBeforeTheFirstTickSendsNoCursor)
     ASSERT_TRUE(set_pin_interaction_state(app, "p", "Pan", true, true)); // "Pan" is the default mode
     EXPECT_FALSE(record().pan_anchor);
     ASSERT_TRUE(set_pin_interaction_state(app, "p", "default", false, false));
-    EXPECT_TRUE(host.fake_windows.operations.empty());
+    EXPECT_TRUE(host.desktop_windows.operations.empty());
 }
 
 TEST_F(PinWatchTest, DisablingHidesShownControls)
@@ -175,7 +174,7 @@ TEST_F(PinWatchTest, DisablingHidesShownControls)
     EXPECT_EQ(event_texts(), (std::vector<std::string> { R"(pin:controls-hidden {"pinId":"p","reason":"disabled"})" }));
     ASSERT_TRUE(set_pin_controls_enabled(app, "p", false, 0)); // already hidden: only click-through
     EXPECT_TRUE(event_texts().empty());
-    EXPECT_EQ(host.fake_windows.operations.back(), "ignore pin-controls-p true");
+    EXPECT_EQ(host.desktop_windows.operations.back(), "ignore pin-controls-p true");
     ASSERT_TRUE(set_pin_controls_enabled(app, "p", true, 0));
     EXPECT_TRUE(record().show_at);
 }
@@ -190,7 +189,7 @@ TEST_F(PinWatchTest, StoppedWatchEnds)
     EXPECT_TRUE(stop_pin_controls_monitor(app, "never started"));
     EXPECT_TRUE(set_pin_controls_enabled(app, "p", false, 0));
     EXPECT_TRUE(set_pin_interaction_state(app, "p", "pan", true, true));
-    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(host.events.sent.empty());
 }
 
 TEST(PinControlsMonitor, CommandsCheckIdsAndWindows)
@@ -205,9 +204,9 @@ TEST(PinControlsMonitor, CommandsCheckIdsAndWindows)
     // A drag without a watch still hides the controls, focuses the pin, sets its cursor and drags it.
     open_window(host, "pin-q", { 0, 0, 100, 100 });
     ASSERT_TRUE(start_pin_content_drag(app, "q"));
-    EXPECT_EQ(host.events.back().name, "pin:controls-hidden");
-    EXPECT_EQ(host.operations.back(), "focus pin-q");
-    EXPECT_EQ(host.fake_windows.operations.back(), "drag pin-q");
+    EXPECT_EQ(host.events.sent.back().name, "pin:controls-hidden");
+    EXPECT_EQ(host.windows.operations.back(), "focus pin-q");
+    EXPECT_EQ(host.desktop_windows.operations.back(), "drag pin-q");
 }
 
 TEST(PinControlsMonitor, StartingTwiceKeepsOneThread)

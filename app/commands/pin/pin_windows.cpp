@@ -8,8 +8,10 @@
 #include "core/detached_thread.h"
 #include "core/path_text.h"
 #include "command_interface/app.h"
-#include "command_interface/host_services.h"
-#include "command_interface/windows.h"
+#include "command_interface/desktop_windows.h"
+#include "command_interface/events.h"
+#include "command_interface/main_thread.h"
+#include "command_interface/window_control.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +34,7 @@ constexpr double FRAME_TOLERANCE = 2;
 
 DesktopWindows& desktop(App& app)
 {
-    return app.host->desktop_windows();
+    return *app.desktop_windows;
 }
 
 uint64_t since_epoch(auto unit)
@@ -65,7 +67,7 @@ Result<std::optional<std::string>> pin_source_path(App& app, DirectPinRequest co
         return std::optional(*pin.image);
     if (!pin.clipboard)
         return std::optional<std::string> {};
-    auto image = TRY(read_clipboard_image_rgba(&app.host->clipboard()));
+    auto image = TRY(read_clipboard_image_rgba(app.clipboard));
     if (!image)
         return std::optional<std::string> {};
     return std::optional(TRY(save_clipboard_image(image->width, image->height, std::move(image->pixels))));
@@ -84,7 +86,7 @@ void emit_controls_placement(App& app, std::string const& controls_label, PinCon
 {
     if (!controls_label.starts_with(PIN_CONTROLS_LABEL_PREFIX))
         return;
-    app.host->emit_all("pin:controls-placement-changed",
+    app.events->emit_all("pin:controls-placement-changed",
         Json { { "pinId", controls_label.substr(PIN_CONTROLS_LABEL_PREFIX.size()) }, { "placement", enum_text(placement) } });
 }
 
@@ -104,7 +106,7 @@ bool inside_widened(Rect const& c, Rect const& b)
 void correct_controls_position(App& app, std::string const& pin_label, std::string const& controls_label, PinControlsLayout const& layout)
 {
     auto& windows = desktop(app);
-    if (!app.host->window_exists(pin_label) || !app.host->is_window_visible(controls_label))
+    if (!app.windows->window_exists(pin_label) || !app.windows->is_window_visible(controls_label))
         return;
     auto const pin = windows.window_frame(pin_label);
     if (!pin || !within_tolerance(*pin, layout.pin))
@@ -123,7 +125,7 @@ Result<void> build_pin_controls_window(App& app, std::string const& pin_id, Cont
 {
     auto const pin_label = TRY(pin_window_label(pin_id));
     auto const controls_label = TRY(pin_controls_window_label(pin_id));
-    if (!app.host->window_exists(pin_label))
+    if (!app.windows->window_exists(pin_label))
         return error("Pin content window is unavailable.");
     auto& windows = desktop(app);
     windows.destroy_window(controls_label); // a pin has at most one controls window
@@ -148,8 +150,8 @@ Result<void> build_pin_controls_window(App& app, std::string const& pin_id, Cont
     }));
     windows.set_window_ignores_pointer(controls_label, true);
     TRY(resize_pin_controls_window(app, pin_label, controls_label, mode, false));
-    if (app.host->window_exists(pin_label))
-        app.host->emit_all("pin:controls-created", Json { { "pinId", pin_id } });
+    if (app.windows->window_exists(pin_label))
+        app.events->emit_all("pin:controls-created", Json { { "pinId", pin_id } });
     return {};
 }
 
@@ -217,7 +219,7 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinReq
     TRY(configure_pin_native_window(app, label, captured));
     TRY(windows.set_window_opacity(label, std::clamp(pin.opacity, 0.0, 1.0)));
     if (pin.focus)
-        app.host->focus_window(label);
+        app.windows->focus_window(label);
     schedule_pin_controls_window(app, pin_id, ControlsMode::Full, pin.always_on_top);
     return std::optional(pin_id);
 }
@@ -225,7 +227,7 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinReq
 Result<void> configure_pin_content_window(App& app, std::string_view pin_id)
 {
     auto const label = TRY(pin_window_label(pin_id));
-    if (!app.host->window_exists(label))
+    if (!app.windows->window_exists(label))
         return error("Pin window not found.");
     auto const session = TRY(read_pin_session(pin_id));
     std::optional<Extent> content;
@@ -237,7 +239,7 @@ Result<void> configure_pin_content_window(App& app, std::string_view pin_id)
 Result<void> set_pin_window_opacity(App& app, std::string_view pin_id, double opacity)
 {
     auto const label = TRY(pin_window_label(pin_id));
-    if (!app.host->window_exists(label))
+    if (!app.windows->window_exists(label))
         return error("Pin window not found.");
     return desktop(app).set_window_opacity(label, std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0));
 }
@@ -245,7 +247,7 @@ Result<void> set_pin_window_opacity(App& app, std::string_view pin_id, double op
 void prepare_pin_window_close(App& app)
 {
     std::string const main(MAIN_WINDOW_LABEL);
-    if (!app.host->window_exists(main) || !app.host->is_window_visible(main))
+    if (!app.windows->window_exists(main) || !app.windows->is_window_visible(main))
         return;
     desktop(app).set_window_focusable(main, false);
     auto started = start_detached_thread("pin close", [&app, main] {
@@ -264,7 +266,7 @@ void schedule_pin_controls_window(App& app, std::string pin_id, ControlsMode mod
     };
     auto started = start_detached_thread("pin controls delay", [&app, build] {
         std::this_thread::sleep_for(CONTROLS_BUILD_DELAY);
-        app.host->post(build);
+        app.main_thread->post(build);
     });
     if (!started)
         std::fprintf(stderr, "Failed to create pin controls window %s: %s\n", pin_id.c_str(), started.error().c_str());
@@ -272,7 +274,7 @@ void schedule_pin_controls_window(App& app, std::string pin_id, ControlsMode mod
 
 Result<void> resize_pin_controls_window(App& app, std::string const& pin_label, std::string const& controls_label, ControlsMode mode, bool controls_shown)
 {
-    if (!app.host->window_exists(controls_label))
+    if (!app.windows->window_exists(controls_label))
         return error("Pin controls window not found.");
     auto& windows = desktop(app);
     double const width = controls_width(mode);
@@ -295,7 +297,7 @@ std::optional<PinControlsLayout> place_pin_controls(App& app, std::string const&
     auto const moved = windows.move_window(controls_label, place.top_left);
     if (!controls_shown) {
         windows.set_window_ignores_pointer(controls_label, true);
-        app.host->hide_window(controls_label);
+        app.windows->hide_window(controls_label);
     }
     if (!moved)
         return std::nullopt;
@@ -306,11 +308,11 @@ std::optional<PinControlsLayout> place_pin_controls(App& app, std::string const&
 bool show_pin_controls(App& app, std::string const& pin_label, std::string const& controls_label)
 {
     auto const layout = place_pin_controls(app, pin_label, controls_label, true);
-    if (!app.host->window_exists(controls_label))
+    if (!app.windows->window_exists(controls_label))
         return false;
-    bool const was_hidden = !app.host->is_window_visible(controls_label);
+    bool const was_hidden = !app.windows->is_window_visible(controls_label);
     desktop(app).set_window_ignores_pointer(controls_label, true);
-    app.host->show_window(controls_label);
+    app.windows->show_window(controls_label);
     if (was_hidden && layout) {
         (void)start_detached_thread("pin controls correction", [&app, pin_label, controls_label, layout = *layout] {
             std::this_thread::sleep_for(CONTROLS_CORRECTION_DELAY);
@@ -322,12 +324,12 @@ bool show_pin_controls(App& app, std::string const& pin_label, std::string const
 
 void hide_pin_controls(App& app, std::string const& pin_id, std::string const& pin_label, std::string const& controls_label, std::string_view reason)
 {
-    if (app.host->window_exists(controls_label)) {
+    if (app.windows->window_exists(controls_label)) {
         desktop(app).set_window_ignores_pointer(controls_label, true);
-        app.host->hide_window(controls_label);
+        app.windows->hide_window(controls_label);
     }
-    if (app.host->window_exists(pin_label))
-        app.host->emit_all("pin:controls-hidden", Json { { "pinId", pin_id }, { "reason", reason } });
+    if (app.windows->window_exists(pin_label))
+        app.events->emit_all("pin:controls-hidden", Json { { "pinId", pin_id }, { "reason", reason } });
 }
 
 } // namespace lumvexa

@@ -1,7 +1,6 @@
 #include "commands/pin/pin_windows.h"
 
 #include "commands/pin/pin_session.h"
-#include "command_interface/app.h"
 #include "test_support/fake_host.h"
 #include "test_support/test_images.h"
 #include "test_support/test_support.h"
@@ -26,7 +25,7 @@ struct DirectPinTest : ::testing::Test {
     FakeHost host;
     App app;
 
-    void SetUp() override { app.host = &host; }
+    void SetUp() override { host.attach(app); }
 
 };
 
@@ -35,7 +34,7 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     auto const photo = cache / "photos" / "wide.png";
     fs::create_directories(photo.parent_path());
     testing::write_image(photo, 800, 200, 3, [](uint32_t, uint32_t, int) { return 128.0; });
-    host.fake_windows.all_monitors = { Monitor { { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } } };
+    host.desktop_windows.all_monitors = { Monitor { { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } } };
 
     auto const opened = open_direct_pin_window(app, DirectPinRequest { .image = photo.string(), .opacity = 1.7, .position = PinPosition::TopRight });
     ASSERT_TRUE(opened) << opened.error();
@@ -51,26 +50,26 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_EQ((Extent { session->initial_width, session->initial_height }), (Extent { 480, 120 }));
     EXPECT_EQ((Extent { session->captured_css_width, session->captured_css_height }), (Extent { 800, 200 }));
 
-    ASSERT_EQ(host.fake_windows.opened.size(), 1u);
-    auto const& spec = host.fake_windows.opened.front();
+    ASSERT_EQ(host.desktop_windows.opened.size(), 1u);
+    auto const& spec = host.desktop_windows.opened.front();
     EXPECT_EQ(spec.label, "pin-" + pin_id);
     EXPECT_EQ(spec.url, "?view=pin&id=" + pin_id);
     EXPECT_EQ(spec.title, "Lumvexa Pin");
     EXPECT_EQ(spec.position, (Point { 936, 49 }));
     EXPECT_EQ(spec.max_width, 1392);
-    auto const& operations = host.fake_windows.operations;
+    auto const& operations = host.desktop_windows.operations;
     EXPECT_NE(std::find(operations.begin(), operations.end(), "aspect pin-" + pin_id + " 800x200 min 48x12"), operations.end());
     EXPECT_NE(std::find(operations.begin(), operations.end(), "opacity pin-" + pin_id + " 1"), operations.end());
 
     // The controls window follows 150 ms later, hidden, placed below the pin.
     std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(host.fake_windows.opened.size(), 2u);
-    auto const& controls = host.fake_windows.opened.back();
+    ASSERT_EQ(host.desktop_windows.opened.size(), 2u);
+    auto const& controls = host.desktop_windows.opened.back();
     EXPECT_EQ(controls.label, "pin-controls-" + pin_id);
     EXPECT_EQ(controls.url, "?view=pin-controls&id=" + pin_id);
     EXPECT_FALSE(controls.focusable);
-    EXPECT_FALSE(host.is_window_visible(controls.label));
-    EXPECT_EQ(host.events.back().name, "pin:controls-created");
+    EXPECT_FALSE(host.windows.is_window_visible(controls.label));
+    EXPECT_EQ(host.events.sent.back().name, "pin:controls-created");
 }
 
 TEST_F(DirectPinTest, RefusesWhatIsNoImage)
@@ -84,7 +83,7 @@ TEST_F(DirectPinTest, RefusesWhatIsNoImage)
     // No image and no clipboard, or a clipboard without an image: nothing to pin.
     EXPECT_FALSE(open_direct_pin_window(app, DirectPinRequest {}).value());
     EXPECT_FALSE(open_direct_pin_window(app, DirectPinRequest { .clipboard = true }).value());
-    EXPECT_TRUE(host.fake_windows.opened.empty());
+    EXPECT_TRUE(host.desktop_windows.opened.empty());
 }
 
 TEST_F(DirectPinTest, ControlsWindowNeedsItsPin)
@@ -92,7 +91,7 @@ TEST_F(DirectPinTest, ControlsWindowNeedsItsPin)
     schedule_pin_controls_window(app, "a/b", ControlsMode::Full, true);
     schedule_pin_controls_window(app, "gone", ControlsMode::Full, true);
     std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(host.fake_windows.opened.empty());
+    EXPECT_TRUE(host.desktop_windows.opened.empty());
     EXPECT_EQ(resize_pin_controls_window(app, "pin-gone", "pin-controls-gone", ControlsMode::Minimal, false).error(), "Pin controls window not found.");
 }
 
