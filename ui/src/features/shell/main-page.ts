@@ -13,6 +13,7 @@ import { listen, type FileDragEvent, type NativeEvents, type Unlisten } from '$l
 import type { AppState, ExternalPathClassification } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { platform } from '$lib/platform';
+import { isTextEntry } from '$lib/text-entry';
 import { showStatusToast } from '$lib/components/status-toast';
 import {
   clipboardAutoPinEnabled,
@@ -56,11 +57,6 @@ const DROPPED_FOLDER_IMAGE_LIMIT = 9;
 const TAB_KEYS: Record<string, Tab> = { '1': 'single', '2': 'compare', '3': 'multi' };
 
 const ignore = () => {};
-
-function isTextEntry(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
-}
 
 export class MainPage {
   #views: () => WorkspaceViews;
