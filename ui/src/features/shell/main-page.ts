@@ -39,6 +39,7 @@ import {
   type SaveOverrides,
 } from './app-state';
 import { dropPosition, dropTargetAt } from './drop-routing';
+import { ExternalOpenIntake } from './external-open';
 import {
   activeTab,
   dropTarget,
@@ -62,9 +63,15 @@ export class MainPage {
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
+  readonly #externalOpen: ExternalOpenIntake;
 
   constructor(views: () => WorkspaceViews) {
     this.#views = views;
+    this.#externalOpen = new ExternalOpenIntake({
+      accepted: () => get(legalAccepted),
+      views,
+      switchTab: (tab) => this.switchTab(tab),
+    });
   }
 
   /** Runs the start-up sequence once and starts listening; `destroy` undoes the listening. */
@@ -88,6 +95,7 @@ export class MainPage {
     }
     stateLoaded.set(true);
     if (get(legalRecord)) await this.saveState();
+    void this.#externalOpen.drain();
   }
 
   destroy(): void {
@@ -126,6 +134,7 @@ export class MainPage {
     if (get(stateLoaded)) void this.saveState({ legal: record });
     settingsOpen.set(false);
     void loadChannelInfo(true);
+    void this.#externalOpen.drain();
   }
 
   /** Keys of the main window, ignored until the legal terms are accepted. */
@@ -237,6 +246,7 @@ export class MainPage {
       settingsError.set('');
     });
     subscribe('window:file-drag', (event) => void this.handleFileDrag(event));
+    subscribe('external-open:paths-available', () => void this.#externalOpen.drain());
   }
 
   /** Bursts of changes are saved once, 120 ms after the last one. */
