@@ -47,6 +47,8 @@ async function shown(tab = 'single') {
     tab,
     externalDropActive: false,
     thumbnailCacheEnabled: false,
+    pinMaxEdge: 480,
+    renderVersion: 0,
     onOpenCompare: () => {},
     onOpenMulti: () => {},
   });

@@ -1,4 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { get } from 'svelte/store';
+import { statusToastKey } from '$lib/components/status-toast';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
 import type { ImageFileEntry } from '$lib/records';
 
@@ -310,7 +312,7 @@ describe('saving a rotation', () => {
 
   it('reports a failed rescan on its own after "Image saved"', async () => {
     let saved = false;
-    const reportError = vi.fn();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
     hostWith({
       save_image_transform: () => ((saved = true), null),
       scan_folder: () => {
@@ -318,14 +320,14 @@ describe('saving a rotation', () => {
         return A;
       },
     });
-    const browse = new BrowseState({ reportError });
+    const browse = new BrowseState();
     await browse.openFolderPath('/a');
     browse.showCurrent();
     await flush();
     browse.picture.rotate();
     await browse.saveTransform();
     expect(browse.toasts.status.text).toBe('Image saved');
-    expect(reportError).toHaveBeenCalledWith(new Error('folder vanished'), 'single.directoryLoadFailed');
+    expect(get(statusToastKey)).toBe('single.directoryLoadFailed');
   });
 
   it('refuses a link whose target is unknown without calling anything', async () => {

@@ -2,14 +2,8 @@
 // playback, saving a rotation or mirroring, and the full-screen viewer that Browse opened.
 import { get } from 'svelte/store';
 import type { Transform } from '$lib/canvas';
-import {
-  addHistory,
-  getFileIdentity,
-  getFolderPosition,
-  saveImageTransform,
-  scanFolder,
-  setFolderPosition,
-} from '$lib/commands';
+import { invoke } from '$lib/host';
+import { reportError } from '$lib/report-error';
 import { t } from '$lib/i18n';
 import { appendQuery, recordSignature, signedImageUrl } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
@@ -47,8 +41,6 @@ export interface BrowseServices {
   openFullscreenViewer?: (session: BrowseViewerSession) => Promise<unknown>;
   /** The web view's confirmation dialog. */
   confirm?: (message: string) => boolean;
-  /** A failure after a save that succeeded (the rescan or the reload). */
-  reportError?: (error: unknown, fallbackKey: string) => void;
   /** Saves the settings record after a folder was opened or an image saved. */
   save?: () => unknown;
 }
@@ -193,7 +185,7 @@ export class BrowseState {
     this.#index = 0;
     this.#images = [];
 
-    const entries = await scanFolder(folder, this.#sortMode).catch((error: unknown) => {
+    const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode }).catch((error: unknown) => {
       if (generation === this.#listGeneration) this.#listFolder = folder;
       throw error;
     });
@@ -202,11 +194,11 @@ export class BrowseState {
     if (options.preferredPath) {
       start = findFileIndex(entries, options.preferredPath);
     } else {
-      const remembered = await getFolderPosition('single', folder).catch(() => null);
+      const remembered = await invoke('get_folder_position', { category: 'single', folder }).catch(() => null);
       if (generation !== this.#listGeneration) return;
       start = remembered ? entries.findIndex((entry) => entry.filename === remembered) : -1;
     }
-    addHistory('single', folder).catch(ignore);
+    invoke('add_history', { category: 'single', folder }).catch(ignore);
     this.#setList(folder, entries, Math.max(0, start));
     this.sidebar.setCollapsed(options.collapseSidebar === true);
   }
@@ -237,7 +229,7 @@ export class BrowseState {
     const generation = ++this.#listGeneration;
     let entries: ImageFileEntry[];
     try {
-      entries = await scanFolder(folder, mode);
+      entries = await invoke('scan_folder', { folder, sortMode: mode });
     } catch {
       // The list stays as it was.
       return;
@@ -260,7 +252,7 @@ export class BrowseState {
   recordPosition(): void {
     const record = this.current;
     if (!record || !this.#folder || this.#listFolder !== this.#folder) return;
-    setFolderPosition('single', this.#folder, record.filename).catch(ignore);
+    invoke('set_folder_position', { category: 'single', folder: this.#folder, filename: record.filename }).catch(ignore);
   }
 
   #setList(folder: string, entries: ImageFileEntry[], index: number): void {
@@ -371,7 +363,7 @@ export class BrowseState {
     const generation = this.picture.beginLoad();
     let shown = record;
     try {
-      const identity = await getFileIdentity(record.path);
+      const identity = await invoke('get_file_identity', { path: record.path });
       if (identity.content_signature !== record.content_signature) {
         shown = withIdentity(record, identity);
         this.#replaceRecord(record, shown);
@@ -417,7 +409,11 @@ export class BrowseState {
     }
     this.#saving = true;
     try {
-      await saveImageTransform(record.path, this.picture.transform, record.is_symlink);
+      await invoke('save_image_transform', {
+        path: record.path,
+        ...this.picture.transform,
+        confirmSymlinkTarget: record.is_symlink,
+      });
     } catch (error) {
       this.toasts.status.show(translate('transform.saveError', { message: String(error) }));
       this.#saving = false;
@@ -432,7 +428,7 @@ export class BrowseState {
     try {
       await this.#reloadSaved(record);
     } catch (error) {
-      this.#services.reportError?.(error, 'single.directoryLoadFailed');
+      reportError(error, 'single.directoryLoadFailed');
     } finally {
       this.#saving = false;
     }
@@ -444,7 +440,7 @@ export class BrowseState {
     const folder = this.#folder;
     if (folder) {
       const generation = ++this.#listGeneration;
-      const entries = await scanFolder(folder, this.#sortMode);
+      const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode });
       if (generation !== this.#listGeneration) return;
       this.#setList(folder, entries, this.#index);
       const at = this.filtered.findIndex((entry) => entry.path === saved.path);

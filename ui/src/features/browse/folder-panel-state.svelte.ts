@@ -1,5 +1,5 @@
 // The folder panel under the folder header: the subfolders of one folder, for moving around the tree.
-import { getParentFolder, scanTreeChildren } from '$lib/commands';
+import { invoke } from '$lib/host';
 import { pickFolder } from '$lib/pickers';
 import type { TreeEntry } from '$lib/records';
 
@@ -76,7 +76,7 @@ export class FolderPanelState {
     this.#errorKey = '';
     this.#errorDetails = '';
     try {
-      const entries = await scanTreeChildren(folder);
+      const entries = await invoke('scan_tree_children', { folder });
       if (generation !== this.#generation) return;
       this.#entries = entries;
       if (andOpen) await this.#openFolder(folder);
@@ -94,7 +94,7 @@ export class FolderPanelState {
   async openParent(): Promise<void> {
     const from = this.#path || this.#currentFolder();
     if (!from || this.#loading) return;
-    const parent = await getParentFolder(from).catch(() => null);
+    const parent = await invoke('get_parent_folder', { folder: from }).catch(() => null);
     if (parent) await this.list(parent, true);
   }
 

@@ -1,7 +1,7 @@
 // Files and folders opened with the application from outside (launch arguments, a later launch):
 // taken from the native queue one batch at a time and shown in Browse or Free Compare.
-import { classifyExternalPaths, takePendingExternalOpenPaths } from '$lib/commands';
-import type { Tab } from './shell-state';
+import { invoke } from '$lib/host';
+import type { Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
 
 const BOARD_LIMIT = 9;
@@ -43,7 +43,7 @@ export class ExternalOpenIntake {
     try {
       do {
         this.#again = false;
-        const paths = await takePendingExternalOpenPaths().catch(() => [] as string[]);
+        const paths = await invoke('take_pending_external_open_paths').catch(() => [] as string[]);
         if (paths.length > 0) await this.route(paths);
       } while (this.#again);
     } finally {
@@ -58,7 +58,7 @@ export class ExternalOpenIntake {
   async route(paths: readonly string[]): Promise<void> {
     let classified;
     try {
-      classified = await classifyExternalPaths(distinct(paths));
+      classified = await invoke('classify_external_paths', { paths: distinct(paths) });
     } catch {
       return;
     }
