@@ -63,6 +63,13 @@ export class SidebarState {
     this.#store();
   }
 
+  /** The splitter's arrow keys: a step wider or narrower. */
+  nudge(delta: number): void {
+    if (this.#collapsed) return;
+    this.#width = sidebarWidthFrom(String(this.#width + delta));
+    this.#store();
+  }
+
   endResize(): void {
     this.#resizing = false;
   }
