@@ -16,16 +16,15 @@ RIGHT = "\ue014"
 
 ACTIVE_NAME = "return document.querySelector('.browse-image-row.active .name')?.textContent ?? null"
 
-# Whether the canvas centre shows something other than the empty canvas colour.
+# What the canvas shows around its centre when that is a picture (opaque pixels of more than one
+# colour), else false.
 PAINTED = """
 const canvas = document.querySelector('.canvas-area canvas');
-if (!canvas || canvas.width === 0) return false;
-const context = canvas.getContext('2d');
-const [r, g, b] = context.getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data;
-const background = getComputedStyle(canvas).getPropertyValue('--bg-canvas').trim();
-const probe = document.createElement('canvas').getContext('2d');
-probe.fillStyle = background;
-return probe.fillStyle !== '#' + [r, g, b].map((v) => v.toString(16).padStart(2, '0')).join('');
+const context = canvas?.getContext('2d');
+if (!context || canvas.width < 100) return false;
+const pixels = [[0, 0], [-20, -20], [20, 20], [-20, 20], [20, -20]].map(([dx, dy]) =>
+  [...context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data]);
+return pixels.every((p) => p[3] === 255) && new Set(pixels.map(String)).size > 1 && pixels.join(' ');
 """
 
 
@@ -59,20 +58,21 @@ class Browse(AppTestCase):
     def start(self, *args):
         return self.start_app(*map(str, args), env=ENGLISH, root=self.root)
 
-    def wait_shown(self, app, name):
+    def wait_shown(self, app, name, before=None):
+        """Waits for `name` to be selected and a picture other than `before` painted; answers the picture."""
         wait_until(lambda: app.driver.execute(ACTIVE_NAME) == name, what=f"{name} selected")
-        wait_until(lambda: app.driver.execute(PAINTED), what=f"{name} painted")
+        return wait_until(lambda: (app.driver.execute(PAINTED) or before) != before, what=f"{name} painted")
 
     def test_launch_step_restart_and_recent_folders(self):
         names = [path.name for path in self.photos]
         app = self.start(self.photos[1])
-        self.wait_shown(app, names[1])
+        picture = self.wait_shown(app, names[1])
         self.assertIn(f"2/{len(names)}", app.driver.execute("return document.body.innerText"))
 
         press(app, RIGHT)
-        self.wait_shown(app, names[2])
+        picture = self.wait_shown(app, names[2], picture)
         press(app, RIGHT)
-        self.wait_shown(app, names[3])
+        self.wait_shown(app, names[3], picture)
         app.stop_processes()
 
         app = self.start()
@@ -100,7 +100,6 @@ class Browse(AppTestCase):
         click(app, "button[aria-label='Save rotation/flip to image file']")
         wait_until(lambda: "Image saved" in app.driver.execute("return document.body.innerText"), what="Image saved")
         self.assertEqual(shown_size(photo), (height, width))
-        self.wait_shown(app, photo.name)
 
 
 if __name__ == "__main__":
