@@ -14,7 +14,7 @@ export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== interface checks and tests"
-(cd ui && npx svelte-check --tsconfig ./tsconfig.json --fail-on-warnings && npx vitest run)
+(cd ui && npm run --silent check && npx vitest run)
 
 echo "== unit tests (sanitizers)"
 ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs"
