@@ -1,7 +1,6 @@
 // The Browse workspace: the open folder and its list, the current image, search and sort,
 // playback, saving a rotation or mirroring, and the full-screen viewer that Browse opened.
 import { get } from 'svelte/store';
-import type { Transform } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { reportError } from '$lib/report-error';
 import { t } from '$lib/i18n';
@@ -17,6 +16,7 @@ import {
   type PlaybackMode,
 } from '$lib/playback';
 import type { FileIdentity, ImageFileEntry, SortMode } from '$lib/records';
+import type { FullscreenSession } from '../viewer/session';
 import { findFileIndex, parentFolder } from './paths';
 import { PictureState } from './picture-state.svelte';
 import { SidebarState } from './sidebar-state.svelte';
@@ -25,20 +25,8 @@ import { BrowseToasts } from './toasts.svelte';
 
 export const SEARCH_DELAY_MS = 200;
 
-/** What Browse hands to the full-screen viewer. */
-export interface BrowseViewerSession extends Transform {
-  /** Echoed by the viewer's reports, so that Browse follows only the viewer it opened last. */
-  sessionId: string;
-  images: ImageFileEntry[];
-  currentIndex: number;
-  mode: PlaybackMode;
-  running: boolean;
-  interval: number;
-  pinMaxEdge: number;
-}
-
 export interface BrowseServices {
-  openFullscreenViewer?: (session: BrowseViewerSession) => Promise<unknown>;
+  openFullscreenViewer?: (session: FullscreenSession) => Promise<unknown>;
   /** The web view's confirmation dialog. */
   confirm?: (message: string) => boolean;
   /** Saves the settings record after a folder was opened or an image saved. */
