@@ -93,9 +93,9 @@ fs::path pin_session_path(std::string_view pin_id)
     return cache_folder("pin-sessions") / (sanitize_pin_id(pin_id) + ".json");
 }
 
-OrderedJson pin_session_json(PinSession const& session)
+Json pin_session_json(PinSession const& session)
 {
-    return OrderedJson {
+    return Json {
         { "pinId", session.pin_id },
         { "snapshotPath", session.snapshot_path },
         { "sourceKind", session.source_kind },
