@@ -6,6 +6,7 @@ import type { AppState, ExternalPathClassification } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { platform } from '$lib/platform';
 import { reportError } from '$lib/report-error';
+import { isTextEntry } from '$lib/text-entry';
 import type { Theme } from '$lib/theme.svelte';
 import { showStatusToast } from '$lib/components/status-toast';
 import { legalLocale, newLegalAcceptance, normaliseLegalRecord, startupLegalRecord, storeLegalRecord } from '../legal/legal';
@@ -14,17 +15,13 @@ import { SettingsState } from '../settings/settings-state.svelte';
 import { UpdateState } from '../updates/update-state.svelte';
 import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
 import { dropPosition, dropTargetAt } from './drop-routing';
+import { ExternalOpenIntake } from './external-open';
 import { ShellState, type DropTarget, type Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
 
 export const SAVE_DEBOUNCE_MS = 120;
 const DROPPED_FOLDER_IMAGE_LIMIT = 9;
 const TAB_KEYS: Record<string, Tab> = { '1': 'single', '2': 'compare', '3': 'multi' };
-
-function isTextEntry(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
-}
 
 /** The main window's page: it owns the state of the shell and of the features it hosts. */
 export class MainPage {
@@ -35,10 +32,16 @@ export class MainPage {
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
+  readonly #externalOpen: ExternalOpenIntake;
 
   constructor(theme: Theme, views: () => WorkspaceViews) {
     this.settings = new SettingsState(theme);
     this.#views = views;
+    this.#externalOpen = new ExternalOpenIntake({
+      accepted: () => this.legal.accepted,
+      views,
+      switchTab: (tab) => this.switchTab(tab),
+    });
   }
 
   /** Runs the start-up sequence once and starts listening; `destroy` undoes the listening. */
@@ -69,6 +72,7 @@ export class MainPage {
     }
     this.shell.markStateLoaded();
     if (this.legal.record) await this.saveState();
+    void this.#externalOpen.drain();
   }
 
   destroy(): void {
@@ -114,6 +118,7 @@ export class MainPage {
     if (this.shell.stateLoaded) void this.saveState({ legal: record });
     this.settings.closePanel();
     void this.updates.loadChannelInfo(true);
+    void this.#externalOpen.drain();
   }
 
   /** Keys of the main window, ignored until the legal terms are accepted. */
@@ -229,6 +234,7 @@ export class MainPage {
     subscribe('clipboard-auto-pin:toast', showStatusToast);
     subscribe('clipboard-auto-pin:open-settings', () => this.settings.openPanel());
     subscribe('window:file-drag', (event) => void this.handleFileDrag(event));
+    subscribe('external-open:paths-available', () => void this.#externalOpen.drain());
   }
 
   /** Bursts of changes are saved once, 120 ms after the last one. */

@@ -14,6 +14,8 @@ export interface FolderCompareViewApi {
 
 export interface FreeCompareBoardApi {
   addPaths(paths: string[]): unknown;
+  /** Replaces the board's images. */
+  replacePaths(paths: string[]): unknown;
 }
 
 export interface WorkspaceViews {
