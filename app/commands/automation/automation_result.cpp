@@ -79,27 +79,6 @@ Result<void> read_field(size_t index, Json const& value, AutomationResult& resul
 
 bool is_optional_field(size_t index) { return index == 2 || index == 7 || index == 8; }
 
-// The metrics are a map: written with their keys in byte order at every depth.
-Json with_sorted_keys(Json const& value)
-{
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (auto const& element : value)
-            out.push_back(with_sorted_keys(element));
-        return out;
-    }
-    if (!value.is_object())
-        return value;
-    std::vector<std::string> keys;
-    for (auto const& [key, member] : value.items())
-        keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    Json out = Json::object();
-    for (auto const& key : keys)
-        out[key] = with_sorted_keys(value.at(key));
-    return out;
-}
-
 } // namespace
 
 Result<AutomationResult> read_automation_result(Json const& value)
@@ -136,6 +115,7 @@ std::string render_automation_ack(AutomationResult const& result)
     ack["workspace"] = optional(result.workspace);
     ack["message"] = result.message;
     ack["artifacts"] = result.artifacts;
+    // The metrics are a map: written with their keys in byte order.
     ack["metrics"] = with_sorted_keys(result.metrics);
     ack["warnings"] = result.warnings;
     ack["error_code"] = optional(result.error_code);
