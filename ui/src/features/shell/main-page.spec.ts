@@ -31,7 +31,7 @@ type Fn = (...args: never[]) => unknown;
 interface Views {
   browse: { openPath: Mock<Fn>; openFolderPath: Mock<Fn> };
   compare: { openPathInSide: Mock<Fn>; openFolderInSide: Mock<Fn> };
-  board: { addPaths: Mock<Fn> };
+  board: { addPaths: Mock<Fn>; replacePaths: Mock<Fn>; setSyncPan: Mock<Fn>; applyView: Mock<Fn>; firstImagePath: () => null };
 }
 
 // Fresh stores for every test: the modules hold them.
@@ -43,7 +43,13 @@ async function startPage(host: FakeHost) {
   const views: Views = {
     browse: { openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
     compare: { openPathInSide: vi.fn<Fn>(), openFolderInSide: vi.fn<Fn>() },
-    board: { addPaths: vi.fn<Fn>() },
+    board: {
+      addPaths: vi.fn<Fn>(),
+      replacePaths: vi.fn<Fn>(),
+      setSyncPan: vi.fn<Fn>(),
+      applyView: vi.fn<Fn>(),
+      firstImagePath: () => null,
+    },
   };
   const page = new mainPage.MainPage(() => views);
   await page.start();

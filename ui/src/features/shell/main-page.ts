@@ -38,6 +38,7 @@ import {
   type SaveOverrides,
 } from './app-state';
 import { dropPosition, dropTargetAt } from './drop-routing';
+import { ExternalOpenIntake } from './external-open';
 import {
   activeTab,
   dropTarget,
@@ -66,9 +67,11 @@ export class MainPage {
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
+  #externalOpen: ExternalOpenIntake;
 
   constructor(views: () => WorkspaceViews) {
     this.#views = views;
+    this.#externalOpen = new ExternalOpenIntake(views, (tab) => this.switchTab(tab));
   }
 
   /** Runs the start-up sequence once and starts listening; `destroy` undoes the listening. */
@@ -92,6 +95,7 @@ export class MainPage {
     }
     stateLoaded.set(true);
     if (get(legalRecord)) await this.saveState();
+    this.#drainExternalOpen();
   }
 
   destroy(): void {
@@ -130,6 +134,12 @@ export class MainPage {
     if (get(stateLoaded)) void this.saveState({ legal: record });
     settingsOpen.set(false);
     void loadChannelInfo(true);
+    this.#drainExternalOpen();
+  }
+
+  /** A routing that failed loses its batch; later paths wait for the next announcement. */
+  #drainExternalOpen(): void {
+    this.#externalOpen.drain().catch((error: unknown) => console.error('Failed to open external paths', error));
   }
 
   /** Keys of the main window, ignored until the legal terms are accepted. */
@@ -241,6 +251,7 @@ export class MainPage {
       settingsError.set('');
     });
     subscribe('window:file-drag', (event) => void this.handleFileDrag(event));
+    subscribe('external-open:paths-available', () => this.#drainExternalOpen());
   }
 
   /** Bursts of changes are saved once, 120 ms after the last one. */

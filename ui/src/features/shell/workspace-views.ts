@@ -14,6 +14,10 @@ export interface FolderCompareViewApi {
 
 export interface FreeCompareBoardApi {
   addPaths(paths: string[]): unknown;
+  replacePaths(paths: string[]): unknown;
+  setSyncPan(enabled: boolean): unknown;
+  applyView(view: unknown): unknown;
+  firstImagePath(): string | null;
 }
 
 export interface WorkspaceViews {
