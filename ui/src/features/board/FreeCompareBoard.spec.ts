@@ -90,8 +90,8 @@ const settle = () => vi.advanceTimersByTimeAsync(0);
 const tiles = () => screen.queryAllByRole('group');
 const badges = () => tiles().map((tile) => tile.querySelector('.scale-badge')!.textContent);
 
-function mount(board = new BoardState()) {
-  render(FreeCompareBoard, { props: { board } });
+function mount(board = new BoardState(() => 480)) {
+  render(FreeCompareBoard, { props: { board, renderVersion: 0 } });
   return board;
 }
 

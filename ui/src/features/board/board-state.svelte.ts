@@ -1,13 +1,12 @@
 // The Free Compare board: its images in board order, the two modes, the toast and the board-wide
 // view command. Kept in memory only; created once with the main page.
 
-import { getFileIdentity } from '$lib/commands';
+import { invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
 import { fileName, parentFolder } from '$lib/paths';
 import { pickImageFile, pickImageFiles } from '$lib/pickers';
-import { get } from 'svelte/store';
 import type { TextValues } from '$lib/i18n';
-import { pinMaxEdge } from '$lib/stores/settings';
+import { reportError } from '$lib/report-error';
 import type { FileIdentity, ImageMetadata } from '$lib/records';
 import {
   BOARD_CAPACITY,
@@ -83,6 +82,7 @@ function loadingItem(id: string, path: string): FreeCompareItem {
 }
 
 export class BoardState {
+  #pinMaxEdge: () => number;
   #items = $state<FreeCompareItem[]>([]);
   #mode = $state<BoardMode>('none');
   #toast = $state<BoardToast | null>(null);
@@ -93,6 +93,11 @@ export class BoardState {
   /** The identity request each item waits for; older answers lose. */
   #pending = new Map<string, number>();
   #requests = 0;
+
+  /** `pinMaxEdge`: the longest edge of a pin window made from the board or its viewers. */
+  constructor(pinMaxEdge: () => number) {
+    this.#pinMaxEdge = pinMaxEdge;
+  }
 
   get items(): readonly FreeCompareItem[] {
     return this.#items;
@@ -131,7 +136,7 @@ export class BoardState {
     try {
       paths = await pickImageFiles(this.#lastFolder || undefined);
     } catch (error) {
-      console.error('Failed to pick images for Free Compare', error);
+      reportError(error, 'multi.pickFailed');
       return;
     }
     this.addPaths(paths);
@@ -143,7 +148,7 @@ export class BoardState {
     try {
       path = await pickImageFile();
     } catch (error) {
-      console.error('Failed to pick an image for Free Compare', error);
+      reportError(error, 'multi.pickFailed');
       return;
     }
     if (path) this.replaceItem(id, path);
@@ -233,7 +238,7 @@ export class BoardState {
 
   /** The single-image viewer on the ready images, at this tile's image. */
   async openFullscreen(id: string): Promise<void> {
-    const session = tileFullscreenSession(this.#items, id, get(pinMaxEdge));
+    const session = tileFullscreenSession(this.#items, id, this.#pinMaxEdge());
     if (!session) return;
     void session;
   }
@@ -261,8 +266,9 @@ export class BoardState {
     this.#pending.set(id, request);
     let identity: FileIdentity | null = null;
     try {
-      identity = await getFileIdentity(path);
+      identity = await invoke('get_file_identity', { path });
     } catch {
+      // The tile shows that its image could not be loaded.
       identity = null;
     }
     // Only the latest request of a tile that still shows this path may change it.

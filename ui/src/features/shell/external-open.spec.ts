@@ -1,11 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from '$lib/fake-host';
-import type { LegalAcceptance } from '$lib/records';
-import { legalRecord } from '../legal/legal-state';
 import { ExternalOpenIntake } from './external-open';
-import { stateLoaded, type Tab } from './shell-state';
-
-const ACCEPTED = { accepted_legal_revision: '2026-07-01' } as LegalAcceptance;
+import type { Tab } from './shell-state.svelte';
 
 /** Classifies paths ending in "/" as folders and the rest as images. */
 const classify = (args: Record<string, unknown>) => {
@@ -17,22 +13,23 @@ const classify = (args: Record<string, unknown>) => {
   };
 };
 
+const legal = { accepted: true };
+
 function intake() {
   const views = {
     browse: { openPath: vi.fn(), openFolderPath: vi.fn() },
     board: { addPaths: vi.fn(), replacePaths: vi.fn(), setSyncPan: vi.fn(), applyView: vi.fn(), firstImagePath: () => null },
   };
   const tabs: Tab[] = [];
-  return { views, tabs, intake: new ExternalOpenIntake(() => views, (tab) => tabs.push(tab)) };
+  const opener = new ExternalOpenIntake(legal, { stateLoaded: true }, () => views, (tab) => tabs.push(tab));
+  return { views, tabs, intake: opener };
 }
 
 beforeEach(() => {
-  legalRecord.set(ACCEPTED);
-  stateLoaded.set(true);
+  legal.accepted = true;
 });
 
 afterEach(() => {
-  legalRecord.set(null);
   delete window.lumvexaHost;
 });
 
@@ -68,11 +65,11 @@ describe('routing opened paths', () => {
       },
     });
     const { intake: opener } = intake();
-    legalRecord.set(null);
+    legal.accepted = false;
     await opener.drain();
     expect(takes).toBe(0);
 
-    legalRecord.set(ACCEPTED);
+    legal.accepted = true;
     const first = opener.drain();
     await opener.drain();
     await opener.drain();

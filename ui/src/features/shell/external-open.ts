@@ -3,12 +3,11 @@
 // (images of several folders).
 
 import { tick } from 'svelte';
-import { get } from 'svelte/store';
-import { classifyExternalPaths, takePendingExternalOpenPaths } from '$lib/commands';
 import { BOARD_CAPACITY } from '$lib/board-geometry';
+import { invoke } from '$lib/host';
 import { parentFolder } from '$lib/paths';
-import { legalAccepted } from '../legal/legal-state';
-import { stateLoaded, type Tab } from './shell-state';
+import type { LegalState } from '../legal/legal-state.svelte';
+import type { ShellState, Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
 
 const WORKSPACE_TRIES = 20;
@@ -28,19 +27,28 @@ export async function waitForWorkspace<T>(view: () => T | undefined, name: strin
 }
 
 export class ExternalOpenIntake {
+  #legal: Pick<LegalState, 'accepted'>;
+  #shell: Pick<ShellState, 'stateLoaded'>;
   #views: () => WorkspaceViews;
   #switchTab: (tab: Tab) => void;
   #busy = false;
   #again = false;
 
-  constructor(views: () => WorkspaceViews, switchTab: (tab: Tab) => void) {
+  constructor(
+    legal: Pick<LegalState, 'accepted'>,
+    shell: Pick<ShellState, 'stateLoaded'>,
+    views: () => WorkspaceViews,
+    switchTab: (tab: Tab) => void,
+  ) {
+    this.#legal = legal;
+    this.#shell = shell;
     this.#views = views;
     this.#switchTab = switchTab;
   }
 
   /** Takes the queue until it is empty; an announcement during a drain makes it take once more. */
   async drain(): Promise<void> {
-    if (!get(legalAccepted)) return;
+    if (!this.#legal.accepted) return;
     if (this.#busy) {
       this.#again = true;
       return;
@@ -49,7 +57,8 @@ export class ExternalOpenIntake {
     try {
       do {
         this.#again = false;
-        const paths = await takePendingExternalOpenPaths().catch(() => [] as string[]);
+        // A failed take counts as an empty queue.
+        const paths = await invoke('take_pending_external_open_paths').catch(() => [] as string[]);
         if (paths.length > 0) await this.route(paths);
       } while (this.#again);
     } finally {
@@ -58,11 +67,12 @@ export class ExternalOpenIntake {
   }
 
   async route(paths: readonly string[]): Promise<void> {
-    if (!get(stateLoaded)) await tick();
+    if (!this.#shell.stateLoaded) await tick();
     let classified;
     try {
-      classified = await classifyExternalPaths(unique(paths));
+      classified = await invoke('classify_external_paths', { paths: unique(paths) });
     } catch {
+      // Nothing can be shown of a batch that could not be classified.
       return;
     }
     const images = unique(classified.images);

@@ -4,6 +4,9 @@ export type Locale = 'en' | 'zh-Hans' | 'zh-Hant';
 
 const en = {
   "app.loading": "Loading...",
+  "app.saveFailed": "Couldn't save the settings.",
+  "app.dropFailed": "Couldn't open the dropped items.",
+  "app.pasteFailed": "Couldn't paste the clipboard image.",
   "tabs.single": "Browse",
   "tabs.compare": "Folder Compare",
   "tabs.multi": "Free Compare",
@@ -285,6 +288,7 @@ const en = {
   "multi.tileControls": "Image controls",
   "multi.pinCurrent": "Pin current image view",
   "multi.fullscreenCurrent": "Fullscreen current image",
+  "multi.pickFailed": "Couldn't open the file chooser.",
   "pin.controls": "Pinned image controls",
   "pin.window": "Pinned image window",
   "pin.inspect": "Inspect pixels",
@@ -316,6 +320,9 @@ export type TextKey = keyof typeof en;
 
 const zhHans: Record<TextKey, string> = {
   "app.loading": "加载中…",
+  "app.saveFailed": "无法保存设置。",
+  "app.dropFailed": "无法打开拖入的项目。",
+  "app.pasteFailed": "无法粘贴剪贴板中的图片。",
   "tabs.single": "浏览",
   "tabs.compare": "文件夹对比",
   "tabs.multi": "自由对比",
@@ -597,6 +604,7 @@ const zhHans: Record<TextKey, string> = {
   "multi.tileControls": "图片控制",
   "multi.pinCurrent": "钉住当前图片视图",
   "multi.fullscreenCurrent": "全屏查看当前图片",
+  "multi.pickFailed": "无法打开文件选择器。",
   "pin.controls": "钉图控制",
   "pin.window": "钉图窗口",
   "pin.inspect": "查看像素",
@@ -627,6 +635,9 @@ const zhHans: Record<TextKey, string> = {
 // Traditional Chinese leaves out the download-page button: its English text shows.
 const zhHant: Partial<Record<TextKey, string>> = {
   "app.loading": "載入中…",
+  "app.saveFailed": "無法儲存設定。",
+  "app.dropFailed": "無法開啟拖入的項目。",
+  "app.pasteFailed": "無法貼上剪貼簿中的圖片。",
   "tabs.single": "瀏覽",
   "tabs.compare": "資料夾對比",
   "tabs.multi": "自由對比",
@@ -907,6 +918,7 @@ const zhHant: Partial<Record<TextKey, string>> = {
   "multi.tileControls": "圖片控制",
   "multi.pinCurrent": "釘住目前圖片檢視",
   "multi.fullscreenCurrent": "全螢幕檢視目前圖片",
+  "multi.pickFailed": "無法開啟檔案選擇器。",
   "pin.controls": "釘圖控制",
   "pin.window": "釘圖視窗",
   "pin.inspect": "檢視像素",
