@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
 import type { FileIdentity } from '$lib/records';
 import { BoardState, newItemId, TOAST_MS } from './board-state.svelte';
+import { boardFullscreenSession, tileFullscreenSession } from './board-sessions';
 import FreeCompareBoard from './FreeCompareBoard.svelte';
 
 /** Identity answers that the test releases by path, in any order. */
@@ -315,5 +316,30 @@ describe('newItemId', () => {
     expect(newItemId()).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     vi.stubGlobal('crypto', {});
     expect(newItemId()).toMatch(/^multi-\d+-[0-9a-f]+$/);
+  });
+});
+
+describe('full-screen sessions', () => {
+  it('hold the ready images only; a tile opens at the first image with its path', async () => {
+    const board = await readyBoard(['/f/a.png', '/f/b.png', '/f/a.png']);
+    board.addPaths(['/f/broken.png']);
+    await settle();
+    ids.reject('/f/broken.png');
+    await settle();
+    const [, , second] = board.items;
+
+    const single = tileFullscreenSession(board.items, second.id, 640)!;
+    expect(single.images.map((image) => image.path)).toEqual(['/f/a.png', '/f/b.png', '/f/a.png']);
+    expect(single).toMatchObject({ currentIndex: 0, mode: 'manual', running: false, simple: true, pinMaxEdge: 640 });
+    expect(single.images[1]).toEqual({
+      path: '/f/b.png',
+      filename: 'b.png',
+      file_size: 10,
+      modified: 'today',
+      modified_unix_nanos: '1',
+      content_signature: 'sig:/f/b.png',
+    });
+    expect(boardFullscreenSession(board.items)!.items.map((item) => item.path)).toEqual(['/f/a.png', '/f/b.png', '/f/a.png']);
+    expect(boardFullscreenSession([])).toBeNull();
   });
 });

@@ -1,11 +1,16 @@
 // The sessions with which the board opens the full-screen viewers: only ready images, in board order.
 
+import type { FullscreenSession, MultiFullscreenSession } from '../viewer/session';
 import type { FreeCompareItem } from './board-state.svelte';
 
 const readyItems = (items: readonly FreeCompareItem[]) => items.filter((item) => item.status === 'ready');
 
 /** The single viewer on the ready images, at the first one with the tile's path; null when none is ready. */
-export function tileFullscreenSession(items: readonly FreeCompareItem[], id: string, pinMaxEdge: number) {
+export function tileFullscreenSession(
+  items: readonly FreeCompareItem[],
+  id: string,
+  pinMaxEdge: number,
+): FullscreenSession | null {
   const ready = readyItems(items);
   if (ready.length === 0) return null;
   const path = items.find((item) => item.id === id)?.source.path;
@@ -20,7 +25,7 @@ export function tileFullscreenSession(items: readonly FreeCompareItem[], id: str
   return {
     images,
     currentIndex: Math.max(0, images.findIndex((image) => image.path === path)),
-    mode: 'manual' as const,
+    mode: 'manual',
     running: false,
     interval: 3,
     rotationDeg: 0,
@@ -32,7 +37,7 @@ export function tileFullscreenSession(items: readonly FreeCompareItem[], id: str
 }
 
 /** The multi viewer on the ready images; null when none is ready. */
-export function boardFullscreenSession(items: readonly FreeCompareItem[]) {
+export function boardFullscreenSession(items: readonly FreeCompareItem[]): MultiFullscreenSession | null {
   const ready = readyItems(items);
   if (ready.length === 0) return null;
   return {

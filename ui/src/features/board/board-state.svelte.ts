@@ -15,6 +15,7 @@ import {
   type ViewAction,
   type ViewCommand,
 } from '$lib/board-geometry';
+import { openFullscreenViewer, openMultiFullscreenViewer } from '../viewer/openers';
 import { boardFullscreenSession, tileFullscreenSession } from './board-sessions';
 
 export const TOAST_MS = 2600;
@@ -240,14 +241,22 @@ export class BoardState {
   async openFullscreen(id: string): Promise<void> {
     const session = tileFullscreenSession(this.#items, id, this.#pinMaxEdge());
     if (!session) return;
-    void session;
+    try {
+      await openFullscreenViewer(session);
+    } catch (error) {
+      console.error('Failed to open Free Compare fullscreen window', error);
+    }
   }
 
   /** The multi-image viewer on every ready image. */
   async openAllFullscreen(): Promise<void> {
     const session = boardFullscreenSession(this.#items);
     if (!session) return;
-    void session;
+    try {
+      await openMultiFullscreenViewer(session);
+    } catch (error) {
+      console.error('Failed to open Free Compare immersive fullscreen window', error);
+    }
   }
 
   destroy(): void {
