@@ -32,7 +32,7 @@ type Fn = (...args: never[]) => unknown;
 interface Views {
   browse: { openPath: Mock<Fn>; openFolderPath: Mock<Fn> };
   compare: { openPathInSide: Mock<Fn>; openFolderInSide: Mock<Fn> };
-  board: { addPaths: Mock<Fn>; replacePaths: Mock<Fn>; setSyncPan: Mock<Fn>; applyView: Mock<Fn>; firstImagePath: () => null };
+  board: { addPaths: Mock<Fn>; replacePaths: Mock<Fn> };
 }
 
 // Fresh modules for every test: the language lives in one.
@@ -42,13 +42,7 @@ async function startPage(host: FakeHost) {
   const views: Views = {
     browse: { openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
     compare: { openPathInSide: vi.fn<Fn>(), openFolderInSide: vi.fn<Fn>() },
-    board: {
-      addPaths: vi.fn<Fn>(),
-      replacePaths: vi.fn<Fn>(),
-      setSyncPan: vi.fn<Fn>(),
-      applyView: vi.fn<Fn>(),
-      firstImagePath: () => null,
-    },
+    board: { addPaths: vi.fn<Fn>(), replacePaths: vi.fn<Fn>() },
   };
   const page = new MainPage(new Theme(document.createElement('div')), () => views);
   await page.start();

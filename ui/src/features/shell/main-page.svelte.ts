@@ -6,6 +6,7 @@ import type { AppState, ExternalPathClassification } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { platform } from '$lib/platform';
 import { reportError } from '$lib/report-error';
+import { isTextEntry } from '$lib/text-entry';
 import type { Theme } from '$lib/theme.svelte';
 import { showStatusToast } from '$lib/components/status-toast';
 import { legalLocale, newLegalAcceptance, normaliseLegalRecord, startupLegalRecord, storeLegalRecord } from '../legal/legal';
@@ -22,11 +23,6 @@ export const SAVE_DEBOUNCE_MS = 120;
 const DROPPED_FOLDER_IMAGE_LIMIT = 9;
 const TAB_KEYS: Record<string, Tab> = { '1': 'single', '2': 'compare', '3': 'multi' };
 
-function isTextEntry(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
-}
-
 /** The main window's page: it owns the state of the shell and of the features it hosts. */
 export class MainPage {
   readonly shell = new ShellState();
@@ -36,12 +32,16 @@ export class MainPage {
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
-  #externalOpen: ExternalOpenIntake;
+  readonly #externalOpen: ExternalOpenIntake;
 
   constructor(theme: Theme, views: () => WorkspaceViews) {
     this.settings = new SettingsState(theme);
     this.#views = views;
-    this.#externalOpen = new ExternalOpenIntake(this.legal, this.shell, views, (tab) => this.switchTab(tab));
+    this.#externalOpen = new ExternalOpenIntake({
+      accepted: () => this.legal.accepted,
+      views,
+      switchTab: (tab) => this.switchTab(tab),
+    });
   }
 
   /** Runs the start-up sequence once and starts listening; `destroy` undoes the listening. */
@@ -72,7 +72,7 @@ export class MainPage {
     }
     this.shell.markStateLoaded();
     if (this.legal.record) await this.saveState();
-    this.#drainExternalOpen();
+    void this.#externalOpen.drain();
   }
 
   destroy(): void {
@@ -118,12 +118,7 @@ export class MainPage {
     if (this.shell.stateLoaded) void this.saveState({ legal: record });
     this.settings.closePanel();
     void this.updates.loadChannelInfo(true);
-    this.#drainExternalOpen();
-  }
-
-  /** A routing that failed loses its batch; later paths wait for the next announcement. */
-  #drainExternalOpen(): void {
-    this.#externalOpen.drain().catch((error: unknown) => console.error('Failed to open external paths', error));
+    void this.#externalOpen.drain();
   }
 
   /** Keys of the main window, ignored until the legal terms are accepted. */
@@ -239,7 +234,7 @@ export class MainPage {
     subscribe('clipboard-auto-pin:toast', showStatusToast);
     subscribe('clipboard-auto-pin:open-settings', () => this.settings.openPanel());
     subscribe('window:file-drag', (event) => void this.handleFileDrag(event));
-    subscribe('external-open:paths-available', () => this.#drainExternalOpen());
+    subscribe('external-open:paths-available', () => void this.#externalOpen.drain());
   }
 
   /** Bursts of changes are saved once, 120 ms after the last one. */

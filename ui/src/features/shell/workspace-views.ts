@@ -14,10 +14,8 @@ export interface FolderCompareViewApi {
 
 export interface FreeCompareBoardApi {
   addPaths(paths: string[]): unknown;
+  /** Replaces the board's images. */
   replacePaths(paths: string[]): unknown;
-  setSyncPan(enabled: boolean): unknown;
-  applyView(view: unknown): unknown;
-  firstImagePath(): string | null;
 }
 
 export interface WorkspaceViews {
