@@ -12,6 +12,7 @@ import {
 import { listen, type FileDragEvent, type NativeEvents, type Unlisten } from '$lib/host';
 import type { AppState, ExternalPathClassification } from '$lib/records';
 import { locale } from '$lib/i18n';
+import { isTextEntry } from '$lib/keys';
 import { platform } from '$lib/platform';
 import { showStatusToast } from '$lib/components/status-toast';
 import {
@@ -56,11 +57,6 @@ const DROPPED_FOLDER_IMAGE_LIMIT = 9;
 const TAB_KEYS: Record<string, Tab> = { '1': 'single', '2': 'compare', '3': 'multi' };
 
 const ignore = () => {};
-
-function isTextEntry(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
-}
 
 export class MainPage {
   #views: () => WorkspaceViews;
