@@ -9,8 +9,8 @@
 
 #include "bench_support.h"
 
+#include "command_interface/app.h"
 #include "core/thread_pool.h"
-#include "shell/app.h"
 #include "shell/dispatch.h"
 
 #include <algorithm>

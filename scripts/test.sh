@@ -13,8 +13,8 @@ scripts/build.sh sanitize -DCMAKE_BUILD_TYPE=Debug -DLUMVEXA_SANITIZE=ON -DLUMVE
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-echo "== interface tests"
-(cd ui && npx vitest run)
+echo "== interface checks and tests"
+(cd ui && npm run --silent check && npx vitest run)
 
 echo "== unit tests (sanitizers)"
 ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs"

@@ -1,6 +1,5 @@
 #include "host/asset_scheme.h"
 
-#include "commands/scanner/image_file.h"
 #include "host/gobject.h"
 
 #include <cstdlib>
@@ -58,11 +57,6 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
 }
 
 } // namespace
-
-AssetScope supported_images_scope()
-{
-    return [](std::string const& path) { return is_supported_image_file(path); };
-}
 
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope)
 {

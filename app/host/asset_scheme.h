@@ -13,9 +13,6 @@ namespace lumvexa::host {
 // path with its links resolved.
 using AssetScope = std::function<bool(std::string const& path)>;
 
-// The scope of the application: supported image files only.
-[[nodiscard]] AssetScope supported_images_scope();
-
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope);
 
 } // namespace lumvexa::host

@@ -1,9 +1,9 @@
 #include "host/bridge.h"
 
+#include "command_interface/app.h"
 #include "host/bridge_message.h"
 #include "host/gobject.h"
 #include "host/main_loop.h"
-#include "shell/app.h"
 #include "shell/dispatch.h"
 
 namespace lumvexa::host {

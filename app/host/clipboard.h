@@ -4,7 +4,7 @@
 // another thread sends the request there and waits; on the main thread the request runs in a
 // nested loop iteration until it is answered.
 
-#include "shell/clipboard.h"
+#include "command_interface/clipboard.h"
 
 namespace lumvexa::host {
 

@@ -2,9 +2,9 @@
 
 // HostServices over GTK and WebKit: the windows, the events to their pages, the main loop.
 
+#include "command_interface/host_services.h"
 #include "host/clipboard.h"
 #include "host/windows.h"
-#include "shell/host_services.h"
 
 namespace lumvexa::host {
 

@@ -1,8 +1,8 @@
 #include "host/file_dialog.h"
 
+#include "command_interface/command.h"
+#include "command_interface/reply.h"
 #include "host/windows.h"
-#include "shell/command.h"
-#include "shell/reply.h"
 
 #include <gtk/gtk.h>
 #include <memory>

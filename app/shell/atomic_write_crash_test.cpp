@@ -1,5 +1,5 @@
+#include "core/cache_housekeeping.h"
 #include "core/files.h"
-#include "shell/cache_housekeeping.h"
 
 #include "helpers/versioned_content.h"
 #include "test_support/test_support.h"

@@ -26,6 +26,12 @@ void append(std::vector<CommandSpec>& all, std::span<CommandSpec const> module)
     all.insert(all.end(), module.begin(), module.end());
 }
 
+Dispatcher const& dispatcher()
+{
+    static Dispatcher const instance(command_table());
+    return instance;
+}
+
 } // namespace
 
 std::span<CommandSpec const> command_table()
@@ -50,6 +56,16 @@ std::span<CommandSpec const> command_table()
         return table;
     }();
     return all;
+}
+
+CommandSpec const* find_command(std::string_view name)
+{
+    return dispatcher().find(name);
+}
+
+bool dispatch_command(App& app, std::string_view name, Json args, std::string window_label, Reply& reply)
+{
+    return dispatcher().dispatch(app, name, std::move(args), std::move(window_label), reply);
 }
 
 } // namespace lumvexa

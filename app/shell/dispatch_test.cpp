@@ -1,6 +1,6 @@
 #include "shell/dispatch.h"
 
-#include "shell/app.h"
+#include "command_interface/app.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,8 +1,8 @@
 #include "shell/main_window.h"
 
+#include "command_interface/app.h"
+#include "command_interface/host_services.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
-#include "shell/app.h"
-#include "shell/host_services.h"
 
 #include <chrono>
 #include <thread>
@@ -34,17 +34,6 @@ bool is_content_window_label(std::string_view label)
 bool is_clipboard_auto_pin_enabled(App& app)
 {
     return app.clipboard_auto_pin && read_auto_pin_status(*app.clipboard_auto_pin).enabled;
-}
-
-void show_main_window(App& app)
-{
-    // There is no activation policy on Linux: showing, focusing and the urgency hint stand in for it.
-    HostServices& host = *app.host;
-    if (!host.window_exists(MAIN_WINDOW_LABEL))
-        return;
-    host.show_window(MAIN_WINDOW_LABEL);
-    host.focus_window(MAIN_WINDOW_LABEL);
-    host.request_user_attention(MAIN_WINDOW_LABEL);
 }
 
 void hide_main_window(App& app)

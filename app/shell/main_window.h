@@ -3,13 +3,13 @@
 // The main window's run events and the quit rule: when the main window is shown, hidden or allowed
 // to close, and when the application ends because no window the user can see is left.
 
+#include "command_interface/windows.h"
+
 #include <string_view>
 
 namespace lumvexa {
 
 struct App;
-
-inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 
 // "main", "fullscreen-viewer", or a label beginning with "pin-" but not with "pin-controls-".
 [[nodiscard]] bool is_content_window_label(std::string_view label);
@@ -17,8 +17,6 @@ inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 // The enabled flag of the clipboard auto-pin controller, paused or not; false without one.
 [[nodiscard]] bool is_clipboard_auto_pin_enabled(App& app);
 
-// Unminimises, shows and focuses the window "main" and asks for the user's attention. Any thread.
-void show_main_window(App& app);
 void hide_main_window(App& app);
 
 // The close rule, asked when the user closes the window "main" (main thread): true lets it close;

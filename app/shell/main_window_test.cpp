@@ -1,8 +1,8 @@
 #include "shell/main_window.h"
 
+#include "command_interface/app.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/state/app_state.h"
-#include "shell/app.h"
 #include "test_support/fake_host.h"
 
 #include <gtest/gtest.h>

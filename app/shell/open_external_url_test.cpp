@@ -1,6 +1,6 @@
 #include "shell/open_external_url.h"
 
-#include "shell/app.h"
+#include "command_interface/app.h"
 #include "shell/dispatch.h"
 #include "test_support/fake_host.h"
 

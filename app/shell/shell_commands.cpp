@@ -1,8 +1,7 @@
 #include "shell/shell_commands.h"
 
-#include "shell/app.h"
-#include "shell/external_open.h"
-#include "shell/host_services.h"
+#include "command_interface/app.h"
+#include "command_interface/host_services.h"
 #include "shell/main_window.h"
 #include "shell/open_external_url.h"
 
@@ -20,13 +19,6 @@ Result<Json> open_external_url(CommandCall const& call)
     if (auto opened = call.app.host->open_uri(url); !opened)
         return error("Failed to open URL: " + opened.error());
     return Json(nullptr);
-}
-
-Result<Json> take_pending_external_open_paths(CommandCall const& call)
-{
-    if (!call.app.pending_external_open_paths)
-        return error("state not managed for field `pending` on command `take_pending_external_open_paths`");
-    return Json(call.app.pending_external_open_paths->take());
 }
 
 Result<Json> focus_app_process(CommandCall const&)
@@ -53,7 +45,6 @@ Result<Json> exit_if_no_visible_content_windows(CommandCall const& call)
 
 constexpr CommandSpec COMMANDS[] = {
     { "open_external_url", Runs::InCall, open_external_url },
-    { "take_pending_external_open_paths", Runs::InCall, take_pending_external_open_paths },
     { "focus_app_process", Runs::InCall, focus_app_process },
     { "exit_if_no_visible_content_windows", Runs::InCall, exit_if_no_visible_content_windows },
 };

@@ -1,14 +1,14 @@
 #include "shell/startup.h"
 
+#include "command_interface/app.h"
 #include "commands/automation/automation_intake.h"
 #include "commands/automation/automation_request.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/external_input/external_input.h"
 #include "commands/state/app_state.h"
+#include "core/cache_housekeeping.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "shell/cache_housekeeping.h"
-#include "shell/app.h"
 #include "shell/main_window.h"
 
 namespace lumvexa {
@@ -17,15 +17,6 @@ bool meets_required_legal_revision(std::string_view accepted)
 {
     auto const trimmed = trim_unicode_whitespace(accepted);
     return !trimmed.empty() && trimmed >= REQUIRED_LEGAL_REVISION;
-}
-
-std::optional<std::string> find_automation_request_path(std::vector<std::string> const& arguments)
-{
-    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
-        if (arguments[i] == AUTOMATION_REQUEST_FLAG)
-            return arguments[i + 1];
-    }
-    return std::nullopt;
 }
 
 AppState read_settings_for_start()

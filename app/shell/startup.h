@@ -21,12 +21,6 @@ inline constexpr std::string_view REQUIRED_LEGAL_REVISION = "2026-07-01";
 // revision (byte order).
 [[nodiscard]] bool meets_required_legal_revision(std::string_view accepted);
 
-inline constexpr std::string_view AUTOMATION_REQUEST_FLAG = "--lumvexa-automation-request";
-
-// The argument after the first automation request flag that has one; nothing when there is none.
-// `arguments` starts with the program path.
-[[nodiscard]] std::optional<std::string> find_automation_request_path(std::vector<std::string> const& arguments);
-
 // The settings record as start-up uses it: read from "state.json", with clipboard auto-pin switched
 // off and not paused when the accepted legal revision does not meet the required one.
 [[nodiscard]] AppState read_settings_for_start();

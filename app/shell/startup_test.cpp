@@ -1,7 +1,7 @@
 #include "shell/startup.h"
 
+#include "command_interface/app.h"
 #include "commands/automation/automation_intake.h"
-#include "shell/app.h"
 #include "core/files.h"
 #include "test_support/fake_host.h"
 #include "test_support/test_support.h"

@@ -3,7 +3,7 @@
 // Calls one command through the dispatcher, as the bridge does, and waits for its answer.
 // For the application's tests only (links the core library).
 
-#include "shell/app.h"
+#include "command_interface/app.h"
 #include "shell/dispatch.h"
 
 #include <optional>

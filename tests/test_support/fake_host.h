@@ -3,7 +3,7 @@
 // A HostServices for unit tests: windows are a table of labels and visibility, events and window
 // operations are recorded, posted jobs run at once, exit is recorded instead of ending the process.
 
-#include "shell/host_services.h"
+#include "command_interface/host_services.h"
 
 #include <map>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 // Runs one command body the way the dispatcher does, in the calling thread.
 
-#include "shell/app.h"
+#include "command_interface/app.h"
 #include "shell/dispatch.h"
 
 #include <stdexcept>

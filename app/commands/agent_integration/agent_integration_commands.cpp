@@ -1,7 +1,7 @@
 #include "commands/agent_integration/agent_integration_commands.h"
 
+#include "command_interface/app.h"
 #include "commands/agent_integration/agent_integration.h"
-#include "shell/app.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "commands/agent_integration/agent_integration.h"
 
+#include "command_interface/app.h"
 #include "core/base64.h"
 #include "core/files.h"
-#include "shell/app.h"
 #include "test_support/call_command.h"
 #include "test_support/test_support.h"
 

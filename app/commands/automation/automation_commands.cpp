@@ -1,8 +1,8 @@
 #include "commands/automation/automation_commands.h"
 
+#include "command_interface/app.h"
 #include "commands/automation/automation_intake.h"
 #include "commands/automation/automation_result.h"
-#include "shell/app.h"
 
 #include <array>
 

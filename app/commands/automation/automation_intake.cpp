@@ -1,12 +1,12 @@
 #include "commands/automation/automation_intake.h"
 
+#include "command_interface/app.h"
+#include "command_interface/host_services.h"
+#include "command_interface/windows.h"
 #include "commands/automation/automation_result.h"
 #include "commands/automation/native_requests.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "shell/app.h"
-#include "shell/host_services.h"
-#include "shell/main_window.h"
 
 #include <algorithm>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "commands/automation/automation_intake.h"
 
-#include "shell/app.h"
+#include "command_interface/app.h"
 #include "test_support/call_command.h"
 #include "test_support/fake_host.h"
 #include "test_support/test_support.h"

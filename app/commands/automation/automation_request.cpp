@@ -1,8 +1,8 @@
 #include "commands/automation/automation_request.h"
 
+#include "command_interface/command.h"
 #include "core/files.h"
 #include "core/strict_json.h"
-#include "shell/command.h"
 
 #include <cmath>
 #include <cstdio>
@@ -475,6 +475,15 @@ std::optional<std::filesystem::path> automation_ack_path_for(std::filesystem::pa
     if (failure)
         return std::nullopt;
     return absolute.parent_path() / (name.substr(0, dot) + ".ack.json");
+}
+
+std::optional<std::string> find_automation_request_path(std::vector<std::string> const& arguments)
+{
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == AUTOMATION_REQUEST_FLAG)
+            return arguments[i + 1];
+    }
+    return std::nullopt;
 }
 
 Result<AutomationRequest> parse_automation_request(std::filesystem::path const& path)

@@ -183,6 +183,14 @@ inline constexpr size_t MAX_AUTOMATION_REQUEST_BYTES = 1 << 20;
 // deep, then only JSON white space. Fails with a one-line text naming the problem. Any thread.
 [[nodiscard]] Result<AutomationRequest> deserialize_automation_request(std::string_view bytes);
 
+// The launch argument that names a request file: lumvexa-cli starts the application with
+// `--lumvexa-automation-request PATH`.
+inline constexpr std::string_view AUTOMATION_REQUEST_FLAG = "--lumvexa-automation-request";
+
+// The argument after the first automation request flag that has one; nothing when there is none.
+// `arguments` starts with the program path.
+[[nodiscard]] std::optional<std::string> find_automation_request_path(std::vector<std::string> const& arguments);
+
 // Reads the request file at `path` (used exactly as given): a regular file of at most
 // MAX_AUTOMATION_REQUEST_BYTES. A request whose ack_path is anything but the tool's own name
 // beside the file (see automation_ack_path_for) is refused with one line on standard error, so an

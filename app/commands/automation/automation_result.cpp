@@ -1,7 +1,7 @@
 #include "commands/automation/automation_result.h"
 
+#include "command_interface/command.h"
 #include "core/files.h"
-#include "shell/command.h"
 
 #include <array>
 #include <cstdio>

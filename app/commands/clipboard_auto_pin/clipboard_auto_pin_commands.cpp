@@ -1,7 +1,7 @@
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_commands.h"
 
+#include "command_interface/app.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
-#include "shell/app.h"
 
 namespace lumvexa {
 

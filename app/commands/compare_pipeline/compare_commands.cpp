@@ -1,7 +1,7 @@
 #include "commands/compare_pipeline/compare_commands.h"
 
+#include "command_interface/app.h"
 #include "commands/compare_pipeline/compare_job.h"
-#include "shell/app.h"
 
 namespace lumvexa {
 

@@ -1,6 +1,6 @@
 #include "commands/compare_pipeline/compare_job.h"
 
-#include "commands/metadata/file_signature.h"
+#include "commands/scanner/file_signature.h"
 #include "commands/security_scope/security_scope.h"
 #include "core/files.h"
 #include "core/text.h"

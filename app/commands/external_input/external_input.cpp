@@ -1,15 +1,15 @@
 #include "commands/external_input/external_input.h"
 
+#include "command_interface/app.h"
+#include "command_interface/host_services.h"
+#include "commands/automation/automation_request.h"
+#include "commands/external_input/external_open.h"
 #include "commands/pin/pasteboard_image.h"
 #include "commands/scanner/folder_scan.h"
 #include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
 #include "core/path_text.h"
 #include "core/text.h"
-#include "shell/app.h"
-#include "shell/external_open.h"
-#include "shell/host_services.h"
-#include "shell/startup.h"
 
 #include <sys/stat.h>
 
@@ -118,10 +118,18 @@ Result<Json> save_clipboard_image_to_temp_command(CommandCall const& call)
     return path ? Json(*path) : Json(nullptr);
 }
 
+Result<Json> take_pending_external_open_paths(CommandCall const& call)
+{
+    if (!call.app.pending_external_open_paths)
+        return error("state not managed for field `pending` on command `take_pending_external_open_paths`");
+    return Json(call.app.pending_external_open_paths->take());
+}
+
 constexpr CommandSpec COMMANDS[] = {
     { "classify_external_paths", Runs::BlockingPool, classify_external_paths_command },
     { "list_images_in_folders", Runs::BlockingPool, list_images_in_folders_command },
     { "save_clipboard_image_to_temp", Runs::BlockingPool, save_clipboard_image_to_temp_command },
+    { "take_pending_external_open_paths", Runs::InCall, take_pending_external_open_paths },
 };
 
 } // namespace

@@ -3,8 +3,8 @@
 // Paths and images that reach the application from outside the interface: launch arguments,
 // dropped or opened paths, folders dropped on the board, and the clipboard's image.
 
+#include "command_interface/command.h"
 #include "core/json.h"
-#include "shell/command.h"
 
 #include <cstdint>
 #include <optional>
@@ -49,7 +49,8 @@ bool collect_external_open_args(App& app, std::span<std::string const> arguments
 // the clipboard holds no image. Blocking.
 [[nodiscard]] Result<std::optional<std::string>> save_clipboard_image_to_temp(App& app);
 
-// classify_external_paths, list_images_in_folders and save_clipboard_image_to_temp.
+// classify_external_paths, list_images_in_folders, save_clipboard_image_to_temp and
+// take_pending_external_open_paths.
 [[nodiscard]] std::span<CommandSpec const> external_input_commands();
 
 } // namespace lumvexa

@@ -1,7 +1,7 @@
 #include "commands/external_input/external_input.h"
 
-#include "shell/app.h"
-#include "shell/external_open.h"
+#include "command_interface/app.h"
+#include "commands/external_input/external_open.h"
 #include "test_support/fake_host.h"
 #include "test_support/test_support.h"
 

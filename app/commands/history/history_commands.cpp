@@ -1,8 +1,8 @@
 #include "commands/history/history_commands.h"
 
 #include "commands/history/history_store.h"
+#include "core/cache_housekeeping.h"
 #include "core/poisonable_mutex.h"
-#include "shell/cache_housekeeping.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "commands/image/save_image_transform.h"
 #include "commands/image/thumbnail.h"
-#include "commands/metadata/file_signature.h"
+#include "commands/scanner/file_signature.h"
 #include "commands/security_scope/security_scope.h"
 #include "core/base64.h"
 #include "core/files.h"

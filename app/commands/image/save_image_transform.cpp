@@ -1,6 +1,6 @@
 #include "commands/image/save_image_transform.h"
 
-#include "commands/metadata/file_signature.h"
+#include "commands/scanner/file_signature.h"
 #include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
 #include "core/files.h"

@@ -1,6 +1,6 @@
 #include "commands/image/thumbnail.h"
 
-#include "commands/metadata/file_signature.h"
+#include "commands/scanner/file_signature.h"
 #include "core/base64.h"
 #include "image_core/cache_key.h"
 #include "test_support/run_command.h"

@@ -1,6 +1,6 @@
 #include "commands/metadata/image_info.h"
 
-#include "commands/metadata/file_signature.h"
+#include "commands/scanner/file_signature.h"
 #include "commands/scanner/image_file.h"
 #include "core/path_text.h"
 #include "core/text.h"

@@ -1,7 +1,7 @@
 #include "commands/metadata/metadata_commands.h"
 
-#include "commands/metadata/file_signature.h"
 #include "commands/metadata/image_info.h"
+#include "commands/scanner/file_signature.h"
 #include "commands/security_scope/security_scope.h"
 
 namespace lumvexa {

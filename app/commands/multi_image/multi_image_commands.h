@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/command.h"
+#include "command_interface/command.h"
 
 #include <span>
 

@@ -3,8 +3,8 @@
 // The clipboard's image as pixels and as a PNG file in the cache folder's "clipboard": shared by
 // pinning the clipboard, clipboard auto-pin and save_clipboard_image_to_temp. Any thread.
 
+#include "command_interface/clipboard.h"
 #include "core/result.h"
-#include "shell/clipboard.h"
 
 #include <cstdint>
 #include <optional>

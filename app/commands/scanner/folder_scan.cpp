@@ -1,7 +1,7 @@
 #include "commands/scanner/folder_scan.h"
 
-#include "commands/metadata/file_signature.h"
 #include "commands/scanner/directory.h"
+#include "commands/scanner/file_signature.h"
 #include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
 #include "core/path_text.h"

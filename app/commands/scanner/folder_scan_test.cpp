@@ -1,7 +1,8 @@
 #include "commands/scanner/folder_scan.h"
 
-#include "shell/app.h"
-#include "shell/dispatch.h"
+#include "command_interface/app.h"
+#include "command_interface/dispatcher.h"
+#include "commands/scanner/scanner_commands.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ struct ScanFixture : ::testing::Test {
         App app;
         Result<Json> answer = error("no answer");
         Reply reply([&](Result<Json> result) { answer = std::move(result); });
-        EXPECT_TRUE(dispatch_command(app, command, std::move(args), "main", reply));
+        EXPECT_TRUE(Dispatcher(scanner_commands()).dispatch(app, command, std::move(args), "main", reply));
         return answer;
     }
 };

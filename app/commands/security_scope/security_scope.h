@@ -5,8 +5,8 @@
 // resolving it checks that the path still exists, and starting access grants nothing more. The
 // store keeps its file format and its matching rules. Any thread.
 
+#include "command_interface/command.h"
 #include "core/result.h"
-#include "shell/command.h"
 
 #include <filesystem>
 #include <map>

@@ -1,9 +1,9 @@
 #include "commands/state/app_state.h"
 
+#include "command_interface/command.h"
 #include "core/files.h"
 #include "core/json_file.h"
 #include "core/poisonable_mutex.h"
-#include "shell/command.h"
 
 #include <array>
 #include <limits>

@@ -1,4 +1,4 @@
-import { openExternalUrl } from '$lib/commands';
+import { invoke } from './host';
 
 /** Opens an http or https address in the system browser; anything else is not opened. */
 export async function openExternalLink(address: string): Promise<void> {
@@ -10,8 +10,9 @@ export async function openExternalLink(address: string): Promise<void> {
   }
   if (url.protocol !== 'http:' && url.protocol !== 'https:') return;
   try {
-    await openExternalUrl(url.toString());
+    await invoke('open_external_url', { url: url.toString() });
   } catch {
+    // Without the host's opener the web view opens it itself.
     window.open(address, '_blank', 'noopener,noreferrer');
   }
 }

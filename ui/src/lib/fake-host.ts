@@ -1,6 +1,6 @@
 // A stand-in for the native host in tests: records every call and emits events on demand.
 
-import type { CommandName } from './host';
+import type { CommandName, Events } from './host';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -9,7 +9,7 @@ export interface FakeHost {
   calls: [string, Record<string, unknown>][];
   /** The calls of one command, as their arguments. */
   callsOf(name: CommandName | 'dialog:open'): Record<string, unknown>[];
-  emit(event: string, payload: unknown): void;
+  emit<K extends keyof Events>(event: K, payload: Events[K]): void;
 }
 
 /** Installs a fake host whose commands answer through `handlers` (an unknown name rejects). */

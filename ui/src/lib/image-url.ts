@@ -1,7 +1,10 @@
 // How the page names local files: the host's asset scheme, with the file's content signature as a
 // cache-breaking query value so that a changed file always gets a new URL.
 
-import { getThumbnailDataUrl, getThumbnailPath } from './commands';
+import { invoke } from './host';
+
+/** The edge, in pixels, of the thumbnails every view asks for. */
+export const THUMBNAIL_SIZE = 144;
 
 /** The parts of a file record that identify one version of one file. */
 export interface SignedRecord {
@@ -47,6 +50,6 @@ export function entryImageUrl(record: SignedRecord): string {
  * the thumbnail cache is on, else a data URL made for this call.
  */
 export async function thumbnailUrl(path: string, cacheEnabled: boolean): Promise<string> {
-  if (cacheEnabled) return assetUrl(await getThumbnailPath(path));
-  return getThumbnailDataUrl(path);
+  if (cacheEnabled) return assetUrl(await invoke('get_thumbnail_path', { path, size: THUMBNAIL_SIZE }));
+  return invoke('get_thumbnail_data_url', { path, size: THUMBNAIL_SIZE });
 }

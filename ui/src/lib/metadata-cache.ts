@@ -1,7 +1,7 @@
 // The page-wide cache of image metadata. Callers that ask for one file version at the same time
 // share one native call; failures are not remembered, so the next call asks again.
 
-import { getMetadata } from './commands';
+import { invoke } from './host';
 import type { ImageMetadata } from './records';
 
 const SEPARATOR = '\u0000';
@@ -26,7 +26,7 @@ export class MetadataCache {
     const pending = this.#inFlight.get(key);
     if (pending) return pending;
     // The signature only keys the cache; the native side reads the file as it is now.
-    const request = getMetadata(path).then(
+    const request = invoke('get_metadata', { path }).then(
       (metadata) => {
         // An invalidation while the call ran drops its answer.
         if (this.#inFlight.get(key) === request) {

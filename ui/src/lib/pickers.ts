@@ -1,9 +1,8 @@
 // Folder and image pickers. Every picked path is registered for lasting access, so that the
 // native side can reach it again in a later run.
 
-import { registerSecurityScopedPath } from './commands';
 import { hideTooltipNow } from './components/tooltip';
-import { openFileDialog, type FileDialogOptions } from './host';
+import { invoke, openFileDialog, type FileDialogOptions } from './host';
 
 export const IMAGE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'tif', 'webp', 'heic', 'heif', 'ico'];
 
@@ -21,9 +20,10 @@ async function pick(label: string, options: FileDialogOptions): Promise<string[]
   }
   console.debug(`[perf] ${label} ${(performance.now() - started).toFixed(1)}ms`);
   const paths = answer === null ? [] : Array.isArray(answer) ? answer : [answer];
+  // The path stays usable in this run without the registration, so a failure is only logged.
   await Promise.all(
     paths.map((path) =>
-      registerSecurityScopedPath(path).catch((error: unknown) =>
+      invoke('register_security_scoped_path', { path }).catch((error: unknown) =>
         console.debug('security-scoped bookmark registration skipped', error),
       ),
     ),

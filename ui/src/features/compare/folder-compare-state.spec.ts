@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
 import type { CommandName } from '$lib/host';
 import type { CompareResult, FolderScanResult, ImageFileEntry } from '$lib/records';
-import type { PageMode } from '$lib/stores/settings';
+import type { PageMode } from '../settings/settings-state.svelte';
 import { FolderCompareState, SCAN_TOAST_MS, historyPopupPlace } from './folder-compare-state.svelte';
 
 const entry = (folder: string, name: string): ImageFileEntry => ({

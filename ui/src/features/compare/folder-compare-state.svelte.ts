@@ -21,7 +21,7 @@ import { shortcutsBlocked } from '$lib/keys';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
 import { pickFolder } from '$lib/pickers';
 import type { CompareResult, HistoryEntry, ImageFileEntry } from '$lib/records';
-import type { PageMode } from '$lib/stores/settings';
+import type { PageMode } from '../settings/settings-state.svelte';
 import { CompareSide, type SideLetter, type SideView } from './compare-side.svelte';
 import { commonCompareSize, type CompareMode } from './metrics';
 import { canStepGroup, canStepPair, clampIndex, groupStepTargets, stepPair } from './pairs';

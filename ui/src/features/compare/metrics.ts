@@ -4,7 +4,7 @@ import type { Size } from '$lib/canvas';
 import { formatDimensions } from '$lib/format';
 import type { Translate } from '$lib/i18n';
 import type { CompareResult } from '$lib/records';
-import type { PageMode } from '$lib/stores/settings';
+import type { PageMode } from '../settings/settings-state.svelte';
 
 export type CompareMode = 'side-by-side' | 'diff' | 'overlay';
 

@@ -1,6 +1,6 @@
 // Pairing by position: which indices a step moves in each page mode, and the texts that follow.
 
-import type { PageMode } from '$lib/stores/settings';
+import type { PageMode } from '../settings/settings-state.svelte';
 
 export interface PairIndices {
   indexA: number;

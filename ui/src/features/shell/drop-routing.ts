@@ -1,6 +1,6 @@
 // Where files dragged over the main window go.
 import type { Platform } from '$lib/platform';
-import type { DropTarget, Tab } from './shell-state';
+import type { DropTarget, Tab } from './shell-state.svelte';
 
 export interface Point {
   x: number;

@@ -1,6 +1,7 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
+import type { ClipboardAutoPinStatus } from '$lib/records';
 
 const ACCEPTED = {
   accepted_legal_revision: '2026-07-01',
@@ -30,25 +31,21 @@ type Fn = (...args: never[]) => unknown;
 
 interface Views {
   browse: { openPath: Mock<Fn>; openFolderPath: Mock<Fn> };
-  compare: { openPathInSide: Mock<Fn>; openFolderInSide: Mock<Fn> };
   board: { addPaths: Mock<Fn> };
 }
 
-// Fresh stores for every test: the modules hold them.
+// Fresh modules for every test: the language lives in one.
 async function startPage(host: FakeHost) {
-  const mainPage = await import('./main-page');
-  const shell = await import('./shell-state');
-  const settings = await import('$lib/stores/settings');
-  const legal = await import('../legal/legal-state');
+  const { MainPage } = await import('./main-page.svelte');
+  const { Theme } = await import('$lib/theme.svelte');
   const views: Views = {
     browse: { openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
-    compare: { openPathInSide: vi.fn<Fn>(), openFolderInSide: vi.fn<Fn>() },
     board: { addPaths: vi.fn<Fn>() },
   };
-  const page = new mainPage.MainPage(() => views);
+  const page = new MainPage(new Theme(document.createElement('div')), () => views);
   await page.start();
   await vi.advanceTimersByTimeAsync(0);
-  return { page, shell, settings, legal, views, host };
+  return { page, shell: page.shell, settings: page.settings, legal: page.legal, views, host };
 }
 
 function handlers(state: unknown, extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
@@ -82,22 +79,22 @@ describe('given a first start', () => {
   it('asks for consent and saves nothing until the terms are accepted', async () => {
     const host = installFakeHost(handlers(appState()));
     const { page, shell, settings, legal } = await startPage(host);
-    expect(get(shell.stateRead)).toBe(true);
-    expect(get(legal.legalAccepted)).toBe(false);
+    expect(shell.stateRead).toBe(true);
+    expect(legal.accepted).toBe(false);
 
-    settings.pageMode.set('a-only');
+    settings.setPageMode('a-only');
     page.handleKey(new KeyboardEvent('keydown', { key: '2', ctrlKey: true }));
     await vi.advanceTimersByTimeAsync(500);
-    expect(get(shell.activeTab)).toBe('single');
+    expect(shell.activeTab).toBe('single');
     expect(host.callsOf('save_app_state')).toHaveLength(0);
     expect(host.callsOf('get_clipboard_auto_pin_status')).toHaveLength(0);
     expect(host.callsOf('get_update_channel_info')).toHaveLength(0);
 
     page.acceptLegalTerms();
-    expect(get(legal.consentNudge)).toBe(true);
+    expect(legal.consentNudge).toBe(true);
     expect(host.callsOf('save_app_state')).toHaveLength(0);
 
-    legal.consentTicked.set(true);
+    legal.setConsentTicked(true);
     page.acceptLegalTerms();
     await vi.advanceTimersByTimeAsync(0);
     const saves = host.callsOf('save_app_state');
@@ -121,7 +118,7 @@ describe('given a first start', () => {
     localStorage.setItem('lumvexa.acceptedLegalConsent', JSON.stringify(ACCEPTED));
     const host = installFakeHost(handlers(appState()));
     const { legal } = await startPage(host);
-    expect(get(legal.legalAccepted)).toBe(true);
+    expect(legal.accepted).toBe(true);
     expect(host.callsOf('save_app_state')[0].state).toMatchObject({ accepted_legal_revision: '2026-07-01' });
   });
 
@@ -129,15 +126,15 @@ describe('given a first start', () => {
     localStorage.setItem('lumvexa.acceptedLegalConsent', JSON.stringify(ACCEPTED));
     const host = installFakeHost(handlers(appState({ accepted_legal_revision: '2025-12-01' })));
     const { legal } = await startPage(host);
-    expect(get(legal.legalAccepted)).toBe(false);
+    expect(legal.accepted).toBe(false);
   });
 
   it('rests on local storage alone when the settings record cannot be read', async () => {
     localStorage.setItem('lumvexa.acceptedLegalConsent', JSON.stringify(ACCEPTED));
     const host = installFakeHost(handlers(new Error('poisoned lock: another task failed inside')));
     const { legal, shell } = await startPage(host);
-    expect(get(legal.legalAccepted)).toBe(true);
-    expect(get(shell.stateLoaded)).toBe(true);
+    expect(legal.accepted).toBe(true);
+    expect(shell.stateLoaded).toBe(true);
   });
 });
 
@@ -169,11 +166,11 @@ describe('given accepted terms', () => {
     const host = installFakeHost(accepted());
     const { settings } = await startPage(host);
     const before = host.callsOf('save_app_state').length;
-    settings.pageMode.set('a-only');
+    settings.setPageMode('a-only');
     await vi.advanceTimersByTimeAsync(100);
-    settings.clipboardAutoPinPaused.set(true);
+    settings.applyAutoPinStatus({ enabled: false, paused: true, shortcut: '', position: 'auto', error: null });
     await vi.advanceTimersByTimeAsync(100);
-    settings.pageMode.set('b-only');
+    settings.setPageMode('b-only');
     await vi.advanceTimersByTimeAsync(119);
     expect(host.callsOf('save_app_state')).toHaveLength(before);
     await vi.advanceTimersByTimeAsync(1);
@@ -186,7 +183,7 @@ describe('given accepted terms', () => {
     const host = installFakeHost(accepted());
     const { page, settings } = await startPage(host);
     const before = host.callsOf('save_app_state').length;
-    settings.thumbnailCacheEnabled.set(true);
+    settings.setThumbnailCacheEnabled(true);
     page.destroy();
     await vi.advanceTimersByTimeAsync(500);
     expect(host.callsOf('save_app_state')).toHaveLength(before);
@@ -195,11 +192,13 @@ describe('given accepted terms', () => {
   it('applies auto-pin status events', async () => {
     const host = installFakeHost(accepted());
     const { settings, shell } = await startPage(host);
-    host.emit('clipboard-auto-pin:status', { enabled: true, paused: true, shortcut: '', position: '', error: 'Invalid shortcut: x' });
-    expect(get(settings.clipboardAutoPinEnabled)).toBe(true);
-    expect(get(settings.clipboardAutoPinShortcut)).toBe('Ctrl+Alt+A');
-    expect(get(settings.clipboardAutoPinPosition)).toBe('auto');
-    expect(get(shell.settingsError)).toBe('Invalid shortcut: x');
+    // Empty texts stand for the defaults.
+    const status = { enabled: true, paused: true, shortcut: '', position: '', error: 'Invalid shortcut: x' };
+    host.emit('clipboard-auto-pin:status', status as unknown as ClipboardAutoPinStatus);
+    expect(settings.autoPinEnabled).toBe(true);
+    expect(settings.autoPinShortcut).toBe('Ctrl+Alt+A');
+    expect(settings.autoPinPosition).toBe('auto');
+    expect(settings.error).toBe('Invalid shortcut: x');
   });
 
   it.each([
@@ -213,7 +212,7 @@ describe('given accepted terms', () => {
     const { page, shell } = await startPage(host);
     const event = new KeyboardEvent('keydown', { ...init, cancelable: true });
     page.handleKey(event);
-    expect(get(shell.activeTab)).toBe(expected);
+    expect(shell.activeTab).toBe(expected);
     expect(event.defaultPrevented).toBe(prevented);
   });
 
@@ -236,7 +235,7 @@ describe('given accepted terms', () => {
     page.handleKey(paste);
     await vi.advanceTimersByTimeAsync(0);
     expect(paste.defaultPrevented).toBe(true);
-    expect(get(shell.activeTab)).toBe('multi');
+    expect(shell.activeTab).toBe('multi');
     expect(views.board.addPaths).toHaveBeenCalledWith(['/cache/clipboard/clipboard-1.png']);
     input.remove();
   });
@@ -278,13 +277,14 @@ describe('drop routing at a scale factor of 2', () => {
       ...handlers(appState({ ...ACCEPTED, last_tab: 'compare' })),
       classify_external_paths: classify({ folders: [], images: ['/a.png'] }),
     });
-    const { page, shell, views } = await startPage(host);
+    const { page, shell } = await startPage(host);
+    const openPathInSide = vi.spyOn(page.compare, 'openPathInSide').mockResolvedValue(undefined);
     await page.handleFileDrag({ kind: 'over', ...position, paths: [] });
-    expect(get(shell.dropTarget)).toBe(expected);
+    expect(shell.dropTarget).toBe(expected);
     await page.handleFileDrag({ kind: 'drop', ...position, paths: ['/a.png'] });
-    expect(get(shell.dropTarget)).toBe(null);
+    expect(shell.dropTarget).toBe(null);
     if (expected) {
-      expect(views.compare.openPathInSide).toHaveBeenCalledWith('/a.png', expected === 'compare-a' ? 'A' : 'B');
+      expect(openPathInSide).toHaveBeenCalledWith('/a.png', expected === 'compare-a' ? 'A' : 'B');
     } else {
       expect(host.callsOf('classify_external_paths')).toHaveLength(0);
     }
@@ -324,6 +324,30 @@ describe('drop routing at a scale factor of 2', () => {
     document.elementFromPoint = () => null;
     await page.handleFileDrag({ kind: 'drop', x: 10, y: 10, paths: ['/x.png'] });
     expect(views.board.addPaths).not.toHaveBeenCalled();
-    expect(get(shell.activeTab)).toBe('multi');
+    expect(shell.activeTab).toBe('multi');
+  });
+});
+
+describe('failures the native side reports', () => {
+  type Page = Awaited<ReturnType<typeof startPage>>['page'];
+  const failing = () => {
+    throw new Error('disk full');
+  };
+
+  it.each([
+    ['a save', 'save_app_state', 'app.saveFailed', (page: Page) => page.switchTab('compare')],
+    ['a drop', 'classify_external_paths', 'app.dropFailed', (page: Page) => page.handleFileDrag({ kind: 'drop', x: 10, y: 10, paths: ['/x.png'] })],
+    ['a paste', 'save_clipboard_image_to_temp', 'app.pasteFailed', (page: Page) => page.handleKey(new KeyboardEvent('keydown', { key: 'v', ctrlKey: true }))],
+  ])('%s shows the status toast', async (_, command, key, act) => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const host = installFakeHost({ ...handlers(appState({ ...ACCEPTED, last_tab: 'multi' })), [command]: failing });
+    const { page } = await startPage(host);
+    const { statusToastKey } = await import('$lib/components/status-toast');
+    document.elementFromPoint = () => null;
+    await act(page);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(get(statusToastKey)).toBe(key);
+    expect(logged).toHaveBeenCalledWith(expect.objectContaining({ message: 'disk full' }));
+    logged.mockRestore();
   });
 });

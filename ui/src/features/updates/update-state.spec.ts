@@ -1,16 +1,16 @@
-import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from '$lib/fake-host';
+import { UpdateState } from './update-state.svelte';
 
 const RESULT = { version: '1.4.0', current_version: '1.3.5', latest_version_code: 1004000, force_update: false };
 
-// Fresh stores for every test: the module holds them.
-async function load() {
-  vi.resetModules();
-  return import('./update-state');
-}
+const onResult = vi.fn();
+const load = async () => new UpdateState(onResult);
 
-beforeEach(() => localStorage.clear());
+beforeEach(() => {
+  localStorage.clear();
+  onResult.mockClear();
+});
 afterEach(() => {
   delete window.lumvexaHost;
 });
@@ -24,14 +24,14 @@ describe('update channel and check', () => {
     const updates = await load();
     await updates.loadChannelInfo(true);
     expect(host.callsOf('check_for_update')).toHaveLength(0);
-    expect(get(updates.channelInfo)?.channel).toBe('dev');
+    expect(updates.channelInfo?.channel).toBe('dev');
   });
 
   it('falls back to a substitute channel when the information cannot be read', async () => {
     installFakeHost({});
     const updates = await load();
     await updates.loadChannelInfo(true);
-    expect(get(updates.channelInfo)).toMatchObject({ channel: 'dev', channel_id: 'dev', app_id: '100001' });
+    expect(updates.channelInfo).toMatchObject({ channel: 'dev', channel_id: 'dev', app_id: '100001' });
   });
 
   it.each([
@@ -43,9 +43,10 @@ describe('update channel and check', () => {
     const updates = await load();
     await updates.checkForUpdates(silent);
     expect(host.callsOf('check_for_update')).toEqual([{ locale: 'en' }]);
-    expect(get(updates.updateStatus)).toBe('available');
-    expect(get(updates.updateToastVisible)).toBe(toast);
-    expect(get(updates.updateDialogOpen)).toBe(dialog);
+    expect(updates.status).toBe('available');
+    expect(updates.toastVisible).toBe(toast);
+    expect(updates.dialogOpen).toBe(dialog);
+    expect(onResult).toHaveBeenCalledOnce();
   });
 
   it('shows a failed manual check and hides a failed silent one', async () => {
@@ -56,9 +57,10 @@ describe('update channel and check', () => {
     });
     const updates = await load();
     await updates.checkForUpdates(true);
-    expect(get(updates.updateStatus)).toBe('idle');
+    expect(updates.status).toBe('idle');
     await updates.checkForUpdates(false);
-    expect(get(updates.updateStatus)).toBe('error');
-    expect(get(updates.updateError)).toBe('Manifest request failed: offline');
+    expect(updates.status).toBe('error');
+    expect(updates.error).toBe('Manifest request failed: offline');
+    expect(onResult).not.toHaveBeenCalled();
   });
 });

@@ -4,6 +4,9 @@ export type Locale = 'en' | 'zh-Hans' | 'zh-Hant';
 
 const en = {
   "app.loading": "Loading...",
+  "app.saveFailed": "Couldn't save the settings.",
+  "app.dropFailed": "Couldn't open the dropped items.",
+  "app.pasteFailed": "Couldn't paste the clipboard image.",
   "tabs.single": "Browse",
   "tabs.compare": "Folder Compare",
   "tabs.multi": "Free Compare",
@@ -316,6 +319,9 @@ export type TextKey = keyof typeof en;
 
 const zhHans: Record<TextKey, string> = {
   "app.loading": "加载中…",
+  "app.saveFailed": "无法保存设置。",
+  "app.dropFailed": "无法打开拖入的项目。",
+  "app.pasteFailed": "无法粘贴剪贴板中的图片。",
   "tabs.single": "浏览",
   "tabs.compare": "文件夹对比",
   "tabs.multi": "自由对比",
@@ -627,6 +633,9 @@ const zhHans: Record<TextKey, string> = {
 // Traditional Chinese leaves out the download-page button: its English text shows.
 const zhHant: Partial<Record<TextKey, string>> = {
   "app.loading": "載入中…",
+  "app.saveFailed": "無法儲存設定。",
+  "app.dropFailed": "無法開啟拖入的項目。",
+  "app.pasteFailed": "無法貼上剪貼簿中的圖片。",
   "tabs.single": "瀏覽",
   "tabs.compare": "資料夾對比",
   "tabs.multi": "自由對比",

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { detectSystemLocale, dictionary, languageMode, t, translate } from './index';
+import { detectSystemLocale, dictionary, setLanguageMode, t, translate } from './index';
 
 // Every key by area, in table order.
 const GROUPS: [string, string][] = [
-  ["app", "loading"],
+  ["app", "loading saveFailed dropFailed pasteFailed"],
   ["tabs", "single compare multi"],
   ["settings", "title open general pin performance agent agentDescription language appearance followSystem english zhHans zhHant light dark pinWindowSize pinWindowSizeDescription autoPin autoPinDescription autoPinStatus autoPinListening autoPinPaused autoPinDisabled autoPinPause autoPinResume autoPinToastListening autoPinToastPaused autoPinShortcut autoPinShortcutDescription autoPinShortcutRecording autoPinShortcutNeedsModifier autoPinShortcutDialogTitle autoPinShortcutDialogHint restoreDefault autoPinPosition pinPosition.auto pinPosition.top-left pinPosition.top-right pinPosition.bottom-left pinPosition.bottom-right pinPosition.center modify save cancel thumbnailCache thumbnailCacheDescription on off updates legal about aboutDescription userAgreement privacyPolicy"],
   ["agent", "title subtitle localAccess localOnly disabled waiting connected cliReady status running stopped pairedAgents noAgents agentName addAgent revoke revokeConfirm authorizedFolders noFolders addFolder remove removeConfirm pairingReady pairingHint copyConfig copySuccess diagnostics directHint error close"],
@@ -32,7 +32,7 @@ const placeholders = (text: string) => (text.match(/{[a-zA-Z]+}/g) ?? []).sort()
 
 describe('dictionary', () => {
   it('holds every key in order in all three tables', () => {
-    expect(EXPECTED_KEYS).toHaveLength(307);
+    expect(EXPECTED_KEYS).toHaveLength(310);
     expect(Object.keys(dictionary.en)).toEqual(EXPECTED_KEYS);
     expect(Object.keys(dictionary['zh-Hans'])).toEqual(EXPECTED_KEYS);
     expect(Object.keys(dictionary['zh-Hant'])).toEqual(EXPECTED_KEYS.filter((key) => key !== 'updates.openDownload'));
@@ -101,11 +101,11 @@ describe('detectSystemLocale', () => {
 
   it('follows the setting and the system without reload', () => {
     prefer(['zh-CN']);
-    languageMode.set('system');
+    setLanguageMode('system');
     const seen: string[] = [];
     const stop = t.subscribe((translateNow) => seen.push(translateNow('tabs.single')));
-    languageMode.set('en');
-    languageMode.set('system');
+    setLanguageMode('en');
+    setLanguageMode('system');
     prefer(['zh-TW']);
     window.dispatchEvent(new Event('languagechange'));
     stop();

@@ -46,7 +46,13 @@ export const systemLocale: Readable<Locale> = readable(detectSystemLocale(), (se
   return () => window.removeEventListener('languagechange', update);
 });
 
-export const languageMode = writable<LanguageMode>('system');
+const languageModeStore = writable<LanguageMode>('system');
+/** The language setting; only the settings write it, through `setLanguageMode`. */
+export const languageMode: Readable<LanguageMode> = { subscribe: languageModeStore.subscribe };
+
+export function setLanguageMode(mode: LanguageMode): void {
+  languageModeStore.set(mode);
+}
 
 /** The interface language in force. */
 export const locale: Readable<Locale> = derived([languageMode, systemLocale], ([mode, system]) =>

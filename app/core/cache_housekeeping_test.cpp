@@ -1,4 +1,4 @@
-#include "shell/cache_housekeeping.h"
+#include "core/cache_housekeeping.h"
 
 #include "test_support/test_support.h"
 

@@ -1,69 +1,42 @@
 // The main window's page: start-up, saving the settings record, global keys and drop routing.
-import { tick } from 'svelte';
-import { get, type Readable } from 'svelte/store';
-import {
-  classifyExternalPaths,
-  getClipboardAutoPinStatus,
-  listImagesInFolders,
-  loadAppState,
-  saveAppState,
-  saveClipboardImageToTemp,
-} from '$lib/commands';
-import { listen, type FileDragEvent, type NativeEvents, type Unlisten } from '$lib/host';
+import { flushSync, tick, untrack } from 'svelte';
+import { get } from 'svelte/store';
+import { invoke, listen, type FileDragEvent, type NativeEvents, type Unlisten } from '$lib/host';
 import type { AppState, ExternalPathClassification } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { isTextEntry } from '$lib/keys';
 import { platform } from '$lib/platform';
+import { reportError } from '$lib/report-error';
+import type { Theme } from '$lib/theme.svelte';
 import { showStatusToast } from '$lib/components/status-toast';
-import {
-  clipboardAutoPinEnabled,
-  clipboardAutoPinPaused,
-  clipboardAutoPinPosition,
-  clipboardAutoPinShortcut,
-  pageMode,
-  thumbnailCacheEnabled,
-} from '$lib/stores/settings';
-import {
-  legalLocale,
-  newLegalAcceptance,
-  normaliseLegalRecord,
-  startupLegalRecord,
-  storeLegalRecord,
-} from '../legal/legal';
-import { consentTicked, legalAccepted, legalRecord, nudgeConsent } from '../legal/legal-state';
-import { channelInfo, loadChannelInfo, updateResult } from '../updates/update-state';
-import {
-  applyAppState,
-  applyAutoPinStatus,
-  currentAppState,
-  type SaveOverrides,
-} from './app-state';
+import { legalLocale, newLegalAcceptance, normaliseLegalRecord, startupLegalRecord, storeLegalRecord } from '../legal/legal';
+import { LegalState } from '../legal/legal-state.svelte';
+import { SettingsState } from '../settings/settings-state.svelte';
+import { UpdateState } from '../updates/update-state.svelte';
+import { FolderCompareState } from '../compare/folder-compare-state.svelte';
+import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
 import { dropPosition, dropTargetAt } from './drop-routing';
-import {
-  activeTab,
-  dropTarget,
-  scaleFactor,
-  settingsError,
-  settingsOpen,
-  stateLoaded,
-  stateRead,
-  type DropTarget,
-  type Tab,
-} from './shell-state';
+import { ShellState, type DropTarget, type Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
 
 export const SAVE_DEBOUNCE_MS = 120;
 const DROPPED_FOLDER_IMAGE_LIMIT = 9;
 const TAB_KEYS: Record<string, Tab> = { '1': 'single', '2': 'compare', '3': 'multi' };
 
-const ignore = () => {};
-
+/** The main window's page: it owns the state of the shell and of the features it hosts. */
 export class MainPage {
+  readonly shell = new ShellState();
+  readonly settings: SettingsState;
+  readonly legal = new LegalState();
+  readonly updates = new UpdateState(() => this.legal.resetConsent());
+  readonly compare: FolderCompareState;
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
 
-  constructor(views: () => WorkspaceViews) {
+  constructor(theme: Theme, views: () => WorkspaceViews) {
+    this.settings = new SettingsState(theme);
+    this.compare = new FolderCompareState({ settings: this.settings, onsave: () => void this.saveState() });
     this.#views = views;
   }
 
@@ -75,62 +48,76 @@ export class MainPage {
 
     let state: Partial<AppState> | null = null;
     try {
-      state = await loadAppState();
+      state = await invoke('load_app_state');
     } catch {
+      // Every setting keeps its default; the legal decision rests on local storage alone.
       state = null;
     }
-    legalRecord.set(startupLegalRecord(state, legalLocale(get(locale))));
-    stateRead.set(true);
-    if (state) applyAppState(state);
-    if (get(legalAccepted)) {
-      void loadChannelInfo(true);
-      getClipboardAutoPinStatus().then(applyAutoPinStatus, ignore);
+    this.legal.setRecord(startupLegalRecord(state, legalLocale(get(locale))));
+    this.shell.markStateRead();
+    if (state) applyAppState(state, this.shell, this.settings);
+    // The values just read are no change to save.
+    flushSync();
+    if (this.legal.accepted) {
+      void this.updates.loadChannelInfo(true);
+      invoke('get_clipboard_auto_pin_status').then(
+        (status) => this.settings.applyAutoPinStatus(status),
+        // The settings keep the values read from the settings record.
+        () => {},
+      );
     }
-    stateLoaded.set(true);
-    if (get(legalRecord)) await this.saveState();
+    this.shell.markStateLoaded();
+    if (this.legal.record) await this.saveState();
   }
 
   destroy(): void {
     clearTimeout(this.#saveTimer);
+    this.legal.destroy();
     for (const cleanup of this.#cleanups.splice(0)) cleanup();
   }
 
-  /** Writes the whole settings record as the stores stand. Failures are ignored. */
+  /** Writes the whole settings record as the state stands. */
   async saveState(overrides: SaveOverrides = {}): Promise<void> {
     const fromOverrides =
       overrides.legal && overrides.legal.accepted_legal_revision.trim() !== ''
         ? normaliseLegalRecord(overrides.legal, legalLocale(get(locale)))
         : null;
-    const state = currentAppState({ ...overrides, legal: fromOverrides ?? undefined }, get(legalRecord));
+    const state = currentAppState(
+      this.shell,
+      this.settings,
+      { ...overrides, legal: fromOverrides ?? undefined },
+      this.legal.record,
+    );
     try {
-      await saveAppState(state);
-    } catch {
-      // The next save sends the whole record again.
+      await invoke('save_app_state', { state });
+    } catch (error) {
+      // Not retried: the next save sends the whole record again.
+      reportError(error, 'app.saveFailed');
     }
   }
 
   switchTab(tab: Tab): void {
-    activeTab.set(tab);
+    this.shell.setActiveTab(tab);
     void this.saveState();
   }
 
   /** "Agree and Continue" of the consent dialog. */
   acceptLegalTerms(): void {
-    if (!get(consentTicked)) {
-      nudgeConsent();
+    if (!this.legal.consentTicked) {
+      this.legal.nudgeConsent();
       return;
     }
-    const record = newLegalAcceptance(get(updateResult), get(channelInfo), legalLocale(get(locale)));
-    legalRecord.set(record);
+    const record = newLegalAcceptance(this.updates.result, this.updates.channelInfo, legalLocale(get(locale)));
+    this.legal.setRecord(record);
     storeLegalRecord(record);
-    if (get(stateLoaded)) void this.saveState({ legal: record });
-    settingsOpen.set(false);
-    void loadChannelInfo(true);
+    if (this.shell.stateLoaded) void this.saveState({ legal: record });
+    this.settings.closePanel();
+    void this.updates.loadChannelInfo(true);
   }
 
   /** Keys of the main window, ignored until the legal terms are accepted. */
   handleKey = (event: KeyboardEvent): void => {
-    if (!get(legalAccepted)) return;
+    if (!this.legal.accepted) return;
     const key = event.key.toLowerCase();
     if ((event.metaKey || event.ctrlKey) && key === 'v' && !isTextEntry(event.target)) {
       event.preventDefault();
@@ -146,14 +133,14 @@ export class MainPage {
 
   /** A file drag notification of the window. */
   async handleFileDrag(event: FileDragEvent): Promise<void> {
-    const tab = get(activeTab);
-    const target = dropTargetAt(dropPosition(event, tab, platform, get(scaleFactor)), tab);
+    const tab = this.shell.activeTab;
+    const target = dropTargetAt(dropPosition(event, tab, platform, this.shell.scaleFactor), tab);
     if (event.kind === 'enter' || event.kind === 'over') {
-      dropTarget.set(target);
+      this.shell.setDropTarget(target);
       return;
     }
-    const last = get(dropTarget);
-    dropTarget.set(null);
+    const last = this.shell.dropTarget;
+    this.shell.setDropTarget(null);
     if (event.kind === 'leave') return;
     const chosen = target ?? (tab !== 'compare' ? last : null);
     if (chosen && event.paths.length > 0) await this.#routeDrop(chosen, event.paths);
@@ -164,7 +151,7 @@ export class MainPage {
     if (!path) return;
     this.switchTab('compare');
     await tick();
-    await this.#views().compare?.openPathInSide(path, side);
+    await this.compare.openPathInSide(path, side);
   }
 
   openInSingle(path: string): void {
@@ -182,8 +169,9 @@ export class MainPage {
   async #routeDrop(target: DropTarget, paths: string[]): Promise<void> {
     let classified: ExternalPathClassification;
     try {
-      classified = await classifyExternalPaths(paths);
-    } catch {
+      classified = await invoke('classify_external_paths', { paths });
+    } catch (error) {
+      reportError(error, 'app.dropFailed');
       return;
     }
     const views = this.#views();
@@ -194,12 +182,16 @@ export class MainPage {
       else if (image) await views.browse?.openPath(image);
     } else if (target === 'compare-a' || target === 'compare-b') {
       const side = target === 'compare-a' ? 'A' : 'B';
-      if (folder) await views.compare?.openFolderInSide(folder, side);
-      else if (image) await views.compare?.openPathInSide(image, side);
+      if (folder) await this.compare.openFolderInSide(folder, side);
+      else if (image) await this.compare.openPathInSide(image, side);
     } else {
       let listed: string[] = [];
       if (classified.folders.length > 0) {
-        listed = await listImagesInFolders(classified.folders, DROPPED_FOLDER_IMAGE_LIMIT).catch(() => []);
+        // Folders that cannot be listed add no images; the dropped images still open.
+        listed = await invoke('list_images_in_folders', {
+          folders: classified.folders,
+          limit: DROPPED_FOLDER_IMAGE_LIMIT,
+        }).catch(() => []);
       }
       const all = [...classified.images, ...listed];
       if (all.length === 0) return;
@@ -211,8 +203,9 @@ export class MainPage {
   async #pasteClipboardImage(): Promise<void> {
     let path: string | null;
     try {
-      path = await saveClipboardImageToTemp();
-    } catch {
+      path = await invoke('save_clipboard_image_to_temp');
+    } catch (error) {
+      reportError(error, 'app.pasteFailed');
       return;
     }
     if (!path) return;
@@ -226,55 +219,48 @@ export class MainPage {
       try {
         unlisten = listen(event, handler);
       } catch {
+        // Without the host there is nothing to hear.
         return;
       }
       this.#cleanups.push(unlisten);
     };
-    subscribe('clipboard-auto-pin:status', applyAutoPinStatus);
+    subscribe('clipboard-auto-pin:status', (status) => this.settings.applyAutoPinStatus(status));
     subscribe('clipboard-auto-pin:toast', showStatusToast);
-    subscribe('clipboard-auto-pin:open-settings', () => {
-      settingsOpen.set(true);
-      settingsError.set('');
-    });
+    subscribe('clipboard-auto-pin:open-settings', () => this.settings.openPanel());
     subscribe('window:file-drag', (event) => void this.handleFileDrag(event));
   }
 
   /** Bursts of changes are saved once, 120 ms after the last one. */
   #watchForSaves(): void {
-    const watched: Readable<unknown>[] = [
-      pageMode,
-      thumbnailCacheEnabled,
-      clipboardAutoPinEnabled,
-      clipboardAutoPinPaused,
-      clipboardAutoPinShortcut,
-      clipboardAutoPinPosition,
-      activeTab,
-    ];
-    for (const store of watched) {
-      let initial = true;
-      this.#cleanups.push(
-        store.subscribe(() => {
-          if (initial) {
-            initial = false;
-            return;
-          }
-          this.#scheduleSave();
-        }),
-      );
-    }
+    let initial = true;
+    const stop = $effect.root(() => {
+      $effect(() => {
+        const { settings, shell } = this;
+        // Reading each value makes a change of any of them run this again.
+        void [
+          settings.pageMode,
+          settings.thumbnailCacheEnabled,
+          settings.autoPinEnabled,
+          settings.autoPinPaused,
+          settings.autoPinShortcut,
+          settings.autoPinPosition,
+          shell.activeTab,
+        ];
+        if (initial) initial = false;
+        else untrack(() => this.#scheduleSave());
+      });
+    });
+    this.#cleanups.push(stop);
   }
 
   #scheduleSave(): void {
-    if (!get(stateLoaded) || !get(legalAccepted)) return;
+    if (!this.shell.stateLoaded || !this.legal.accepted) return;
     clearTimeout(this.#saveTimer);
     this.#saveTimer = setTimeout(() => void this.saveState(), SAVE_DEBOUNCE_MS);
   }
 
   #followScaleFactor(): void {
-    const read = () => {
-      const ratio = window.devicePixelRatio;
-      scaleFactor.set(Number.isFinite(ratio) && ratio > 0 ? ratio : 1);
-    };
+    const read = () => this.shell.setScaleFactor(window.devicePixelRatio);
     read();
     let query: MediaQueryList | undefined;
     const watch = () => {

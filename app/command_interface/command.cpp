@@ -1,4 +1,4 @@
-#include "shell/command.h"
+#include "command_interface/command.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "commands/metadata/file_signature.h"
+#include "commands/scanner/file_signature.h"
 
 #include "test_support/run_command.h"
 #include "test_support/test_support.h"

@@ -1,7 +1,7 @@
-#include "shell/dispatch.h"
+#include "command_interface/dispatcher.h"
 
+#include "command_interface/app.h"
 #include "core/thread_pool.h"
-#include "shell/app.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,20 +28,18 @@ Result<Json> run_body(App& app, CommandSpec const& command, Json const& argument
     }
 }
 
-std::vector<CommandSpec> sorted_by_name(std::span<CommandSpec const> table)
-{
-    std::vector<CommandSpec> sorted(table.begin(), table.end());
-    std::sort(sorted.begin(), sorted.end(), [](auto const& a, auto const& b) { return a.name < b.name; });
-    return sorted;
-}
-
 } // namespace
 
-CommandSpec const* find_command(std::string_view name)
+Dispatcher::Dispatcher(std::span<CommandSpec const> table)
+    : m_sorted(table.begin(), table.end())
 {
-    static std::vector<CommandSpec> const sorted = sorted_by_name(command_table());
-    auto const it = std::lower_bound(sorted.begin(), sorted.end(), name, [](auto const& spec, std::string_view n) { return spec.name < n; });
-    return it != sorted.end() && it->name == name ? &*it : nullptr;
+    std::sort(m_sorted.begin(), m_sorted.end(), [](auto const& a, auto const& b) { return a.name < b.name; });
+}
+
+CommandSpec const* Dispatcher::find(std::string_view name) const
+{
+    auto const it = std::lower_bound(m_sorted.begin(), m_sorted.end(), name, [](auto const& spec, std::string_view n) { return spec.name < n; });
+    return it != m_sorted.end() && it->name == name ? &*it : nullptr;
 }
 
 std::string command_not_found_text(std::string_view name)
@@ -49,9 +47,9 @@ std::string command_not_found_text(std::string_view name)
     return "Command " + std::string(name) + " not found";
 }
 
-bool dispatch_command(App& app, std::string_view name, Json args, std::string window_label, Reply& reply)
+bool Dispatcher::dispatch(App& app, std::string_view name, Json args, std::string window_label, Reply& reply) const
 {
-    CommandSpec const* command = find_command(name);
+    CommandSpec const* command = find(name);
     if (!command)
         return false;
     if (command->runs == Runs::InCall || !app.pool) {

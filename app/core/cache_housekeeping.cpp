@@ -1,4 +1,4 @@
-#include "shell/cache_housekeeping.h"
+#include "core/cache_housekeeping.h"
 
 #include "core/file_tree.h"
 #include "core/files.h"

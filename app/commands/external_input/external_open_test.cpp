@@ -1,7 +1,8 @@
-#include "shell/external_open.h"
+#include "commands/external_input/external_open.h"
 
-#include "shell/app.h"
-#include "shell/dispatch.h"
+#include "command_interface/app.h"
+#include "command_interface/dispatcher.h"
+#include "commands/external_input/external_input.h"
 #include "test_support/fake_host.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ Json take_pending(App& app)
 {
     Json answer;
     Reply reply([&](Result<Json> result) { answer = result ? *result : Json(result.error()); });
-    EXPECT_TRUE(dispatch_command(app, "take_pending_external_open_paths", Json::object(), "main", reply));
+    EXPECT_TRUE(Dispatcher(external_input_commands()).dispatch(app, "take_pending_external_open_paths", Json::object(), "main", reply));
     return answer;
 }
 

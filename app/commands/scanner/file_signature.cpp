@@ -1,4 +1,4 @@
-#include "commands/metadata/file_signature.h"
+#include "commands/scanner/file_signature.h"
 
 #include "core/text.h"
 

@@ -1,8 +1,8 @@
-#include "shell/external_open.h"
+#include "commands/external_input/external_open.h"
 
-#include "shell/app.h"
-#include "shell/host_services.h"
-#include "shell/main_window.h"
+#include "command_interface/app.h"
+#include "command_interface/host_services.h"
+#include "command_interface/windows.h"
 
 namespace lumvexa {
 

@@ -5,9 +5,9 @@
 // operations called on the main thread take effect at once, from another thread they are queued to
 // the main loop in the order sent; queries from another thread wait for the main loop's answer.
 
+#include "command_interface/clipboard.h"
 #include "core/json.h"
 #include "core/result.h"
-#include "shell/clipboard.h"
 
 #include <functional>
 #include <string>

@@ -1,0 +1,27 @@
+#include "shell/assembly.h"
+
+#include "command_interface/app.h"
+#include "commands/agent_integration/agent_integration.h"
+#include "commands/automation/automation_intake.h"
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
+#include "commands/compare_pipeline/compare_engine.h"
+#include "commands/external_input/external_open.h"
+#include "commands/scanner/image_file.h"
+
+namespace lumvexa {
+
+void create_shared_state(App& app)
+{
+    app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
+    app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
+    app.agent_integration = load_agent_settings();
+    app.clipboard_auto_pin = std::make_shared<ClipboardAutoPinController>();
+    app.compare_engine = make_compare_engine();
+}
+
+bool is_servable_asset(std::string const& path)
+{
+    return is_supported_image_file(path);
+}
+
+} // namespace lumvexa

@@ -1,0 +1,166 @@
+// The persisted settings of the main page and the settings panel's own state. Other windows never
+// create one, so they keep the defaults: the system's theme and language.
+import { createContext } from 'svelte';
+import { setLanguageMode, type LanguageMode } from '$lib/i18n';
+import { defaultAutoPinShortcut } from '$lib/platform';
+import type { Theme, ThemeMode } from '$lib/theme.svelte';
+import type { AppState, AutoPinPosition, ClipboardAutoPinStatus } from '$lib/records';
+
+export type PageMode = 'sync' | 'a-only' | 'b-only';
+export type AutoPinStatus = Pick<ClipboardAutoPinStatus, 'enabled' | 'paused' | 'shortcut' | 'position' | 'error'>;
+
+/** The settings' keys of the settings record, except Folder Compare's page mode. */
+export type SettingsRecord = Pick<
+  AppState,
+  | 'language_mode'
+  | 'theme_mode'
+  | 'thumbnail_cache_enabled'
+  | 'pin_max_edge'
+  | 'clipboard_auto_pin_enabled'
+  | 'clipboard_auto_pin_paused'
+  | 'clipboard_auto_pin_shortcut'
+  | 'clipboard_auto_pin_position'
+>;
+
+export const DEFAULT_PIN_MAX_EDGE = 480;
+export const MIN_PIN_MAX_EDGE = 320;
+export const MAX_PIN_MAX_EDGE = 960;
+
+/** The pin window size limit: 480 unless a positive finite number, else rounded into 320..960. */
+export function clampPinMaxEdge(value: unknown): number {
+  if (typeof value !== 'number' || !Number.isFinite(value) || value <= 0) return DEFAULT_PIN_MAX_EDGE;
+  return Math.min(MAX_PIN_MAX_EDGE, Math.max(MIN_PIN_MAX_EDGE, Math.round(value)));
+}
+
+const oneOf = <T extends string>(value: unknown, allowed: readonly T[], fallback: T): T =>
+  allowed.includes(value as T) ? (value as T) : fallback;
+const nonEmpty = (value: unknown, fallback: string) => (typeof value === 'string' && value !== '' ? value : fallback);
+
+export class SettingsState {
+  #theme: Theme;
+  #languageMode = $state<LanguageMode>('system');
+  #thumbnailCacheEnabled = $state(false);
+  #pinMaxEdge = $state(DEFAULT_PIN_MAX_EDGE);
+  #autoPinEnabled = $state(false);
+  #autoPinPaused = $state(false);
+  #autoPinShortcut = $state(defaultAutoPinShortcut());
+  #autoPinPosition = $state<AutoPinPosition>('auto');
+  #pageMode = $state<PageMode>('sync');
+  #panelOpen = $state(false);
+  #error = $state('');
+
+  constructor(theme: Theme) {
+    this.#theme = theme;
+  }
+
+  get languageMode(): LanguageMode {
+    return this.#languageMode;
+  }
+  get themeMode(): ThemeMode {
+    return this.#theme.mode;
+  }
+  get thumbnailCacheEnabled(): boolean {
+    return this.#thumbnailCacheEnabled;
+  }
+  get pinMaxEdge(): number {
+    return this.#pinMaxEdge;
+  }
+  get autoPinEnabled(): boolean {
+    return this.#autoPinEnabled;
+  }
+  get autoPinPaused(): boolean {
+    return this.#autoPinPaused;
+  }
+  get autoPinShortcut(): string {
+    return this.#autoPinShortcut;
+  }
+  get autoPinPosition(): AutoPinPosition {
+    return this.#autoPinPosition;
+  }
+  /** Folder Compare's page mode. */
+  get pageMode(): PageMode {
+    return this.#pageMode;
+  }
+  get panelOpen(): boolean {
+    return this.#panelOpen;
+  }
+  /** The auto-pin controller's last error, shown in the panel. */
+  get error(): string {
+    return this.#error;
+  }
+
+  /** Loads the settings from the settings record read at start; unknown values mean the default. */
+  applyRecord(state: Partial<AppState>): void {
+    this.setLanguageMode(oneOf<LanguageMode>(state.language_mode, ['en', 'zh-Hans', 'zh-Hant'], 'system'));
+    this.#theme.setMode(oneOf<ThemeMode>(state.theme_mode, ['light', 'dark'], 'system'));
+    this.#thumbnailCacheEnabled = Boolean(state.thumbnail_cache_enabled);
+    this.#pinMaxEdge = clampPinMaxEdge(state.pin_max_edge);
+    this.#autoPinEnabled = Boolean(state.clipboard_auto_pin_enabled);
+    this.#autoPinPaused = Boolean(state.clipboard_auto_pin_paused);
+    this.#autoPinShortcut = nonEmpty(state.clipboard_auto_pin_shortcut, defaultAutoPinShortcut());
+    this.#autoPinPosition = nonEmpty(state.clipboard_auto_pin_position, 'auto') as AutoPinPosition;
+    this.#pageMode = oneOf<PageMode>(state.compare_page_mode, ['a-only', 'b-only'], 'sync');
+  }
+
+  /** The settings as they stand, for a save; `overrides` take precedence. */
+  record(overrides: Partial<SettingsRecord> = {}): SettingsRecord {
+    return {
+      language_mode: this.#languageMode,
+      theme_mode: this.#theme.mode,
+      thumbnail_cache_enabled: this.#thumbnailCacheEnabled,
+      pin_max_edge: this.#pinMaxEdge,
+      clipboard_auto_pin_enabled: this.#autoPinEnabled,
+      clipboard_auto_pin_paused: this.#autoPinPaused,
+      clipboard_auto_pin_shortcut: this.#autoPinShortcut,
+      clipboard_auto_pin_position: this.#autoPinPosition,
+      ...overrides,
+    };
+  }
+
+  setLanguageMode(mode: LanguageMode): void {
+    this.#languageMode = mode;
+    setLanguageMode(mode);
+  }
+
+  setThemeMode(mode: ThemeMode): void {
+    this.#theme.setMode(mode);
+  }
+
+  setThumbnailCacheEnabled(enabled: boolean): void {
+    this.#thumbnailCacheEnabled = enabled;
+  }
+
+  /** Sets the pin window size limit, clamped into its range. */
+  setPinMaxEdge(size: unknown): void {
+    this.#pinMaxEdge = clampPinMaxEdge(size);
+  }
+
+  setPageMode(mode: PageMode): void {
+    this.#pageMode = mode;
+  }
+
+  /** Takes the auto-pin controller's status; an empty shortcut or position means the default. */
+  applyAutoPinStatus(status: AutoPinStatus): void {
+    this.#autoPinEnabled = Boolean(status.enabled);
+    this.#autoPinPaused = Boolean(status.paused);
+    this.#autoPinShortcut = nonEmpty(status.shortcut, defaultAutoPinShortcut());
+    this.#autoPinPosition = nonEmpty(status.position, 'auto') as AutoPinPosition;
+    this.#error = status.error ?? '';
+  }
+
+  /** Opens the panel afresh, without the last error. */
+  openPanel(): void {
+    this.#panelOpen = true;
+    this.#error = '';
+  }
+
+  closePanel(): void {
+    this.#panelOpen = false;
+  }
+
+  togglePanel(): void {
+    this.#panelOpen = !this.#panelOpen;
+  }
+}
+
+export const [getSettings, setSettings] = createContext<SettingsState>();

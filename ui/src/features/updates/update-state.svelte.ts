@@ -1,0 +1,108 @@
+// Update channel information and the update check. The toast, notice and dialog that show the
+// result read this state.
+import { createContext } from 'svelte';
+import { get } from 'svelte/store';
+import { invoke } from '$lib/host';
+import type { UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
+import { locale } from '$lib/i18n';
+import { PRODUCT_ORIGIN } from '$lib/site';
+import { APP_ID } from '../legal/legal';
+
+export type UpdateStatus = 'idle' | 'checking' | 'none' | 'available' | 'installing' | 'error';
+
+const SUBSTITUTE_CHANNEL: UpdateChannelInfo = {
+  channel: 'dev',
+  channel_id: 'dev',
+  supports_in_app_updates: false,
+  app_id: APP_ID,
+  product_domain: PRODUCT_ORIGIN,
+  platform: '',
+  manifest_channel: '',
+  endpoint: null,
+  app_store_url: null,
+};
+
+function checkLocale(current: string): string {
+  if (current === 'zh-Hant') return 'zh-TW';
+  if (current === 'zh-Hans') return 'zh-CN';
+  return 'en';
+}
+
+export class UpdateState {
+  #channelInfo = $state<UpdateChannelInfo | null>(null);
+  #status = $state<UpdateStatus>('idle');
+  #result = $state<UpdateCheckResult | null>(null);
+  #error = $state('');
+  #dialogOpen = $state(false);
+  #toastVisible = $state(false);
+  #dismissedVersion = $state('');
+  #onResult: () => void;
+
+  /** `onResult` runs whenever a check answers, before the result is shown. */
+  constructor(onResult: () => void) {
+    this.#onResult = onResult;
+  }
+
+  get channelInfo(): UpdateChannelInfo | null {
+    return this.#channelInfo;
+  }
+  get status(): UpdateStatus {
+    return this.#status;
+  }
+  get result(): UpdateCheckResult | null {
+    return this.#result;
+  }
+  get error(): string {
+    return this.#error;
+  }
+  get dialogOpen(): boolean {
+    return this.#dialogOpen;
+  }
+  get toastVisible(): boolean {
+    return this.#toastVisible;
+  }
+
+  /** Reads the channel information; with `check`, a build that updates itself checks silently. */
+  async loadChannelInfo(check: boolean): Promise<void> {
+    let info: UpdateChannelInfo;
+    try {
+      info = await invoke('get_update_channel_info');
+    } catch {
+      // A build without channel information behaves as a development build.
+      this.#channelInfo = SUBSTITUTE_CHANNEL;
+      return;
+    }
+    this.#channelInfo = info;
+    if (check && info.supports_in_app_updates) await this.checkForUpdates(true);
+  }
+
+  /** A silent check shows only a found update, as a toast, or as the dialog when it is forced. */
+  async checkForUpdates(silent: boolean): Promise<void> {
+    if (this.#status === 'checking' || this.#status === 'installing') return;
+    if (!silent) {
+      this.#status = 'checking';
+      this.#error = '';
+      this.#result = null;
+      this.#toastVisible = false;
+    }
+    let result: UpdateCheckResult | null;
+    try {
+      result = await invoke('check_for_update', { locale: checkLocale(get(locale)) });
+    } catch (error) {
+      // A silent check that fails stays silent; a manual one shows the error in the dialog.
+      if (!silent) {
+        this.#error = error instanceof Error ? error.message : String(error);
+        this.#status = 'error';
+      }
+      return;
+    }
+    this.#result = result;
+    this.#onResult();
+    this.#status = result ? 'available' : 'none';
+    if (!result) return;
+    if (!silent || result.force_update) this.#dialogOpen = true;
+    else if (this.#dismissedVersion !== result.version) this.#toastVisible = true;
+  }
+}
+
+export const [getUpdates, setUpdates] = createContext<UpdateState>();
