@@ -53,6 +53,21 @@ def magick_rgb(path, x, y):
     return tuple(int(v) for v in text.split(","))
 
 
+def choose_folder(app, side, folder):
+    """Picks `folder` for a side through its open-folder button and the desktop's chooser, which
+    opens at the side's latest history folder."""
+    if app.invoke("add_history", {"category": f"compare_{side.lower()}", "folder": str(folder)}) != ("ok", None):
+        raise RuntimeError("add_history failed")
+    main_window = app.main_window_id()
+    app.driver.execute("document.querySelector(`button[aria-label='Choose folder ${arguments[0]}']`).click()", side)
+    chooser = wait_until(lambda: next((w for w in app.window_ids(only_visible=True) if w != main_window), None),
+                         what="the folder chooser")
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(chooser)], check=True)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+o"], check=True)
+    wait_until(lambda: chooser not in app.window_ids(only_visible=True), what="the chooser to close")
+
+
 def start_state(root, theme="light"):
     state = root / "home/.local/share/lumvexa/state.json"
     state.parent.mkdir(parents=True)
@@ -82,20 +97,6 @@ class FolderCompare(AppTestCase):
     def text(self, app):
         return app.driver.execute("return document.body.innerText")
 
-    def choose_folder(self, app, side, folder):
-        """Picks `folder` for a side through its open-folder button and the desktop's chooser, which
-        opens at the side's latest history folder."""
-        self.assertEqual(app.invoke("add_history", {"category": f"compare_{side.lower()}", "folder": str(folder)}),
-                         ("ok", None))
-        main_window = app.main_window_id()
-        app.driver.execute("document.querySelector(`button[aria-label='Choose folder ${arguments[0]}']`).click()", side)
-        chooser = wait_until(lambda: next((w for w in app.window_ids(only_visible=True) if w != main_window), None),
-                             what="the folder chooser")
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(chooser)], check=True)
-        time.sleep(0.5)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+o"], check=True)
-        wait_until(lambda: chooser not in app.window_ids(only_visible=True), what="the chooser to close")
-
     def idle(self, app):
         """No folder load runs: the open-folder buttons are enabled again."""
         return app.driver.execute("return !document.querySelector(`button[aria-label='Choose folder A']`).disabled")
@@ -122,9 +123,9 @@ class FolderCompare(AppTestCase):
                            "select.value = arguments[0]; select.dispatchEvent(new Event('change', { bubbles: true }));", mode)
 
     def open_both(self, app):
-        self.choose_folder(app, "A", self.photos / "A")
+        choose_folder(app, "A", self.photos / "A")
         wait_until(lambda: self.pair_text(app) == "A 1/7 / B 0/0", what="folder A")
-        self.choose_folder(app, "B", self.photos / "B")
+        choose_folder(app, "B", self.photos / "B")
         wait_until(lambda: self.pair_text(app) == "A 1/7 / B 1/7", what="folder B")
 
     def test_pairs_figures_difference_and_picker(self):
@@ -190,7 +191,7 @@ class FolderCompare(AppTestCase):
             for index in range(1734):
                 (folder / f"{index:04}.png").write_bytes(b"x")
         app = self.open_compare()
-        self.choose_folder(app, "A", tree)
+        choose_folder(app, "A", tree)
         # Only subfolders: nothing in scope "current".
         wait_until(lambda: self.idle(app) and "tree" in self.text(app), what="the empty top")
         self.assertEqual(self.pair_text(app), "A 0/0 / B 0/0")
