@@ -1,7 +1,7 @@
 #pragma once
 
-// The application as command bodies see it: the host's services, the worker pool and the six
-// shared state objects, created at start-up in this order and owned until exit. Each owner module
+// The application as command bodies see it: the host's services, the worker pool and the shared
+// state objects, created at start-up in this order and owned until exit. Each owner module
 // defines its type; shared_ptr lets this header name them without their definitions.
 
 #include <memory>

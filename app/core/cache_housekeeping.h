@@ -3,7 +3,7 @@
 // Start-up housekeeping of the cache folder: age prunes, the stale temporary file sweep, the size
 // limit and the removal of the folders that hold data of one run only.
 //
-// Disposable data only (linux-decisions.md): everything here works inside Lumvexa's own
+// Disposable data only: everything here works inside Lumvexa's own
 // subfolders of the cache folder, never follows a link, and removes nothing at all when the cache
 // folder is "/", the home folder or an ancestor of it. Every failure is skipped silently.
 

@@ -12,6 +12,7 @@
 #include "host/main_loop.h"
 #include "host/single_instance.h"
 #include "host/web_context.h"
+#include "host/window_calls.h"
 #include "host/windows.h"
 #include "shell/assembly.h"
 #include "shell/main_window.h"
@@ -94,6 +95,7 @@ int run(int argc, char** argv)
     bridge->add_host_call(std::string(FILE_DIALOG_CALL), [windows](Json const& args, std::string const& label, Reply& reply) {
         answer_file_dialog_call(*windows, args, label, reply);
     });
+    add_window_calls(*bridge, *windows);
     windows->set_close_rule([&app](std::string const& label) { return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
     auto* desktop = new Desktop(*windows);

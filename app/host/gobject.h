@@ -2,6 +2,8 @@
 
 // Owners for GLib handles: every C handle has exactly one owner that releases it.
 
+#include "core/glib_memory.h"
+
 #include <glib-object.h>
 #include <memory>
 
@@ -12,11 +14,6 @@ struct GObjectUnref {
 };
 template<typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<char, GFree>;
 
 struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }

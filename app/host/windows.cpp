@@ -4,7 +4,11 @@
 #include "host/file_drop.h"
 #include "host/gobject.h"
 
+#include "core/json.h"
+
+#include <algorithm>
 #include <cstring>
+#include <gdk/gdkx.h>
 
 namespace lumvexa::host {
 
@@ -27,11 +31,11 @@ Window& Windows::open(WindowSpec const& spec)
     WebKitUserContentManager* content = m_bridge.create_content_manager(spec.label);
     // Later windows share the first window's web process: each process costs about 100 MB.
     WebKitWebView* related = m_windows.empty() ? nullptr : m_windows.begin()->second.view;
+    // A related view takes its web context from the view it shares a process with.
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-        "web-context", m_context,
         "user-content-manager", content,
         "is-controlled-by-automation", m_controlled_by_automation,
-        related ? "related-view" : nullptr, related,
+        related ? "related-view" : "web-context", related ? static_cast<gpointer>(related) : static_cast<gpointer>(m_context),
         nullptr));
     g_object_unref(content);
 
@@ -44,13 +48,13 @@ Window& Windows::open(WindowSpec const& spec)
     gtk_window_set_default_size(window, spec.width, spec.height);
     gtk_window_set_resizable(window, spec.resizable);
     gtk_window_set_decorated(window, spec.decorated);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    if (spec.min_width || spec.min_height) {
-        GdkGeometry geometry {};
-        geometry.min_width = spec.min_width.value_or(1);
-        geometry.min_height = spec.min_height.value_or(1);
-        gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-    }
+    if (spec.x && spec.y)
+        gtk_window_move(window, *spec.x, *spec.y);
+    else
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_focus_on_map(window, spec.focus);
+    gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+    gtk_window_set_keep_above(window, spec.always_on_top);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
 
@@ -58,7 +62,8 @@ Window& Windows::open(WindowSpec const& spec)
     g_object_set_data_full(G_OBJECT(window), "lumvexa-binding", binding, [](gpointer data) { delete static_cast<Binding*>(data); });
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), binding);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), binding);
-    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), nullptr);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), binding);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), binding);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), binding);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
@@ -68,7 +73,12 @@ Window& Windows::open(WindowSpec const& spec)
     });
 
     Window& entry = m_windows[spec.label];
-    entry = Window { spec.label, window, view, false, {} };
+    entry = Window { spec.label, window, view, false, {}, {}, {}, {} };
+    if (spec.min_width || spec.min_height)
+        entry.min_size = std::pair { spec.min_width.value_or(1), spec.min_height.value_or(1) };
+    if (spec.max_width || spec.max_height)
+        entry.max_size = std::pair { spec.max_width.value_or(G_MAXSHORT), spec.max_height.value_or(G_MAXSHORT) };
+    apply_size_hints(entry);
     webkit_web_view_load_uri(view, ("app://localhost/" + spec.url).c_str());
     if (spec.visible)
         show(entry);
@@ -97,6 +107,12 @@ void Windows::request_close(std::string const& label)
     if (m_close_rule && !m_close_rule(label))
         return;
     gtk_widget_destroy(GTK_WIDGET(window->window));
+}
+
+void Windows::destroy(std::string const& label)
+{
+    if (auto* window = find(label))
+        gtk_widget_destroy(GTK_WIDGET(window->window));
 }
 
 void Windows::emit(Window& window, std::string const& event, std::string const& payload_json)
@@ -139,20 +155,164 @@ bool Windows::is_visible(Window const& window)
     return gtk_widget_get_visible(GTK_WIDGET(window.window));
 }
 
+void Windows::move(Window& window, int x, int y)
+{
+    gtk_window_move(window.window, x, y);
+}
+
+void Windows::resize(Window& window, int width, int height)
+{
+    gtk_window_resize(window.window, std::max(1, width), std::max(1, height));
+}
+
+void Windows::set_decorated(Window& window, bool decorated)
+{
+    gtk_window_set_decorated(window.window, decorated);
+}
+
+void Windows::set_always_on_top(Window& window, bool on_top)
+{
+    gtk_window_set_keep_above(window.window, on_top);
+}
+
+void Windows::set_on_all_workspaces(Window& window, bool on_all)
+{
+    if (on_all)
+        gtk_window_stick(window.window);
+    else
+        gtk_window_unstick(window.window);
+}
+
+void Windows::set_max_size(Window& window, std::optional<std::pair<int, int>> size)
+{
+    window.max_size = size;
+    apply_size_hints(window);
+}
+
+void Windows::apply_size_hints(Window& window)
+{
+    GdkGeometry geometry {};
+    int hints = 0;
+    if (window.min_size) {
+        geometry.min_width = window.min_size->first;
+        geometry.min_height = window.min_size->second;
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (window.max_size) {
+        geometry.max_width = window.max_size->first;
+        geometry.max_height = window.max_size->second;
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(window.window, nullptr, hints ? &geometry : nullptr, GdkWindowHints(hints));
+}
+
+namespace {
+
+// Whether a window manager runs that offers full screen; a bare X server has none, and then
+// gtk_window_fullscreen does nothing.
+bool window_manager_offers_fullscreen(GtkWindow* window)
+{
+    GdkScreen* screen = gtk_window_get_screen(window);
+    if (!GDK_IS_X11_SCREEN(screen))
+        return true;
+    return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"));
+}
+
+GdkMonitor* monitor_for(GtkWindow const* window)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return nullptr;
+    if (window) {
+        if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window)))
+            return gdk_display_get_monitor_at_window(display, native);
+    }
+    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display))
+        return primary;
+    return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
+GdkRectangle scaled(GdkRectangle rect, int factor)
+{
+    return { rect.x * factor, rect.y * factor, rect.width * factor, rect.height * factor };
+}
+
+} // namespace
+
+void Windows::make_fullscreen(Window& window)
+{
+    if (window_manager_offers_fullscreen(window.window)) {
+        gtk_window_fullscreen(window.window);
+        return;
+    }
+    gtk_widget_realize(GTK_WIDGET(window.window));
+    GdkMonitor* monitor = monitor_for(window.window);
+    if (!monitor)
+        return;
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    gtk_window_set_decorated(window.window, FALSE);
+    gtk_window_move(window.window, area.x, area.y);
+    gtk_window_resize(window.window, area.width, area.height);
+}
+
+void Windows::start_dragging(Window& window)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0;
+    int y = 0;
+    gdk_window_get_device_position(gdk_get_default_root_window(), pointer, &x, &y, nullptr);
+    gtk_window_begin_move_drag(window.window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+}
+
+std::optional<MonitorInfo> Windows::monitor_of(Window const* window)
+{
+    GdkMonitor* monitor = monitor_for(window ? window->window : nullptr);
+    if (!monitor)
+        return std::nullopt;
+    int const factor = std::max(1, gdk_monitor_get_scale_factor(monitor));
+    GdkRectangle geometry;
+    GdkRectangle work_area;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work_area);
+    return MonitorInfo { scaled(geometry, factor), scaled(work_area, factor), factor };
+}
+
+void Windows::return_focus()
+{
+    for (auto it = m_focus_order.rbegin(); it != m_focus_order.rend(); ++it) {
+        if (auto* window = find(*it); window && is_visible(*window)) {
+            focus(*window);
+            return;
+        }
+    }
+}
+
 gboolean Windows::on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto const& binding = *static_cast<Binding*>(data);
+    if (auto* window = binding.windows->find(binding.label))
+        binding.windows->emit(*window, std::string(WINDOW_CLOSE_REQUESTED_EVENT), Json { { "label", binding.label } }.dump());
     binding.windows->request_close(binding.label);
     return TRUE; // request_close destroys the window when the rule lets it close
 }
 
-void Windows::on_destroy(GtkWidget*, gpointer data)
+void Windows::on_destroy(GtkWidget* widget, gpointer data)
 {
     auto const& binding = *static_cast<Binding*>(data);
     Windows& windows = *binding.windows;
+    bool const had_focus = gtk_window_is_active(GTK_WINDOW(widget));
     windows.m_windows.erase(binding.label);
-    if (windows.m_windows.empty() && windows.m_on_last_closed)
-        windows.m_on_last_closed();
+    std::erase(windows.m_focus_order, binding.label);
+    if (windows.m_windows.empty()) {
+        if (windows.m_on_last_closed)
+            windows.m_on_last_closed();
+        return;
+    }
+    // Without a window manager nobody else hands the focus on.
+    if (had_focus)
+        windows.return_focus();
 }
 
 void Windows::on_view_close(WebKitWebView*, gpointer data)
@@ -190,9 +350,28 @@ gboolean Windows::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
     return FALSE;
 }
 
-gboolean Windows::on_focus_in(GtkWidget* widget, GdkEvent*, gpointer)
+gboolean Windows::on_focus_in(GtkWidget* widget, GdkEvent*, gpointer data)
 {
+    auto const& binding = *static_cast<Binding*>(data);
+    auto& order = binding.windows->m_focus_order;
+    std::erase(order, binding.label);
+    order.push_back(binding.label);
     gtk_window_set_urgency_hint(GTK_WINDOW(widget), FALSE);
+    return FALSE;
+}
+
+gboolean Windows::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
+{
+    auto const& binding = *static_cast<Binding*>(data);
+    Window* window = binding.windows->find(binding.label);
+    if (!window)
+        return FALSE;
+    GdkRectangle const now { event->x, event->y, event->width, event->height };
+    GdkRectangle const before = std::exchange(window->reported, now);
+    if (now.x != before.x || now.y != before.y)
+        binding.windows->emit(*window, std::string(WINDOW_MOVED_EVENT), Json { { "x", now.x }, { "y", now.y } }.dump());
+    if (now.width != before.width || now.height != before.height)
+        binding.windows->emit(*window, std::string(WINDOW_RESIZED_EVENT), Json { { "width", now.width }, { "height", now.height } }.dump());
     return FALSE;
 }
 

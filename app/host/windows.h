@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,12 @@ namespace lumvexa::host {
 
 class Bridge;
 
+// Notices a window's own page receives: {x, y} and {width, height} in logical pixels when the
+// window moved or changed size, and {label} when the user asks to close it.
+inline constexpr std::string_view WINDOW_MOVED_EVENT = "window:moved";
+inline constexpr std::string_view WINDOW_RESIZED_EVENT = "window:resized";
+inline constexpr std::string_view WINDOW_CLOSE_REQUESTED_EVENT = "window:close-requested";
+
 struct Window {
     std::string label;
     GtkWindow* window { nullptr }; // owned by GTK as a toplevel
@@ -24,6 +31,18 @@ struct Window {
     // Events wait here while the page loads.
     bool page_ready { false };
     std::vector<std::pair<std::string, std::string>> pending_events;
+    // Size limits in logical pixels, kept so that changing one keeps the other.
+    std::optional<std::pair<int, int>> min_size;
+    std::optional<std::pair<int, int>> max_size;
+    // The geometry last reported to the page.
+    GdkRectangle reported { 0, 0, 0, 0 };
+};
+
+// A monitor in physical pixels, with the scale factor that turns logical pixels into physical ones.
+struct MonitorInfo {
+    GdkRectangle geometry;
+    GdkRectangle work_area;
+    int scale_factor;
 };
 
 class Windows {
@@ -46,6 +65,8 @@ public:
 
     // Asks to close `label` under the close rule.
     void request_close(std::string const& label);
+    // Destroys `label` without asking the close rule.
+    void destroy(std::string const& label);
 
     // Sends an event to one window; it waits while the page loads.
     void emit(Window& window, std::string const& event, std::string const& payload_json);
@@ -56,6 +77,22 @@ public:
     static void request_attention(Window&);
     [[nodiscard]] static bool is_visible(Window const&);
 
+    static void move(Window&, int x, int y);
+    static void resize(Window&, int width, int height);
+    static void set_decorated(Window&, bool decorated);
+    static void set_always_on_top(Window&, bool on_top);
+    static void set_on_all_workspaces(Window&, bool on_all);
+    static void set_max_size(Window&, std::optional<std::pair<int, int>> size);
+    // Covers the window's monitor: the window manager's full screen, or, where no window manager
+    // offers one (a bare X server), an undecorated window moved and sized to the monitor.
+    static void make_fullscreen(Window&);
+    // Lets the pointer move the window while the primary button stays pressed.
+    static void start_dragging(Window&);
+
+    // The monitor showing the window (the primary monitor while it is not realised), or the
+    // primary monitor for no window; nothing when the display reports none.
+    [[nodiscard]] static std::optional<MonitorInfo> monitor_of(Window const*);
+
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
@@ -63,6 +100,10 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer);
+    static void apply_size_hints(Window&);
+    // Gives the focus to the window that had it most recently, when it is still shown.
+    void return_focus();
 
     struct Binding;
 
@@ -70,6 +111,8 @@ private:
     Bridge& m_bridge;
     bool m_controlled_by_automation;
     std::map<std::string, Window, std::less<>> m_windows;
+    // Labels in the order they last took the focus, the latest last.
+    std::vector<std::string> m_focus_order;
     CloseRule m_close_rule;
     std::function<void()> m_on_last_closed;
 };

@@ -63,17 +63,6 @@ VipsImage* load(ImageFormat format, char const* path)
     return result == 0 ? out : nullptr;
 }
 
-// One libvips step that replaces `image`; false with libvips' error set when it fails.
-template<typename Step>
-bool replace(VipsImagePtr& image, Step step)
-{
-    VipsImage* out = nullptr;
-    if (step(image.get(), &out) != 0)
-        return false;
-    image.reset(out);
-    return true;
-}
-
 // Brings a loaded image to one of the layouts the application names: up to four bands of 8-bit,
 // 16-bit or float samples, colour in RGB.
 Result<PixelLayout> normalise(VipsImagePtr& image)

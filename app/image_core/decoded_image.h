@@ -3,6 +3,7 @@
 // Decoding of image files into the pixel layouts the application works with: grey, grey + alpha,
 // RGB or RGBA, each with 8-bit, 16-bit or 32-bit float samples.
 
+#include "core/glib_memory.h"
 #include "core/result.h"
 #include "image_core/image_format.h"
 #include "image_core/vips_handle.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// libvips as the rest of the code sees it: one start-up, one owner type for images, and the error
-// text of the last failed call.
+// libvips as the rest of the code sees it: one start-up, one owner type for images, the step that
+// replaces an image, and the error text of the last failed call.
 
 #include <vips/vips.h>
 
@@ -16,9 +16,16 @@ struct VipsImageUnref {
 };
 using VipsImagePtr = std::unique_ptr<VipsImage, VipsImageUnref>;
 
-struct GFree {
-    void operator()(void* memory) const { g_free(memory); }
-};
+// One libvips step that replaces `image`; false with libvips' error set when it fails.
+template<typename Step>
+bool replace(VipsImagePtr& image, Step step)
+{
+    VipsImage* out = nullptr;
+    if (step(image.get(), &out) != 0)
+        return false;
+    image.reset(out);
+    return true;
+}
 
 // Starts libvips once per process, with its operation cache off: a cached load would answer a
 // file's old pixels after the file changed. Any thread.

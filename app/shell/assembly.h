@@ -8,7 +8,7 @@ namespace lumvexa {
 
 struct App;
 
-// The six shared state objects, in their order. Owners that are not built yet leave their slot empty.
+// The shared state objects of App, in their order. Owners that are not built yet leave their slot empty.
 void create_shared_state(App& app);
 
 // The files pages may read through the asset scheme: supported image files only.

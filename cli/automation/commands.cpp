@@ -1,4 +1,4 @@
-// The parsers of the seven commands. Each runs its steps in a fixed order; the first fault ends it.
+// The parsers of the commands. Each runs its steps in a fixed order; the first fault ends it.
 
 #include "automation/arguments.h"
 

@@ -124,7 +124,7 @@ FieldResult read_map(Json const& value, Json& out)
     return {};
 }
 
-// The nine fields in record order; `required` marks those that must be present.
+// The fields in record order; `required` marks those that must be present.
 struct Field {
     std::string_view key;
     bool required;

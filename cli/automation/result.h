@@ -43,14 +43,14 @@ struct CliError {
 // one failure line). Never fails: an unencodable result prints a fixed fallback text.
 [[nodiscard]] std::string print_automation_result(AutomationResult const& result, bool json);
 
-// Pretty JSON with the nine members in record order.
+// Pretty JSON with the members in record order.
 Expected<std::string, std::string> automation_result_json(AutomationResult const& result);
 
-// The nine members as a JSON object (written in key order).
+// The members as a JSON object (written in key order).
 [[nodiscard]] Json automation_result_value(AutomationResult const& result);
 
 // Reads an ACK file's bytes: one object (members in any order, unknown ones skipped, none twice)
-// or an array of the nine values, surrounded only by JSON blanks.
+// or an array of the values in record order, surrounded only by JSON blanks.
 Expected<AutomationResult, std::string> decode_automation_result(std::string_view bytes);
 
 } // namespace lumvexa::cli

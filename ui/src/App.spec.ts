@@ -14,19 +14,12 @@ describe('a secondary page', () => {
     ['?view=multi-fullscreen', 'multi-fullscreen-1'],
     ['', 'pin-3'],
     ['', 'pin-controls-3'],
-  ])('%s in window %s loads no settings and calls nothing', async (query, label) => {
+  ])('%s in window %s loads no settings', async (query, label) => {
     history.replaceState(null, '', `/${query}`);
     const host = installFakeHost({}, label);
-    const listen = window.lumvexaHost!.listen;
-    let listened = 0;
-    window.lumvexaHost!.listen = (...args) => {
-      listened++;
-      return listen(...args);
-    };
     const { container } = render(App);
     await Promise.resolve();
-    expect(host.calls).toEqual([]);
-    expect(listened).toBe(0);
+    expect(host.calls.filter(([name]) => name.endsWith('_app_state'))).toEqual([]);
     expect(container.querySelector('.app-shell')).toBeNull();
   });
 });

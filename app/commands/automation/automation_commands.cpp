@@ -25,7 +25,7 @@ Result<Json> take_pending_automation_requests(CommandCall const& call)
 }
 
 // Writes the interface's result as the ACK file of a request it took. Only ACK paths that
-// take_pending_automation_requests handed out, once each: linux-decisions.md.
+// take_pending_automation_requests handed out are written, each once: the page names no other file.
 Result<Json> complete_automation_request(CommandCall const& call)
 {
     auto const ack_path = call.args.required<std::string>("ackPath");

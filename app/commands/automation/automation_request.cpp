@@ -491,7 +491,7 @@ Result<AutomationRequest> parse_automation_request(std::filesystem::path const& 
     auto const bytes = TRY(read_regular_file(path, MAX_AUTOMATION_REQUEST_BYTES));
     auto request = TRY(deserialize_automation_request(bytes));
     if (auto const& ack = request.options.ack_path) {
-        // Acknowledgements go only where the request's own tool waits: linux-decisions.md.
+        // Acknowledgements go only where the request's own tool waits, never where a file says.
         auto const expected = automation_ack_path_for(path);
         std::error_code failure;
         auto const given = std::filesystem::absolute(*ack, failure);

@@ -26,12 +26,12 @@ struct AutomationResult {
     std::optional<std::string> path;
 };
 
-// Reads the JSON form the interface sends: an object (other keys ignored) or an array of the nine
+// Reads the JSON form the interface sends: an object (other keys ignored) or an array of the
 // values in field order. Fails with "missing field `command`", "invalid type: ..., expected ...",
 // "invalid length N, expected ..." texts, as the interface expects.
 [[nodiscard]] Result<AutomationResult> read_automation_result(Json const& value);
 
-// The ACK file's text: the nine members in order, two-space indent, no line break at the end.
+// The ACK file's text: the members in order, two-space indent, no line break at the end.
 [[nodiscard]] std::string render_automation_ack(AutomationResult const&);
 
 // Writes the ACK file atomically: a temporary file beside it whose name ends in ".ack.tmp"

@@ -6,7 +6,7 @@
 
 namespace lumvexa {
 
-Result<AutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const& request)
+Result<ClipboardAutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const& request)
 {
     if (!operations)
         return error(std::string(AUTO_PIN_CONTROLLER_MISSING_TEXT));
@@ -45,7 +45,7 @@ void acknowledge_direct_pin(AutomationRequest const& request, Result<std::option
     }
 }
 
-void acknowledge_clipboard_watch(AutomationRequest const& request, Result<AutoPinStatus> const& outcome)
+void acknowledge_clipboard_watch(AutomationRequest const& request, Result<ClipboardAutoPinStatus> const& outcome)
 {
     if (!outcome) {
         std::fprintf(stderr, "Failed to apply clipboard-watch request: %s\n", outcome.error().c_str());
@@ -55,7 +55,7 @@ void acknowledge_clipboard_watch(AutomationRequest const& request, Result<AutoPi
     Json const metrics {
         { "enabled", outcome->enabled },
         { "paused", outcome->paused },
-        { "position", outcome->position },
+        { "position", auto_pin_position_word(outcome->position) },
         { "shortcut", outcome->shortcut },
     };
     acknowledge_automation_request(request, true, "Updated Lumvexa clipboard auto pin.", std::nullopt, metrics);

@@ -1,10 +1,11 @@
 #pragma once
 
-// The two kinds of automation request that the application performs itself rather than queueing
-// for the interface: a pin of an image file or of the clipboard, and clipboard-watch. The pin and
-// auto-pin modules carry them out; this is the seam through which the intake reaches them.
+// The automation requests that the application performs itself rather than queueing for the
+// interface: a pin of an image file or of the clipboard, and clipboard-watch. The pin and auto-pin
+// modules carry them out; this is the seam through which the intake reaches them.
 
 #include "commands/automation/automation_request.h"
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -21,25 +22,17 @@ struct App;
 // Defined in native_requests_unavailable.cpp until the pin module provides it.
 [[nodiscard]] Result<std::optional<std::string>> open_pin_for_automation_request(App&, AutomationRequest const&);
 
-// The clipboard auto-pin status a clipboard-watch request reports.
-struct AutoPinStatus {
-    bool enabled { false };
-    bool paused { false };
-    std::string position; // its word, "auto" or a pin position
-    std::string shortcut;
-};
-
 // The auto-pin controller's operations, bound to the application. Each answers the controller's
 // status after the change, or the failure text. Any thread; they take the controller's lock.
 class AutoPinOperations {
 public:
     virtual ~AutoPinOperations() = default;
-    virtual Result<AutoPinStatus> set_enabled(bool) = 0;
-    virtual Result<AutoPinStatus> set_paused(bool) = 0;
-    virtual Result<AutoPinStatus> toggle_paused() = 0;
-    virtual Result<AutoPinStatus> read_status() = 0;
-    virtual Result<AutoPinStatus> set_shortcut(std::string const&) = 0;
-    virtual Result<AutoPinStatus> set_position(std::string const&) = 0;
+    virtual Result<ClipboardAutoPinStatus> set_enabled(bool) = 0;
+    virtual Result<ClipboardAutoPinStatus> set_paused(bool) = 0;
+    virtual Result<ClipboardAutoPinStatus> toggle_paused() = 0;
+    virtual Result<ClipboardAutoPinStatus> read_status() = 0;
+    virtual Result<ClipboardAutoPinStatus> set_shortcut(std::string const&) = 0;
+    virtual Result<ClipboardAutoPinStatus> set_position(std::string const&) = 0;
 };
 
 // The registered controller's operations, or null while none is registered. Defined in
@@ -49,7 +42,7 @@ public:
 inline constexpr std::string_view AUTO_PIN_CONTROLLER_MISSING_TEXT = "Clipboard auto pin controller is not available.";
 
 // Performs a clipboard-watch request's action with `operations` (null: the controller is missing).
-[[nodiscard]] Result<AutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const&);
+[[nodiscard]] Result<ClipboardAutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const&);
 
 // Acknowledges a direct pin from its outcome (pin id, no image, or failure text); a failure also
 // leaves "Failed to open direct pin window: ..." on standard error.
@@ -57,6 +50,6 @@ void acknowledge_direct_pin(AutomationRequest const&, Result<std::optional<std::
 
 // Acknowledges a clipboard-watch request from its outcome; a failure also leaves
 // "Failed to apply clipboard-watch request: ..." on standard error.
-void acknowledge_clipboard_watch(AutomationRequest const&, Result<AutoPinStatus> const& outcome);
+void acknowledge_clipboard_watch(AutomationRequest const&, Result<ClipboardAutoPinStatus> const& outcome);
 
 } // namespace lumvexa

@@ -10,30 +10,39 @@ namespace {
 using testing::read_text;
 using testing::TempDir;
 
+ClipboardAutoPinStatus auto_pin_status(bool enabled, AutoPinPosition position)
+{
+    ClipboardAutoPinStatus status;
+    status.enabled = enabled;
+    status.shortcut = "Ctrl+Alt+A";
+    status.position = position;
+    return status;
+}
+
 // Records the operations called; set_shortcut refuses "bad".
 class FakeAutoPin final : public AutoPinOperations {
 public:
-    Result<AutoPinStatus> set_enabled(bool on) override { return record("enabled " + std::to_string(on), [&] { status.enabled = on; }); }
-    Result<AutoPinStatus> set_paused(bool on) override { return record("paused " + std::to_string(on), [&] { status.paused = on; }); }
-    Result<AutoPinStatus> toggle_paused() override { return record("toggle", [&] { status.paused = !status.paused; }); }
-    Result<AutoPinStatus> read_status() override { return record("read", [] { }); }
-    Result<AutoPinStatus> set_shortcut(std::string const& text) override
+    Result<ClipboardAutoPinStatus> set_enabled(bool on) override { return record("enabled " + std::to_string(on), [&] { status.enabled = on; }); }
+    Result<ClipboardAutoPinStatus> set_paused(bool on) override { return record("paused " + std::to_string(on), [&] { status.paused = on; }); }
+    Result<ClipboardAutoPinStatus> toggle_paused() override { return record("toggle", [&] { status.paused = !status.paused; }); }
+    Result<ClipboardAutoPinStatus> read_status() override { return record("read", [] { }); }
+    Result<ClipboardAutoPinStatus> set_shortcut(std::string const& text) override
     {
         if (text == "bad")
             return error("Shortcut needs a modifier.");
         return record("shortcut " + text, [&] { status.shortcut = text; });
     }
-    Result<AutoPinStatus> set_position(std::string const& text) override
+    Result<ClipboardAutoPinStatus> set_position(std::string const& text) override
     {
-        return record("position " + text, [&] { status.position = text == "top-left" ? text : "auto"; });
+        return record("position " + text, [&] { status.position = text == "top-left" ? AutoPinPosition::TopLeft : AutoPinPosition::Auto; });
     }
 
-    AutoPinStatus status { false, false, "auto", "Ctrl+Alt+A" };
+    ClipboardAutoPinStatus status = auto_pin_status(false, AutoPinPosition::Auto);
     std::vector<std::string> calls;
 
 private:
     template<typename F>
-    Result<AutoPinStatus> record(std::string call, F change)
+    Result<ClipboardAutoPinStatus> record(std::string call, F change)
     {
         calls.push_back(std::move(call));
         change();
@@ -64,7 +73,7 @@ TEST(ApplyClipboardWatchRequest, PerformsTheActionWithTheController)
         FakeAutoPin controller;
         auto const outcome = apply_clipboard_watch_request(&controller, c.request);
         EXPECT_EQ(controller.calls, c.calls);
-        EXPECT_EQ(outcome ? outcome->position : outcome.error(), c.outcome);
+        EXPECT_EQ(outcome ? std::string(auto_pin_position_word(outcome->position)) : outcome.error(), c.outcome);
     }
     auto const missing = apply_clipboard_watch_request(nullptr, { A::On, {}, {} });
     EXPECT_EQ(missing.error(), "Clipboard auto pin controller is not available.");
@@ -90,7 +99,7 @@ TEST(AcknowledgeNativeRequests, WritesTheOutcomesOfPinsAndClipboardWatch)
     EXPECT_EQ(ack()["message"], "Window failed.");
     EXPECT_EQ(ack()["error_code"], "pin_failed");
 
-    acknowledge_clipboard_watch(watch, AutoPinStatus { true, false, "top-right", "Ctrl+Alt+A" });
+    acknowledge_clipboard_watch(watch, auto_pin_status(true, AutoPinPosition::TopRight));
     EXPECT_EQ(read_text(ack_path),
         "{\n  \"ok\": true,\n  \"command\": \"clipboard-watch\",\n  \"workspace\": null,\n  \"message\": \"Updated Lumvexa clipboard auto pin.\",\n"
         "  \"artifacts\": [],\n  \"metrics\": {\n    \"enabled\": true,\n    \"paused\": false,\n    \"position\": \"top-right\",\n"

@@ -68,7 +68,7 @@ Result<Json> add_history(CommandCall const& call)
 }
 
 // Empties one category's list and positions and removes the thumbnails, compare metrics and
-// previews; open pins, clipboard images and automation requests stay (linux-decisions.md).
+// previews; open pins, clipboard images and automation requests stay.
 Result<Json> clear_history(CommandCall const& call)
 {
     auto const category_text = call.args.required<std::string>("category");

@@ -19,7 +19,7 @@ struct ThumbnailRequest {
 };
 
 // The path and the effective size (0 means the default); sizes above the bound are an argument
-// error, so one call cannot ask for gigabytes (linux-decisions.md).
+// error, so one call cannot ask for gigabytes.
 Result<ThumbnailRequest> thumbnail_request(CommandCall const& call)
 {
     ThumbnailRequest request { call.args.required<std::string>("path"), call.args.required<uint32_t>("size") };

@@ -4,6 +4,7 @@
 #include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
 #include "core/files.h"
+#include "image_core/decoded_image.h"
 #include "image_core/encode.h"
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@ namespace lumvexa {
 namespace {
 
 using image_core::DecodedImage;
+using image_core::replace;
 using image_core::take_vips_error;
 using image_core::VipsImagePtr;
 
@@ -39,19 +41,12 @@ Turn upright_turn(int orientation)
 
 bool apply(VipsImagePtr& image, Turn const& turn)
 {
-    auto step = [&](auto operation) {
-        VipsImage* out = nullptr;
-        if (operation(image.get(), &out) != 0)
-            return false;
-        image.reset(out);
-        return true;
-    };
     static constexpr VipsAngle ANGLES[] = { VIPS_ANGLE_D0, VIPS_ANGLE_D90, VIPS_ANGLE_D180, VIPS_ANGLE_D270 };
-    if (turn.degrees != 0 && !step([&](VipsImage* in, VipsImage** out) { return vips_rot(in, out, ANGLES[turn.degrees / 90], nullptr); }))
+    if (turn.degrees != 0 && !replace(image, [&](VipsImage* in, VipsImage** out) { return vips_rot(in, out, ANGLES[turn.degrees / 90], nullptr); }))
         return false;
-    if (turn.flip_horizontal && !step([](VipsImage* in, VipsImage** out) { return vips_flip(in, out, VIPS_DIRECTION_HORIZONTAL, nullptr); }))
+    if (turn.flip_horizontal && !replace(image, [](VipsImage* in, VipsImage** out) { return vips_flip(in, out, VIPS_DIRECTION_HORIZONTAL, nullptr); }))
         return false;
-    if (turn.flip_vertical && !step([](VipsImage* in, VipsImage** out) { return vips_flip(in, out, VIPS_DIRECTION_VERTICAL, nullptr); }))
+    if (turn.flip_vertical && !replace(image, [](VipsImage* in, VipsImage** out) { return vips_flip(in, out, VIPS_DIRECTION_VERTICAL, nullptr); }))
         return false;
     return true;
 }
@@ -73,11 +68,6 @@ Result<DecodedImage> apply_turns(DecodedImage const& image, std::initializer_lis
 }
 
 } // namespace
-
-Result<DecodedImage> apply_rotation_and_flips(DecodedImage const& image, int degrees, bool flip_horizontal, bool flip_vertical)
-{
-    return apply_turns(image, { Turn { degrees, flip_horizontal, flip_vertical } });
-}
 
 Result<void> save_image_transform(SaveTransformRequest const& request)
 {

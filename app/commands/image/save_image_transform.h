@@ -3,7 +3,6 @@
 // Rotating and mirroring an image file in place.
 
 #include "core/result.h"
-#include "image_core/decoded_image.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,9 +27,5 @@ struct SaveTransformRequest {
 // Images of several frames or pages are refused rather than cut to their first frame. The new
 // file keeps the old one's permission bits. The identity transform touches nothing.
 [[nodiscard]] Result<void> save_image_transform(SaveTransformRequest const&);
-
-// A new image of the same layout: a clockwise quarter-turn count (0 to 3), then the mirrors.
-[[nodiscard]] Result<image_core::DecodedImage> apply_rotation_and_flips(image_core::DecodedImage const&, int degrees, bool flip_horizontal,
-    bool flip_vertical);
 
 } // namespace lumvexa

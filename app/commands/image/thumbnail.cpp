@@ -16,22 +16,13 @@ namespace lumvexa {
 
 namespace {
 
+using image_core::replace;
 using image_core::take_vips_error;
 using image_core::VipsImagePtr;
 
 // More pixels than this are not thumbnailed through libvips: a decompression bomb would take
 // minutes. The fallback's decoding limit then answers.
 constexpr uint64_t MAX_FAST_THUMBNAIL_PIXELS = uint64_t(1) << 28;
-
-template<typename Step>
-bool replace(VipsImagePtr& image, Step step)
-{
-    VipsImage* out = nullptr;
-    if (step(image.get(), &out) != 0)
-        return false;
-    image.reset(out);
-    return true;
-}
 
 // The centred square of side min(width, height, size) of an RGB buffer.
 ThumbnailImage centre_square(uint8_t const* rgb, uint32_t width, uint32_t height, uint32_t size)
@@ -88,7 +79,7 @@ Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size
         return error("thumbnail: unexpected band count");
 
     size_t bytes = 0;
-    std::unique_ptr<uint8_t, image_core::GFree> rgb(static_cast<uint8_t*>(vips_image_write_to_memory(image.get(), &bytes)));
+    std::unique_ptr<uint8_t, GFree> rgb(static_cast<uint8_t*>(vips_image_write_to_memory(image.get(), &bytes)));
     if (!rgb)
         return error(take_vips_error());
     return centre_square(rgb.get(), uint32_t(image->Xsize), uint32_t(image->Ysize), size);

@@ -15,7 +15,7 @@
 
 namespace lumvexa {
 
-// The auto-pin shortcut when none is stored (Ctrl+Alt+A on Linux, linux-decisions.md).
+// The auto-pin shortcut when none is stored.
 inline constexpr std::string_view DEFAULT_AUTO_PIN_SHORTCUT = "Ctrl+Alt+A";
 inline constexpr std::string_view APP_STATE_FILE_NAME = "state.json";
 
@@ -63,15 +63,16 @@ extern AppStateField const APP_STATE_FIELDS[28];
 [[nodiscard]] inline AppState default_app_state() { return {}; }
 
 // Reads a record from a JSON value: an object by key (other keys skipped, absent keys take their
-// defaults) or the positional form (an array of at most 28 values in field order). Fails with the
-// reader's description on a value of the wrong kind, a number out of range or a 29th value.
+// defaults) or the positional form (an array of at most one value per field, in field order). Fails
+// with the reader's description on a value of the wrong kind, a number out of range or a value
+// beyond the last field.
 [[nodiscard]] Result<AppState> app_state_from_json(Json const& value);
 
 // Reads the text of "state.json" as app_state_from_json does, and also fails on any JSON syntax
 // error, trailing text, a byte-order mark, invalid UTF-8 or a field key given twice.
 [[nodiscard]] Result<AppState> parse_app_state_text(std::string_view text);
 
-// The record as an object of its 28 keys in field order.
+// The record as an object of all its keys in field order.
 [[nodiscard]] OrderedJson app_state_to_json(AppState const& state);
 
 // The exact text of "state.json": pretty-printed, two-space indent, no final line break.

@@ -6,15 +6,14 @@ namespace lumvexa {
 
 namespace {
 
-// Answers the record as an object of its 28 keys.
+// Answers the record as an object of all its keys.
 Result<Json> load_app_state(CommandCall const&)
 {
     auto const state = TRY(load_app_state_locked());
     return Json(app_state_to_json(state));
 }
 
-// Stores the whole record given under `state`; a failed write answers its error text
-// (linux-decisions.md: a save that fails is reported).
+// Stores the whole record given under `state`; a failed write answers its error text.
 Result<Json> save_app_state(CommandCall const& call)
 {
     auto state = app_state_from_json(call.args.required<Json>("state"));

@@ -30,7 +30,7 @@ struct UpdateChannelInfo {
 // The record of this build: the Linux development channel.
 [[nodiscard]] UpdateChannelInfo update_channel_info();
 
-// The record as its JSON object of nine keys; the absent texts are null.
+// The record as its JSON object; the absent texts are null.
 [[nodiscard]] Json update_channel_info_json(UpdateChannelInfo const& info);
 
 } // namespace lumvexa

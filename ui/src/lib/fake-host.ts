@@ -1,29 +1,34 @@
 // A stand-in for the native host in tests: records every call and emits events on demand.
 
-import type { CommandName, Events } from './host';
+import type { CommandName, Events, HostCallName } from './host';
 
 type Handler = (args: Record<string, unknown>) => unknown;
+
+type CallName = CommandName | HostCallName;
 
 export interface FakeHost {
   /** Every call in order, as [name, args]. */
   calls: [string, Record<string, unknown>][];
   /** The calls of one command, as their arguments. */
-  callsOf(name: CommandName | 'dialog:open'): Record<string, unknown>[];
+  callsOf(name: CallName): Record<string, unknown>[];
+  /** Every event sent to a window, as [label, event, payload]. */
+  emitted: [string, string, unknown][];
   emit<K extends keyof Events>(event: K, payload: Events[K]): void;
 }
 
 /** Installs a fake host whose commands answer through `handlers` (an unknown name rejects). */
 export function installFakeHost(
-  handlers: Partial<Record<CommandName | 'dialog:open', Handler>> = {},
+  handlers: Partial<Record<CallName, Handler>> = {},
   label = 'main',
 ): FakeHost {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const calls: [string, Record<string, unknown>][] = [];
+  const emitted: [string, string, unknown][] = [];
   window.lumvexaHost = {
     label,
     async invoke(name, args) {
       calls.push([name, args as Record<string, unknown>]);
-      const handler = handlers[name as CommandName];
+      const handler = handlers[name as CallName];
       if (!handler) throw new Error(`Command ${name} not found`);
       return handler(args as Record<string, unknown>);
     },
@@ -33,10 +38,13 @@ export function installFakeHost(
       set.add(handler);
       return () => set.delete(handler);
     },
-    async emitTo() {},
+    async emitTo(target, event, payload) {
+      emitted.push([target, event, payload]);
+    },
   };
   return {
     calls,
+    emitted,
     callsOf: (name) => calls.filter(([called]) => called === name).map(([, args]) => args),
     emit: (event, payload) => listeners.get(event)?.forEach((handler) => handler(payload)),
   };

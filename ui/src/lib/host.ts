@@ -135,6 +135,10 @@ export type NativeEvents = {
   'pin:pan-delta': PinEvent<{ dx: number; dy: number }>;
   /** Files dragged over this window from another program; positions in physical pixels. */
   'window:file-drag': FileDragEvent;
+  /** This window moved or changed size (logical pixels), or the user asks to close it. */
+  'window:moved': { x: number; y: number };
+  'window:resized': { width: number; height: number };
+  'window:close-requested': { label: string };
 };
 
 export interface FileDragEvent {
@@ -212,10 +216,17 @@ export function windowLabel(): string {
   return host().label;
 }
 
+/** A desktop facility the host answers itself, named "<facility>:<action>" ("window:create"). */
+export type HostCallName = `${'dialog' | 'window'}:${string}`;
+
+export function callHost(name: HostCallName, args: object = {}): Promise<unknown> {
+  return host().invoke(name, args);
+}
+
 /**
  * Shows the desktop's file chooser. Answers the chosen path (a list with `multiple`), or null
  * when the user cancels.
  */
 export function openFileDialog(options: FileDialogOptions): Promise<string | string[] | null> {
-  return host().invoke('dialog:open', options) as Promise<string | string[] | null>;
+  return callHost('dialog:open', options) as Promise<string | string[] | null>;
 }

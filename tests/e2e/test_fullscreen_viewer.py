@@ -1,0 +1,201 @@
+"""The full-screen viewers in real windows: opened from the main page, they cover the monitor, step
+with the keys, report back to the main window and close on Escape, handing the focus back.
+
+LUMVEXA_UPDATE_SCREENSHOTS=1 also rewrites the viewer's reference screenshots under
+ui/tests/fixtures/screenshots."""
+
+import os
+import pathlib
+import subprocess
+import tempfile
+
+from harness import AppTestCase, WebDriverError, main, screen_size, wait_until, xprop, xwininfo
+from photos import photo_folder
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
+ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+CHINESE = {"LANG": "zh_CN.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+ESCAPE = "\ue00c"
+RIGHT = "\ue014"
+LEFT = "\ue012"
+
+# What the openers do, step by step, through the page's bridge: store and send the session, replace
+# the window with a hidden one over the calling window's monitor, place it, send the session again.
+OPEN_VIEWER = """
+const [label, url, title, key, event, session] = arguments;
+const host = window.lumvexaHost;
+const handOver = () => {
+  localStorage.setItem(key, JSON.stringify(session));
+  host.emitTo(label, event, session).catch(() => {});
+};
+(async () => {
+  handOver();
+  const monitor = (await host.invoke('window:monitor', {})) ?? (await host.invoke('window:primary-monitor', {}));
+  const scale = monitor.scaleFactor || 1;
+  const rect = { x: Math.round(monitor.x / scale), y: Math.round(monitor.y / scale),
+                 width: Math.round(monitor.width / scale), height: Math.round(monitor.height / scale) };
+  if (await host.invoke('window:find', { label })) await host.invoke('window:destroy', { label });
+  await host.invoke('window:create', { label, url, title, ...rect, decorations: false, resizable: false,
+                                      focus: false, skipTaskbar: true, visible: false });
+  await host.invoke('window:set-decorations', { label, decorations: false });
+  await host.invoke('window:set-position', { label, x: rect.x, y: rect.y });
+  await host.invoke('window:set-size', { label, width: rect.width, height: rect.height });
+  handOver();
+})().then(() => done('ok'), (error) => done(String(error)));
+"""
+
+COLLECT_REPORTS = """
+window.__reports = [];
+for (const event of ['fullscreen:index', 'fullscreen:playback'])
+  window.lumvexaHost.listen(event, (payload) => window.__reports.push([event, payload]));
+"""
+
+
+def press(app, *keys):
+    """Presses `keys` one after another; the window may close under the last one."""
+    actions = []
+    for key in keys:
+        actions += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+    try:
+        app.driver.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+    except WebDriverError as failure:
+        if keys[-1] != ESCAPE or "no such window" not in str(failure):
+            raise
+
+
+def open_single(app, images, index=0, session_id="browse-1", **extra):
+    session = {"images": images, "currentIndex": index, "mode": "manual", "running": False, "interval": 3,
+               "rotationDeg": 0, "flippedHorizontal": False, "flippedVertical": False, "pinMaxEdge": 480,
+               "sessionId": session_id, **extra}
+    answer = app.driver.execute_async(OPEN_VIEWER, "fullscreen-viewer", "/?view=fullscreen", "Lumvexa Fullscreen",
+                                      "lumvexa.fullscreen.session", "fullscreen:session", session)
+    assert answer == "ok", answer
+
+
+def x_window(app, title):
+    """The visible X window of the application with this title, or None."""
+    for window in app.window_ids(only_visible=True):
+        if xprop(window, "WM_NAME").endswith(f'"{title}"'):
+            return window
+    return None
+
+
+def switch_to_label(app, label):
+    """Points WebDriver at the page of the window `label`."""
+    def find():
+        for handle in app.driver.window_handles():
+            app.driver.command("POST", "/window", {"handle": handle})
+            try:
+                if app.driver.execute("return window.lumvexaHost?.label") == label:
+                    return handle
+            except Exception:
+                pass
+        return None
+    return wait_until(find, what=f"the page of {label}")
+
+
+def focused_window():
+    return int(subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip() or 0)
+
+
+def records(paths):
+    return [{"path": str(path), "filename": path.name} for path in paths]
+
+
+class FullscreenViewer(AppTestCase):
+    def setUp(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-photos-"))
+        self.addCleanup(subprocess.run, ["rm", "-rf", str(folder)])
+        self.photos = photo_folder(folder, large=False)
+
+    def start_viewer_app(self, env=ENGLISH):
+        app = self.start_app(env=env)
+        main_window = app.main_window_id()
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(main_window)], check=False)
+        main_handle = app.driver.command("GET", "/window")
+        return app, main_window, main_handle
+
+    def test_single_viewer_covers_the_monitor_steps_and_hands_back(self):
+        app, main_window, main_handle = self.start_viewer_app()
+        app.driver.execute(COLLECT_REPORTS)
+        open_single(app, records(self.photos))
+
+        viewer = wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the viewer window")
+        width, height = screen_size()
+        wait_until(lambda: xwininfo(viewer) | {"map_state": ""} == {"x": 0, "y": 0, "width": width, "height": height,
+                                                                    "map_state": ""}, what="the viewer to cover the monitor")
+        self.assertEqual(xwininfo(viewer)["map_state"], "IsViewable")
+        wait_until(lambda: focused_window() == viewer, what="the viewer to take the focus")
+
+        switch_to_label(app, "fullscreen-viewer")
+        label = "return document.querySelector('.page-label')?.textContent"
+        wait_until(lambda: app.driver.execute(label) == "1/3", what="the first image")
+        wait_until(lambda: app.driver.execute(
+            "return getComputedStyle(document.querySelector('.fullscreen-viewer')).backgroundColor") == "rgb(5, 5, 5)")
+        press(app, RIGHT, RIGHT)
+        wait_until(lambda: app.driver.execute(label) == "3/3", what="two steps")
+        press(app, RIGHT)
+        wait_until(lambda: app.driver.execute("return document.querySelector('.viewer-toast')?.textContent") ==
+                   "Already at the last image", what="the last-image toast")
+        press(app, LEFT, ESCAPE)
+
+        wait_until(lambda: x_window(app, "Lumvexa Fullscreen") is None, what="the viewer to close")
+        wait_until(lambda: focused_window() == main_window, what="the focus back on the main window")
+        app.driver.command("POST", "/window", {"handle": main_handle})
+        reports = wait_until(lambda: app.driver.execute(
+            "const r = window.__reports; return r.filter(([e]) => e === 'fullscreen:index').length >= 5 ? r : null"),
+            what="the reports")
+        indexes = [payload["index"] for event, payload in reports if event == "fullscreen:index"]
+        self.assertEqual(indexes, [0, 1, 2, 1, 1])  # the session by event, three steps, the close
+        last = [payload for event, payload in reports if event == "fullscreen:index"][-1]
+        self.assertEqual(last, {"index": 1, "path": str(self.photos[1]), "sessionId": "browse-1"})
+        self.assertIn(["fullscreen:playback", {"mode": "manual", "running": False, "interval": 3,
+                                               "sessionId": "browse-1"}], reports)
+
+    def test_opening_again_replaces_the_window(self):
+        app, _, _ = self.start_viewer_app()
+        open_single(app, records(self.photos), session_id="first")
+        first = wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the first viewer")
+        open_single(app, records(self.photos[:2]), index=1, session_id="second")
+        second = wait_until(lambda: (x_window(app, "Lumvexa Fullscreen") or first) != first and
+                            x_window(app, "Lumvexa Fullscreen"), what="a new viewer window")
+        self.assertNotEqual(first, second)
+        switch_to_label(app, "fullscreen-viewer")
+        wait_until(lambda: app.driver.execute("return document.querySelector('.page-label')?.textContent") == "2/2",
+                   what="the newest session")
+
+    def test_reference_screenshots(self):
+        """Rewrites the reference pictures of the viewer when asked to."""
+        if os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") != "1":
+            self.skipTest("LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the reference screenshots")
+        for env, language, expected in ((ENGLISH, "en", "Exit fullscreen, or press Esc"),
+                                        (CHINESE, "zh-Hans", "退出全屏，或按 Esc")):
+            app, _, _ = self.start_viewer_app(env)
+            # The drawing keeps the pictures small where a photograph would not.
+            open_single(app, records(self.photos), index=2, mode="loop", running=False, interval=5)
+            wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the viewer window")
+            switch_to_label(app, "fullscreen-viewer")
+            wait_until(lambda: app.driver.execute(
+                "return document.querySelector('.page-label')?.textContent") == "3/3", what="the session")
+            for theme in ("light", "dark"):
+                app.driver.execute(f"document.documentElement.dataset.theme = '{theme}'")
+                self.assertTrue(app.driver.execute(
+                    "return [...document.querySelectorAll('.viewer-controls [aria-label]')]"
+                    ".some((b) => b.getAttribute('aria-label') === arguments[0])", expected))
+                # The session by event and the end of showing hide the bar: open the popup until it stays.
+                wait_until(lambda: app.driver.execute_async("""
+                    const bar = document.querySelector('.viewer-controls');
+                    bar.dispatchEvent(new PointerEvent('pointerenter'));
+                    if (!bar.querySelector('.playback-popup')) bar.querySelector('.playback-wrapper button').click();
+                    setTimeout(() => requestAnimationFrame(() => done(!!bar.querySelector('.playback-popup'))), 1500);"""),
+                           what="the playback popup")
+                target = SCREENSHOTS / f"viewer-{theme}-{language}.png"
+                target.write_bytes(app.driver.screenshot_png())
+                # Half size and a palette keep the committed pictures small.
+                subprocess.run(["convert", str(target), "-resize", "50%", "-colors", "128", str(target)], check=True)
+            app.stop()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,258 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { LoadedImage } from '$lib/canvas';
+import { normaliseFullscreenSession, normaliseMultiSession, type IndexReport, type PlaybackReport, type ViewerImage } from './session';
+import { FullscreenViewerState, type ViewerEnvironment } from './viewer-state.svelte';
+
+const images = (count: number): ViewerImage[] =>
+  Array.from({ length: count }, (_, i) => ({ path: `/photos/${i}.jpg`, filename: `${i}.jpg`, content_signature: `s${i}` }));
+
+const loaded = (width = 400, height = 300): LoadedImage => ({
+  image: { naturalWidth: width, naturalHeight: height } as HTMLImageElement,
+  rgbReadable: true,
+});
+
+function viewerWith(session: Record<string, unknown>, env: Partial<ViewerEnvironment> = {}) {
+  const indexReports: IndexReport[] = [];
+  const playbackReports: PlaybackReport[] = [];
+  const closeWindow = vi.fn(async () => undefined);
+  const viewer = new FullscreenViewerState({
+    loadImage: async () => loaded(),
+    reportIndex: (report) => indexReports.push(report),
+    reportPlayback: (report) => playbackReports.push(report),
+    closeWindow,
+    ...env,
+  });
+  viewer.applySession({ images: images(3), currentIndex: 0, mode: 'manual', interval: 3, ...session }, { report: false });
+  return { viewer, indexReports, playbackReports, closeWindow };
+}
+
+describe('reading a session', () => {
+  const list = images(3);
+  it.each([
+    ['nothing at all', null, { images: [], currentIndex: 0, mode: 'manual', running: false, interval: 3, pinMaxEdge: 480, simple: false }],
+    ['images not a list', { images: 'a.jpg', currentIndex: 4 }, { images: [], currentIndex: 0 }],
+    ['index past the end', { images: list, currentIndex: 9 }, { currentIndex: 2 }],
+    ['negative index', { images: list, currentIndex: -3 }, { currentIndex: 0 }],
+    ['index not a number', { images: list, currentIndex: '1' }, { currentIndex: 0 }],
+    ['unknown mode runs nothing', { mode: 'shuffle', running: true }, { mode: 'manual', running: false }],
+    ['manual never runs', { mode: 'manual', running: true }, { running: false }],
+    ['loop keeps running', { mode: 'loop', running: true }, { mode: 'loop', running: true }],
+    ['interval outside the choices', { interval: 4 }, { interval: 3 }],
+    ['interval among the choices', { interval: 10 }, { interval: 10 }],
+    ['rotation as quarter turns', { rotationDeg: -90 }, { rotationDeg: 270 }],
+    ['rotation not a number', { rotationDeg: 'right' }, { rotationDeg: 0 }],
+    ['flips only when true', { flippedHorizontal: 1, flippedVertical: true }, { flippedHorizontal: false, flippedVertical: true }],
+    ['simple', { simple: true }, { simple: true }],
+    ['pin edge missing or not above 0', { pinMaxEdge: 0 }, { pinMaxEdge: 480 }],
+    ['pin edge rounded and limited', { pinMaxEdge: 2000.4 }, { pinMaxEdge: 960 }],
+    ['session id echoed', { sessionId: 'browse-7' }, { sessionId: 'browse-7' }],
+  ])('%s', (_name, value, expected) => {
+    expect(normaliseFullscreenSession(value)).toMatchObject(expected);
+  });
+
+  it('keeps what the viewer reads of each image and drops records without a path', () => {
+    const session = normaliseFullscreenSession({
+      images: [{ path: '/a/b c#.jpg', filename: 'b c#.jpg', file_size: 5, modified_unix_nanos: '9', extra: 1 }, { filename: 'x' }, 3],
+    });
+    expect(session.images).toEqual([{ path: '/a/b c#.jpg', filename: 'b c#.jpg', file_size: 5, modified_unix_nanos: '9' }]);
+  });
+
+  it('takes the first nine well-formed items of a multi-viewer session', () => {
+    const items = Array.from({ length: 12 }, (_, i) => ({ id: `i${i}`, path: `/p/${i}.png`, filename: `${i}.png`, content_signature: 'x' }));
+    expect(normaliseMultiSession({ items }).map((item) => item.id)).toEqual(items.slice(0, 9).map((item) => item.id));
+    expect(normaliseMultiSession({ items: 'none' })).toEqual([]);
+    expect(normaliseMultiSession({ items: [{ id: 'a' }, { path: '/p/a.png' }] })).toEqual([
+      { id: '0', path: '/p/a.png', filename: '', content_signature: '' },
+    ]);
+  });
+});
+
+describe('the single viewer', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('shows 0/0 and allows nothing with an empty list', () => {
+    const { viewer } = viewerWith({ images: [] });
+    expect(viewer.pageLabel).toBe('0/0');
+    expect(viewer.canGoBack).toBe(false);
+    expect(viewer.canGoForward).toBe(false);
+    expect(viewer.canPin).toBe(false);
+  });
+
+  it('auto playback stops at the last image, returns to manual and reports it', async () => {
+    const { viewer, indexReports, playbackReports } = viewerWith({ mode: 'auto', running: true, interval: 2, sessionId: 'b1' });
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(viewer.index).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(viewer.index).toBe(1);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(viewer.index).toBe(2);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(viewer.index).toBe(2);
+    expect([viewer.mode, viewer.running]).toEqual(['manual', false]);
+    expect(indexReports.map((report) => report.path)).toEqual(['/photos/1.jpg', '/photos/2.jpg']);
+    expect(playbackReports).toEqual([{ mode: 'manual', running: false, interval: 2, sessionId: 'b1' }]);
+    await vi.advanceTimersByTimeAsync(10000);
+    expect(indexReports).toHaveLength(2);
+  });
+
+  it('loop playback wraps to the first image', async () => {
+    const { viewer } = viewerWith({ mode: 'loop', running: true, interval: 1, currentIndex: 2 });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(viewer.index).toBe(0);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(viewer.index).toBe(1);
+    expect(viewer.running).toBe(true);
+  });
+
+  it('pausing stops the timer; a wheel stops running playback', async () => {
+    const { viewer, playbackReports } = viewerWith({ mode: 'loop', running: true, interval: 1 });
+    viewer.togglePlayback();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(viewer.index).toBe(0);
+    viewer.togglePlayback();
+    viewer.wheel(-1);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(viewer.index).toBe(0);
+    expect(playbackReports.map((report) => report.running)).toEqual([false, true, false]);
+  });
+
+  it('reports the same playback state only once', () => {
+    const { viewer, playbackReports } = viewerWith({ mode: 'auto', interval: 3 });
+    viewer.setInterval(5);
+    viewer.setInterval(5);
+    viewer.setMode('auto');
+    expect(playbackReports.map(({ mode, running, interval }) => `${mode}:${running}:${interval}`)).toEqual([
+      'auto:false:5',
+      'auto:true:5',
+    ]);
+  });
+
+  describe('keys', () => {
+    it.each([
+      ['manual at the last image stays with a toast', { mode: 'manual', currentIndex: 2 }, 'ArrowRight', 2, 'navigation.lastImage'],
+      ['auto at the last image stays with a toast', { mode: 'auto', currentIndex: 2 }, 'ArrowDown', 2, 'navigation.lastImage'],
+      ['loop at the last image wraps', { mode: 'loop', currentIndex: 2 }, 'ArrowRight', 0, null],
+      ['first image going back', { currentIndex: 0 }, 'Backspace', 0, 'navigation.firstImage'],
+      ['loop going back from the first image', { mode: 'loop', currentIndex: 0 }, 'ArrowUp', 2, null],
+      ['space in manual goes on', { currentIndex: 0 }, ' ', 1, null],
+    ])('%s', (_name, session, key, index, toast) => {
+      const { viewer } = viewerWith(session);
+      expect(viewer.handleKey(key)).toBe(true);
+      expect(viewer.index).toBe(index);
+      expect(viewer.toast).toBe(toast);
+    });
+
+    it('space toggles playback when it can play; a simple session leaves space alone', () => {
+      const { viewer } = viewerWith({ mode: 'loop', running: false });
+      expect(viewer.handleKey(' ')).toBe(true);
+      expect(viewer.running).toBe(true);
+      const simple = viewerWith({ simple: true }).viewer;
+      expect(simple.handleKey(' ')).toBe(false);
+      expect(simple.index).toBe(0);
+    });
+
+    it('leaves other keys to the page', () => {
+      expect(viewerWith({}).viewer.handleKey('a')).toBe(false);
+    });
+
+    it('the toast goes after 1.4 s', async () => {
+      const { viewer } = viewerWith({ currentIndex: 2 });
+      viewer.handleKey('ArrowRight');
+      await vi.advanceTimersByTimeAsync(1399);
+      expect(viewer.toast).toBe('navigation.lastImage');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(viewer.toast).toBeNull();
+    });
+
+    it('Escape reports the position and playback, then closes once', async () => {
+      const { viewer, indexReports, playbackReports, closeWindow } = viewerWith({ currentIndex: 1, sessionId: 's' });
+      viewer.handleKey('Escape');
+      viewer.handleKey('Escape');
+      await vi.advanceTimersByTimeAsync(0);
+      expect(indexReports).toEqual([{ index: 1, path: '/photos/1.jpg', sessionId: 's' }]);
+      expect(playbackReports).toEqual([{ mode: 'manual', running: false, interval: 3, sessionId: 's' }]);
+      expect(closeWindow).toHaveBeenCalledTimes(1);
+    });
+  });
+
+  it('a session by event replaces the list and is reported', () => {
+    const { viewer, indexReports, playbackReports } = viewerWith({});
+    viewer.applySession({ images: images(5), currentIndex: 4, mode: 'loop', running: true, interval: 1, sessionId: 'n' }, { report: true });
+    expect(viewer.pageLabel).toBe('5/5');
+    expect(indexReports).toEqual([{ index: 4, path: '/photos/4.jpg', sessionId: 'n' }]);
+    expect(playbackReports).toEqual([{ mode: 'loop', running: true, interval: 1, sessionId: 'n' }]);
+  });
+
+  it('drops the answer of a superseded load and keeps the image when a load fails', async () => {
+    const pending = new Map<string, (value: LoadedImage) => void>();
+    let fail = false;
+    const { viewer } = viewerWith(
+      {},
+      {
+        loadImage: (image) =>
+          fail ? Promise.reject(new Error('gone')) : new Promise((resolve) => pending.set(image.path, resolve)),
+      },
+    );
+    viewer.next();
+    pending.get('/photos/1.jpg')?.(loaded(10, 10));
+    pending.get('/photos/0.jpg')?.(loaded(20, 20));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(viewer.image?.naturalWidth).toBe(10);
+    fail = true;
+    viewer.next();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(viewer.image?.naturalWidth).toBe(10);
+    expect(viewer.loading).toBe(false);
+  });
+
+  describe('zoom and pan', () => {
+    async function shown(width: number, height: number) {
+      const setup = viewerWith({}, { loadImage: async () => loaded(width, height) });
+      setup.viewer.setCanvasSize({ width: 1000, height: 500 });
+      await vi.advanceTimersByTimeAsync(0);
+      return setup.viewer;
+    }
+
+    it('pans only along the axis that overflows', async () => {
+      const viewer = await shown(2000, 500);
+      viewer.actualSize();
+      viewer.startPan(0, 0);
+      viewer.movePan(-5000, 300);
+      viewer.endPan();
+      expect(viewer.pan).toEqual({ x: -500, y: 0 });
+    });
+
+    it('wheel zoom stops at 100 and at 0.05 times the fit scale', async () => {
+      const viewer = await shown(400, 300);
+      for (let i = 0; i < 60; i++) viewer.wheel(-1);
+      expect(viewer.zoom).toBe(100);
+      for (let i = 0; i < 120; i++) viewer.wheel(1);
+      expect(viewer.zoom).toBe(0.05);
+    });
+
+    it('double click goes between fit and actual size', async () => {
+      const viewer = await shown(4000, 3000);
+      viewer.toggleActualSize();
+      expect(viewer.zoom).toBeCloseTo(6, 9);
+      expect(viewer.fitScale * viewer.zoom).toBeCloseTo(1, 9);
+      viewer.toggleActualSize();
+      expect(viewer.zoom).toBe(1);
+    });
+  });
+
+  it('the bar hides 1.7 s after the pointer rests, but not while it is over the bar', async () => {
+    const { viewer } = viewerWith({});
+    viewer.showControls();
+    expect(viewer.cursorHidden).toBe(false);
+    await vi.advanceTimersByTimeAsync(1700);
+    expect(viewer.controlsVisible).toBe(false);
+    expect(viewer.cursorHidden).toBe(true);
+    viewer.setPointerOverBar(true);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(viewer.controlsVisible).toBe(true);
+    viewer.setPointerOverBar(false);
+    await vi.advanceTimersByTimeAsync(1700);
+    expect(viewer.controlsVisible).toBe(false);
+  });
+});

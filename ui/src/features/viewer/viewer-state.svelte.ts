@@ -1,0 +1,471 @@
+// The single-image full-screen viewer: its list, navigation, playback, zoom and pan, control bar
+// and reports to the main window. The page draws from it; its methods are the only writers.
+
+import { centredRect, clampPan, fitScale, loadImageWithReadability, rotatedSize, type LoadedImage, type Rect, type Size, type Transform } from '$lib/canvas';
+import { emitTo, invoke } from '$lib/host';
+import { entryImageUrl } from '$lib/image-url';
+import type { PlaybackMode } from '$lib/stores/browse';
+import { closeWindow } from '$lib/windows';
+import {
+  normaliseFullscreenSession,
+  normaliseInterval,
+  type IndexReport,
+  type PlaybackReport,
+  type ViewerImage,
+} from './session';
+
+export const CONTROLS_HIDE_MS = 1700;
+export const TOAST_MS = 1400;
+export const WHEEL_ZOOM_STEP = 1.15;
+export const MIN_ZOOM = 0.05;
+export const MAX_ZOOM = 100;
+const MAIN_WINDOW = 'main';
+
+export type NavigationToast = 'navigation.firstImage' | 'navigation.lastImage';
+
+/** What the viewer needs from outside; tests replace it. */
+export interface ViewerEnvironment {
+  loadImage(image: ViewerImage): Promise<LoadedImage>;
+  reportIndex(report: IndexReport): void;
+  reportPlayback(report: PlaybackReport): void;
+  /** Closes the viewer's window; rejects when it cannot. */
+  closeWindow(): Promise<void>;
+}
+
+const defaultEnvironment: ViewerEnvironment = {
+  loadImage: (image) => loadImageWithReadability(image.path, () => entryImageUrl(image)),
+  reportIndex: (report) => void emitTo(MAIN_WINDOW, 'fullscreen:index', report).catch(() => undefined),
+  reportPlayback: (report) => void emitTo(MAIN_WINDOW, 'fullscreen:playback', report).catch(() => undefined),
+  async closeWindow() {
+    await invoke('exit_if_no_visible_content_windows').catch(() => undefined);
+    await closeWindow();
+  },
+};
+
+export class FullscreenViewerState {
+  #env: ViewerEnvironment;
+
+  #images = $state<ViewerImage[]>([]);
+  #index = $state(0);
+  #transform = $state<Transform>({ rotationDeg: 0, flippedHorizontal: false, flippedVertical: false });
+  #simple = $state(false);
+  #pinMaxEdge = $state(480);
+  #sessionId: string | null = null;
+
+  #mode = $state<PlaybackMode>('manual');
+  #running = $state(false);
+  #interval = $state(3);
+  #playbackTimer: ReturnType<typeof setTimeout> | null = null;
+  #lastPlaybackReport: string | null = null;
+
+  #image = $state<HTMLImageElement | null>(null);
+  #rgbReadable = $state(false);
+  #loading = $state(false);
+  #loadGeneration = 0;
+
+  #canvas = $state<Size>({ width: 0, height: 0 });
+  #zoom = $state(1);
+  #pan = $state({ x: 0, y: 0 });
+  #panning = $state(false);
+  #panStart = { pointerX: 0, pointerY: 0, x: 0, y: 0 };
+
+  #controlsVisible = $state(false);
+  #popupOpen = $state(false);
+  #pointerOverBar = $state(false);
+  #hideTimer: ReturnType<typeof setTimeout> | null = null;
+  #toast = $state<NavigationToast | null>(null);
+  #toastTimer: ReturnType<typeof setTimeout> | null = null;
+  #closing = $state(false);
+
+  constructor(env: Partial<ViewerEnvironment> = {}) {
+    this.#env = { ...defaultEnvironment, ...env };
+  }
+
+  get images() {
+    return this.#images;
+  }
+  get index() {
+    return this.#index;
+  }
+  get transform() {
+    return this.#transform;
+  }
+  get simple() {
+    return this.#simple;
+  }
+  get pinMaxEdge() {
+    return this.#pinMaxEdge;
+  }
+  get mode() {
+    return this.#mode;
+  }
+  get running() {
+    return this.#running;
+  }
+  get interval() {
+    return this.#interval;
+  }
+  get image() {
+    return this.#image;
+  }
+  get loading() {
+    return this.#loading;
+  }
+  get zoom() {
+    return this.#zoom;
+  }
+  get pan() {
+    return this.#pan;
+  }
+  get panning() {
+    return this.#panning;
+  }
+  get controlsVisible() {
+    return this.#controlsVisible;
+  }
+  get popupOpen() {
+    return this.#popupOpen;
+  }
+  get toast() {
+    return this.#toast;
+  }
+  get closing() {
+    return this.#closing;
+  }
+
+  readonly current = $derived(this.#images[this.#index] ?? null);
+  readonly pageLabel = $derived(this.#images.length === 0 ? '0/0' : `${this.#index + 1}/${this.#images.length}`);
+  readonly canGoBack = $derived(this.#images.length > 1 && (this.#mode === 'loop' || this.#index > 0));
+  readonly canGoForward = $derived(
+    this.#images.length > 1 && (this.#mode === 'loop' || this.#index < this.#images.length - 1),
+  );
+  readonly canPlay = $derived(this.#mode !== 'manual' && this.#images.length > 1);
+  readonly canPin = $derived(
+    this.#image !== null && this.#rgbReadable && this.current !== null && !this.#loading,
+  );
+  readonly cursorHidden = $derived(!this.#controlsVisible && !this.#popupOpen && !this.#panning);
+
+  /** The scale at which the whole image fits the canvas; no upper bound. */
+  readonly fitScale = $derived(this.#image ? fitScale(this.#canvas, rotatedSize(this.#image, this.#transform)) : 1);
+  /** Where the image lies on the canvas, in CSS pixels; null without an image. */
+  readonly displayRect: Rect | null = $derived(
+    this.#image
+      ? centredRect(this.#canvas, rotatedSize(this.#image, this.#transform), this.fitScale * this.#zoom, this.#pan)
+      : null,
+  );
+
+  // Session
+
+  /** Takes a session; one that came by event is reported back to the main window. */
+  applySession(value: unknown, { report }: { report: boolean }): void {
+    const session = normaliseFullscreenSession(value);
+    this.#images = session.images;
+    this.#index = session.currentIndex;
+    this.#transform = {
+      rotationDeg: session.rotationDeg,
+      flippedHorizontal: session.flippedHorizontal,
+      flippedVertical: session.flippedVertical,
+    };
+    this.#simple = session.simple;
+    this.#pinMaxEdge = session.pinMaxEdge;
+    this.#sessionId = session.sessionId;
+    this.#mode = session.mode;
+    this.#running = session.running;
+    this.#interval = session.interval;
+    void this.#loadCurrent();
+    if (report) {
+      this.#reportIndex();
+      this.#reportPlayback();
+    }
+    this.#armPlayback();
+    this.hideControls();
+  }
+
+  async #loadCurrent(): Promise<void> {
+    const record = this.current;
+    if (!record) {
+      this.#image = null;
+      this.#loading = false;
+      return;
+    }
+    const generation = ++this.#loadGeneration;
+    this.#loading = true;
+    this.#rgbReadable = false;
+    const hadImage = this.#image !== null;
+    try {
+      const loaded = await this.#env.loadImage(record);
+      if (generation !== this.#loadGeneration) return;
+      this.#image = loaded.image;
+      this.#rgbReadable = loaded.rgbReadable;
+      this.#zoom = 1;
+      this.#pan = { x: 0, y: 0 };
+    } catch {
+      if (generation !== this.#loadGeneration) return;
+      if (!hadImage) this.#image = null;
+    }
+    this.#loading = false;
+  }
+
+  // Navigation
+
+  goTo(index: number): void {
+    const target = Math.min(this.#images.length - 1, Math.max(0, index));
+    if (this.#images.length === 0 || target === this.#index) return;
+    this.#index = target;
+    void this.#loadCurrent();
+    this.#reportIndex();
+    this.#armPlayback();
+  }
+
+  previous(fromKeyboard = false): void {
+    const count = this.#images.length;
+    if (this.#index > 0) this.goTo(this.#index - 1);
+    else if (this.#mode === 'loop' && count > 1) this.goTo(count - 1);
+    else if (fromKeyboard) this.#showToast('navigation.firstImage');
+  }
+
+  next(fromKeyboard = false): void {
+    const count = this.#images.length;
+    if (this.#index < count - 1) this.goTo(this.#index + 1);
+    else if (this.#mode === 'loop' && count > 1) this.goTo(0);
+    else if (fromKeyboard) this.#showToast('navigation.lastImage');
+  }
+
+  #showToast(key: NavigationToast): void {
+    this.#toast = key;
+    if (this.#toastTimer) clearTimeout(this.#toastTimer);
+    this.#toastTimer = setTimeout(() => {
+      this.#toast = null;
+      this.#toastTimer = null;
+    }, TOAST_MS);
+  }
+
+  // Playback
+
+  #armPlayback(): void {
+    if (this.#playbackTimer) clearTimeout(this.#playbackTimer);
+    this.#playbackTimer = null;
+    if (this.#closing || !this.#running || !this.canPlay) return;
+    this.#playbackTimer = setTimeout(() => this.#playbackStep(), this.#interval * 1000);
+  }
+
+  #playbackStep(): void {
+    this.#playbackTimer = null;
+    this.hideControls();
+    if (this.#mode === 'auto' && this.#index >= this.#images.length - 1) {
+      this.#mode = 'manual';
+      this.#running = false;
+      this.#reportPlayback();
+      return;
+    }
+    this.next();
+    this.#armPlayback();
+  }
+
+  togglePlayback(): void {
+    if (!this.canPlay) return;
+    this.#running = !this.#running;
+    this.#reportPlayback();
+    this.#armPlayback();
+  }
+
+  setMode(mode: PlaybackMode): void {
+    this.#mode = mode;
+    this.#running = mode !== 'manual';
+    this.#reportPlayback();
+    this.#armPlayback();
+  }
+
+  setInterval(seconds: number): void {
+    this.#interval = normaliseInterval(seconds);
+    this.#reportPlayback();
+    this.#armPlayback();
+  }
+
+  stopPlayback(): void {
+    if (this.#mode === 'manual' || !this.#running) return;
+    this.#running = false;
+    this.#reportPlayback();
+    this.#armPlayback();
+  }
+
+  // Reports
+
+  #reportIndex(): void {
+    this.#env.reportIndex({ index: this.#index, path: this.current?.path ?? null, sessionId: this.#sessionId });
+  }
+
+  #reportPlayback(): void {
+    const key = `${this.#mode}:${this.#running}:${this.#interval}`;
+    if (key === this.#lastPlaybackReport) return;
+    this.#lastPlaybackReport = key;
+    this.#env.reportPlayback({ mode: this.#mode, running: this.#running, interval: this.#interval, sessionId: this.#sessionId });
+  }
+
+  // Zoom and pan
+
+  setCanvasSize(size: Size): void {
+    if (size.width === this.#canvas.width && size.height === this.#canvas.height) return;
+    this.#canvas = size;
+    this.#pan = this.#clampedPan(this.#pan);
+  }
+
+  #clampedPan(pan: { x: number; y: number }) {
+    if (!this.#image) return { x: 0, y: 0 };
+    const size = rotatedSize(this.#image, this.#transform);
+    const scale = this.fitScale * this.#zoom;
+    return clampPan(pan, this.#canvas, { width: size.width * scale, height: size.height * scale });
+  }
+
+  fit(): void {
+    this.#zoom = 1;
+    this.#pan = { x: 0, y: 0 };
+  }
+
+  actualSize(): void {
+    this.#zoom = this.fitScale === 0 ? 1 : 1 / this.fitScale;
+    this.#pan = { x: 0, y: 0 };
+  }
+
+  /** Double click: between fit and actual size. */
+  toggleActualSize(): void {
+    if (Math.abs(this.#zoom - 1) < 0.01) this.actualSize();
+    else this.fit();
+    this.hideControls();
+  }
+
+  wheel(deltaY: number): void {
+    this.stopPlayback();
+    this.#zoom = deltaY < 0 ? Math.min(this.#zoom * WHEEL_ZOOM_STEP, MAX_ZOOM) : Math.max(this.#zoom / WHEEL_ZOOM_STEP, MIN_ZOOM);
+    this.#pan = this.#clampedPan(this.#pan);
+    this.hideControls();
+  }
+
+  startPan(pointerX: number, pointerY: number): void {
+    this.stopPlayback();
+    this.#popupOpen = false;
+    this.hideControls();
+    this.#panning = true;
+    this.#panStart = { pointerX, pointerY, x: this.#pan.x, y: this.#pan.y };
+  }
+
+  movePan(pointerX: number, pointerY: number): void {
+    if (!this.#panning) return;
+    const start = this.#panStart;
+    this.#pan = this.#clampedPan({ x: start.x + pointerX - start.pointerX, y: start.y + pointerY - start.pointerY });
+  }
+
+  endPan(): void {
+    if (!this.#panning) return;
+    this.#panning = false;
+    this.hideControls();
+  }
+
+  // Control bar
+
+  /** The pointer moved over the page: the bar and the cursor show until the pointer rests. */
+  showControls(): void {
+    if (this.#panning || this.#closing) return;
+    this.#controlsVisible = true;
+    this.#armHide();
+  }
+
+  hideControls(): void {
+    this.#cancelHide();
+    this.#controlsVisible = false;
+    this.#popupOpen = false;
+  }
+
+  setPointerOverBar(over: boolean): void {
+    this.#pointerOverBar = over;
+    if (over) {
+      this.#controlsVisible = true;
+      this.#cancelHide();
+    } else {
+      this.#armHide();
+    }
+  }
+
+  togglePopup(): void {
+    this.#popupOpen = !this.#popupOpen;
+    if (this.#popupOpen) this.#cancelHide();
+    else this.#armHide();
+  }
+
+  closePopup(): void {
+    if (!this.#popupOpen) return;
+    this.#popupOpen = false;
+    this.#armHide();
+  }
+
+  #armHide(): void {
+    this.#cancelHide();
+    if (this.#popupOpen || this.#panning || this.#pointerOverBar || this.#closing || !this.#controlsVisible) return;
+    this.#hideTimer = setTimeout(() => {
+      this.#hideTimer = null;
+      this.hideControls();
+    }, CONTROLS_HIDE_MS);
+  }
+
+  #cancelHide(): void {
+    if (this.#hideTimer) clearTimeout(this.#hideTimer);
+    this.#hideTimer = null;
+  }
+
+  // Keys and closing
+
+  /** Handles a key of the page; true when it was the viewer's (its default is then prevented). */
+  handleKey(key: string): boolean {
+    switch (key) {
+      case 'Escape':
+        void this.close();
+        return true;
+      case 'f':
+      case 'F':
+        this.fit();
+        break;
+      case '1':
+        this.actualSize();
+        break;
+      case 'ArrowLeft':
+      case 'ArrowUp':
+      case 'Backspace':
+        this.previous(true);
+        break;
+      case 'ArrowRight':
+      case 'ArrowDown':
+        this.next(true);
+        break;
+      case ' ':
+        if (this.#simple) return false;
+        if (this.canPlay) this.togglePlayback();
+        else this.next(true);
+        break;
+      default:
+        return false;
+    }
+    this.hideControls();
+    return true;
+  }
+
+  /** Reports the position and playback state, then closes the window; once only. */
+  async close(): Promise<void> {
+    if (this.#closing) return;
+    this.#closing = true;
+    this.#cancelHide();
+    this.dispose();
+    this.#reportIndex();
+    this.#reportPlayback();
+    try {
+      await this.#env.closeWindow();
+    } catch {
+      history.back();
+    }
+  }
+
+  /** Stops every timer; the page calls it when it is taken down. */
+  dispose(): void {
+    for (const timer of [this.#playbackTimer, this.#hideTimer, this.#toastTimer]) if (timer) clearTimeout(timer);
+    this.#playbackTimer = this.#hideTimer = this.#toastTimer = null;
+  }
+}
