@@ -320,6 +320,29 @@ describe('directory groups', () => {
   });
 });
 
+describe('full screen', () => {
+  it('hands the viewer the present images, starting at the chosen side', async () => {
+    controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
+    const state = newState();
+    await state.loadSide('B', '/b');
+    expect(state.fullscreenSession('B')).toMatchObject({ images: [{ path: '/b/img0.jpg' }], currentIndex: 0 });
+    await state.loadSide('A', '/a');
+    expect(state.fullscreenSession('B')).toEqual({
+      images: [state.a.current, state.b.current],
+      currentIndex: 1,
+      mode: 'manual',
+      running: false,
+      interval: 3,
+      rotationDeg: 0,
+      flippedHorizontal: false,
+      flippedVertical: false,
+      simple: true,
+      pinMaxEdge: 480,
+    });
+    expect(state.fullscreenSession('A').currentIndex).toBe(0);
+  });
+});
+
 describe('history popup', () => {
   it('opens below its button within the window', () => {
     const button = { left: 300, right: 324, top: 40, bottom: 64 } as DOMRect;

@@ -27,6 +27,8 @@ import { commonCompareSize, type CompareMode } from './metrics';
 import { canStepGroup, canStepPair, clampIndex, groupStepTargets, stepPair } from './pairs';
 import { findEntryIndex, parentPath, siblingFolders, siblingParent } from './paths';
 import { PixelSampler } from './pixel-sampler';
+import { openFullscreenViewer } from '../viewer/openers';
+import type { FullscreenSession } from '../viewer/session';
 
 export type Scope = 'current' | 'recursive';
 
@@ -664,12 +666,11 @@ export class FolderCompareState {
   }
 
   /** The session of the full-screen viewer for the current images, starting at `letter`'s. */
-  fullscreenSession(letter: SideLetter) {
-    const images = [this.#a.current, this.#b.current].filter((entry) => entry !== null);
+  fullscreenSession(letter: SideLetter): FullscreenSession {
     return {
-      images,
+      images: [this.#a.current, this.#b.current].filter((entry) => entry !== null),
       currentIndex: letter === 'B' && this.#a.current ? 1 : 0,
-      mode: 'manual' as const,
+      mode: 'manual',
       running: false,
       interval: 3,
       rotationDeg: 0,
@@ -678,6 +679,15 @@ export class FolderCompareState {
       simple: true,
       pinMaxEdge: this.#settings.pinMaxEdge,
     };
+  }
+
+  /** Shows the pair full screen, starting at `letter`'s image; a failure is only logged. */
+  async openFullscreen(letter: SideLetter): Promise<void> {
+    try {
+      await openFullscreenViewer(this.fullscreenSession(letter));
+    } catch (error) {
+      console.error(`Failed to open compare ${letter} fullscreen window`, error);
+    }
   }
 
   /** Makes every load under way out of date and empties the view. */
