@@ -16,7 +16,7 @@ packages=(
   dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools
   # real photographs for end-to-end tests and benchmarks (tests/e2e/photos.py)
   forensics-samples-files
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 if [ "${1:-}" = --bench ]; then
   packages+=(graphicsmagick libvips-tools imagemagick)

@@ -1,15 +1,20 @@
 #pragma once
 
-// The application as command bodies see it: the host's services, the worker pool and the shared
-// state objects, created at start-up in this order and owned until exit. Each owner module
-// defines its type; shared_ptr lets this header name them without their definitions.
+// The application as command bodies see it: the host's services, one per facility, the worker
+// pool and the shared state objects, created at start-up in this order and owned until exit. Each
+// owner module defines its type; shared_ptr lets this header name them without their definitions.
 
 #include <memory>
 
 namespace lumvexa {
 
-class HostServices;
+class Clipboard;
+class Desktop;
+class Events;
+class MainThread;
 class ThreadPool;
+class WindowControl;
+
 class PendingAutomationRequests;
 class PendingExternalOpenPaths;
 class AgentIntegrationController;
@@ -18,7 +23,12 @@ class CompareEngine;
 class PinControlsMonitor;
 
 struct App {
-    HostServices* host { nullptr };
+    // Null where no host provides the facility: a test sets only those it uses.
+    MainThread* main_thread { nullptr };
+    Events* events { nullptr };
+    WindowControl* windows { nullptr };
+    Clipboard* clipboard { nullptr };
+    Desktop* desktop { nullptr };
     ThreadPool* pool { nullptr };
 
     std::shared_ptr<PendingAutomationRequests> pending_automation_requests;

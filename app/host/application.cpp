@@ -6,6 +6,7 @@
 #include "core/thread_pool.h"
 #include "host/app_context.h"
 #include "host/bridge.h"
+#include "host/clipboard.h"
 #include "host/desktop.h"
 #include "host/file_dialog.h"
 #include "host/gobject.h"
@@ -98,8 +99,12 @@ int run(int argc, char** argv)
     add_window_calls(*bridge, *windows);
     windows->set_close_rule([&app](std::string const& label) { return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
-    auto* desktop = new Desktop(*windows);
-    app.host = desktop;
+    auto* desktop = new GtkDesktop(*windows);
+    app.main_thread = desktop;
+    app.events = desktop;
+    app.windows = desktop;
+    app.clipboard = new GtkClipboardReader;
+    app.desktop = desktop;
     app.pool = new ThreadPool(ThreadPool::default_size());
 
     Window& main_window = windows->open(context->main_window);

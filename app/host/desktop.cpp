@@ -8,25 +8,25 @@
 
 namespace lumvexa::host {
 
-Desktop::Desktop(Windows& windows)
+GtkDesktop::GtkDesktop(Windows& windows)
     : m_windows(windows)
 {
 }
 
 template<typename T>
-T Desktop::ask(std::function<T()> const& question)
+T GtkDesktop::ask(std::function<T()> const& question)
 {
     T answer {};
     MainLoop::run_and_wait([&] { answer = question(); });
     return answer;
 }
 
-void Desktop::post(std::function<void()> job)
+void GtkDesktop::post(std::function<void()> job)
 {
     MainLoop::post(std::move(job));
 }
 
-void Desktop::emit_to(std::string_view label, std::string_view event, Json payload)
+void GtkDesktop::emit_to(std::string_view label, std::string_view event, Json payload)
 {
     MainLoop::run_on_main([this, label = std::string(label), event = std::string(event), payload = to_json_text(payload)] {
         if (auto* window = m_windows.find(label))
@@ -34,7 +34,7 @@ void Desktop::emit_to(std::string_view label, std::string_view event, Json paylo
     });
 }
 
-void Desktop::emit_all(std::string_view event, Json payload)
+void GtkDesktop::emit_all(std::string_view event, Json payload)
 {
     MainLoop::run_on_main([this, event = std::string(event), payload = to_json_text(payload)] {
         for (auto const& label : m_windows.labels())
@@ -42,12 +42,12 @@ void Desktop::emit_all(std::string_view event, Json payload)
     });
 }
 
-bool Desktop::window_exists(std::string_view label)
+bool GtkDesktop::window_exists(std::string_view label)
 {
     return ask<bool>([&] { return m_windows.find(label) != nullptr; });
 }
 
-bool Desktop::is_window_visible(std::string_view label)
+bool GtkDesktop::is_window_visible(std::string_view label)
 {
     return ask<bool>([&] {
         auto const* window = m_windows.find(label);
@@ -55,12 +55,12 @@ bool Desktop::is_window_visible(std::string_view label)
     });
 }
 
-std::vector<std::string> Desktop::window_labels()
+std::vector<std::string> GtkDesktop::window_labels()
 {
     return ask<std::vector<std::string>>([&] { return m_windows.labels(); });
 }
 
-void Desktop::with_window(std::string_view label, void (*operation)(Window&))
+void GtkDesktop::with_window(std::string_view label, void (*operation)(Window&))
 {
     MainLoop::run_on_main([this, label = std::string(label), operation] {
         if (auto* window = m_windows.find(label))
@@ -68,27 +68,27 @@ void Desktop::with_window(std::string_view label, void (*operation)(Window&))
     });
 }
 
-void Desktop::show_window(std::string_view label)
+void GtkDesktop::show_window(std::string_view label)
 {
     with_window(label, Windows::show);
 }
 
-void Desktop::hide_window(std::string_view label)
+void GtkDesktop::hide_window(std::string_view label)
 {
     with_window(label, Windows::hide);
 }
 
-void Desktop::focus_window(std::string_view label)
+void GtkDesktop::focus_window(std::string_view label)
 {
     with_window(label, Windows::focus);
 }
 
-void Desktop::request_user_attention(std::string_view label)
+void GtkDesktop::request_user_attention(std::string_view label)
 {
     with_window(label, Windows::request_attention);
 }
 
-Result<void> Desktop::open_uri(std::string const& uri)
+Result<void> GtkDesktop::open_uri(std::string const& uri)
 {
     // The desktop's default handler; GIO spawns it without a shell and reaps it.
     GError* raw_error = nullptr;
@@ -98,7 +98,7 @@ Result<void> Desktop::open_uri(std::string const& uri)
     return error(failure ? failure->message : "unknown error");
 }
 
-void Desktop::exit(int status)
+void GtkDesktop::exit(int status)
 {
     MainLoop::quit(status);
 }

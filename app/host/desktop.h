@@ -1,16 +1,22 @@
 #pragma once
 
-// HostServices over GTK and WebKit: the windows, the events to their pages, the main loop.
+// The host's services over GTK, WebKit and GIO: the main loop, the events to the pages, the
+// windows and the desktop session.
 
-#include "command_interface/host_services.h"
-#include "host/clipboard.h"
+#include "command_interface/desktop.h"
+#include "command_interface/events.h"
+#include "command_interface/main_thread.h"
+#include "command_interface/window_control.h"
 #include "host/windows.h"
 
 namespace lumvexa::host {
 
-class Desktop final : public HostServices {
+class GtkDesktop final : public MainThread
+    , public Events
+    , public WindowControl
+    , public lumvexa::Desktop {
 public:
-    explicit Desktop(Windows& windows);
+    explicit GtkDesktop(Windows& windows);
 
     void post(std::function<void()> job) override;
     void emit_to(std::string_view label, std::string_view event, Json payload) override;
@@ -27,8 +33,6 @@ public:
     Result<void> open_uri(std::string const& uri) override;
     void exit(int status) override;
 
-    Clipboard& clipboard() override { return m_clipboard; }
-
 private:
     // Runs `operation` on the window `label` (when it exists) on the main thread.
     void with_window(std::string_view label, void (*operation)(Window&));
@@ -36,7 +40,6 @@ private:
     T ask(std::function<T()> const& question);
 
     Windows& m_windows;
-    GtkClipboardReader m_clipboard;
 };
 
 } // namespace lumvexa::host

@@ -1,9 +1,9 @@
 #include "host/window_calls.h"
 
-#include "host/bridge.h"
-#include "host/windows.h"
 #include "command_interface/command.h"
 #include "command_interface/reply.h"
+#include "host/bridge.h"
+#include "host/windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,10 +124,10 @@ constexpr Entry CALLS[] = {
     { "window:set-position", on_window<[](Window& w, Args const& a) { Windows::move(w, logical(a, "x"), logical(a, "y")); }> },
     { "window:set-size", on_window<[](Window& w, Args const& a) { Windows::resize(w, logical(a, "width"), logical(a, "height")); }> },
     { "window:set-max-size", on_window<[](Window& w, Args const& a) {
-          auto const width = optional_logical(a, "width");
-          auto const height = optional_logical(a, "height");
-          Windows::set_max_size(w, width || height ? std::optional(std::pair { width.value_or(G_MAXSHORT), height.value_or(G_MAXSHORT) }) : std::nullopt);
-      }> },
+         auto const width = optional_logical(a, "width");
+         auto const height = optional_logical(a, "height");
+         Windows::set_max_size(w, width || height ? std::optional(std::pair { width.value_or(G_MAXSHORT), height.value_or(G_MAXSHORT) }) : std::nullopt);
+     }> },
     { "window:set-decorations", on_window<[](Window& w, Args const& a) { Windows::set_decorated(w, a.required<bool>("decorations")); }> },
     { "window:set-always-on-top", on_window<[](Window& w, Args const& a) { Windows::set_always_on_top(w, a.required<bool>("alwaysOnTop")); }> },
     { "window:set-visible-on-all-workspaces", on_window<[](Window& w, Args const& a) { Windows::set_on_all_workspaces(w, a.required<bool>("visible")); }> },

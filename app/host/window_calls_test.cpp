@@ -2,11 +2,11 @@
 
 #include "host/window_calls.h"
 
+#include "command_interface/app.h"
+#include "command_interface/reply.h"
 #include "host/bridge.h"
 #include "host/main_loop.h"
 #include "host/windows.h"
-#include "command_interface/app.h"
-#include "command_interface/reply.h"
 
 #include <chrono>
 #include <functional>
@@ -118,8 +118,7 @@ struct WindowCalls : ::testing::Test {
 TEST_F(WindowCalls, CreateMoveSizeAndDestroyByLabel)
 {
     ASSERT_TRUE(call("window:create", { { "label", "main" }, { "url", "/" }, { "x", 40 }, { "y", 30 }, { "width", 400 }, { "height", 300 } }));
-    auto const created = call("window:create", { { "label", "viewer" }, { "url", "/?view=fullscreen" }, { "title", "Lumvexa Fullscreen" },
-        { "x", 100 }, { "y", 120 }, { "width", 320 }, { "height", 200 }, { "decorations", false }, { "focus", false } });
+    auto const created = call("window:create", { { "label", "viewer" }, { "url", "/?view=fullscreen" }, { "title", "Lumvexa Fullscreen" }, { "x", 100 }, { "y", 120 }, { "width", 320 }, { "height", 200 }, { "decorations", false }, { "focus", false } });
     ASSERT_TRUE(created) << created.error();
     EXPECT_TRUE(frame_is("viewer", { 100, 120, 320, 200 }));
     EXPECT_STREQ(gtk_window_get_title(windows.find("viewer")->window), "Lumvexa Fullscreen");

@@ -1,7 +1,7 @@
 #include "shell/main_window.h"
 
 #include "command_interface/app.h"
-#include "command_interface/host_services.h"
+#include "command_interface/desktop.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 
 #include <chrono>
@@ -14,10 +14,10 @@ namespace {
 constexpr auto QUIT_RULE_DELAY = std::chrono::milliseconds(180);
 
 // A content window other than "main" that the user can see keeps the main window from closing.
-bool other_content_window_visible(HostServices& host)
+bool other_content_window_visible(WindowControl& windows)
 {
-    for (auto const& label : host.window_labels()) {
-        if (label != MAIN_WINDOW_LABEL && is_content_window_label(label) && host.is_window_visible(label))
+    for (auto const& label : windows.window_labels()) {
+        if (label != MAIN_WINDOW_LABEL && is_content_window_label(label) && windows.is_window_visible(label))
             return true;
     }
     return false;
@@ -38,12 +38,12 @@ bool is_clipboard_auto_pin_enabled(App& app)
 
 void hide_main_window(App& app)
 {
-    app.host->hide_window(MAIN_WINDOW_LABEL);
+    app.windows->hide_window(MAIN_WINDOW_LABEL);
 }
 
 bool handle_main_window_close_request(App& app)
 {
-    if (other_content_window_visible(*app.host) || is_clipboard_auto_pin_enabled(app)) {
+    if (other_content_window_visible(*app.windows) || is_clipboard_auto_pin_enabled(app)) {
         hide_main_window(app);
         return false;
     }
@@ -55,12 +55,12 @@ void quit_when_no_window_visible(App& app)
     std::this_thread::sleep_for(QUIT_RULE_DELAY);
     if (is_clipboard_auto_pin_enabled(app))
         return;
-    HostServices& host = *app.host;
-    for (auto const& label : host.window_labels()) {
-        if (is_content_window_label(label) && host.is_window_visible(label))
+    WindowControl& windows = *app.windows;
+    for (auto const& label : windows.window_labels()) {
+        if (is_content_window_label(label) && windows.is_window_visible(label))
             return;
     }
-    host.exit(0);
+    app.desktop->exit(0);
 }
 
 } // namespace lumvexa

@@ -3,7 +3,7 @@
 // The main window's run events and the quit rule: when the main window is shown, hidden or allowed
 // to close, and when the application ends because no window the user can see is left.
 
-#include "command_interface/windows.h"
+#include "command_interface/window_control.h"
 
 #include <string_view>
 

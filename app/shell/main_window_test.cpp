@@ -35,64 +35,67 @@ TEST(MainWindow, CloseHidesWhileAnotherContentWindowIsVisible)
              { { { "multi-fullscreen-viewer", true } }, true },
              { { { "pin-controls-7", true } }, true },
              { { { "pin-controls-7", true }, { "pin-7", false }, { "pin-8", true } }, false } }) {
-        testing::FakeHost host;
-        host.windows = others;
-        host.windows["main"] = true;
+        testing::FakeWindows windows;
+        windows.visible = others;
+        windows.visible["main"] = true;
         App app;
-        app.host = &host;
+        app.windows = &windows;
         EXPECT_EQ(handle_main_window_close_request(app), closes);
-        EXPECT_EQ(host.windows["main"], closes); // kept open means hidden
+        EXPECT_EQ(windows.visible["main"], closes); // kept open means hidden
     }
 }
 
 TEST(MainWindow, CloseHidesWhileClipboardAutoPinIsEnabled)
 {
     for (bool enabled : { false, true }) {
-        testing::FakeHost host;
-        host.windows["main"] = true;
+        testing::FakeWindows windows;
+        windows.visible["main"] = true;
         App app;
-        app.host = &host;
+        app.windows = &windows;
         app.clipboard_auto_pin = std::make_shared<ClipboardAutoPinController>();
         AppState settings;
         settings.clipboard_auto_pin_enabled = enabled;
         apply_auto_pin_settings(*app.clipboard_auto_pin, settings);
         EXPECT_EQ(handle_main_window_close_request(app), !enabled);
-        EXPECT_EQ(host.windows["main"], !enabled);
+        EXPECT_EQ(windows.visible["main"], !enabled);
     }
 }
 
 TEST(MainWindow, ShowUnminimisesFocusesAndAsksForAttention)
 {
-    testing::FakeHost host;
+    testing::FakeWindows windows;
     App app;
-    app.host = &host;
+    show_main_window(app); // no window control
+    app.windows = &windows;
     show_main_window(app);
-    EXPECT_TRUE(host.operations.empty()); // no window "main" yet
+    EXPECT_TRUE(windows.operations.empty()); // no window "main" yet
 
-    host.windows["main"] = false;
+    windows.visible["main"] = false;
     show_main_window(app);
-    EXPECT_EQ(host.operations, (std::vector<std::string> { "show main", "focus main", "attention main" }));
-    EXPECT_TRUE(host.windows["main"]);
+    EXPECT_EQ(windows.operations, (std::vector<std::string> { "show main", "focus main", "attention main" }));
+    EXPECT_TRUE(windows.visible["main"]);
 }
 
 TEST(MainWindow, QuitRuleExitsOnlyWithNothingVisible)
 {
     struct Case {
-        std::map<std::string, bool> windows;
+        std::map<std::string, bool> visible;
         bool exits;
     };
-    for (auto const& [windows, exits] : std::initializer_list<Case> {
+    for (auto const& [visible, exits] : std::initializer_list<Case> {
              { {}, true },
              { { { "main", false } }, true },
              { { { "main", true } }, false },
              { { { "main", false }, { "pin-1", true } }, false },
              { { { "main", false }, { "multi-fullscreen-viewer", true }, { "pin-controls-1", true } }, true } }) {
-        testing::FakeHost host;
-        host.windows = windows;
+        testing::FakeWindows windows;
+        windows.visible = visible;
+        testing::FakeDesktop desktop;
         App app;
-        app.host = &host;
+        app.windows = &windows;
+        app.desktop = &desktop;
         quit_when_no_window_visible(app);
-        EXPECT_EQ(host.exit_status, exits ? std::optional(0) : std::nullopt);
+        EXPECT_EQ(desktop.exit_status, exits ? std::optional(0) : std::nullopt);
     }
 }
 

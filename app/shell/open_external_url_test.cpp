@@ -34,9 +34,9 @@ TEST(OpenExternalUrl, NormalisesWebLinks)
 
 TEST(OpenExternalUrl, OpensThroughTheDesktopAndReportsFailures)
 {
-    testing::FakeHost host;
+    testing::FakeDesktop desktop;
     App app;
-    app.host = &host;
+    app.desktop = &desktop;
     auto call = [&](Json args) {
         Json answer;
         Reply reply([&](Result<Json> result) { answer = result ? *result : Json(result.error()); });
@@ -44,12 +44,12 @@ TEST(OpenExternalUrl, OpensThroughTheDesktopAndReportsFailures)
         return answer;
     };
     EXPECT_EQ(call({ { "url", " https://Example.com " } }), Json(nullptr));
-    EXPECT_EQ(host.opened_uris, std::vector<std::string> { "https://example.com/" });
+    EXPECT_EQ(desktop.opened_uris, std::vector<std::string> { "https://example.com/" });
     EXPECT_EQ(call({ { "url", "ftp://example.com" } }), "Only http and https URLs can be opened");
 
-    host.open_uri_failure = "no handler";
+    desktop.open_uri_failure = "no handler";
     EXPECT_EQ(call({ { "url", "https://example.com" } }), "Failed to open URL: no handler");
-    EXPECT_EQ(host.opened_uris.size(), 1u);
+    EXPECT_EQ(desktop.opened_uris.size(), 1u);
 }
 
 } // namespace

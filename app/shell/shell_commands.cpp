@@ -1,7 +1,7 @@
 #include "shell/shell_commands.h"
 
 #include "command_interface/app.h"
-#include "command_interface/host_services.h"
+#include "command_interface/desktop.h"
 #include "shell/main_window.h"
 #include "shell/open_external_url.h"
 
@@ -16,7 +16,7 @@ namespace {
 Result<Json> open_external_url(CommandCall const& call)
 {
     auto const url = TRY(normalize_web_url(call.args.required<std::string>("url")));
-    if (auto opened = call.app.host->open_uri(url); !opened)
+    if (auto opened = call.app.desktop->open_uri(url); !opened)
         return error("Failed to open URL: " + opened.error());
     return Json(nullptr);
 }

@@ -65,24 +65,24 @@ TEST(Startup, LaterLaunchPathsAreResolvedInTheirOwnFolder)
 
 TEST(Startup, WithoutAutomationQueueOnlyTheFirstLaunchShowsTheMainWindow)
 {
-    testing::FakeHost host;
-    host.windows["main"] = false;
+    testing::FakeWindows windows;
+    windows.visible["main"] = false;
     App app;
-    app.host = &host;
+    app.windows = &windows;
     handle_second_instance(app, { "lumvexa" }, "/");
-    EXPECT_FALSE(host.windows["main"]);
+    EXPECT_FALSE(windows.visible["main"]);
     take_launch_arguments(app, { "lumvexa" }, Launch::First);
-    EXPECT_TRUE(host.windows["main"]);
+    EXPECT_TRUE(windows.visible["main"]);
 }
 
 TEST(Startup, AutomationLaunchIntake)
 {
     testing::TempDir cache;
     testing::ScopedEnv env("LUMVEXA_CACHE_DIR", cache.path().string());
-    testing::FakeHost host;
-    host.windows["main"] = false;
+    testing::FakeWindows windows;
+    windows.visible["main"] = false;
     App app;
-    app.host = &host;
+    app.windows = &windows;
     app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
     std::string const flag(AUTOMATION_REQUEST_FLAG);
     auto const handoffs = automation_handoffs_dir();
@@ -91,7 +91,7 @@ TEST(Startup, AutomationLaunchIntake)
 
     // First launch naming a missing file: nothing is shown, the handoff stays.
     take_launch_arguments(app, { "lumvexa", flag, request }, Launch::First);
-    EXPECT_FALSE(host.windows["main"]);
+    EXPECT_FALSE(windows.visible["main"]);
     EXPECT_EQ(list_handoff_files(handoffs).size(), 1u);
 
     // A later launch naming the request queues it once and discards its handoff.
@@ -99,7 +99,7 @@ TEST(Startup, AutomationLaunchIntake)
     handle_second_instance(app, { "lumvexa", flag, request }, "/");
     EXPECT_TRUE(list_handoff_files(handoffs).empty());
     EXPECT_EQ(app.pending_automation_requests->take_all().size(), 1u);
-    EXPECT_TRUE(host.windows["main"]);
+    EXPECT_TRUE(windows.visible["main"]);
 
     // A later launch with an unreadable request goes on to the handoff files.
     auto const other = (cache / "automation-requests/2-show.json").string();
@@ -125,13 +125,13 @@ TEST(Startup, AnUnreadableRequestEndsOnlyTheFirstLaunchsIntake)
              { { "lumvexa", std::string(AUTOMATION_REQUEST_FLAG), missing }, Launch::First, false },
              { { "lumvexa", std::string(AUTOMATION_REQUEST_FLAG), missing }, Launch::Later, true },
              { { "lumvexa", std::string(AUTOMATION_REQUEST_FLAG) }, Launch::First, true } }) {
-        testing::FakeHost host;
-        host.windows["main"] = false;
+        testing::FakeWindows windows;
+        windows.visible["main"] = false;
         App app;
-        app.host = &host;
+        app.windows = &windows;
         app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
         take_launch_arguments(app, arguments, launch);
-        EXPECT_EQ(host.windows["main"], shown);
+        EXPECT_EQ(windows.visible["main"], shown);
     }
 }
 

@@ -8,6 +8,7 @@ import os
 import pathlib
 import subprocess
 import tempfile
+import time
 
 from harness import AppTestCase, WebDriverError, main, screen_size, wait_until, xprop, xwininfo
 from photos import photo_folder
@@ -70,6 +71,13 @@ def open_single(app, images, index=0, session_id="browse-1", **extra):
                "sessionId": session_id, **extra}
     answer = app.driver.execute_async(OPEN_VIEWER, "fullscreen-viewer", "/?view=fullscreen", "Lumvexa Fullscreen",
                                       "lumvexa.fullscreen.session", "fullscreen:session", session)
+    assert answer == "ok", answer
+
+
+def open_multi(app, items):
+    answer = app.driver.execute_async(OPEN_VIEWER, "multi-fullscreen-viewer", "/?view=multi-fullscreen",
+                                      "Lumvexa Free Compare Fullscreen", "lumvexa.multiFullscreen.session",
+                                      "multi-fullscreen:session", {"items": items})
     assert answer == "ok", answer
 
 
@@ -165,6 +173,28 @@ class FullscreenViewer(AppTestCase):
         wait_until(lambda: app.driver.execute("return document.querySelector('.page-label')?.textContent") == "2/2",
                    what="the newest session")
 
+    def test_multi_viewer_shows_every_image_and_closes_on_escape(self):
+        app, main_window, _ = self.start_viewer_app()
+        open_multi(app, [{"id": f"i{i}", "path": str(path), "filename": path.name, "content_signature": ""}
+                         for i, path in enumerate(self.photos)])
+        viewer = wait_until(lambda: x_window(app, "Lumvexa Free Compare Fullscreen"), what="the multi viewer")
+        width, height = screen_size()
+        wait_until(lambda: (xwininfo(viewer)["width"], xwininfo(viewer)["height"]) == (width, height),
+                   what="the multi viewer to cover the monitor")
+        switch_to_label(app, "multi-fullscreen-viewer")
+        wait_until(lambda: app.driver.execute(
+            "return document.querySelectorAll('.multi-fullscreen-cell.loaded').length") == 3, what="three images")
+        widths = "return [...document.querySelectorAll('.multi-fullscreen-cell img')].map((i) => i.offsetWidth)"
+        fitted = app.driver.execute(widths)
+        app.driver.execute("document.querySelector('button[aria-label=\"Zoom all in\"]').click()")
+        zoomed = wait_until(lambda: (lambda now: now if now != fitted else None)(app.driver.execute(widths)),
+                            what="every image zoomed")
+        for before, after in zip(fitted, zoomed):
+            self.assertAlmostEqual(after / before, 1.12, delta=0.01)
+        press(app, ESCAPE)
+        wait_until(lambda: x_window(app, "Lumvexa Free Compare Fullscreen") is None, what="the multi viewer to close")
+        wait_until(lambda: focused_window() == main_window, what="the focus back on the main window")
+
     def test_reference_screenshots(self):
         """Rewrites the reference pictures of the viewer when asked to."""
         if os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") != "1":
@@ -178,12 +208,13 @@ class FullscreenViewer(AppTestCase):
             switch_to_label(app, "fullscreen-viewer")
             wait_until(lambda: app.driver.execute(
                 "return document.querySelector('.page-label')?.textContent") == "3/3", what="the session")
+            time.sleep(3)  # showing ends by hiding the bar; a busy machine takes its time
             for theme in ("light", "dark"):
                 app.driver.execute(f"document.documentElement.dataset.theme = '{theme}'")
                 self.assertTrue(app.driver.execute(
                     "return [...document.querySelectorAll('.viewer-controls [aria-label]')]"
                     ".some((b) => b.getAttribute('aria-label') === arguments[0])", expected))
-                # The session by event and the end of showing hide the bar: open the popup until it stays.
+                # The session by event hides the bar too: open the popup until it stays.
                 wait_until(lambda: app.driver.execute_async("""
                     const bar = document.querySelector('.viewer-controls');
                     bar.dispatchEvent(new PointerEvent('pointerenter'));

@@ -1,8 +1,9 @@
 #include "commands/automation/automation_intake.h"
 
 #include "command_interface/app.h"
-#include "command_interface/host_services.h"
-#include "command_interface/windows.h"
+#include "command_interface/events.h"
+#include "command_interface/main_thread.h"
+#include "command_interface/window_control.h"
 #include "commands/automation/automation_result.h"
 #include "commands/automation/native_requests.h"
 #include "core/files.h"
@@ -108,13 +109,13 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
         return false;
 
     if (is_direct_pin(request)) {
-        if (!app.host) {
+        if (!app.main_thread) {
             acknowledge_automation_request(request, false,
                 "Failed to dispatch direct pin window creation: runtime error: failed to send message to the webview",
                 "pin_dispatch_failed");
             return true;
         }
-        app.host->post([&app, request = std::move(request)] {
+        app.main_thread->post([&app, request = std::move(request)] {
             acknowledge_direct_pin(request, open_pin_for_automation_request(app, request));
         });
         return true;
@@ -126,9 +127,9 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
     }
     bool const is_pin = std::holds_alternative<PinRequest>(request.kind);
     pending->push(std::move(request));
-    if (app.host && app.host->window_exists(MAIN_WINDOW_LABEL))
-        app.host->emit_all(AUTOMATION_REQUEST_AVAILABLE_EVENT, nullptr);
-    if (!is_pin && app.host)
+    if (app.windows && app.events && app.windows->window_exists(MAIN_WINDOW_LABEL))
+        app.events->emit_all(AUTOMATION_REQUEST_AVAILABLE_EVENT, nullptr);
+    if (!is_pin)
         show_main_window(app);
     return true;
 }

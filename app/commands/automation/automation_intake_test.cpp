@@ -11,7 +11,9 @@ namespace lumvexa {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeHost;
+using testing::FakeEvents;
+using testing::FakeWindows;
+using testing::InlineMainThread;
 using testing::read_text;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -23,8 +25,10 @@ protected:
     AutomationIntake()
         : m_cache_env("LUMVEXA_CACHE_DIR", m_cache.path().string())
     {
-        host.windows["main"] = true;
-        app.host = &host;
+        windows.visible["main"] = true;
+        app.main_thread = &main_thread;
+        app.events = &events;
+        app.windows = &windows;
         app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
     }
 
@@ -70,7 +74,9 @@ protected:
 
     TempDir m_cache;
     ScopedEnv m_cache_env;
-    FakeHost host;
+    InlineMainThread main_thread;
+    FakeEvents events;
+    FakeWindows windows;
     App app;
 };
 
@@ -87,11 +93,11 @@ TEST_F(AutomationIntake, DrainTakesHandoffFilesInNameOrderAndLeavesOtherEntries)
     EXPECT_TRUE(drain_automation_handoffs(app));
     EXPECT_EQ(handoff_names(), (std::vector<std::string> { ".handoff", "100-1-a.handoff.tmp", "x.HANDOFF" }));
     EXPECT_EQ(taken_labels(), (std::vector<std::string> { (requests_dir() / "100-a.ack.json").string(), (requests_dir() / "200-b.ack.json").string() }));
-    ASSERT_EQ(host.events.size(), 2u);
-    EXPECT_EQ(host.events[0].target, "*");
-    EXPECT_EQ(host.events[0].name, "automation:request-available");
-    EXPECT_TRUE(host.events[0].payload.is_null());
-    EXPECT_EQ(std::count(host.operations.begin(), host.operations.end(), "show main"), 2);
+    ASSERT_EQ(events.sent.size(), 2u);
+    EXPECT_EQ(events.sent[0].target, "*");
+    EXPECT_EQ(events.sent[0].name, "automation:request-available");
+    EXPECT_TRUE(events.sent[0].payload.is_null());
+    EXPECT_EQ(std::count(windows.operations.begin(), windows.operations.end(), "show main"), 2);
     EXPECT_TRUE(fs::exists(a) && fs::exists(b)); // request files stay
 }
 
@@ -106,7 +112,7 @@ TEST_F(AutomationIntake, DrainRemovesHandoffsThatYieldNothing)
     EXPECT_FALSE(drain_automation_handoffs(app));
     EXPECT_EQ(handoff_names(), std::vector<std::string> { "5.handoff" });
     EXPECT_TRUE(taken_labels().empty());
-    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(events.sent.empty());
 }
 
 TEST_F(AutomationIntake, DrainWithoutHandoffFolderAnswersFalse)
@@ -159,8 +165,8 @@ TEST_F(AutomationIntake, RoutesEachKind)
     auto const current = write_request("pin-current",
         R"({"command":"pin","clipboard":false,"current":true,"position":"center","opacity":1,"always_on_top":true})");
     EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(current), current));
-    EXPECT_EQ(host.events.size(), 1u);
-    EXPECT_TRUE(host.operations.empty());
+    EXPECT_EQ(events.sent.size(), 1u);
+    EXPECT_TRUE(windows.operations.empty());
     EXPECT_FALSE(fs::exists(requests_dir() / "pin-current.ack.json"));
 
     // A pin of a file runs on the main thread; until the pin module exists it fails plainly.
@@ -181,22 +187,22 @@ TEST_F(AutomationIntake, RoutesEachKind)
     EXPECT_EQ(ack("watch")["error_code"], "clipboard_watch_failed");
     EXPECT_TRUE(ack("watch")["workspace"].is_null());
 
-    EXPECT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(events.sent.size(), 1u);
     EXPECT_EQ(taken_labels().size(), 1u);
 }
 
 TEST_F(AutomationIntake, WithoutAMainWindowTheRequestWaitsWithoutAnEvent)
 {
-    host.windows.clear();
+    windows.visible.clear();
     auto const path = write_show("1");
     EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(path), path));
-    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(events.sent.empty());
     EXPECT_EQ(taken_labels().size(), 1u);
 }
 
 TEST_F(AutomationIntake, ADirectPinWithoutAMainLoopIsAcknowledgedAsNotDispatched)
 {
-    app.host = nullptr;
+    app.main_thread = nullptr;
     auto const file = write_request("pin",
         R"({"command":"pin","clipboard":true,"current":false,"position":"center","opacity":1,"always_on_top":true})");
     EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(file), file));

@@ -1,7 +1,6 @@
 #include "commands/external_input/external_input.h"
 
 #include "command_interface/app.h"
-#include "command_interface/host_services.h"
 #include "commands/automation/automation_request.h"
 #include "commands/external_input/external_open.h"
 #include "commands/pin/pasteboard_image.h"
@@ -92,7 +91,7 @@ bool collect_external_open_args(App& app, std::span<std::string const> arguments
 
 Result<std::optional<std::string>> save_clipboard_image_to_temp(App& app)
 {
-    auto image = TRY(read_clipboard_image_rgba(app.host ? &app.host->clipboard() : nullptr));
+    auto image = TRY(read_clipboard_image_rgba(app.clipboard));
     if (!image)
         return std::optional<std::string> {};
     return std::optional<std::string>(TRY(save_clipboard_image(image->width, image->height, std::move(image->pixels))));

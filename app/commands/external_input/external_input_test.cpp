@@ -10,7 +10,9 @@
 namespace lumvexa {
 namespace {
 
-using testing::FakeHost;
+using testing::FakeClipboard;
+using testing::FakeEvents;
+using testing::FakeWindows;
 using testing::ScopedEnv;
 using testing::TempDir;
 using testing::write_text;
@@ -97,35 +99,38 @@ TEST_F(IntakeFixture, LaunchIntakeQueuesOneBatchAndShowsTheMainWindow)
 {
     write_text(dir / "a.png", "1");
     write_text(dir / "b.jpg", "1");
-    FakeHost host;
-    host.windows["main"] = false;
+    FakeEvents events;
+    FakeWindows windows;
+    windows.visible["main"] = false;
     App app;
-    app.host = &host;
+    app.events = &events;
+    app.windows = &windows;
     Texts const arguments { "lumvexa", at("a.png"), "--lumvexa-no-focus", at("b.jpg") };
 
     EXPECT_FALSE(collect_external_open_args(app, arguments)); // no queue registered
 
     app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
     EXPECT_FALSE(collect_external_open_args(app, Texts { "lumvexa", at("missing.png") }));
-    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(events.sent.empty());
 
     EXPECT_TRUE(collect_external_open_args(app, arguments));
     EXPECT_EQ(app.pending_external_open_paths->take(), (Texts { at("a.png"), at("b.jpg") }));
-    ASSERT_EQ(host.events.size(), 1u);
-    EXPECT_EQ(host.events[0].name, "external-open:paths-available");
-    EXPECT_TRUE(host.windows["main"]);
+    ASSERT_EQ(events.sent.size(), 1u);
+    EXPECT_EQ(events.sent[0].name, "external-open:paths-available");
+    EXPECT_TRUE(windows.visible["main"]);
 }
 
 TEST_F(IntakeFixture, ClipboardImageBecomesAFile)
 {
     TempDir cache;
     ScopedEnv env("LUMVEXA_CACHE_DIR", cache.path().string());
-    FakeHost host;
+    FakeClipboard clipboard;
     App app;
-    app.host = &host;
+    EXPECT_EQ(save_clipboard_image_to_temp(app).value(), std::nullopt); // no clipboard
+    app.clipboard = &clipboard;
     EXPECT_EQ(save_clipboard_image_to_temp(app).value(), std::nullopt);
 
-    host.fake_clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 1, 1, { 1, 2, 3, 4 } });
+    clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 1, 1, { 1, 2, 3, 4 } });
     auto const first = save_clipboard_image_to_temp(app);
     auto const second = save_clipboard_image_to_temp(app);
     ASSERT_TRUE(first && *first) << first.error();
@@ -134,7 +139,7 @@ TEST_F(IntakeFixture, ClipboardImageBecomesAFile)
     EXPECT_EQ(fs::path(**first).parent_path(), cache / "clipboard");
     EXPECT_TRUE(fs::exists(**first));
 
-    host.fake_clipboard.answer = std::optional<ClipboardImageData>(std::string("not an image"));
+    clipboard.answer = std::optional<ClipboardImageData>(std::string("not an image"));
     EXPECT_TRUE(save_clipboard_image_to_temp(app).error().starts_with("Failed to decode clipboard image: "));
 }
 

@@ -1,8 +1,8 @@
 #include "commands/external_input/external_open.h"
 
 #include "command_interface/app.h"
-#include "command_interface/host_services.h"
-#include "command_interface/windows.h"
+#include "command_interface/events.h"
+#include "command_interface/window_control.h"
 
 namespace lumvexa {
 
@@ -23,8 +23,8 @@ bool emit_external_open_paths(App& app, PendingExternalOpenPaths& queue, std::ve
     if (paths.empty())
         return false;
     queue.append(std::move(paths));
-    if (app.host->window_exists(MAIN_WINDOW_LABEL))
-        app.host->emit_all(EXTERNAL_OPEN_PATHS_AVAILABLE_EVENT, nullptr);
+    if (app.windows && app.events && app.windows->window_exists(MAIN_WINDOW_LABEL))
+        app.events->emit_all(EXTERNAL_OPEN_PATHS_AVAILABLE_EVENT, nullptr);
     show_main_window(app);
     return true;
 }

@@ -20,24 +20,26 @@ Json take_pending(App& app)
 
 TEST(ExternalOpen, BatchesAreQueuedAnnouncedAndTakenWhole)
 {
-    testing::FakeHost host;
-    host.windows["main"] = false;
+    testing::FakeEvents events;
+    testing::FakeWindows windows;
+    windows.visible["main"] = false;
     App app;
-    app.host = &host;
+    app.events = &events;
+    app.windows = &windows;
     app.pending_external_open_paths = std::make_shared<PendingExternalOpenPaths>();
     auto& queue = *app.pending_external_open_paths;
 
     EXPECT_FALSE(emit_external_open_paths(app, queue, {}));
-    EXPECT_TRUE(host.events.empty());
-    EXPECT_TRUE(host.operations.empty());
+    EXPECT_TRUE(events.sent.empty());
+    EXPECT_TRUE(windows.operations.empty());
 
     EXPECT_TRUE(emit_external_open_paths(app, queue, { "/a.png", "/b.jpg" }));
     EXPECT_TRUE(emit_external_open_paths(app, queue, { "/c.gif" }));
-    ASSERT_EQ(host.events.size(), 2u);
-    EXPECT_EQ(host.events[0].target, "*");
-    EXPECT_EQ(host.events[0].name, "external-open:paths-available");
-    EXPECT_TRUE(host.events[0].payload.is_null());
-    EXPECT_TRUE(host.windows["main"]);
+    ASSERT_EQ(events.sent.size(), 2u);
+    EXPECT_EQ(events.sent[0].target, "*");
+    EXPECT_EQ(events.sent[0].name, "external-open:paths-available");
+    EXPECT_TRUE(events.sent[0].payload.is_null());
+    EXPECT_TRUE(windows.visible["main"]);
 
     EXPECT_EQ(take_pending(app), (Json { "/a.png", "/b.jpg", "/c.gif" }));
     EXPECT_EQ(take_pending(app), Json::array());
@@ -45,12 +47,14 @@ TEST(ExternalOpen, BatchesAreQueuedAnnouncedAndTakenWhole)
 
 TEST(ExternalOpen, WithoutMainWindowPathsAreQueuedSilently)
 {
-    testing::FakeHost host;
+    testing::FakeEvents events;
+    testing::FakeWindows windows;
     App app;
-    app.host = &host;
+    app.events = &events;
+    app.windows = &windows;
     PendingExternalOpenPaths queue;
     EXPECT_TRUE(emit_external_open_paths(app, queue, { "/a.png" }));
-    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(events.sent.empty());
     EXPECT_EQ(queue.take(), std::vector<std::string> { "/a.png" });
 }
 

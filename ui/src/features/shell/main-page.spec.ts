@@ -142,7 +142,7 @@ describe('given accepted terms', () => {
   const accepted = (extra: Record<string, unknown> = {}) => handlers(appState({ ...ACCEPTED, ...extra }));
 
   it('saves the whole record with empty folder keys', async () => {
-    const host = installFakeHost(accepted({ last_tab: 'multi', theme_mode: 'dark', pin_max_edge: 5000 }));
+    const host = installFakeHost(accepted({ last_tab: 'multi', theme_mode: 'dark', pin_max_edge: 5000, compare_page_mode: 'b-only' }));
     await startPage(host);
     const state = host.callsOf('save_app_state')[0].state as Record<string, unknown>;
     expect(Object.keys(state)).toHaveLength(28);
@@ -160,6 +160,9 @@ describe('given accepted terms', () => {
       clipboard_auto_pin_position: 'auto',
     });
     expect(host.callsOf('get_clipboard_auto_pin_status')).toHaveLength(1);
+    // The values read at start are no change to save again.
+    await vi.advanceTimersByTimeAsync(500);
+    expect(host.callsOf('save_app_state')).toHaveLength(1);
   });
 
   it('saves a burst of changes once, 120 ms after the last one', async () => {

@@ -1,0 +1,24 @@
+#pragma once
+
+// The desktop session as command bodies see it: web links and the end of the application. The host
+// implements it over GIO and the main loop; tests record the calls.
+
+#include "core/result.h"
+
+#include <string>
+
+namespace lumvexa {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Opens a web link with the desktop's default handler; answers once the handler has started.
+    // Any thread.
+    [[nodiscard]] virtual Result<void> open_uri(std::string const& uri) = 0;
+
+    // Ends the application with `status`. Any thread.
+    virtual void exit(int status) = 0;
+};
+
+} // namespace lumvexa

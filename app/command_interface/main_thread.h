@@ -1,0 +1,18 @@
+#pragma once
+
+// The main thread as command bodies see it: the one thread that may touch the desktop. The host
+// implements it over the GTK main loop; tests run the jobs at once.
+
+#include <functional>
+
+namespace lumvexa {
+
+class MainThread {
+public:
+    virtual ~MainThread() = default;
+
+    // Runs `job` on the main thread, after the current main-loop iteration. Any thread.
+    virtual void post(std::function<void()> job) = 0;
+};
+
+} // namespace lumvexa
