@@ -9,25 +9,11 @@ import sys
 # Commands the interface already calls whose native side is still to be built. Remove a name as
 # its command lands.
 NOT_YET_NATIVE = {
-    "configure_pin_content_window",
-    "create_pin_controls_window",
-    "delete_pin_session",
-    "delete_pin_snapshot",
-    "get_pin_session",
     "install_update",
-    "prepare_pin_window_close",
-    "save_pin_snapshot",
     "set_clipboard_auto_pin_enabled",
     "set_clipboard_auto_pin_paused",
     "set_clipboard_auto_pin_position",
     "set_clipboard_auto_pin_shortcut",
-    "set_pin_controls_enabled",
-    "set_pin_interaction_state",
-    "set_pin_window_opacity",
-    "start_pin_content_drag",
-    "start_pin_controls_monitor",
-    "stop_pin_controls_monitor",
-    "update_pin_controls_layout",
 }
 
 # Native commands the interface never calls; toggle_clipboard_auto_pin_paused joins them when it

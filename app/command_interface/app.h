@@ -10,6 +10,7 @@ namespace lumvexa {
 
 class Clipboard;
 class Desktop;
+class DesktopWindows;
 class Events;
 class MainThread;
 class ThreadPool;
@@ -29,6 +30,7 @@ struct App {
     WindowControl* windows { nullptr };
     Clipboard* clipboard { nullptr };
     Desktop* desktop { nullptr };
+    DesktopWindows* desktop_windows { nullptr };
     ThreadPool* pool { nullptr };
 
     std::shared_ptr<PendingAutomationRequests> pending_automation_requests;

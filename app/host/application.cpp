@@ -12,6 +12,7 @@
 #include "host/gobject.h"
 #include "host/main_loop.h"
 #include "host/single_instance.h"
+#include "host/tool_windows.h"
 #include "host/web_context.h"
 #include "host/window_calls.h"
 #include "host/windows.h"
@@ -97,7 +98,12 @@ int run(int argc, char** argv)
         answer_file_dialog_call(*windows, args, label, reply);
     });
     add_window_calls(*bridge, *windows);
-    windows->set_close_rule([&app](std::string const& label) { return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app); });
+    windows->set_close_rule([&app](std::string const& label) {
+        // A pin's page closes the pin itself, with its controls window, session and snapshot.
+        if (label.starts_with("pin-") && !label.starts_with("pin-controls-"))
+            return false;
+        return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app);
+    });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
     auto* desktop = new GtkDesktop(*windows);
     app.main_thread = desktop;
@@ -105,6 +111,7 @@ int run(int argc, char** argv)
     app.windows = desktop;
     app.clipboard = new GtkClipboardReader;
     app.desktop = desktop;
+    app.desktop_windows = new ToolWindows(*windows);
     app.pool = new ThreadPool(ThreadPool::default_size());
 
     Window& main_window = windows->open(context->main_window);

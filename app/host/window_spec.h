@@ -24,8 +24,11 @@ struct WindowSpec {
     bool visible { true };
     // Whether the window takes the keyboard focus when it is first shown.
     bool focus { true };
-    bool skip_taskbar { false };
+    bool skip_taskbar { false }; // also left out of the pager
     bool always_on_top { false };
+    bool on_all_workspaces { false };
+    bool focusable { true };
+    bool transparent { false }; // no background: the page paints every pixel
 };
 
 } // namespace lumvexa::host

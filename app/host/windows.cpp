@@ -54,7 +54,19 @@ Window& Windows::open(WindowSpec const& spec)
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_window_set_focus_on_map(window, spec.focus);
     gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
     gtk_window_set_keep_above(window, spec.always_on_top);
+    if (spec.on_all_workspaces)
+        gtk_window_stick(window);
+    gtk_window_set_accept_focus(window, spec.focusable);
+    if (spec.transparent) {
+        // The page paints every pixel; with a compositor the rest stays see-through.
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
+            gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+        gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+        GdkRGBA const clear { 0, 0, 0, 0 };
+        webkit_web_view_set_background_color(view, &clear);
+    }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
 
@@ -73,7 +85,7 @@ Window& Windows::open(WindowSpec const& spec)
     });
 
     Window& entry = m_windows[spec.label];
-    entry = Window { spec.label, window, view, false, {}, {}, {}, {} };
+    entry = Window { spec.label, window, view, false, {}, {}, {}, {}, {} };
     if (spec.min_width || spec.min_height)
         entry.min_size = std::pair { spec.min_width.value_or(1), spec.min_height.value_or(1) };
     if (spec.max_width || spec.max_height)
@@ -189,6 +201,18 @@ void Windows::set_max_size(Window& window, std::optional<std::pair<int, int>> si
     apply_size_hints(window);
 }
 
+void Windows::set_min_size(Window& window, std::optional<std::pair<int, int>> size)
+{
+    window.min_size = size;
+    apply_size_hints(window);
+}
+
+void Windows::set_aspect(Window& window, std::optional<double> aspect)
+{
+    window.aspect = aspect;
+    apply_size_hints(window);
+}
+
 void Windows::apply_size_hints(Window& window)
 {
     GdkGeometry geometry {};
@@ -202,6 +226,10 @@ void Windows::apply_size_hints(Window& window)
         geometry.max_width = window.max_size->first;
         geometry.max_height = window.max_size->second;
         hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (window.aspect) {
+        geometry.min_aspect = geometry.max_aspect = *window.aspect;
+        hints |= GDK_HINT_ASPECT;
     }
     gtk_window_set_geometry_hints(window.window, nullptr, hints ? &geometry : nullptr, GdkWindowHints(hints));
 }

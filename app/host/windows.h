@@ -34,6 +34,8 @@ struct Window {
     // Size limits in logical pixels, kept so that changing one keeps the other.
     std::optional<std::pair<int, int>> min_size;
     std::optional<std::pair<int, int>> max_size;
+    // The content's width / height, kept while the user resizes; none for any shape.
+    std::optional<double> aspect;
     // The geometry last reported to the page.
     GdkRectangle reported { 0, 0, 0, 0 };
 };
@@ -83,6 +85,8 @@ public:
     static void set_always_on_top(Window&, bool on_top);
     static void set_on_all_workspaces(Window&, bool on_all);
     static void set_max_size(Window&, std::optional<std::pair<int, int>> size);
+    static void set_min_size(Window&, std::optional<std::pair<int, int>> size);
+    static void set_aspect(Window&, std::optional<double> aspect);
     // Covers the window's monitor: the window manager's full screen, or, where no window manager
     // offers one (a bare X server), an undecorated window moved and sized to the monitor.
     static void make_fullscreen(Window&);

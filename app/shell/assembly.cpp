@@ -6,6 +6,7 @@
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/compare_pipeline/compare_engine.h"
 #include "commands/external_input/external_open.h"
+#include "commands/pin/pin_controls_monitor.h"
 #include "commands/scanner/image_file.h"
 
 namespace lumvexa {
@@ -17,6 +18,7 @@ void create_shared_state(App& app)
     app.agent_integration = load_agent_settings();
     app.clipboard_auto_pin = std::make_shared<ClipboardAutoPinController>();
     app.compare_engine = make_compare_engine();
+    app.pin_controls_monitor = std::make_shared<PinControlsMonitor>();
 }
 
 bool is_servable_asset(std::string const& path)

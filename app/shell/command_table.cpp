@@ -9,6 +9,7 @@
 #include "commands/image/image_commands.h"
 #include "commands/metadata/metadata_commands.h"
 #include "commands/multi_image/multi_image_commands.h"
+#include "commands/pin/pin_commands.h"
 #include "commands/scanner/scanner_commands.h"
 #include "commands/security_scope/security_scope.h"
 #include "commands/state/state_commands.h"
@@ -48,6 +49,7 @@ std::span<CommandSpec const> command_table()
         append(table, state_commands());
         append(table, history_commands());
         append(table, clipboard_auto_pin_commands());
+        append(table, pin_commands());
         append(table, update_commands());
         append(table, metadata_commands());
         append(table, multi_image_commands());

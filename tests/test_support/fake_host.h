@@ -4,8 +4,10 @@
 // uses. Posted jobs run at once, windows are a table of labels and visibility, events and calls
 // are recorded, and exit is recorded instead of ending the process.
 
+#include "command_interface/app.h"
 #include "command_interface/clipboard.h"
 #include "command_interface/desktop.h"
+#include "command_interface/desktop_windows.h"
 #include "command_interface/events.h"
 #include "command_interface/main_thread.h"
 #include "command_interface/window_control.h"
@@ -74,6 +76,18 @@ public:
     void focus_window(std::string_view label) override { operate("focus", label); }
     void request_user_attention(std::string_view label) override { operate("attention", label); }
 
+    // A window appears or goes, as the desktop's own operations make them.
+    void add(std::string const& label, bool shown)
+    {
+        std::lock_guard const lock(m_mutex);
+        visible[label] = shown;
+    }
+    bool remove(std::string_view label)
+    {
+        std::lock_guard const lock(m_mutex);
+        return visible.erase(std::string(label)) > 0;
+    }
+
 private:
     void operate(char const* what, std::string_view label, std::optional<bool> shown = std::nullopt)
     {
@@ -84,6 +98,116 @@ private:
             it->second = *shown;
     }
 
+    std::mutex m_mutex;
+};
+
+// Windows with frames the test sets; operations are recorded as "<what> <label>[ <value>]".
+class FakeDesktopWindows final : public DesktopWindows {
+public:
+    explicit FakeDesktopWindows(FakeWindows& windows)
+        : m_windows(windows)
+    {
+    }
+
+    std::map<std::string, Rect> frames;
+    std::vector<ToolWindowSpec> opened;
+    std::vector<std::string> operations;
+    std::vector<Monitor> all_monitors { Monitor { { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 } } };
+    std::optional<PointerState> pointer_state;
+    std::optional<std::string> drag_failure;
+
+    Result<void> open_tool_window(ToolWindowSpec const& spec) override
+    {
+        m_windows.add(spec.label, spec.visible);
+        std::lock_guard const lock(m_mutex);
+        opened.push_back(spec);
+        auto const position = spec.position.value_or(Point {});
+        frames[spec.label] = Rect { position.x, position.y, spec.width, spec.height };
+        return {};
+    }
+    void destroy_window(std::string_view label) override
+    {
+        bool const existed = m_windows.remove(label);
+        std::lock_guard const lock(m_mutex);
+        if (existed)
+            operations.push_back("destroy " + std::string(label));
+        frames.erase(std::string(label));
+    }
+    std::optional<Rect> window_frame(std::string_view label) override
+    {
+        if (!m_windows.window_exists(label))
+            return std::nullopt;
+        std::lock_guard const lock(m_mutex);
+        auto const it = frames.find(std::string(label));
+        return it == frames.end() ? std::nullopt : std::optional(it->second);
+    }
+    Result<void> move_window(std::string_view label, Point top_left) override
+    {
+        return change(label, "move", [&](Rect& frame) { frame.x = top_left.x, frame.y = top_left.y; });
+    }
+    Result<void> resize_window(std::string_view label, double width, double height) override
+    {
+        return change(label, "resize", [&](Rect& frame) { frame.width = width, frame.height = height; });
+    }
+    void set_window_size_limits(std::string_view label, double, double, double, double) override { record("limits", label, ""); }
+    Result<void> set_window_aspect(std::string_view label, double width, double height, double min_width, double min_height) override
+    {
+        record("aspect", label, fmt(width) + "x" + fmt(height) + " min " + fmt(min_width) + "x" + fmt(min_height));
+        return {};
+    }
+    Result<void> set_window_opacity(std::string_view label, double opacity) override
+    {
+        record("opacity", label, fmt(opacity));
+        return {};
+    }
+    void set_window_ignores_pointer(std::string_view label, bool ignore) override { record("ignore", label, ignore ? "true" : "false"); }
+    void set_window_cursor(std::string_view label, CursorIcon icon) override { record("cursor", label, std::to_string(int(icon))); }
+    void set_window_focusable(std::string_view label, bool focusable) override { record("focusable", label, focusable ? "true" : "false"); }
+    Result<void> begin_window_move_drag(std::string_view label) override
+    {
+        record("drag", label, "");
+        if (drag_failure)
+            return error(*drag_failure);
+        return {};
+    }
+    std::vector<Monitor> monitors() override { return all_monitors; }
+    std::optional<Monitor> primary_monitor() override
+    {
+        return all_monitors.empty() ? std::nullopt : std::optional(all_monitors.front());
+    }
+    std::optional<PointerState> pointer() override
+    {
+        std::lock_guard const lock(m_mutex);
+        return pointer_state;
+    }
+
+private:
+    static std::string fmt(double value)
+    {
+        auto text = std::to_string(value);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.ends_with('.'))
+            text.pop_back();
+        return text;
+    }
+    void record(char const* what, std::string_view label, std::string const& value)
+    {
+        std::lock_guard const lock(m_mutex);
+        operations.push_back(std::string(what) + " " + std::string(label) + (value.empty() ? "" : " " + value));
+    }
+    template<typename Change>
+    Result<void> change(std::string_view label, char const* what, Change&& apply)
+    {
+        std::lock_guard const lock(m_mutex);
+        auto const it = frames.find(std::string(label));
+        if (it == frames.end())
+            return error("window not found");
+        apply(it->second);
+        operations.push_back(std::string(what) + " " + std::string(label));
+        return {};
+    }
+
+    FakeWindows& m_windows;
     std::mutex m_mutex;
 };
 
@@ -108,6 +232,24 @@ public:
         return {};
     }
     void exit(int status) override { exit_status = status; }
+};
+
+// The fakes of the main thread, events, windows, clipboard and window geometry, set on one App.
+struct FakeHost {
+    InlineMainThread main_thread;
+    FakeEvents events;
+    FakeWindows windows;
+    FakeClipboard clipboard;
+    FakeDesktopWindows desktop_windows { windows };
+
+    void attach(App& app)
+    {
+        app.main_thread = &main_thread;
+        app.events = &events;
+        app.windows = &windows;
+        app.clipboard = &clipboard;
+        app.desktop_windows = &desktop_windows;
+    }
 };
 
 } // namespace lumvexa::testing

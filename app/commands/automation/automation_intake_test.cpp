@@ -169,12 +169,12 @@ TEST_F(AutomationIntake, RoutesEachKind)
     EXPECT_TRUE(windows.operations.empty());
     EXPECT_FALSE(fs::exists(requests_dir() / "pin-current.ack.json"));
 
-    // A pin of a file runs on the main thread; until the pin module exists it fails plainly.
+    // A pin of a file runs on the main thread; a file that is no image fails it.
     auto const file = write_request("pin-file",
         R"({"command":"pin","image":"/i.png","clipboard":false,"current":false,"position":"center","opacity":1,"always_on_top":true})");
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(file), file));
-    EXPECT_TRUE(::testing::internal::GetCapturedStderr().starts_with("Failed to open direct pin window: "));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to open direct pin window: Unsupported image file: /i.png\n");
     EXPECT_EQ(ack("pin-file")["error_code"], "pin_failed");
     EXPECT_EQ(ack("pin-file")["workspace"], "pin");
 

@@ -3,6 +3,8 @@
 // The automation request that lumvexa-cli writes as a JSON file: its record, the strict reader and
 // the compact writer that hands queued requests to the interface.
 
+#include "commands/pin/pin_position.h"
+#include "core/enum_text.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -20,7 +22,6 @@ namespace lumvexa {
 enum class AutomationView { Fit, Actual, Center };
 enum class CompareMode { SideBySide, Difference, Overlay };
 enum class PinSource { Browse, CompareA, CompareB, CompareResult, FreeCompare };
-enum class PinPosition { TopLeft, TopRight, BottomLeft, BottomRight, Center };
 enum class DirComparePairing { Sequence, SameName, NormalizedName };
 enum class DirCompareStart { First, LargestDiff, FirstMissing, FirstSizeMismatch };
 enum class SnapshotWorkspace { Browse, Compare, FreeCompare, Pin };
@@ -28,8 +29,6 @@ enum class SnapshotFormat { Png };
 enum class ClipboardWatchAction { On, Off, Pause, Resume, Toggle, Configure };
 
 // The one text of each value, in the enumeration's order.
-template<typename E>
-struct EnumTexts;
 template<>
 struct EnumTexts<AutomationView> {
     static constexpr std::array<std::string_view, 3> texts { "fit", "actual", "center" };
@@ -41,10 +40,6 @@ struct EnumTexts<CompareMode> {
 template<>
 struct EnumTexts<PinSource> {
     static constexpr std::array<std::string_view, 5> texts { "browse", "compare-a", "compare-b", "compare-result", "free-compare" };
-};
-template<>
-struct EnumTexts<PinPosition> {
-    static constexpr std::array<std::string_view, 5> texts { "top-left", "top-right", "bottom-left", "bottom-right", "center" };
 };
 template<>
 struct EnumTexts<DirComparePairing> {
@@ -66,24 +61,6 @@ template<>
 struct EnumTexts<ClipboardWatchAction> {
     static constexpr std::array<std::string_view, 6> texts { "on", "off", "pause", "resume", "toggle", "configure" };
 };
-
-template<typename E>
-[[nodiscard]] constexpr std::string_view enum_text(E value)
-{
-    return EnumTexts<E>::texts[static_cast<size_t>(value)];
-}
-
-// Matches byte for byte; letter case counts.
-template<typename E>
-[[nodiscard]] constexpr std::optional<E> enum_from_text(std::string_view text)
-{
-    auto const& texts = EnumTexts<E>::texts;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i] == text)
-            return static_cast<E>(i);
-    }
-    return std::nullopt;
-}
 
 struct AutomationOptions {
     bool json { false };

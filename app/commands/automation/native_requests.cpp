@@ -1,10 +1,27 @@
 #include "commands/automation/native_requests.h"
 
 #include "commands/automation/automation_result.h"
+#include "commands/pin/pin_windows.h"
 
 #include <cstdio>
 
 namespace lumvexa {
+
+Result<std::optional<std::string>> open_pin_for_automation_request(App& app, AutomationRequest const& request)
+{
+    auto const* pin = std::get_if<PinRequest>(&request.kind);
+    if (!pin)
+        return std::optional<std::string> {};
+    return open_direct_pin_window(app, DirectPinRequest {
+        .image = pin->image,
+        .clipboard = pin->clipboard,
+        .size = pin->size ? std::optional(Extent { pin->size->width, pin->size->height }) : std::nullopt,
+        .opacity = pin->opacity,
+        .always_on_top = pin->always_on_top,
+        .position = pin->position,
+        .focus = request.options.focus,
+    });
+}
 
 Result<ClipboardAutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const& request)
 {

@@ -19,7 +19,6 @@ struct App;
 
 // Opens the pin window of a pin request that names an image file or the clipboard. Main thread
 // only. Answers the new pin's id, nothing when no image was available, or the failure text.
-// Defined in native_requests_unavailable.cpp until the pin module provides it.
 [[nodiscard]] Result<std::optional<std::string>> open_pin_for_automation_request(App&, AutomationRequest const&);
 
 // The auto-pin controller's operations, bound to the application. Each answers the controller's

@@ -1,10 +1,6 @@
-// Which key presses belong to a page's own shortcuts.
+// Which key presses belong to a view's own shortcuts.
 
-/** Whether typing goes into `target`: a text field, a select or an editable element. */
-export function isTextEntry(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
-}
+import { isTextEntry } from './text-entry';
 
 /**
  * Whether a view's plain-key shortcuts stay quiet for `event`: focus in a text entry, an open

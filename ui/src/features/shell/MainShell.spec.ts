@@ -78,7 +78,7 @@ describe('given accepted terms', () => {
     });
     await renderApp();
     expect(screen.getByRole('tab', { name: 'Browse' })).toBeTruthy();
-    expect(screen.getByText('Click to choose a folder')).toBeTruthy();
+    expect(screen.getAllByText('Click to choose a folder').length).toBeGreaterThan(0);
 
     await fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
     await fireEvent.click(screen.getByRole('button', { name: 'Language' }));
@@ -87,7 +87,7 @@ describe('given accepted terms', () => {
 
     expect(screen.getByRole('tab', { name: '瀏覽' })).toBeTruthy();
     expect(screen.getByRole('tab', { name: '資料夾對比' })).toBeTruthy();
-    expect(screen.getByText('點擊選擇資料夾')).toBeTruthy();
+    expect(screen.getAllByText('點擊選擇資料夾').length).toBeGreaterThan(0);
     expect(screen.getByRole('button', { name: '下載 Skill' })).toBeTruthy();
     expect(host.callsOf('save_app_state').at(-1)!.state).toMatchObject({ language_mode: 'zh-Hant' });
   });

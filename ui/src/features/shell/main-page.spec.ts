@@ -31,7 +31,7 @@ type Fn = (...args: never[]) => unknown;
 
 interface Views {
   browse: { openPath: Mock<Fn>; openFolderPath: Mock<Fn> };
-  board: { addPaths: Mock<Fn> };
+  board: { addPaths: Mock<Fn>; replacePaths: Mock<Fn> };
 }
 
 // Fresh modules for every test: the language lives in one.
@@ -40,7 +40,7 @@ async function startPage(host: FakeHost) {
   const { Theme } = await import('$lib/theme.svelte');
   const views: Views = {
     browse: { openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
-    board: { addPaths: vi.fn<Fn>() },
+    board: { addPaths: vi.fn<Fn>(), replacePaths: vi.fn<Fn>() },
   };
   const page = new MainPage(new Theme(document.createElement('div')), () => views);
   await page.start();

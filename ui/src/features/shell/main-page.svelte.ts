@@ -4,9 +4,9 @@ import { get } from 'svelte/store';
 import { invoke, listen, type FileDragEvent, type NativeEvents, type Unlisten } from '$lib/host';
 import type { AppState, ExternalPathClassification } from '$lib/records';
 import { locale } from '$lib/i18n';
-import { isTextEntry } from '$lib/keys';
 import { platform } from '$lib/platform';
 import { reportError } from '$lib/report-error';
+import { isTextEntry } from '$lib/text-entry';
 import type { Theme } from '$lib/theme.svelte';
 import { showStatusToast } from '$lib/components/status-toast';
 import { legalLocale, newLegalAcceptance, normaliseLegalRecord, startupLegalRecord, storeLegalRecord } from '../legal/legal';
@@ -16,6 +16,7 @@ import { UpdateState } from '../updates/update-state.svelte';
 import { FolderCompareState } from '../compare/folder-compare-state.svelte';
 import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
 import { dropPosition, dropTargetAt } from './drop-routing';
+import { ExternalOpenIntake } from './external-open';
 import { ShellState, type DropTarget, type Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
 
@@ -33,11 +34,17 @@ export class MainPage {
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
+  readonly #externalOpen: ExternalOpenIntake;
 
   constructor(theme: Theme, views: () => WorkspaceViews) {
     this.settings = new SettingsState(theme);
     this.compare = new FolderCompareState({ settings: this.settings, onsave: () => void this.saveState() });
     this.#views = views;
+    this.#externalOpen = new ExternalOpenIntake({
+      accepted: () => this.legal.accepted,
+      views,
+      switchTab: (tab) => this.switchTab(tab),
+    });
   }
 
   /** Runs the start-up sequence once and starts listening; `destroy` undoes the listening. */
@@ -68,6 +75,7 @@ export class MainPage {
     }
     this.shell.markStateLoaded();
     if (this.legal.record) await this.saveState();
+    void this.#externalOpen.drain();
   }
 
   destroy(): void {
@@ -113,6 +121,7 @@ export class MainPage {
     if (this.shell.stateLoaded) void this.saveState({ legal: record });
     this.settings.closePanel();
     void this.updates.loadChannelInfo(true);
+    void this.#externalOpen.drain();
   }
 
   /** Keys of the main window, ignored until the legal terms are accepted. */
@@ -228,6 +237,7 @@ export class MainPage {
     subscribe('clipboard-auto-pin:toast', showStatusToast);
     subscribe('clipboard-auto-pin:open-settings', () => this.settings.openPanel());
     subscribe('window:file-drag', (event) => void this.handleFileDrag(event));
+    subscribe('external-open:paths-available', () => void this.#externalOpen.drain());
   }
 
   /** Bursts of changes are saved once, 120 ms after the last one. */

@@ -7,6 +7,8 @@ export interface BrowseViewApi {
 
 export interface FreeCompareBoardApi {
   addPaths(paths: string[]): unknown;
+  /** Replaces the board's images. */
+  replacePaths(paths: string[]): unknown;
 }
 
 export interface WorkspaceViews {

@@ -4,7 +4,7 @@
 import type { Transform } from '$lib/canvas';
 import type { SignedRecord } from '$lib/image-url';
 import { clampPinMaxEdge } from '../settings/settings-state.svelte';
-import { playbackIntervals, type PlaybackMode } from '$lib/stores/browse';
+import { isPlaybackMode, playbackInterval, type PlaybackMode } from '$lib/playback';
 
 /** One image of the single viewer; other keys of the record are ignored. */
 export interface ViewerImage extends SignedRecord {
@@ -64,18 +64,13 @@ export interface PlaybackReport {
 }
 
 export const MULTI_VIEWER_CAPACITY = 9;
-const DEFAULT_INTERVAL = 3;
 
 const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
 export function normaliseMode(value: unknown): PlaybackMode {
-  return value === 'auto' || value === 'loop' ? value : 'manual';
-}
-
-export function normaliseInterval(value: unknown): number {
-  return (playbackIntervals as readonly unknown[]).includes(value) ? (value as number) : DEFAULT_INTERVAL;
+  return isPlaybackMode(value) ? value : 'manual';
 }
 
 function viewerImage(value: unknown): ViewerImage | null {
@@ -102,7 +97,7 @@ export function normaliseFullscreenSession(value: unknown): ViewerSession {
     currentIndex: images.length === 0 ? 0 : Math.min(images.length - 1, Math.max(0, index)),
     mode,
     running: mode !== 'manual' && record.running === true,
-    interval: normaliseInterval(record.interval),
+    interval: playbackInterval(record.interval),
     rotationDeg: (quarterTurns * 90) as Transform['rotationDeg'],
     flippedHorizontal: record.flippedHorizontal === true,
     flippedVertical: record.flippedVertical === true,

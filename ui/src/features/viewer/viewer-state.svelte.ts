@@ -4,11 +4,10 @@
 import { centredRect, clampPan, fitScale, loadImageWithReadability, rotatedSize, type LoadedImage, type Rect, type Size, type Transform } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
-import type { PlaybackMode } from '$lib/stores/browse';
+import { playbackInterval, type PlaybackMode } from '$lib/playback';
 import { closeWindow } from '$lib/windows';
 import {
   normaliseFullscreenSession,
-  normaliseInterval,
   type IndexReport,
   type PlaybackReport,
   type ViewerImage,
@@ -277,7 +276,7 @@ export class FullscreenViewerState {
   }
 
   setInterval(seconds: number): void {
-    this.#interval = normaliseInterval(seconds);
+    this.#interval = playbackInterval(seconds);
     this.#reportPlayback();
     this.#armPlayback();
   }

@@ -1,0 +1,102 @@
+#pragma once
+
+// Windows as the desktop draws them, beyond showing and hiding: geometry, monitors, the pointer and
+// the native settings of small tool windows (pins). The host implements it over GTK on X11; tests
+// use fakes. All coordinates are logical points in the desktop's space (origin at the top-left of
+// the screen, y downwards). Any thread unless said otherwise: queries from another thread wait for
+// the main loop's answer, operations are queued to it in the order sent; a missing window makes an
+// operation do nothing and a query answer nothing.
+
+#include "core/result.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumvexa {
+
+struct Point {
+    double x { 0 };
+    double y { 0 };
+    bool operator==(Point const&) const = default;
+};
+
+struct Rect {
+    double x { 0 };
+    double y { 0 };
+    double width { 0 };
+    double height { 0 };
+    bool operator==(Rect const&) const = default;
+};
+
+struct Monitor {
+    Rect frame;
+    Rect work_area; // the frame without panels and docks; the frame where none is published
+};
+
+struct PointerState {
+    Point position;
+    bool left_button_down { false };
+};
+
+// The cursors a tool window shows over its page.
+enum class CursorIcon {
+    Default,
+    Crosshair,
+    Move,
+    Grab,
+    Grabbing,
+};
+
+// How a tool window is made. Sizes are logical points.
+struct ToolWindowSpec {
+    std::string label;
+    std::string url; // a page of the application, relative to its root
+    std::string title;
+    double width { 0 };
+    double height { 0 };
+    std::optional<Point> position; // top-left of the outer frame; the desktop's choice without it
+    double min_width { 1 };
+    double min_height { 1 };
+    std::optional<double> max_width;
+    std::optional<double> max_height;
+    bool resizable { true };
+    bool visible { true };
+    bool keep_above { true };
+    bool focused { false };
+    bool focusable { true };
+    bool transparent { false }; // no background and no shadow: the page paints every pixel
+};
+
+class DesktopWindows {
+public:
+    virtual ~DesktopWindows() = default;
+
+    // Opens an undecorated window on every workspace, left out of the task bar and pager, whose page
+    // shares the main window's web process. Fails with the desktop's text. Main thread only.
+    [[nodiscard]] virtual Result<void> open_tool_window(ToolWindowSpec const&) = 0;
+    // Closes the window at once, without asking its page.
+    virtual void destroy_window(std::string_view label) = 0;
+
+    [[nodiscard]] virtual std::optional<Rect> window_frame(std::string_view label) = 0;
+    [[nodiscard]] virtual Result<void> move_window(std::string_view label, Point top_left) = 0;
+    [[nodiscard]] virtual Result<void> resize_window(std::string_view label, double width, double height) = 0;
+    virtual void set_window_size_limits(std::string_view label, double min_width, double min_height, double max_width, double max_height) = 0;
+    // Keeps the content's aspect ratio and a minimum content size while the user resizes.
+    [[nodiscard]] virtual Result<void> set_window_aspect(std::string_view label, double width, double height, double min_width, double min_height) = 0;
+    [[nodiscard]] virtual Result<void> set_window_opacity(std::string_view label, double opacity) = 0;
+    // True lets clicks fall through the window to what lies below.
+    virtual void set_window_ignores_pointer(std::string_view label, bool ignore) = 0;
+    virtual void set_window_cursor(std::string_view label, CursorIcon) = 0;
+    virtual void set_window_focusable(std::string_view label, bool focusable) = 0;
+    // Lets the desktop move the window with the pointer from the last button press until release.
+    [[nodiscard]] virtual Result<void> begin_window_move_drag(std::string_view label) = 0;
+
+    // The monitors in the desktop's order, and the primary one (the first when none is marked).
+    [[nodiscard]] virtual std::vector<Monitor> monitors() = 0;
+    [[nodiscard]] virtual std::optional<Monitor> primary_monitor() = 0;
+    [[nodiscard]] virtual std::optional<PointerState> pointer() = 0;
+};
+
+} // namespace lumvexa

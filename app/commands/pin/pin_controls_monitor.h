@@ -1,0 +1,92 @@
+#pragma once
+
+// The pointer watch of each pin: a registry of records, one per pin, each with a thread that samples
+// the pointer every 60 ms and shows, hides and places the pin's controls window, sets the pin's
+// cursor and reports the end of window drags and image pans to the pin page. Any thread.
+
+#include "commands/pin/pin_geometry.h"
+#include "core/poisonable_mutex.h"
+#include "core/result.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumvexa {
+
+struct App;
+
+using MonitorClock = std::chrono::steady_clock;
+
+struct PinMonitorRecord {
+    bool active { false };
+    bool thread_running { false };
+    bool controls_enabled { true };
+    bool controls_shown { false };
+    bool armed { false };
+    bool pointer_has_left { false };
+    bool window_dragging { false };
+    bool edge_dragging { false };
+    bool controls_ignore_mouse { true };
+    bool can_pan { false };
+    bool image_panning { false };
+    PinInteractionMode interaction_mode { PinInteractionMode::Default };
+    std::optional<PointerRegion> last_region;
+    std::optional<CursorIcon> last_cursor_icon;
+    std::optional<Point> last_cursor;
+    std::optional<Point> pan_anchor;
+    std::optional<Rect> last_pin_frame;
+    MonitorClock::time_point hide_deadline {};
+    std::optional<MonitorClock::time_point> show_at;
+};
+
+// A record and its own lock; shared by the registry and the record's thread.
+struct PinMonitorEntry {
+    PoisonableMutex lock;
+    PinMonitorRecord record;
+};
+
+class PinControlsMonitor {
+public:
+    // The entry of `pin_id`, made when missing.
+    [[nodiscard]] Result<std::shared_ptr<PinMonitorEntry>> ensure(std::string const& pin_id);
+    [[nodiscard]] Result<std::shared_ptr<PinMonitorEntry>> find(std::string const& pin_id);
+    // Takes the entry out of the registry; its thread ends at its next tick.
+    [[nodiscard]] Result<std::shared_ptr<PinMonitorEntry>> remove(std::string const& pin_id);
+
+    // Runs `work` with the registry locked (the lock order is the registry, then one entry).
+    template<typename Work>
+    auto with_registry(Work&& work) -> decltype(work(std::declval<std::map<std::string, std::shared_ptr<PinMonitorEntry>, std::less<>>&>()))
+    {
+        return m_lock.locked([&] { return work(m_entries); });
+    }
+
+private:
+    PoisonableMutex m_lock;
+    std::map<std::string, std::shared_ptr<PinMonitorEntry>, std::less<>> m_entries;
+};
+
+// The commands' bodies.
+[[nodiscard]] Result<void> start_pin_controls_monitor(App&, std::string const& pin_id, uint64_t content_hide_delay_ms);
+[[nodiscard]] Result<void> stop_pin_controls_monitor(App&, std::string const& pin_id);
+[[nodiscard]] Result<void> set_pin_interaction_state(App&, std::string const& pin_id, std::string_view mode, bool can_pan, bool image_panning);
+[[nodiscard]] Result<void> set_pin_controls_enabled(App&, std::string const& pin_id, bool enabled, uint64_t content_hide_delay_ms);
+[[nodiscard]] Result<void> start_pin_content_drag(App&, std::string const& pin_id);
+// The controls_shown flag of the pin's record; false without one.
+[[nodiscard]] bool pin_controls_shown(App&, std::string const& pin_id);
+
+// One tick of a pin's watch at `now`; false once the watch has ended. The thread calls it every
+// 60 ms; tests call it directly.
+struct PinWatch {
+    std::string pin_id;
+    std::string pin_label;
+    std::string controls_label;
+    std::chrono::milliseconds delay;
+    std::shared_ptr<PinMonitorEntry> entry;
+};
+bool run_pin_monitor_tick(App&, PinWatch const&, MonitorClock::time_point now);
+
+} // namespace lumvexa

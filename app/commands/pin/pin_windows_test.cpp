@@ -1,0 +1,99 @@
+#include "commands/pin/pin_windows.h"
+
+#include "commands/pin/pin_session.h"
+#include "test_support/fake_host.h"
+#include "test_support/test_images.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace lumvexa {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeHost;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+struct DirectPinTest : ::testing::Test {
+    TempDir cache;
+    TempDir data;
+    ScopedEnv cache_env { "LUMVEXA_CACHE_DIR", cache.path().string() };
+    ScopedEnv data_env { "XDG_DATA_HOME", data.path().string() };
+    FakeHost host;
+    App app;
+
+    void SetUp() override { host.attach(app); }
+
+};
+
+TEST_F(DirectPinTest, PinsAnImageFile)
+{
+    auto const photo = cache / "photos" / "wide.png";
+    fs::create_directories(photo.parent_path());
+    testing::write_image(photo, 800, 200, 3, [](uint32_t, uint32_t, int) { return 128.0; });
+    host.desktop_windows.all_monitors = { Monitor { { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } } };
+
+    auto const opened = open_direct_pin_window(app, DirectPinRequest { .image = photo.string(), .opacity = 1.7, .position = PinPosition::TopRight });
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(*opened);
+    auto const& pin_id = **opened;
+    EXPECT_TRUE(pin_window_label(pin_id));
+
+    auto const session = read_pin_session(pin_id).value();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->snapshot_path, photo.string());
+    EXPECT_EQ(session->source_title, "wide.png");
+    EXPECT_EQ(session->initial_opacity, 1.7);
+    EXPECT_EQ((Extent { session->initial_width, session->initial_height }), (Extent { 480, 120 }));
+    EXPECT_EQ((Extent { session->captured_css_width, session->captured_css_height }), (Extent { 800, 200 }));
+
+    ASSERT_EQ(host.desktop_windows.opened.size(), 1u);
+    auto const& spec = host.desktop_windows.opened.front();
+    EXPECT_EQ(spec.label, "pin-" + pin_id);
+    EXPECT_EQ(spec.url, "?view=pin&id=" + pin_id);
+    EXPECT_EQ(spec.title, "Lumvexa Pin");
+    EXPECT_EQ(spec.position, (Point { 936, 49 }));
+    EXPECT_EQ(spec.max_width, 1392);
+    auto const& operations = host.desktop_windows.operations;
+    EXPECT_NE(std::find(operations.begin(), operations.end(), "aspect pin-" + pin_id + " 800x200 min 48x12"), operations.end());
+    EXPECT_NE(std::find(operations.begin(), operations.end(), "opacity pin-" + pin_id + " 1"), operations.end());
+
+    // The controls window follows 150 ms later, hidden, placed below the pin.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(host.desktop_windows.opened.size(), 2u);
+    auto const& controls = host.desktop_windows.opened.back();
+    EXPECT_EQ(controls.label, "pin-controls-" + pin_id);
+    EXPECT_EQ(controls.url, "?view=pin-controls&id=" + pin_id);
+    EXPECT_FALSE(controls.focusable);
+    EXPECT_FALSE(host.windows.is_window_visible(controls.label));
+    EXPECT_EQ(host.events.sent.back().name, "pin:controls-created");
+}
+
+TEST_F(DirectPinTest, RefusesWhatIsNoImage)
+{
+    auto const text = cache / "notes.txt";
+    testing::write_text(text, "hello");
+    EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = text.string() }).error(), "Unsupported image file: " + text.string());
+    EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = cache.path().string() }).error(), "Unsupported image file: " + cache.path().string());
+    EXPECT_FALSE(fs::exists(cache / "pin-sessions"));
+
+    // No image and no clipboard, or a clipboard without an image: nothing to pin.
+    EXPECT_FALSE(open_direct_pin_window(app, DirectPinRequest {}).value());
+    EXPECT_FALSE(open_direct_pin_window(app, DirectPinRequest { .clipboard = true }).value());
+    EXPECT_TRUE(host.desktop_windows.opened.empty());
+}
+
+TEST_F(DirectPinTest, ControlsWindowNeedsItsPin)
+{
+    schedule_pin_controls_window(app, "a/b", ControlsMode::Full, true);
+    schedule_pin_controls_window(app, "gone", ControlsMode::Full, true);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(host.desktop_windows.opened.empty());
+    EXPECT_EQ(resize_pin_controls_window(app, "pin-gone", "pin-controls-gone", ControlsMode::Minimal, false).error(), "Pin controls window not found.");
+}
+
+} // namespace
+} // namespace lumvexa

@@ -1,0 +1,106 @@
+"""Browse in the real window with real photographs: an image given at launch is shown, the keys step,
+the remembered image comes back from "Recent folders" after a restart, and a saved rotation changes
+the file on disk."""
+
+import json
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+import photos
+from harness import AppTestCase, main, wait_until
+
+ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+RIGHT = "\ue014"
+
+ACTIVE_NAME = "return document.querySelector('.browse-image-row.active .name')?.textContent ?? null"
+
+# What the canvas shows around its centre when that is a picture (opaque pixels of more than one
+# colour), else false.
+PAINTED = """
+const canvas = document.querySelector('.canvas-area canvas');
+const context = canvas?.getContext('2d');
+if (!context || canvas.width < 100) return false;
+const pixels = [[0, 0], [-20, -20], [20, 20], [-20, 20], [20, -20]].map(([dx, dy]) =>
+  [...context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data]);
+return pixels.every((p) => p[3] === 255) && new Set(pixels.map(String)).size > 1 && pixels.join(' ');
+"""
+
+
+def press(app, key):
+    actions = [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+    app.driver.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+
+def click(app, selector):
+    app.driver.execute("document.querySelector(arguments[0]).click()", selector)
+
+
+def shown_size(path):
+    """Width and height as the photograph is shown, its EXIF orientation applied."""
+    width, height, orientation = subprocess.run(
+        ["identify", "-format", "%w %h %[orientation]", str(path)], capture_output=True, text=True, check=True
+    ).stdout.split()
+    turned = orientation in ("LeftTop", "RightTop", "RightBottom", "LeftBottom")
+    return (int(height), int(width)) if turned else (int(width), int(height))
+
+
+class Browse(AppTestCase):
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-browse-"))
+        self.addCleanup(shutil.rmtree, self.root, True)
+        state = self.root / "home/.local/share/lumvexa/state.json"
+        state.parent.mkdir(parents=True)
+        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        self.photos = photos.photo_folder(self.root / "photos 相册")
+
+    def start(self, *args):
+        return self.start_app(*map(str, args), env=ENGLISH, root=self.root)
+
+    def wait_shown(self, app, name, before=None):
+        """Waits for `name` to be selected and a picture other than `before` painted; answers the picture."""
+        wait_until(lambda: app.driver.execute(ACTIVE_NAME) == name, what=f"{name} selected")
+        return wait_until(lambda: (app.driver.execute(PAINTED) or before) != before, what=f"{name} painted")
+
+    def test_launch_step_restart_and_recent_folders(self):
+        names = [path.name for path in self.photos]
+        app = self.start(self.photos[1])
+        picture = self.wait_shown(app, names[1])
+        self.assertIn(f"2/{len(names)}", app.driver.execute("return document.body.innerText"))
+
+        press(app, RIGHT)
+        picture = self.wait_shown(app, names[2], picture)
+        press(app, RIGHT)
+        self.wait_shown(app, names[3], picture)
+        app.stop_processes()
+
+        app = self.start()
+        wait_until(lambda: "Click to choose a folder" in app.driver.execute("return document.body.innerText"),
+                   what="the empty Browse view")
+        click(app, "button[aria-label='Recent folders']")
+        folder = str(self.photos[0].parent)
+        wait_until(lambda: app.driver.execute(
+            "return [...document.querySelectorAll('.history-item')].some((item) => item.textContent === arguments[0])",
+            folder), what="the folder in Recent folders")
+        app.driver.execute(
+            "[...document.querySelectorAll('.history-item')].find((item) => item.textContent === arguments[0]).click()",
+            folder)
+        self.wait_shown(app, names[3])
+
+    def test_rotate_and_save_changes_the_file(self):
+        photo = self.photos[2]
+        width, height = shown_size(photo)
+        app = self.start(photo)
+        self.wait_shown(app, photo.name)
+        click(app, "button[aria-label='Rotate 90° clockwise']")
+        wait_until(lambda: app.driver.execute(
+            "return document.querySelector(\"button[aria-label='Save rotation/flip to image file']\")?.disabled === false"),
+            what="save enabled")
+        click(app, "button[aria-label='Save rotation/flip to image file']")
+        wait_until(lambda: "Image saved" in app.driver.execute("return document.body.innerText"), what="Image saved")
+        self.assertEqual(shown_size(photo), (height, width))
+
+
+if __name__ == "__main__":
+    main()

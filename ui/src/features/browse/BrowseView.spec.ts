@@ -1,0 +1,116 @@
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost, type FakeHost } from '$lib/fake-host';
+import type { ImageFileEntry } from '$lib/records';
+import { BrowseState } from './browse-state.svelte';
+import BrowseView from './BrowseView.svelte';
+
+const names = ['one #1.jpg', 'two 100%.jpg', '三 & <b>.jpg'];
+const list: ImageFileEntry[] = names.map((name) => ({
+  path: `/photos/${name}`,
+  filename: name,
+  file_size: 10,
+  modified: 'Unknown',
+  modified_unix_nanos: '1',
+  content_signature: `sig-${name}`,
+  is_symlink: false,
+  symlink_target_path: null,
+}));
+
+let host: FakeHost;
+
+// A whole view renders per test, which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  localStorage.clear();
+  host = installFakeHost({
+    scan_folder: () => list,
+    get_folder_position: () => null,
+    add_history: () => null,
+    set_folder_position: () => null,
+    get_file_identity: () => new Promise(() => {}),
+    get_thumbnail_data_url: () => '',
+  });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.lumvexaHost;
+});
+
+async function shown(tab = 'single') {
+  const browse = new BrowseState();
+  const view = render(BrowseView, {
+    browse,
+    tab,
+    externalDropActive: false,
+    thumbnailCacheEnabled: false,
+    pinMaxEdge: 480,
+    renderVersion: 0,
+    onOpenCompare: () => {},
+    onOpenMulti: () => {},
+  });
+  await browse.openFolderPath('/photos');
+  await vi.advanceTimersByTimeAsync(0);
+  return { browse, view };
+}
+
+describe('Browse keys', () => {
+  it('step, fit and play only in the Browse tab, outside text fields and modals', async () => {
+    const { browse, view } = await shown();
+    await fireEvent.keyDown(window, { key: 'ArrowRight' });
+    expect(browse.index).toBe(1);
+
+    const search = screen.getByRole('searchbox');
+    for (const key of ['ArrowLeft', 'Backspace', ' ', 'f', '1']) await fireEvent.keyDown(search, { key });
+    expect(browse.index).toBe(1);
+
+    const modal = document.createElement('div');
+    modal.setAttribute('aria-modal', 'true');
+    document.body.append(modal);
+    await fireEvent.keyDown(window, { key: 'ArrowRight' });
+    expect(browse.index).toBe(1);
+    modal.remove();
+
+    await fireEvent.keyDown(window, { key: 'ArrowRight', ctrlKey: true });
+    expect(browse.index).toBe(1);
+
+    await view.rerender({ tab: 'compare' });
+    await fireEvent.keyDown(window, { key: 'ArrowRight' });
+    expect(browse.index).toBe(1);
+  });
+
+  it('Space plays when a mode is chosen and steps otherwise; the ends show a toast', async () => {
+    const { browse } = await shown();
+    await fireEvent.keyDown(window, { key: ' ' });
+    expect(browse.index).toBe(1);
+    await fireEvent.keyDown(window, { key: 'ArrowDown' });
+    await fireEvent.keyDown(window, { key: 'ArrowDown' });
+    expect(browse.index).toBe(2);
+    expect(screen.getByRole('status').textContent).toBe('Already at the last image');
+
+    browse.setPlaybackMode('auto');
+    browse.setPlaybackRunning(false);
+    await fireEvent.keyDown(window, { key: ' ' });
+    expect([browse.index, browse.running]).toEqual([2, true]);
+  });
+});
+
+describe('Browse list', () => {
+  it('shows names as text, with the item count, and records the position of each step', async () => {
+    const { browse } = await shown();
+    expect(screen.getByText('三 & <b>.jpg')).toBeTruthy();
+    expect(document.querySelector('b')).toBeNull();
+    expect(screen.getByText('3 items')).toBeTruthy();
+    await fireEvent.click(screen.getByText('two 100%.jpg'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(browse.index).toBe(1);
+    expect(host.callsOf('set_folder_position').at(-1)).toEqual({
+      category: 'single',
+      folder: '/photos',
+      filename: 'two 100%.jpg',
+    });
+  });
+});

@@ -1,0 +1,383 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { get } from 'svelte/store';
+import { statusToastKey } from '$lib/components/status-toast';
+import { installFakeHost, type FakeHost } from '$lib/fake-host';
+import type { ImageFileEntry } from '$lib/records';
+
+// Pictures "load" at once and remember the URLs asked for; jsdom loads no images.
+const loadedUrls: string[] = [];
+vi.mock('$lib/canvas', async (original) => ({
+  ...(await original<typeof import('$lib/canvas')>()),
+  loadImageWithReadability: async (_path: string, buildUrl: (path: string) => string) => {
+    const url = buildUrl(_path);
+    loadedUrls.push(url);
+    if (url.includes('broken')) throw new Error('Image load failed');
+    return { image: { naturalWidth: 40, naturalHeight: 30 } as HTMLImageElement, rgbReadable: true };
+  },
+}));
+
+const { BrowseState } = await import('./browse-state.svelte');
+type Browse = InstanceType<typeof BrowseState>;
+
+export function entry(folder: string, name: string, signature = `sig-${name}`): ImageFileEntry {
+  return {
+    path: `${folder}/${name}`,
+    filename: name,
+    file_size: 10,
+    modified: 'Unknown',
+    modified_unix_nanos: '1',
+    content_signature: signature,
+    is_symlink: false,
+    symlink_target_path: null,
+  };
+}
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+const A = ['a1.jpg', 'a2.jpg', 'a3.jpg'].map((name) => entry('/a', name));
+const B = ['b1.jpg', 'b2.jpg'].map((name) => entry('/b', name));
+
+type Handlers = Parameters<typeof installFakeHost>[0];
+
+function hostWith(handlers: Handlers = {}): FakeHost {
+  return installFakeHost({
+    scan_folder: ({ folder }) => (folder === '/a' ? A : folder === '/b' ? B : []),
+    get_folder_position: () => null,
+    add_history: () => null,
+    set_folder_position: () => null,
+    get_file_identity: ({ path }) => ({ content_signature: `sig-${String(path).split('/').pop()}` }),
+    save_image_transform: () => null,
+    ...handlers,
+  });
+}
+
+const flush = () => vi.advanceTimersByTimeAsync(0);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  localStorage.clear();
+  loadedUrls.length = 0;
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.lumvexaHost;
+});
+
+describe('opening a folder', () => {
+  it.each([
+    ['the remembered file', () => 'a2.jpg', 1],
+    ['a remembered file that is gone', () => 'deleted.jpg', 0],
+    ['no remembered file', () => null, 0],
+    [
+      'a failing position lookup',
+      () => {
+        throw new Error('history unreadable');
+      },
+      0,
+    ],
+  ])('starts at %s', async (_, position, index) => {
+    const host = hostWith({ get_folder_position: position });
+    const browse = new BrowseState();
+    await browse.openFolderPath('/a');
+    expect(browse.images).toEqual(A);
+    expect(browse.index).toBe(index);
+    expect(host.callsOf('add_history')).toEqual([{ category: 'single', folder: '/a' }]);
+  });
+
+  it('opens a file at itself with the sidebar collapsed, and a missing file at the first image', async () => {
+    const host = hostWith();
+    const browse = new BrowseState();
+    await browse.openPath('/a/a3.jpg');
+    expect([browse.folder, browse.index, browse.sidebar.collapsed]).toEqual(['/a', 2, true]);
+    await browse.openPath('/a/hidden.txt');
+    expect(browse.index).toBe(0);
+    await browse.openPath('no-folder.jpg');
+    expect(browse.folder).toBe('/a');
+    expect(host.callsOf('get_folder_position')).toHaveLength(0);
+  });
+
+  it('clears the search and playback, and keeps the folder with an empty list when the scan fails', async () => {
+    hostWith({
+      scan_folder: ({ folder }) => {
+        if (folder === '/locked') throw new Error('permission_denied: /locked');
+        return A;
+      },
+    });
+    const browse = new BrowseState();
+    await browse.openFolderPath('/a');
+    browse.setSearchText('a2');
+    browse.setPlaybackMode('loop');
+    await expect(browse.openFolderPath('/locked')).rejects.toThrow('permission_denied');
+    expect([browse.folder, browse.images, browse.searchText, browse.mode]).toEqual(['/locked', [], '', 'manual']);
+  });
+
+  it('lets the newest of two overlapping opens set the list', async () => {
+    const slowA = deferred<ImageFileEntry[]>();
+    const host = hostWith({ scan_folder: ({ folder }) => (folder === '/a' ? slowA.promise : B) });
+    const browse = new BrowseState();
+    const first = browse.openFolderPath('/a');
+    await browse.openFolderPath('/b');
+    slowA.resolve(A);
+    await first;
+    expect([browse.folder, browse.images]).toEqual(['/b', B]);
+    browse.recordPosition();
+    const recorded = host.callsOf('set_folder_position');
+    expect(recorded.every((call) => call.folder === '/b' && String(call.filename).startsWith('b'))).toBe(true);
+  });
+
+  it('lets a sort during an open win, and records no position before its list arrives', async () => {
+    const slowA = deferred<ImageFileEntry[]>();
+    const sorted = [...A].reverse();
+    const host = hostWith({ scan_folder: ({ sortMode }) => (sortMode === 'size' ? sorted : slowA.promise) });
+    const browse = new BrowseState();
+    const opening = browse.openFolderPath('/a');
+    browse.recordPosition();
+    expect(host.callsOf('set_folder_position')).toHaveLength(0);
+    await browse.setSortMode('size');
+    slowA.resolve(A);
+    await opening;
+    expect([browse.images, browse.index]).toEqual([sorted, 0]);
+  });
+
+  it('closing empties the list and the picture', async () => {
+    hostWith();
+    const browse = new BrowseState();
+    await browse.openFolderPath('/a');
+    browse.showCurrent();
+    await flush();
+    expect(browse.picture.shown).not.toBeNull();
+    browse.closeFolder();
+    expect([browse.folder, browse.images, browse.current, browse.picture.shown]).toEqual(['', [], null, null]);
+  });
+});
+
+describe('search', () => {
+  it('filters 200 ms after the last keystroke, by name in any case, from the first match', async () => {
+    hostWith();
+    const browse = new BrowseState();
+    await browse.openFolderPath('/a');
+    browse.select(2);
+    browse.setPlaybackMode('auto');
+    browse.setSearchText('A');
+    await vi.advanceTimersByTimeAsync(150);
+    browse.setSearchText('A3');
+    await vi.advanceTimersByTimeAsync(199);
+    expect(browse.total).toBe(3);
+    await vi.advanceTimersByTimeAsync(1);
+    expect([browse.total, browse.index, browse.current?.filename, browse.mode]).toEqual([1, 0, 'a3.jpg', 'manual']);
+    browse.setSearchText('  ');
+    await vi.advanceTimersByTimeAsync(200);
+    expect(browse.total).toBe(3);
+  });
+});
+
+describe('playback', () => {
+  async function playing(mode: 'auto' | 'loop', from: number): Promise<Browse> {
+    hostWith();
+    const browse = new BrowseState();
+    await browse.openFolderPath('/a');
+    browse.select(from);
+    browse.setPlaybackMode(mode);
+    browse.setPlaybackInterval(2);
+    return browse;
+  }
+
+  // The view arms the timer again after every change, as its effect does.
+  async function tick(browse: Browse, ms: number) {
+    const disarm = browse.armPlaybackTimer(true);
+    await vi.advanceTimersByTimeAsync(ms);
+    disarm();
+  }
+
+  it('auto playback steps each interval and stops at the last image, back in manual mode', async () => {
+    const browse = await playing('auto', 1);
+    await tick(browse, 1999);
+    expect(browse.index).toBe(1);
+    await tick(browse, 2000);
+    expect(browse.index).toBe(2);
+    await tick(browse, 2000);
+    expect([browse.index, browse.mode, browse.running]).toEqual([2, 'manual', false]);
+    expect(localStorage.getItem('lumvexa.single.playbackMode')).toBe('manual');
+  });
+
+  it('loop playback wraps from the last image to the first', async () => {
+    const browse = await playing('loop', 2);
+    await tick(browse, 2000);
+    expect([browse.index, browse.mode]).toEqual([0, 'loop']);
+    browse.previous();
+    expect(browse.index).toBe(2);
+  });
+
+  it('arms nothing in another tab, while paused or with one image', async () => {
+    const browse = await playing('loop', 0);
+    const disarm = browse.armPlaybackTimer(false);
+    await vi.advanceTimersByTimeAsync(5000);
+    disarm();
+    expect(browse.index).toBe(0);
+    browse.setSearchText('a2');
+    await vi.advanceTimersByTimeAsync(200);
+    browse.setPlaybackMode('loop');
+    expect(browse.stopPlaybackWithoutImages()).toBe(true);
+    expect(browse.mode).toBe('manual');
+  });
+
+  it('shows the end toasts only when asked', async () => {
+    hostWith();
+    const browse = new BrowseState();
+    await browse.openFolderPath('/a');
+    browse.previous();
+    expect(browse.toasts.navigation.text).toBe('');
+    browse.previous(true);
+    expect(browse.toasts.navigation.text).toBe('navigation.firstImage');
+    await vi.advanceTimersByTimeAsync(1400);
+    expect(browse.toasts.navigation.text).toBe('');
+  });
+});
+
+describe('saving a rotation', () => {
+  async function rotated(
+    handlers: Handlers,
+    record?: ImageFileEntry,
+    answer = true,
+  ): Promise<[Browse, FakeHost, ReturnType<typeof vi.fn>]> {
+    const list = record ? [A[0], record] : A;
+    const host = hostWith({ scan_folder: () => list, ...handlers });
+    const confirm = vi.fn(() => answer);
+    const browse = new BrowseState({ confirm });
+    await browse.openFolderPath('/a');
+    if (record) browse.select(1);
+    browse.showCurrent();
+    await flush();
+    browse.picture.rotate();
+    return [browse, host, confirm];
+  }
+
+  it('rescans, selects the same file under a filter, reloads it with the reload value and says so', async () => {
+    let saved = false;
+    const [browse, host] = await rotated({
+      save_image_transform: () => ((saved = true), null),
+      scan_folder: () => (saved ? [entry('/a', 'x.jpg'), entry('/a', 'a0.jpg'), A[0], entry('/a', 'a2.jpg', 'sig-new'), A[2]] : A),
+      get_file_identity: ({ path }) => ({ content_signature: saved ? 'sig-new' : `sig-${String(path).split('/').pop()}` }),
+    });
+    browse.setSearchText('a');
+    await vi.advanceTimersByTimeAsync(200);
+    browse.select(1);
+    browse.showCurrent();
+    await flush();
+    browse.picture.rotate();
+    await browse.saveTransform();
+    expect(host.callsOf('save_image_transform').at(-1)).toMatchObject({
+      path: '/a/a2.jpg',
+      rotationDeg: 90,
+      confirmSymlinkTarget: false,
+    });
+    expect([browse.index, browse.current?.content_signature]).toEqual([2, 'sig-new']);
+    expect(loadedUrls.at(-1)).toMatch(/a2\.jpg\?lumvexaSig=sig-new&lumvexaReload=\d+$/);
+    expect([browse.picture.hasTransform, browse.toasts.status.text]).toEqual([false, 'Image saved']);
+  });
+
+  it.each([
+    [true, 1],
+    [false, 0],
+  ])('asks before writing through a link (answer %s)', async (answer, saves) => {
+    const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: '/real/photo.jpg' };
+    const [browse, host, confirm] = await rotated({}, link, answer);
+    await browse.saveTransform();
+    expect(confirm).toHaveBeenCalledWith(expect.stringContaining('/real/photo.jpg'));
+    expect(host.callsOf('save_image_transform')).toHaveLength(saves);
+    if (saves) expect(host.callsOf('save_image_transform')[0]).toMatchObject({ confirmSymlinkTarget: true });
+    expect(browse.picture.hasTransform).toBe(!answer);
+  });
+
+  it('keeps the transform and shows the error when the save fails', async () => {
+    const [browse] = await rotated({
+      save_image_transform: () => {
+        throw new Error('disk full');
+      },
+    });
+    await browse.saveTransform();
+    expect(browse.picture.hasTransform).toBe(true);
+    expect(browse.toasts.status.text).toBe('Save failed: Error: disk full');
+    expect(browse.saving).toBe(false);
+  });
+
+  it('reports a failed rescan on its own after "Image saved"', async () => {
+    let saved = false;
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    hostWith({
+      save_image_transform: () => ((saved = true), null),
+      scan_folder: () => {
+        if (saved) throw new Error('folder vanished');
+        return A;
+      },
+    });
+    const browse = new BrowseState();
+    await browse.openFolderPath('/a');
+    browse.showCurrent();
+    await flush();
+    browse.picture.rotate();
+    await browse.saveTransform();
+    expect(browse.toasts.status.text).toBe('Image saved');
+    expect(get(statusToastKey)).toBe('single.directoryLoadFailed');
+  });
+
+  it('refuses a link whose target is unknown without calling anything', async () => {
+    const dangling = { ...entry('/a', 'dangling.jpg'), is_symlink: true, symlink_target_path: null };
+    const [browse, host] = await rotated({}, dangling);
+    expect(browse.saveDisabled).toBe(true);
+    await browse.saveTransform();
+    expect(host.callsOf('save_image_transform')).toHaveLength(0);
+    expect(browse.toasts.status.text).toBe('Cannot save: the symlink target cannot be resolved.');
+  });
+});
+
+describe('the full-screen viewer', () => {
+  async function withViewer(): Promise<[Browse, ReturnType<typeof vi.fn>]> {
+    hostWith();
+    const openFullscreenViewer = vi.fn(async () => undefined);
+    const browse = new BrowseState({ openFullscreenViewer });
+    await browse.openFolderPath('/a');
+    return [browse, openFullscreenViewer];
+  }
+
+  it('follows the reports of the viewer it opened last, by path', async () => {
+    const [browse, open] = await withViewer();
+    await browse.openFullscreen(480);
+    const first = open.mock.calls[0][0].sessionId;
+    await browse.openFullscreen(480);
+    const latest = open.mock.calls[1][0].sessionId;
+    expect(open.mock.calls[1][0]).toMatchObject({ images: A, currentIndex: 0, mode: 'manual', pinMaxEdge: 480 });
+
+    browse.followViewerIndex({ sessionId: first, index: 2, path: '/a/a3.jpg' });
+    browse.followViewerIndex({ index: 2, path: '/a/a3.jpg' });
+    browse.followViewerPlayback({ sessionId: first, mode: 'loop', running: true, interval: 5 });
+    expect([browse.index, browse.mode]).toEqual([0, 'manual']);
+
+    browse.followViewerIndex({ sessionId: latest, index: 0, path: '/a/a2.jpg' });
+    expect(browse.index).toBe(1);
+    browse.followViewerIndex({ sessionId: latest, index: 1, path: '/elsewhere/x.jpg' });
+    expect(browse.index).toBe(1);
+    browse.followViewerPlayback({ sessionId: latest, mode: 'loop', running: true, interval: 7 });
+    expect([browse.mode, browse.running, browse.interval]).toEqual(['loop', true, 3]);
+  });
+
+  it('follows nothing before it opened a viewer or after the opening failed', async () => {
+    const [browse, open] = await withViewer();
+    browse.followViewerIndex({ sessionId: '', path: '/a/a3.jpg' });
+    open.mockRejectedValueOnce(new Error('no window'));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await browse.openFullscreen(480);
+    const failed = open.mock.calls[0][0].sessionId;
+    browse.followViewerIndex({ sessionId: failed, path: '/a/a3.jpg' });
+    expect(browse.index).toBe(0);
+  });
+});

@@ -1,0 +1,486 @@
+// The Browse workspace: the open folder and its list, the current image, search and sort,
+// playback, saving a rotation or mirroring, and the full-screen viewer that Browse opened.
+import { get } from 'svelte/store';
+import { invoke } from '$lib/host';
+import { reportError } from '$lib/report-error';
+import { t } from '$lib/i18n';
+import { appendQuery, recordSignature, signedImageUrl } from '$lib/image-url';
+import { invalidateMetadata } from '$lib/metadata-cache';
+import {
+  isPlaybackMode,
+  playbackInterval,
+  storePlaybackInterval,
+  storePlaybackMode,
+  storedPlaybackInterval,
+  storedPlaybackMode,
+  type PlaybackMode,
+} from '$lib/playback';
+import type { FileIdentity, ImageFileEntry, SortMode } from '$lib/records';
+import type { FullscreenSession } from '../viewer/session';
+import { findFileIndex, parentFolder } from './paths';
+import { PictureState } from './picture-state.svelte';
+import { SidebarState } from './sidebar-state.svelte';
+import { ThumbnailState } from './thumbnail-state.svelte';
+import { BrowseToasts } from './toasts.svelte';
+
+export const SEARCH_DELAY_MS = 200;
+
+export interface BrowseServices {
+  openFullscreenViewer?: (session: FullscreenSession) => Promise<unknown>;
+  /** The web view's confirmation dialog. */
+  confirm?: (message: string) => boolean;
+  /** Saves the settings record after a folder was opened or an image saved. */
+  save?: () => unknown;
+}
+
+export interface OpenOptions {
+  preferredPath?: string;
+  collapseSidebar?: boolean;
+}
+
+const ignore = () => {};
+
+function withIdentity(record: ImageFileEntry, identity: FileIdentity): ImageFileEntry {
+  return {
+    ...record,
+    file_size: identity.file_size,
+    modified: identity.modified,
+    modified_unix_nanos: identity.modified_unix_nanos,
+    content_signature: identity.content_signature,
+    is_symlink: identity.is_symlink,
+    symlink_target_path: identity.symlink_target_path,
+  };
+}
+
+function newSessionId(): string {
+  return globalThis.crypto?.randomUUID?.() ?? `${Date.now()}-${Math.random()}`;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null;
+}
+
+export class BrowseState {
+  readonly picture = new PictureState();
+  readonly thumbnails = new ThumbnailState();
+  readonly sidebar = new SidebarState();
+  readonly toasts = new BrowseToasts();
+
+  #folder = $state('');
+  /** The folder the list on screen belongs to; empty while an open is under way. */
+  #listFolder = '';
+  #images = $state.raw<ImageFileEntry[]>([]);
+  #index = $state(0);
+  #sortMode = $state<SortMode>('natural');
+  #searchText = $state('');
+  #searchQuery = $state('');
+  #searchTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Opens, sorts and rescans: only the newest may set the list. */
+  #listGeneration = 0;
+
+  #mode = $state<PlaybackMode>(storedPlaybackMode());
+  #running = $state(false);
+  #interval = $state(storedPlaybackInterval());
+
+  #saving = $state(false);
+  /** Time of the last successful save; later image URLs carry it so no cached picture shows. */
+  #reloadStamp = 0;
+  #lastLoadedSignature = '';
+  #viewerSession = '';
+  #services: BrowseServices;
+
+  constructor(services: BrowseServices = {}) {
+    this.#services = services;
+    this.#running = this.#mode !== 'manual';
+  }
+
+  get folder() {
+    return this.#folder;
+  }
+  get images() {
+    return this.#images;
+  }
+  get index() {
+    return this.#index;
+  }
+  get sortMode() {
+    return this.#sortMode;
+  }
+  get searchText() {
+    return this.#searchText;
+  }
+  get mode() {
+    return this.#mode;
+  }
+  get running() {
+    return this.#running;
+  }
+  get interval() {
+    return this.#interval;
+  }
+  get saving() {
+    return this.#saving;
+  }
+  get canOpenFullscreen() {
+    return this.#services.openFullscreenViewer !== undefined;
+  }
+
+  readonly filtered = $derived.by(() => {
+    const needle = this.#searchQuery.trim().toLowerCase();
+    if (!needle) return this.#images;
+    return this.#images.filter((entry) => entry.filename.toLowerCase().includes(needle));
+  });
+  readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
+  readonly total = $derived(this.filtered.length);
+  readonly canPrevious = $derived(this.total > 1 && (this.#mode === 'loop' || this.#index > 0));
+  readonly canNext = $derived(this.total > 1 && (this.#mode === 'loop' || this.#index < this.total - 1));
+  readonly linkTargetMissing = $derived(!!this.current?.is_symlink && !this.current.symlink_target_path);
+  readonly saveDisabled = $derived(
+    !this.picture.hasTransform || this.#saving || !this.current || this.linkTargetMissing,
+  );
+
+  // Folder and list
+
+  /** Opens a folder at its remembered image, with the sidebar shown. */
+  async openFolderPath(folder: string): Promise<void> {
+    if (!folder) return;
+    await this.openFolder(folder);
+    this.#services.save?.();
+  }
+
+  /** Opens the folder of an image file at that file, with the sidebar collapsed. */
+  async openPath(path: string): Promise<void> {
+    const folder = parentFolder(path);
+    if (!folder) return;
+    await this.openFolder(folder, { preferredPath: path, collapseSidebar: true });
+    this.#services.save?.();
+  }
+
+  /**
+   * Opens `folder` at the preferred file, else at the remembered one, else at the first image.
+   * A failing scan leaves the folder open with an empty list and rejects; an open overtaken by a
+   * newer open or sort ends without touching the list.
+   */
+  async openFolder(folder: string, options: OpenOptions = {}): Promise<void> {
+    if (!folder) return;
+    const generation = ++this.#listGeneration;
+    this.stopPlayback();
+    this.#folder = folder;
+    this.#listFolder = '';
+    this.#cancelSearch();
+    this.#searchText = '';
+    this.#searchQuery = '';
+    this.#index = 0;
+    this.#images = [];
+
+    const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode }).catch((error: unknown) => {
+      if (generation === this.#listGeneration) this.#listFolder = folder;
+      throw error;
+    });
+    if (generation !== this.#listGeneration) return;
+    let start: number;
+    if (options.preferredPath) {
+      start = findFileIndex(entries, options.preferredPath);
+    } else {
+      const remembered = await invoke('get_folder_position', { category: 'single', folder }).catch(() => null);
+      if (generation !== this.#listGeneration) return;
+      start = remembered ? entries.findIndex((entry) => entry.filename === remembered) : -1;
+    }
+    invoke('add_history', { category: 'single', folder }).catch(ignore);
+    this.#setList(folder, entries, Math.max(0, start));
+    this.sidebar.setCollapsed(options.collapseSidebar === true);
+  }
+
+  /** Closes the folder: no list, no picture, no thumbnails, no running timers. */
+  closeFolder(): void {
+    this.#listGeneration++;
+    this.stopPlayback();
+    this.#cancelSearch();
+    this.toasts.clear();
+    this.#folder = '';
+    this.#listFolder = '';
+    this.#images = [];
+    this.#searchText = '';
+    this.#searchQuery = '';
+    this.#index = 0;
+    this.#saving = false;
+    this.#lastLoadedSignature = '';
+    this.picture.clear();
+    this.thumbnails.clear();
+  }
+
+  async setSortMode(mode: SortMode): Promise<void> {
+    this.stopPlayback();
+    this.#sortMode = mode;
+    const folder = this.#folder;
+    if (!folder) return;
+    const generation = ++this.#listGeneration;
+    let entries: ImageFileEntry[];
+    try {
+      entries = await invoke('scan_folder', { folder, sortMode: mode });
+    } catch {
+      // The list stays as it was.
+      return;
+    }
+    if (generation === this.#listGeneration) this.#setList(folder, entries, 0);
+  }
+
+  /** The search box's text; the list follows 200 ms after the last change. */
+  setSearchText(text: string): void {
+    this.#searchText = text;
+    this.#cancelSearch();
+    this.#searchTimer = setTimeout(() => {
+      this.#searchQuery = text;
+      this.stopPlayback();
+      this.#index = 0;
+    }, SEARCH_DELAY_MS);
+  }
+
+  /** Remembers the current image of the folder, only while the list on screen belongs to it. */
+  recordPosition(): void {
+    const record = this.current;
+    if (!record || !this.#folder || this.#listFolder !== this.#folder) return;
+    invoke('set_folder_position', { category: 'single', folder: this.#folder, filename: record.filename }).catch(ignore);
+  }
+
+  #setList(folder: string, entries: ImageFileEntry[], index: number): void {
+    this.#listFolder = folder;
+    this.#images = entries;
+    this.#index = index;
+  }
+
+  #cancelSearch(): void {
+    clearTimeout(this.#searchTimer);
+    this.#searchTimer = undefined;
+  }
+
+  // Navigation
+
+  select(index: number): void {
+    if (Number.isInteger(index) && index >= 0) this.#index = index;
+  }
+
+  previous(withToast = false): void {
+    if (this.total === 0) return;
+    if (this.#index > 0) this.#index--;
+    else if (this.#mode === 'loop' && this.total > 1) this.#index = this.total - 1;
+    else if (withToast) this.toasts.navigation.show('navigation.firstImage');
+  }
+
+  next(withToast = false): void {
+    if (this.total === 0) return;
+    if (this.#index < this.total - 1) this.#index++;
+    else if (this.#mode === 'loop' && this.total > 1) this.#index = 0;
+    else if (withToast) this.toasts.navigation.show('navigation.lastImage');
+  }
+
+  // Playback
+
+  setPlaybackMode(mode: PlaybackMode): void {
+    this.#mode = mode;
+    this.#running = mode !== 'manual';
+    storePlaybackMode(mode);
+  }
+
+  setPlaybackInterval(seconds: number): void {
+    this.#interval = seconds;
+    storePlaybackInterval(seconds);
+  }
+
+  restorePlayback(mode: PlaybackMode, running: boolean, seconds: number): void {
+    this.#mode = mode;
+    this.#running = mode === 'manual' ? false : running;
+    this.setPlaybackInterval(playbackInterval(seconds));
+    storePlaybackMode(mode);
+  }
+
+  setPlaybackRunning(running: boolean): void {
+    this.#running = this.#mode === 'manual' ? false : running;
+  }
+
+  stopPlayback(): void {
+    this.setPlaybackMode('manual');
+    this.#running = false;
+  }
+
+  togglePlayback(): void {
+    if (this.#mode === 'manual' || this.total <= 1) return;
+    this.#running = !this.#running;
+  }
+
+  /**
+   * Arms the slideshow's one timer while `active` and playback runs with more than one image;
+   * answers the function that disarms it. Called again on every change, so each change restarts
+   * the interval.
+   */
+  armPlaybackTimer(active: boolean): () => void {
+    const mode = this.#mode;
+    if (!active || mode === 'manual' || !this.#running || this.total <= 1) return ignore;
+    const timer = setTimeout(() => {
+      if (mode === 'auto' && this.#index >= this.total - 1) this.stopPlayback();
+      else this.next();
+    }, this.#interval * 1000);
+    return () => clearTimeout(timer);
+  }
+
+  /** With at most one image there is nothing to play; answers whether playback was stopped. */
+  stopPlaybackWithoutImages(): boolean {
+    if (this.total > 1 || this.#mode === 'manual') return false;
+    this.stopPlayback();
+    return true;
+  }
+
+  // The picture
+
+  /** Loads the current record's picture unless that version is already shown or loading. */
+  showCurrent(): void {
+    const record = this.current;
+    if (!record) {
+      this.#lastLoadedSignature = '';
+      this.picture.clear();
+      return;
+    }
+    const signature = recordSignature(record);
+    if (signature === this.#lastLoadedSignature) return;
+    this.#lastLoadedSignature = signature;
+    void this.#load(record);
+  }
+
+  /** Answers whether the record's picture is now shown. */
+  async #load(record: ImageFileEntry): Promise<boolean> {
+    const generation = this.picture.beginLoad();
+    let shown = record;
+    try {
+      const identity = await invoke('get_file_identity', { path: record.path });
+      if (identity.content_signature !== record.content_signature) {
+        shown = withIdentity(record, identity);
+        this.#replaceRecord(record, shown);
+      }
+    } catch {
+      // The record is used as it was.
+    }
+    if (!this.picture.isCurrent(generation)) return false;
+    let url = signedImageUrl(shown.path, recordSignature(shown));
+    if (this.#reloadStamp) url = appendQuery(url, 'lumvexaReload', this.#reloadStamp);
+    return this.picture.load(generation, shown.path, url);
+  }
+
+  /** Puts a changed file's new record in place of the old one, with fresh metadata and thumbnail. */
+  #replaceRecord(old: ImageFileEntry, updated: ImageFileEntry): void {
+    const oldSignature = recordSignature(old);
+    invalidateMetadata(old.path);
+    this.thumbnails.forget(oldSignature);
+    this.#images = this.#images.map((entry) =>
+      entry.path === old.path && recordSignature(entry) === oldSignature ? updated : entry,
+    );
+    this.#lastLoadedSignature = recordSignature(updated);
+  }
+
+  // Saving
+
+  /**
+   * Writes the unsaved rotation and mirroring into the file. A link asks first, naming its target.
+   * After a successful save the folder is read again and the same file selected and reloaded; a
+   * failure there is reported on its own and does not undo "Image saved".
+   */
+  async saveTransform(): Promise<void> {
+    const record = this.current;
+    if (!record || !this.picture.hasTransform || this.#saving) return;
+    const translate = get(t);
+    if (record.is_symlink) {
+      if (!record.symlink_target_path) {
+        this.toasts.status.show(translate('transform.saveSymlinkTargetUnavailable'));
+        return;
+      }
+      const confirm = this.#services.confirm ?? ((message: string) => window.confirm(message));
+      if (!confirm(translate('transform.saveSymlinkConfirm', { path: record.symlink_target_path }))) return;
+    }
+    this.#saving = true;
+    try {
+      await invoke('save_image_transform', {
+        path: record.path,
+        ...this.picture.transform,
+        confirmSymlinkTarget: record.is_symlink,
+      });
+    } catch (error) {
+      this.toasts.status.show(translate('transform.saveError', { message: String(error) }));
+      this.#saving = false;
+      return;
+    }
+    invalidateMetadata(record.path);
+    this.thumbnails.forget(recordSignature(record));
+    this.thumbnails.supersede();
+    this.#reloadStamp = Date.now();
+    this.picture.resetTransform();
+    this.toasts.status.show(translate('transform.saveSuccess'));
+    try {
+      await this.#reloadSaved(record);
+    } catch (error) {
+      reportError(error, 'single.directoryLoadFailed');
+    } finally {
+      this.#saving = false;
+    }
+    this.#services.save?.();
+  }
+
+  async #reloadSaved(saved: ImageFileEntry): Promise<void> {
+    let record = saved;
+    const folder = this.#folder;
+    if (folder) {
+      const generation = ++this.#listGeneration;
+      const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode });
+      if (generation !== this.#listGeneration) return;
+      this.#setList(folder, entries, this.#index);
+      const at = this.filtered.findIndex((entry) => entry.path === saved.path);
+      if (at >= 0) {
+        this.#index = at;
+        record = this.filtered[at];
+      }
+    }
+    this.#lastLoadedSignature = recordSignature(record);
+    if (!(await this.#load(record))) throw new Error(`Could not show ${record.path} again`);
+  }
+
+  // The full-screen viewer
+
+  /** Opens the full-screen viewer on the filtered list; its reports move the selection. */
+  async openFullscreen(pinMaxEdge: number): Promise<void> {
+    const open = this.#services.openFullscreenViewer;
+    const record = this.current;
+    if (!open || !record || this.total === 0) return;
+    const sessionId = newSessionId();
+    this.#viewerSession = sessionId;
+    try {
+      await open({
+        sessionId,
+        images: this.filtered,
+        currentIndex: this.#index,
+        mode: this.#mode,
+        running: this.#running,
+        interval: this.#interval,
+        ...this.picture.transform,
+        pinMaxEdge,
+      });
+    } catch (error) {
+      console.error('Failed to open fullscreen window', error);
+      if (this.#viewerSession === sessionId) this.#viewerSession = '';
+    }
+  }
+
+  #fromOwnViewer(payload: unknown): payload is Record<string, unknown> {
+    return isRecord(payload) && !!this.#viewerSession && payload.sessionId === this.#viewerSession;
+  }
+
+  /** "fullscreen:index": selects the reported file by its path. */
+  followViewerIndex(payload: unknown): void {
+    if (!this.#fromOwnViewer(payload) || typeof payload.path !== 'string') return;
+    const at = this.filtered.findIndex((entry) => entry.path === payload.path);
+    if (at >= 0) this.#index = at;
+  }
+
+  /** "fullscreen:playback": takes over the viewer's playback settings. */
+  followViewerPlayback(payload: unknown): void {
+    if (!this.#fromOwnViewer(payload) || !isPlaybackMode(payload.mode)) return;
+    this.restorePlayback(payload.mode, payload.running === true, Number(payload.interval));
+  }
+}
