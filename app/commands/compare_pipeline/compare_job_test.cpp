@@ -7,6 +7,7 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <thread>
 
@@ -17,23 +18,17 @@ using namespace lumvexa::testing;
 
 TEST(CompareJob, CommonSize)
 {
-    struct Case {
-        Size a, b;
-        std::optional<Size> expected;
-    };
-    Case const cases[] = {
-        { { 4032, 3024 }, { 4032, 3024 }, Size { 1600, 1200 } },
-        { { 4000, 3000 }, { 2000, 1500 }, Size { 1600, 1200 } },
-        { { 1000, 500 }, { 500, 1000 }, Size { 1000, 500 } },
-        { { 1601, 10 }, { 5000, 5000 }, Size { 1600, 9 } },
-        { { 10000, 1 }, { 20000, 20000 }, Size { 1600, 1 } },
-        { { 300, 200 }, { 30, 20 }, Size { 30, 20 } },
-        { { 0, 10 }, { 10, 10 }, std::nullopt },
-        { { 70000, 70000 }, { 80000, 80000 }, Size { 1600, 1600 } },
-    };
+    // The interface composes its difference view at this size too; both read one table.
+    auto const cases = nlohmann::json::parse(read_text(golden_dir() / "common-compare-size.json"));
+    ASSERT_FALSE(cases.empty());
     for (auto const& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.a.width << "x" << c.a.height << " " << c.b.width << "x" << c.b.height);
-        EXPECT_EQ(common_compare_size(c.a, c.b), c.expected);
+        SCOPED_TRACE(c.dump());
+        Size const a { c["a"][0], c["a"][1] };
+        Size const b { c["b"][0], c["b"][1] };
+        std::optional<Size> expected;
+        if (!c["size"].is_null())
+            expected = Size { c["size"][0], c["size"][1] };
+        EXPECT_EQ(common_compare_size(a, b), expected);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "core/base64.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "core/json_file.h"
 #include "core/path_text.h"
 #include "core/text.h"
 
@@ -45,10 +44,10 @@ SecurityScopeStore load_security_scope_store()
     auto const file = app_data_path(SECURITY_SCOPE_STORE_FILE);
     if (!file)
         return {};
-    auto const text = read_data_file(*file, SECURITY_SCOPE_STORE_MAX_BYTES);
+    auto text = read_file(*file);
     if (!text)
         return {};
-    return parse_security_scope_store(*text).value_or(SecurityScopeStore {});
+    return parse_security_scope_store(*text);
 }
 
 bool path_exists(std::string const& path)
@@ -59,7 +58,7 @@ bool path_exists(std::string const& path)
 
 } // namespace
 
-std::optional<SecurityScopeStore> parse_security_scope_store(std::string_view text)
+SecurityScopeStore parse_security_scope_store(std::string_view text)
 {
     // A second "bookmarks" member makes the file unusable, like any other malformed content.
     int bookmarks_members = 0;
@@ -70,14 +69,14 @@ std::optional<SecurityScopeStore> parse_security_scope_store(std::string_view te
     };
     Json const document = Json::parse(text, count_members, false);
     if (document.is_discarded() || !document.is_object() || bookmarks_members != 1)
-        return std::nullopt;
+        return {};
     auto const bookmarks = document.find("bookmarks");
     if (bookmarks == document.end() || !bookmarks->is_object())
-        return std::nullopt;
+        return {};
     SecurityScopeStore store;
     for (auto const& [key, value] : bookmarks->items()) {
         if (!value.is_string())
-            return std::nullopt;
+            return {};
         store.bookmarks[key] = value.get<std::string>();
     }
     return store;
@@ -113,8 +112,7 @@ Result<void> record_security_scoped_bookmark(fs::path const& path)
         auto store = load_security_scope_store();
         store.bookmarks[key] = bookmark;
         if (auto const file = app_data_path(SECURITY_SCOPE_STORE_FILE))
-            TRY(replace_json_file(*file, serialize_security_scope_store(store), SECURITY_SCOPE_STORE_MAX_BYTES,
-                [](std::string_view old) { return parse_security_scope_store(old).has_value(); }));
+            TRY(write_file_atomic(*file, serialize_security_scope_store(store)));
     }
     return start_security_scoped_access(key);
 }

@@ -450,7 +450,7 @@ Json const* lookup_platform_download(Json const& value, std::string_view section
 
 Json canonicalize_manifest(Json const& manifest)
 {
-    // write_manifest_json puts the keys in byte order.
+    // Objects keep their keys in byte order already.
     return manifest;
 }
 
@@ -459,8 +459,7 @@ Result<std::string> write_manifest_json(Json const& value, int indent)
     std::string out;
     out.reserve(128);
     try {
-        // The manifest's objects are maps: their keys are written in byte order.
-        write_json(with_sorted_keys(value), indent, 0, out);
+        write_json(value, indent, 0, out);
     } catch (Json::exception const& failure) {
         return error(failure.what());
     }

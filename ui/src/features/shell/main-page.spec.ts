@@ -31,7 +31,6 @@ type Fn = (...args: never[]) => unknown;
 
 interface Views {
   browse: { openPath: Mock<Fn>; openFolderPath: Mock<Fn> };
-  compare: { openPathInSide: Mock<Fn>; openFolderInSide: Mock<Fn> };
   board: { addPaths: Mock<Fn>; replacePaths: Mock<Fn> };
 }
 
@@ -41,7 +40,6 @@ async function startPage(host: FakeHost) {
   const { Theme } = await import('$lib/theme.svelte');
   const views: Views = {
     browse: { openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
-    compare: { openPathInSide: vi.fn<Fn>(), openFolderInSide: vi.fn<Fn>() },
     board: { addPaths: vi.fn<Fn>(), replacePaths: vi.fn<Fn>() },
   };
   const page = new MainPage(new Theme(document.createElement('div')), () => views);
@@ -282,13 +280,14 @@ describe('drop routing at a scale factor of 2', () => {
       ...handlers(appState({ ...ACCEPTED, last_tab: 'compare' })),
       classify_external_paths: classify({ folders: [], images: ['/a.png'] }),
     });
-    const { page, shell, views } = await startPage(host);
+    const { page, shell } = await startPage(host);
+    const openPathInSide = vi.spyOn(page.compare, 'openPathInSide').mockResolvedValue(undefined);
     await page.handleFileDrag({ kind: 'over', ...position, paths: [] });
     expect(shell.dropTarget).toBe(expected);
     await page.handleFileDrag({ kind: 'drop', ...position, paths: ['/a.png'] });
     expect(shell.dropTarget).toBe(null);
     if (expected) {
-      expect(views.compare.openPathInSide).toHaveBeenCalledWith('/a.png', expected === 'compare-a' ? 'A' : 'B');
+      expect(openPathInSide).toHaveBeenCalledWith('/a.png', expected === 'compare-a' ? 'A' : 'B');
     } else {
       expect(host.callsOf('classify_external_paths')).toHaveLength(0);
     }

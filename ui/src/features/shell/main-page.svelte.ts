@@ -13,6 +13,7 @@ import { legalLocale, newLegalAcceptance, normaliseLegalRecord, startupLegalReco
 import { LegalState } from '../legal/legal-state.svelte';
 import { SettingsState } from '../settings/settings-state.svelte';
 import { UpdateState } from '../updates/update-state.svelte';
+import { FolderCompareState } from '../compare/folder-compare-state.svelte';
 import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
 import { dropPosition, dropTargetAt } from './drop-routing';
 import { ExternalOpenIntake } from './external-open';
@@ -29,6 +30,7 @@ export class MainPage {
   readonly settings: SettingsState;
   readonly legal = new LegalState();
   readonly updates = new UpdateState(() => this.legal.resetConsent());
+  readonly compare: FolderCompareState;
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
@@ -36,6 +38,7 @@ export class MainPage {
 
   constructor(theme: Theme, views: () => WorkspaceViews) {
     this.settings = new SettingsState(theme);
+    this.compare = new FolderCompareState({ settings: this.settings, onsave: () => void this.saveState() });
     this.#views = views;
     this.#externalOpen = new ExternalOpenIntake({
       accepted: () => this.legal.accepted,
@@ -157,7 +160,7 @@ export class MainPage {
     if (!path) return;
     this.switchTab('compare');
     await tick();
-    await this.#views().compare?.openPathInSide(path, side);
+    await this.compare.openPathInSide(path, side);
   }
 
   openInSingle(path: string): void {
@@ -188,8 +191,8 @@ export class MainPage {
       else if (image) await views.browse?.openPath(image);
     } else if (target === 'compare-a' || target === 'compare-b') {
       const side = target === 'compare-a' ? 'A' : 'B';
-      if (folder) await views.compare?.openFolderInSide(folder, side);
-      else if (image) await views.compare?.openPathInSide(image, side);
+      if (folder) await this.compare.openFolderInSide(folder, side);
+      else if (image) await this.compare.openPathInSide(image, side);
     } else {
       let listed: string[] = [];
       if (classified.folders.length > 0) {

@@ -1,15 +1,8 @@
 // What the shell asks of the three workspace views.
 
-export type CompareSide = 'A' | 'B';
-
 export interface BrowseViewApi {
   openPath(path: string): unknown;
   openFolderPath(folder: string): unknown;
-}
-
-export interface FolderCompareViewApi {
-  openPathInSide(path: string, side: CompareSide): unknown;
-  openFolderInSide(folder: string, side: CompareSide): unknown;
 }
 
 export interface FreeCompareBoardApi {
@@ -20,6 +13,5 @@ export interface FreeCompareBoardApi {
 
 export interface WorkspaceViews {
   browse?: BrowseViewApi;
-  compare?: FolderCompareViewApi;
   board?: FreeCompareBoardApi;
 }

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Free Compare benchmark, run by hand:
+
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/board_bench.py
+
+Nine 12-megapixel camera JPEGs from two folders are opened with the running application, which puts
+them on the Free Compare board. Prints the median over several runs of: the nine tiles created ->
+every tile painted with its image (measured in the page), launch of the opening process -> every
+tile painted, and the PSS of the application's processes and of its web process afterwards."""
+
+import json
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests/e2e"))
+import harness  # noqa: E402
+from photos import LARGE, sources  # noqa: E402
+from startup_bench import total_pss_mib  # noqa: E402
+
+RUNS = int(os.environ.get("RUNS", "5"))
+GOAL_MS = 1500.0
+
+# Records when nine tiles exist and when each of them shows a drawn image (checked every frame).
+WATCH = r"""
+window.__board = { created: null, painted: null };
+const drawn = (canvas) => {
+  const { width, height } = canvas;
+  if (width < 2 || height < 2) return false;
+  const data = canvas.getContext('2d').getImageData(Math.floor(width / 2), Math.floor(height / 2), 1, 1).data;
+  const tile = canvas.closest('.multi-tile');
+  return !tile.querySelector('.state-overlay') && tile.querySelector('.scale-badge').textContent !== '100%'
+    && data[3] === 255;
+};
+const frame = () => {
+  const canvases = [...document.querySelectorAll('.multi-tile canvas')];
+  if (canvases.length === 9 && window.__board.created === null) window.__board.created = performance.now();
+  if (canvases.length === 9 && canvases.every(drawn)) {
+    window.__board.painted = performance.now();
+    return;
+  }
+  requestAnimationFrame(frame);
+};
+requestAnimationFrame(frame);
+"""
+
+
+def web_process_pss_mib(pid):
+    for process in harness.descendants(pid):
+        try:
+            if "WebKitWebProcess" in pathlib.Path(f"/proc/{process}/cmdline").read_text():
+                return total_pss_mib(process)
+        except OSError:
+            pass
+    return 0.0
+
+
+def one_run(images):
+    root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-"))
+    state = root / "home/.local/share/lumvexa/state.json"
+    state.parent.mkdir(parents=True)
+    state.write_text(json.dumps({"accepted_legal_revision": "2026-07-01", "language_mode": "en", "last_tab": "multi"}))
+    app = harness.Lumvexa(root=root)
+    try:
+        app.start()
+        time.sleep(1.0)
+        app.driver.execute(WATCH)
+        started = time.monotonic()
+        subprocess.run([harness.APP, *map(str, images)], env=app.environment(), check=True, timeout=60)
+        marks = harness.wait_until(lambda: (lambda b: b if b["painted"] else None)(app.driver.execute(
+            "return window.__board")), interval=0.01, what="nine painted tiles")
+        finished = time.monotonic()
+        time.sleep(1.0)
+        return {
+            "tiles": marks["painted"] - marks["created"],
+            "launch": (finished - started) * 1e3,
+            "pss": total_pss_mib(app.app_pid),
+            "web": web_process_pss_mib(app.app_pid),
+        }
+    finally:
+        app.stop()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    sources()
+    work = pathlib.Path(tempfile.mkdtemp(prefix="board-bench-"))
+    images = []
+    for index in range(9):
+        folder = work / ("left" if index % 2 == 0 else "right")
+        folder.mkdir(exist_ok=True)
+        images.append(folder / f"photo-{index}.jpg")
+        shutil.copyfile(LARGE[index % len(LARGE)], images[-1])
+    runs = [one_run(images) for _ in range(RUNS)]
+    shutil.rmtree(work, ignore_errors=True)
+
+    def median(key):
+        return statistics.median(run[key] for run in runs)
+
+    print(f"median of {RUNS} runs; nine 4000x3000 JPEGs from two folders opened with the running application")
+    print(f"{'measure':44} {'value':>10} {'goal':>8}")
+    tiles = median("tiles")
+    print(f"{'nine tiles created -> all painted (ms)':44} {tiles:10.1f} {GOAL_MS:8.0f} {'ok' if tiles <= GOAL_MS else 'MISSED'}")
+    print(f"{'opening process started -> all painted (ms)':44} {median('launch'):10.1f}")
+    print(f"{'PSS of all processes afterwards (MiB)':44} {median('pss'):10.1f}")
+    print(f"{'PSS of the web process afterwards (MiB)':44} {median('web'):10.1f}")
+
+
+if __name__ == "__main__":
+    main()

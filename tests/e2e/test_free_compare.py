@@ -1,0 +1,183 @@
+"""The Free Compare board in the real window: images of two folders opened at launch, a pasted
+clipboard image, a dropped file, synchronised panning and reference screenshots.
+
+LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the board's reference screenshots under
+ui/tests/fixtures/screenshots."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+
+from harness import APP, AppTestCase, main, stop_process, wait_until, xwininfo
+from photos import photo_folder
+from test_interface_shell import DRAG_SOURCE, ENGLISH, SCREENSHOTS, CONTROL, press, screenshot
+
+ACCEPTED = {"accepted_legal_revision": "2026-07-01", "language_mode": "en"}
+
+# Per tile: its name, whether it still shows a state overlay, whether an image is drawn (the centre
+# differs from the corner, which is background while the image fits) and a checksum of its pixels.
+TILES = r"""
+return [...document.querySelectorAll('.multi-tile')].map((tile) => {
+  const canvas = tile.querySelector('canvas');
+  const { width, height } = canvas;
+  let sum = 0, drawn = false;
+  if (width > 2 && height > 2) {
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    for (let i = 0; i < data.length; i += 4 * 97) {
+      sum = (sum * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) % 1000000007;
+    }
+    const centre = 4 * (Math.floor(height / 2) * width + Math.floor(width / 2));
+    drawn = [0, 1, 2].some((c) => data[centre + c] !== data[4 * (width + 1) + c]);
+  }
+  return {
+    name: tile.querySelector('.title').textContent,
+    overlay: !!tile.querySelector('.state-overlay'),
+    drawn,
+    sum,
+  };
+});"""
+
+GRID = r"""
+const grid = document.querySelector('.multi-grid');
+return grid && [grid.style.getPropertyValue('--multi-columns'), grid.style.getPropertyValue('--multi-rows')];"""
+
+
+def tiles(app):
+    return app.driver.execute(TILES)
+
+
+def painted(app, count):
+    """The tiles once `count` of them are there and every one is drawn."""
+    seen = []
+
+    def done():
+        seen[:] = tiles(app)
+        return seen if len(seen) == count and all(t["drawn"] and not t["overlay"] for t in seen) else None
+    try:
+        return wait_until(done, timeout=20, what=f"{count} painted tiles")
+    except TimeoutError:
+        raise AssertionError(f"{count} painted tiles expected, found {seen}") from None
+
+
+def click(app, label):
+    app.driver.execute("document.querySelector(`button[aria-label='${arguments[0]}']`).click()", label)
+
+
+def drag(app, start, end, steps=8):
+    """A primary-button drag in page coordinates through WebDriver pointer actions."""
+    moves = [{"type": "pointerMove", "duration": 0, "x": int(start[0]), "y": int(start[1])}, {"type": "pointerDown", "button": 0}]
+    for step in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * step / steps
+        y = start[1] + (end[1] - start[1]) * step / steps
+        moves.append({"type": "pointerMove", "duration": 16, "x": int(x), "y": int(y)})
+    moves.append({"type": "pointerUp", "button": 0})
+    app.driver.command("POST", "/actions", {"actions": [
+        {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]})
+
+
+class FreeCompare(AppTestCase):
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-board-"))
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.first = photo_folder(self.root / "first", large=False)
+        self.second = photo_folder(self.root / "second", large=False)
+
+    def start(self, *paths, theme="light"):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
+        self.addCleanup(shutil.rmtree, root, True)
+        state = root / "home/.local/share/lumvexa/state.json"
+        state.parent.mkdir(parents=True)
+        state.write_text(json.dumps({**ACCEPTED, "theme_mode": theme, "last_tab": "multi"}))
+        return self.start_app(*map(str, paths), env=ENGLISH, root=root)
+
+    def open_later(self, app, *paths):
+        """A later launch hands its paths to the running application."""
+        later = subprocess.run([APP, *map(str, paths)], env=app.environment(), capture_output=True, timeout=60)
+        self.assertEqual(later.returncode, 0, later.stderr)
+
+    def test_launch_paste_drop_and_sync_pan(self):
+        # Images of two folders given at launch: all three on the board, side by side.
+        launched = [self.first[0], self.second[1], self.first[2]]
+        app = self.start(*launched)
+        found = painted(app, 3)
+        self.assertEqual([t["name"] for t in found], [p.name for p in launched])
+        self.assertEqual(app.driver.execute(GRID), ["3", "1"])
+        self.assertEqual(app.driver.execute("return document.querySelector('.count').textContent"), "3/9")
+
+        # A PNG on the clipboard, pasted with Ctrl+V.
+        xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", str(self.second[2])],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, xclip)
+        wait_until(lambda: "image/png" in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                                                         capture_output=True, text=True).stdout, what="the clipboard")
+        press(app, CONTROL, "v")
+        found = painted(app, 4)
+        self.assertTrue(found[3]["name"].startswith("clipboard-"), found[3]["name"])
+        self.assertEqual(app.driver.execute(GRID), ["2", "2"])
+        stop_process(xclip)
+
+        # A file dropped on the board from another program.
+        dropped = self.second[0]
+        window = xwininfo(app.main_window_id())
+        source = subprocess.Popen([str(DRAG_SOURCE), "20", "20", str(dropped)], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(source.stdout.close)
+        self.addCleanup(stop_process, source)
+        self.assertEqual(source.stdout.readline().strip(), "ready")
+        time.sleep(0.3)
+        target = (window["x"] + window["width"] // 2, window["y"] + window["height"] // 2)
+        xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], check=True)
+        xdotool("mousemove", 80, 80)
+        xdotool("mousedown", 1)
+        for step in range(1, 21):
+            xdotool("mousemove", 80 + (target[0] - 80) * step // 20, 80 + (target[1] - 80) * step // 20)
+            time.sleep(0.03)
+        wait_until(lambda: app.driver.execute("return !!document.querySelector('.drop-frame')"), what="the drop frame")
+        xdotool("mouseup", 1)
+        found = painted(app, 5)
+        self.assertEqual(found[4]["name"], dropped.name)
+        self.assertEqual(app.driver.execute(GRID), ["3", "2"])
+        stop_process(source)
+
+        # Synchronised pan: zoomed in, a drag on one tile moves every tile.
+        for _ in range(6):
+            click(app, "Zoom all in")
+        click(app, "Sync pan: drag any image to move all images together")
+        time.sleep(0.5)
+        before = tiles(app)
+        box = app.driver.execute(
+            "const r = document.querySelectorAll('.multi-tile canvas')[1].getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];")
+        drag(app, box, (box[0] - 60, box[1] - 40))
+        after = tiles(app)
+        moved = [a["sum"] != b["sum"] for a, b in zip(after, before)]
+        self.assertEqual(moved, [True] * 5)
+
+    def test_reference_screenshots(self):
+        """Rewrites the board's reference pictures when asked to."""
+        if os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") != "1":
+            self.skipTest("LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the reference screenshots")
+        left, right = photo_folder(self.root / "left"), photo_folder(self.root / "right")
+        mixed = [p for pair in zip(left, right) for p in pair]
+        for theme in ("light", "dark"):
+            app = self.start(theme=theme)
+            for count, paths in ((9, mixed[:9]), (4, mixed[:4]), (1, mixed[:2])):
+                self.open_later(app, *paths)
+                if count == 1:
+                    painted(app, 2)
+                    app.driver.execute("document.querySelectorAll('button[aria-label=Remove]')[1].click()")
+                painted(app, count)
+                name = f"board-{theme}-{count}.png"
+                screenshot(app, name)
+                # Photographs make large pictures: half size and 128 colours are enough to review.
+                picture = str(SCREENSHOTS / name)
+                subprocess.run(["convert", picture, "-resize", "50%", "-dither", "None", "-colors", "128",
+                                f"PNG8:{picture}"], check=True)
+            app.stop()
+
+
+if __name__ == "__main__":
+    main()

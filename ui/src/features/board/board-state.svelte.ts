@@ -1,0 +1,304 @@
+// The Free Compare board: its images in board order, the two modes, the toast and the board-wide
+// view command. Kept in memory only; created once with the main page.
+
+import { invoke } from '$lib/host';
+import { entryImageUrl } from '$lib/image-url';
+import { fileName, parentFolder } from '$lib/paths';
+import { pickImageFile, pickImageFiles } from '$lib/pickers';
+import type { TextValues } from '$lib/i18n';
+import { reportError } from '$lib/report-error';
+import type { FileIdentity, ImageMetadata } from '$lib/records';
+import {
+  BOARD_CAPACITY,
+  DEFAULT_VIEWPORT,
+  type BoardViewport,
+  type ViewAction,
+  type ViewCommand,
+} from '$lib/board-geometry';
+import { openFullscreenViewer, openMultiFullscreenViewer } from '../viewer/openers';
+import { boardFullscreenSession, tileFullscreenSession } from './board-sessions';
+
+export const TOAST_MS = 2600;
+
+export type ItemStatus = 'loading' | 'ready' | 'error';
+
+export interface FreeCompareItem {
+  /** Kept when the image is replaced, so the tile stays. */
+  id: string;
+  source: { kind: 'local'; path: string };
+  /** The path as it was given. */
+  displayPath: string;
+  /** The signed image URL once ready; empty before. */
+  displayUrl: string;
+  filename: string;
+  metadata: ImageMetadata;
+  status: ItemStatus;
+  viewport: BoardViewport;
+}
+
+export interface BoardToast {
+  key: string;
+  values?: TextValues;
+  /** Centred in the board, or below this rectangle of the anchor element. */
+  anchor: DOMRect | null;
+}
+
+export type BoardMode = 'none' | 'sync-pan' | 'pick-pixel';
+
+/** A random UUID where the page has one, else a time-and-random id. */
+export function newItemId(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  return `multi-${Date.now()}-${Math.random().toString(16).slice(2)}`;
+}
+
+function placeholderMetadata(path: string): ImageMetadata {
+  return {
+    path,
+    filename: fileName(path),
+    file_size: 0,
+    width: 0,
+    height: 0,
+    format: '',
+    color_space: '',
+    modified: '',
+    modified_unix_nanos: '',
+    content_signature: '',
+    is_symlink: false,
+    symlink_target_path: null,
+    created: '',
+  };
+}
+
+function loadingItem(id: string, path: string): FreeCompareItem {
+  return {
+    id,
+    source: { kind: 'local', path },
+    displayPath: path,
+    displayUrl: '',
+    filename: fileName(path),
+    metadata: placeholderMetadata(path),
+    status: 'loading',
+    viewport: { ...DEFAULT_VIEWPORT },
+  };
+}
+
+export class BoardState {
+  #pinMaxEdge: () => number;
+  #items = $state<FreeCompareItem[]>([]);
+  #mode = $state<BoardMode>('none');
+  #toast = $state<BoardToast | null>(null);
+  #command = $state<ViewCommand | null>(null);
+  #lastFolder = '';
+  #seq = 0;
+  #toastTimer: ReturnType<typeof setTimeout> | undefined;
+  /** The identity request each item waits for; older answers lose. */
+  #pending = new Map<string, number>();
+  #requests = 0;
+
+  /** `pinMaxEdge`: the longest edge of a pin window made from the board or its viewers. */
+  constructor(pinMaxEdge: () => number) {
+    this.#pinMaxEdge = pinMaxEdge;
+  }
+
+  get items(): readonly FreeCompareItem[] {
+    return this.#items;
+  }
+  readonly count = $derived(this.#items.length);
+  readonly isEmpty = $derived(this.#items.length === 0);
+  get mode(): BoardMode {
+    return this.#mode;
+  }
+  get toast(): BoardToast | null {
+    return this.#toast;
+  }
+  get command(): ViewCommand | null {
+    return this.#command;
+  }
+  /** The default folder of the add picker. */
+  get lastFolder(): string {
+    return this.#lastFolder;
+  }
+
+  /** Appends images up to the capacity; extra paths are dropped with a toast. */
+  addPaths(paths: readonly string[]): void {
+    if (paths.length === 0) return;
+    this.rememberFolderOf(paths[0]);
+    const room = Math.max(0, BOARD_CAPACITY - this.#items.length);
+    if (paths.length > room) this.#showToast({ key: 'multi.limitToast', values: { count: BOARD_CAPACITY }, anchor: null });
+    const added = paths.slice(0, room).map((path) => loadingItem(newItemId(), path));
+    if (added.length === 0) return;
+    this.#items.push(...added);
+    for (const item of added) void this.#loadIdentity(item.id, item.source.path);
+  }
+
+  /** The add picker, on the last folder; a cancelled picker changes nothing. */
+  async pickAndAdd(): Promise<void> {
+    let paths: string[];
+    try {
+      paths = await pickImageFiles(this.#lastFolder || undefined);
+    } catch (error) {
+      reportError(error, 'multi.pickFailed');
+      return;
+    }
+    this.addPaths(paths);
+  }
+
+  /** The single-image picker for one tile. */
+  async pickAndReplace(id: string): Promise<void> {
+    let path: string | null;
+    try {
+      path = await pickImageFile();
+    } catch (error) {
+      reportError(error, 'multi.pickFailed');
+      return;
+    }
+    if (path) this.replaceItem(id, path);
+  }
+
+  /** Empties the board, switches both modes off, then adds `paths`. */
+  replacePaths(paths: readonly string[]): void {
+    this.clear();
+    this.addPaths(paths);
+  }
+
+  /** Puts a new image into a tile; the tile keeps its place and id, its view starts over. */
+  replaceItem(id: string, path: string): void {
+    const index = this.#items.findIndex((item) => item.id === id);
+    if (index < 0) return;
+    this.rememberFolderOf(path);
+    this.#items[index] = loadingItem(id, path);
+    void this.#loadIdentity(id, path);
+  }
+
+  removeItem(id: string): void {
+    this.#pending.delete(id);
+    this.#items = this.#items.filter((item) => item.id !== id);
+  }
+
+  clear(): void {
+    this.#pending.clear();
+    this.#items = [];
+    this.#mode = 'none';
+  }
+
+  /** The path of the first tile whatever its state, or null. */
+  firstImagePath(): string | null {
+    return this.#items[0]?.source.path ?? null;
+  }
+
+  rememberFolderOf(path: string): void {
+    const parent = parentFolder(path);
+    if (parent) this.#lastFolder = parent;
+  }
+
+  setSyncPan(enabled: boolean): void {
+    if (enabled) this.#mode = 'sync-pan';
+    else if (this.#mode === 'sync-pan') this.#mode = 'none';
+  }
+
+  /** The toolbar's sync pan button; switching on shows a toast below `anchor`. */
+  toggleSyncPan(anchor: DOMRect | null): void {
+    const on = this.#mode !== 'sync-pan';
+    this.setSyncPan(on);
+    if (on) this.#showToast({ key: 'multi.syncPanToast', anchor });
+  }
+
+  togglePickPixel(): void {
+    this.#mode = this.#mode === 'pick-pixel' ? 'none' : 'pick-pixel';
+  }
+
+  /** Issues a board-wide view command that every ready tile applies to its own view. */
+  issueView(action: ViewAction): void {
+    this.#seq += 1;
+    this.#command = { seq: this.#seq, action };
+  }
+
+  /** "fit", "actual" and "center" from outside the board; anything else does nothing. */
+  applyView(view: unknown): void {
+    if (view === 'fit' || view === 'actual' || view === 'center') this.issueView(view);
+  }
+
+  setViewport(id: string, viewport: BoardViewport): void {
+    const item = this.#items.find((candidate) => candidate.id === id);
+    if (item) item.viewport = viewport;
+  }
+
+  /** A drag in sync pan mode moves every other ready image by the pointer's movement. */
+  syncPanDelta(id: string, dx: number, dy: number): void {
+    if (this.#mode !== 'sync-pan' || (dx === 0 && dy === 0)) return;
+    for (const item of this.#items) {
+      if (item.id === id || item.status !== 'ready') continue;
+      item.viewport = { zoom: item.viewport.zoom, panX: item.viewport.panX + dx, panY: item.viewport.panY + dy };
+    }
+  }
+
+  imageLoadFailed(id: string): void {
+    const item = this.#items.find((candidate) => candidate.id === id);
+    if (item) item.status = 'error';
+  }
+
+  /** The single-image viewer on the ready images, at this tile's image. */
+  async openFullscreen(id: string): Promise<void> {
+    const session = tileFullscreenSession(this.#items, id, this.#pinMaxEdge());
+    if (!session) return;
+    try {
+      await openFullscreenViewer(session);
+    } catch (error) {
+      console.error('Failed to open Free Compare fullscreen window', error);
+    }
+  }
+
+  /** The multi-image viewer on every ready image. */
+  async openAllFullscreen(): Promise<void> {
+    const session = boardFullscreenSession(this.#items);
+    if (!session) return;
+    try {
+      await openMultiFullscreenViewer(session);
+    } catch (error) {
+      console.error('Failed to open Free Compare immersive fullscreen window', error);
+    }
+  }
+
+  destroy(): void {
+    clearTimeout(this.#toastTimer);
+    this.#toast = null;
+  }
+
+  #showToast(toast: BoardToast): void {
+    clearTimeout(this.#toastTimer);
+    this.#toast = toast;
+    this.#toastTimer = setTimeout(() => (this.#toast = null), TOAST_MS);
+  }
+
+  async #loadIdentity(id: string, path: string): Promise<void> {
+    const request = ++this.#requests;
+    this.#pending.set(id, request);
+    let identity: FileIdentity | null = null;
+    try {
+      identity = await invoke('get_file_identity', { path });
+    } catch {
+      // The tile shows that its image could not be loaded.
+      identity = null;
+    }
+    // Only the latest request of a tile that still shows this path may change it.
+    const item = this.#items.find((candidate) => candidate.id === id);
+    if (this.#pending.get(id) !== request || !item || item.source.path !== path) return;
+    this.#pending.delete(id);
+    if (!identity) {
+      item.status = 'error';
+      return;
+    }
+    const { file_size, modified, modified_unix_nanos, content_signature, is_symlink, symlink_target_path } = identity;
+    item.metadata = {
+      ...item.metadata,
+      file_size,
+      modified,
+      modified_unix_nanos,
+      content_signature,
+      is_symlink,
+      symlink_target_path,
+    };
+    item.displayUrl = entryImageUrl(item.metadata);
+    item.status = 'ready';
+  }
+}

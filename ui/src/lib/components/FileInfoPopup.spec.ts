@@ -1,0 +1,66 @@
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { ImageMetadata } from '$lib/records';
+import FileInfoPopup from './FileInfoPopup.svelte';
+
+const metadata: ImageMetadata = {
+  path: '/photos/<b>night</b> #1.jpg',
+  filename: '<b>night</b> #1.jpg',
+  file_size: 2_621_440,
+  width: 4000,
+  height: 3000,
+  format: 'JPEG',
+  color_space: 'RGB',
+  modified: '2026-12-01 10:00:00',
+  modified_unix_nanos: '1',
+  content_signature: 'sig',
+  is_symlink: false,
+  symlink_target_path: null,
+  created: 'Unknown',
+};
+
+function anchorAt(left: number, bottom: number): Element {
+  const anchor = document.createElement('span');
+  anchor.getBoundingClientRect = () => ({ left, bottom, top: bottom - 20, right: left + 80, width: 80, height: 20 }) as DOMRect;
+  return anchor;
+}
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe('FileInfoPopup', () => {
+  it('lists the record as text and copies the path', async () => {
+    const writeText = vi.fn(() => Promise.resolve());
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } });
+    render(FileInfoPopup, { metadata, anchorElement: anchorAt(40, 100) });
+    // Names are text, never markup.
+    expect(screen.getByText(metadata.path)).toBeTruthy();
+    expect(document.querySelector('.file-info-popup b')).toBeNull();
+    for (const text of ['2.5 MB', '4000 × 3000', 'JPEG', 'RGB', '2026-12-01 10:00:00', 'Unknown']) {
+      expect(screen.getByText(text)).toBeTruthy();
+    }
+    await fireEvent.click(screen.getByRole('button', { name: 'Copy path' }));
+    expect(writeText).toHaveBeenCalledWith(metadata.path);
+  });
+
+  it('shows the display path and copies the copy value when given', async () => {
+    const writeText = vi.fn(() => Promise.resolve());
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } });
+    render(FileInfoPopup, { metadata, anchorElement: anchorAt(0, 0), displayPath: 'clipboard image', copyValue: '/tmp/c.png' });
+    expect(screen.getByText('clipboard image')).toBeTruthy();
+    await fireEvent.click(screen.getByRole('button', { name: 'Copy path' }));
+    expect(writeText).toHaveBeenCalledWith('/tmp/c.png');
+  });
+
+  it.each([
+    [1024, 40, { left: 40, width: 360 }],
+    [300, 40, { left: 32, width: 268 }],
+    [1024, 900, { left: 664, width: 360 }],
+  ])('opens under its anchor within a %i px window', (innerWidth, anchorLeft, expected) => {
+    vi.stubGlobal('innerWidth', innerWidth);
+    render(FileInfoPopup, { metadata, anchorElement: anchorAt(anchorLeft, 100) });
+    const popup = document.querySelector<HTMLElement>('.file-info-popup')!;
+    expect(popup.style.top).toBe('100px');
+    expect(popup.style.left).toBe(`${expected.left}px`);
+    expect(popup.style.width).toBe(`${expected.width}px`);
+  });
+});
