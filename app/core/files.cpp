@@ -4,6 +4,7 @@
 #include "core/text.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -41,6 +42,21 @@ Result<void> write_all(int fd, std::string_view bytes)
         bytes.remove_prefix(static_cast<size_t>(written));
     }
     return {};
+}
+
+// The temporary file's name beside `target`: "." + the target's name, cut on a character boundary
+// where needed so that the whole name fits wherever the target's fits, + "." + random + suffix.
+std::string temporary_name(fs::path const& target, std::string_view suffix, std::string const& random)
+{
+    std::string name = target.filename().string();
+    size_t const room = NAME_MAX - 2 - random.size() - suffix.size();
+    if (name.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return "." + name + "." + random + std::string(suffix);
 }
 
 std::string random_suffix()
@@ -123,7 +139,7 @@ Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, F
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + "." + random_suffix() + std::string(temporary_suffix));
+        temporary = folder / temporary_name(target, temporary_suffix, random_suffix());
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return error(system_error_text(errno));
@@ -176,15 +192,7 @@ Result<std::string> read_all(int fd, size_t max_bytes)
 
 } // namespace
 
-Result<std::string> read_file(fs::path const& path)
-{
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        return error(system_error_text(errno));
-    return read_all(file.get(), SIZE_MAX);
-}
-
-Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, FollowLinks follow)
+Result<FileDescriptor> open_regular_file(fs::path const& path, FollowLinks follow)
 {
     int const flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow == FollowLinks::No ? O_NOFOLLOW : 0);
     FileDescriptor file(::open(path.c_str(), flags));
@@ -197,6 +205,17 @@ Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, Fo
         return error(system_error_text(EISDIR));
     if (!S_ISREG(info.st_mode))
         return error("Not a regular file.");
+    if (::fcntl(file.get(), F_SETFL, O_RDONLY) != 0)
+        return error(system_error_text(errno));
+    return file;
+}
+
+Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, FollowLinks follow)
+{
+    auto const file = TRY(open_regular_file(path, follow));
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0)
+        return error(system_error_text(errno));
     if (static_cast<uint64_t>(info.st_size) > max_bytes)
         return error("File is larger than " + std::to_string(max_bytes) + " bytes.");
     return read_all(file.get(), max_bytes);

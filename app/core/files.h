@@ -3,6 +3,7 @@
 // The application's folders and its one way of replacing a file.
 // Every function here is thread-safe and touches no GTK.
 
+#include "core/file_descriptor.h"
 #include "core/result.h"
 
 #include <filesystem>
@@ -42,13 +43,16 @@ enum class Flush {
 [[nodiscard]] Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush = Flush::Yes,
     std::string_view temporary_suffix = ".tmp", std::optional<unsigned> permissions = std::nullopt);
 
-// Reads a whole file. Fails with the system error text.
-[[nodiscard]] Result<std::string> read_file(fs::path const& path);
-
 enum class FollowLinks {
     No,
     Yes,
 };
+
+// Opens a regular file for reading without ever blocking on a FIFO or device: the descriptor's own
+// type is checked, so a file swapped in after a check is never read. The descriptor is blocking
+// again once returned. With FollowLinks::No a symbolic link at `path` itself is refused. Fails with
+// the system error text, or "Not a regular file.".
+[[nodiscard]] Result<FileDescriptor> open_regular_file(fs::path const& path, FollowLinks = FollowLinks::Yes);
 
 // Reads a whole file that outside programs hand over: it must be a regular file (a FIFO or device
 // never blocks the caller) of at most `max_bytes`. With FollowLinks::No a symbolic link at `path`

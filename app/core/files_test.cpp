@@ -56,6 +56,21 @@ TEST(WriteFileAtomic, CreatesFoldersAndLeavesNoTemporaryFile)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST(WriteFileAtomic, WritesEveryNameTheFolderAccepts)
+{
+    TempDir dir;
+    std::string eighty_characters;
+    for (int i = 0; i < 80; ++i)
+        eighty_characters += "图";
+    for (auto const& name : { eighty_characters + ".png", std::string(255, 'a'), std::string(250, 'b') + "图" }) {
+        SCOPED_TRACE(name.size());
+        ASSERT_TRUE(write_file_atomic(dir / name, "x")) << write_file_atomic(dir / name, "x").error();
+        EXPECT_EQ(testing::read_text(dir / name), "x");
+        fs::remove(dir / name);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
 TEST(WriteFileAtomic, KeepsTheUsersOwnTmpFileAndReportsFailures)
 {
     TempDir dir;

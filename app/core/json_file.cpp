@@ -4,7 +4,9 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace lumvexa {
 
@@ -39,9 +41,9 @@ Result<Json> parse_json_document(std::string_view text, std::span<std::string_vi
     return value;
 }
 
-std::string format_json_file(OrderedJson const& value)
+std::string format_json_file(Json const& value)
 {
-    return value.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
 Result<fs::path> data_file_path(std::string_view name)
@@ -52,12 +54,26 @@ Result<fs::path> data_file_path(std::string_view name)
     return *path;
 }
 
-Result<void> replace_json_file(fs::path const& path, std::string_view text, std::function<bool(std::string_view)> const& is_usable)
+std::optional<std::string> read_data_file(fs::path const& path, size_t max_bytes)
 {
-    if (auto old = read_file(path); old && !is_usable(*old)) {
-        auto const kept = fs::path(path).concat(".bad");
-        if (write_file_atomic(kept, *old))
+    auto text = read_regular_file(path, max_bytes);
+    if (!text)
+        return std::nullopt;
+    return text.release_value();
+}
+
+Result<void> replace_json_file(fs::path const& path, std::string_view text, size_t max_bytes, std::function<bool(std::string_view)> const& is_usable)
+{
+    struct stat info;
+    // A folder in the file's place is left alone: the write below fails and says so.
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        auto const old = read_data_file(path, max_bytes);
+        if (!old || !is_usable(*old)) {
+            auto const kept = fs::path(path).concat(".bad");
+            if (::rename(path.c_str(), kept.c_str()) != 0)
+                return error(system_error_text(errno));
             std::fprintf(stderr, "%s could not be used and was replaced; its content is kept in %s\n", path.c_str(), kept.c_str());
+        }
     }
     return write_file_atomic(path, text);
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,14 +22,20 @@ namespace fs = std::filesystem;
 [[nodiscard]] Result<Json> parse_json_document(std::string_view text, std::span<std::string_view const> unique_keys = {});
 
 // The pretty form of the application's JSON files: two-space indent, ": ", no final line break.
-[[nodiscard]] std::string format_json_file(OrderedJson const& value);
+[[nodiscard]] std::string format_json_file(Json const& value);
 
 // The path of `name` in the data folder, or an error text when there is no data folder.
 [[nodiscard]] Result<fs::path> data_file_path(std::string_view name);
 
-// Replaces `path` by `text` through the atomic write. A file already there that `is_usable`
-// refuses is first kept beside it as "<name>.bad", with one line on standard error, so a damaged
-// file is never lost unseen. Fails with the atomic write's error text.
-[[nodiscard]] Result<void> replace_json_file(fs::path const& path, std::string_view text, std::function<bool(std::string_view)> const& is_usable);
+// The text of a data file, read as a regular file of at most `max_bytes` (a FIFO or device never
+// blocks); nothing when it is missing or fails that.
+[[nodiscard]] std::optional<std::string> read_data_file(fs::path const& path, size_t max_bytes);
+
+// Replaces `path` by `text` through the atomic write. Anything but a folder already there that
+// read_data_file refuses, or whose text `is_usable` refuses, is first moved aside to "<name>.bad", with one line
+// on standard error, so a damaged or unreadable file is never lost unseen. Fails with the system
+// error text when it cannot be moved aside, else with the atomic write's.
+[[nodiscard]] Result<void> replace_json_file(fs::path const& path, std::string_view text, size_t max_bytes,
+    std::function<bool(std::string_view)> const& is_usable);
 
 } // namespace lumvexa

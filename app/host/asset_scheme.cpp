@@ -1,8 +1,10 @@
 #include "host/asset_scheme.h"
 
+#include "core/files.h"
 #include "host/gobject.h"
 
 #include <cstdlib>
+#include <gio/gunixinputstream.h>
 #include <sys/stat.h>
 
 namespace lumvexa::host {
@@ -29,34 +31,62 @@ void forbid(WebKitURISchemeRequest* request)
     finish(request, empty.get(), 0, 403, "Forbidden", "text/plain; charset=utf-8");
 }
 
+struct AssetJob {
+    AssetScope scope;
+    std::string requested;
+    std::optional<AssetFile> opened;
+};
+
+void answer(GObject*, GAsyncResult* result, gpointer request_data)
+{
+    GObjectPtr<WebKitURISchemeRequest> const request(WEBKIT_URI_SCHEME_REQUEST(request_data));
+    auto& job = *static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
+    if (!job.opened)
+        return forbid(request.get());
+    GObjectPtr<GInputStream> const stream(g_unix_input_stream_new(job.opened->file.release(), TRUE));
+    finish(request.get(), stream.get(), job.opened->size, 200, "OK", job.opened->mime.c_str());
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer scope_data)
 {
-    auto const& scope = *static_cast<AssetScope const*>(scope_data);
     // The path arrives still percent-encoded and without the query, which is ignored.
     char const* uri = webkit_uri_scheme_request_get_uri(request);
     GCharPtr const decoded(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
     if (!g_str_has_prefix(uri, "asset://localhost/") || !decoded || decoded.get()[0] != '/')
         return forbid(request);
-    std::string const requested(decoded.get());
-    if (!scope(requested))
-        return forbid(request);
-    // Links resolved: what is finally read must pass the test too, so no link opens other files.
-    GCharPtr const canonical(realpath(requested.c_str(), nullptr), GFree {});
-    struct stat facts {};
-    if (!canonical || !scope(canonical.get()) || stat(canonical.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
-        return forbid(request);
-
-    GObjectPtr<GFile> const file(g_file_new_for_path(canonical.get()));
-    GObjectPtr<GFileInputStream> const stream(g_file_read(file.get(), nullptr, nullptr));
-    if (!stream)
-        return forbid(request);
-    gboolean uncertain = FALSE;
-    GCharPtr const type(g_content_type_guess(canonical.get(), nullptr, 0, &uncertain));
-    GCharPtr const mime(g_content_type_get_mime_type(type.get()));
-    finish(request, G_INPUT_STREAM(stream.get()), gint64(facts.st_size), 200, "OK", mime ? mime.get() : "application/octet-stream");
+    // The checks and the open touch the disk: a worker does them, the main thread answers.
+    GObjectPtr<GTask> const task(g_task_new(nullptr, nullptr, answer, g_object_ref(request)));
+    g_task_set_task_data(task.get(), new AssetJob { *static_cast<AssetScope const*>(scope_data), decoded.get(), std::nullopt },
+        [](gpointer job) { delete static_cast<AssetJob*>(job); });
+    g_task_run_in_thread(task.get(), [](GTask* task, gpointer, gpointer data, GCancellable*) {
+        auto& job = *static_cast<AssetJob*>(data);
+        if (auto opened = open_asset(job.requested, job.scope))
+            job.opened.emplace(std::move(*opened));
+        g_task_return_boolean(task, TRUE);
+    });
 }
 
 } // namespace
+
+std::optional<AssetFile> open_asset(std::string const& requested, AssetScope const& scope)
+{
+    if (!scope(requested))
+        return std::nullopt;
+    // Links resolved: what is finally read must pass the test too, so no link opens other files.
+    GCharPtr const canonical(realpath(requested.c_str(), nullptr), GFree {});
+    if (!canonical || !scope(canonical.get()))
+        return std::nullopt;
+    auto file = open_regular_file(canonical.get(), FollowLinks::No);
+    if (!file)
+        return std::nullopt;
+    struct stat facts {};
+    if (::fstat(file->get(), &facts) != 0)
+        return std::nullopt;
+    gboolean uncertain = FALSE;
+    GCharPtr const type(g_content_type_guess(canonical.get(), nullptr, 0, &uncertain));
+    GCharPtr const mime(g_content_type_get_mime_type(type.get()));
+    return AssetFile { file.release_value(), int64_t(facts.st_size), mime ? mime.get() : "application/octet-stream" };
+}
 
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope)
 {

@@ -3,7 +3,11 @@
 // The `asset://localhost/<percent-encoded absolute path>` scheme: local image files for the pages,
 // streamed, readable by canvases (CORS), and only those the scope allows (403 otherwise).
 
+#include "core/file_descriptor.h"
+
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <webkit2/webkit2.h>
 
@@ -13,6 +17,19 @@ namespace lumvexa::host {
 // path with its links resolved.
 using AssetScope = std::function<bool(std::string const& path)>;
 
+// A file a page may read, opened once: what is served is what was checked.
+struct AssetFile {
+    FileDescriptor file;
+    int64_t size { 0 };
+    std::string mime;
+};
+
+// Opens the absolute `requested` path for a page: the scope must allow it and its resolved path,
+// and the resolved path must open, not through a link, as a regular file (a FIFO or device put
+// there after the check is refused without blocking). Nothing when refused. Any thread.
+[[nodiscard]] std::optional<AssetFile> open_asset(std::string const& requested, AssetScope const& scope);
+
+// Requests are answered off the main thread; the scope is called there too.
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope);
 
 } // namespace lumvexa::host

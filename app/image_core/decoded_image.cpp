@@ -1,11 +1,11 @@
 #include "image_core/decoded_image.h"
 
+#include "core/files.h"
 #include "core/text.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace lumvexa::image_core {
@@ -14,18 +14,14 @@ namespace fs = std::filesystem;
 
 Result<std::optional<ImageFormat>> detect_format(fs::path const& path)
 {
-    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return error(system_error_text(errno));
+    auto const file = TRY(open_regular_file(path));
     std::array<uint8_t, SIGNATURE_BYTES> head {};
     ssize_t count;
     do
-        count = ::read(fd, head.data(), head.size());
+        count = ::read(file.get(), head.data(), head.size());
     while (count < 0 && errno == EINTR);
-    int const read_error = errno;
-    ::close(fd);
     if (count < 0)
-        return error(system_error_text(read_error));
+        return error(system_error_text(errno));
     if (auto format = format_from_signature(std::span(head.data(), size_t(count))))
         return format;
     return format_from_extension(path);
@@ -33,34 +29,61 @@ Result<std::optional<ImageFormat>> detect_format(fs::path const& path)
 
 namespace {
 
-// Opens the header with the decoder for `format`; pixels are read later, top to bottom.
-VipsImage* load(ImageFormat format, char const* path)
+VipsImage* unsupported(ImageFormat format)
 {
+    vips_error("decode", "The image format %s is not supported", std::string(format_name(format)).c_str());
+    return nullptr;
+}
+
+// BMP and ICO have no decoder of libvips' own: ImageMagick reads them, told the format so that it
+// never guesses one from the content. It reads through the descriptor already checked.
+VipsImage* load_with_magick(ImageFormat format, int fd)
+{
+    auto const name = std::string(format_name(format)) + ":/proc/self/fd/" + std::to_string(fd);
     VipsImage* out = nullptr;
-    auto const access = VIPS_ACCESS_SEQUENTIAL;
-    auto const fail_on = VIPS_FAIL_ON_ERROR;
-    int result = -1;
+    if (vips_magickload(name.c_str(), &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0)
+        return nullptr;
+    return out;
+}
+
+} // namespace
+
+char const* source_loader(ImageFormat format)
+{
     switch (format) {
-    case ImageFormat::Png: result = vips_pngload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::Jpeg: result = vips_jpegload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::Gif: result = vips_gifload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::WebP: result = vips_webpload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::Tiff: result = vips_tiffload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::Pnm: result = vips_ppmload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::Hdr: result = vips_radload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::OpenExr: result = vips_openexrload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::Avif: result = vips_heifload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::Bmp:
-    case ImageFormat::Ico:
-    case ImageFormat::Tga:
-    case ImageFormat::Dds:
-    case ImageFormat::Pcx: result = vips_magickload(path, &out, "access", access, "fail_on", fail_on, nullptr); break;
-    case ImageFormat::Farbfeld:
-    case ImageFormat::Qoi:
-        vips_error("decode", "The image format %s is not supported", std::string(format_name(format)).c_str());
-        break;
+    case ImageFormat::Png: return "pngload_source";
+    case ImageFormat::Jpeg: return "jpegload_source";
+    case ImageFormat::Gif: return "gifload_source";
+    case ImageFormat::WebP: return "webpload_source";
+    case ImageFormat::Tiff: return "tiffload_source";
+    case ImageFormat::Avif: return "heifload_source";
+    default: return nullptr;
     }
-    return result == 0 ? out : nullptr;
+}
+
+VipsImage* load_source(ImageFormat format, VipsSource* source)
+{
+    char const* loader = source_loader(format);
+    if (!loader)
+        return unsupported(format);
+    VipsImage* out = nullptr;
+    if (vips_call(loader, source, &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0)
+        return nullptr;
+    return out;
+}
+
+namespace {
+
+VipsImage* load(ImageFormat format, int fd)
+{
+    if (format == ImageFormat::Bmp || format == ImageFormat::Ico)
+        return load_with_magick(format, fd);
+    VipsSource* source = vips_source_new_from_descriptor(fd);
+    if (!source)
+        return nullptr;
+    VipsImage* out = load_source(format, source);
+    g_object_unref(source);
+    return out;
 }
 
 // Brings a loaded image to one of the layouts the application names: up to four bands of 8-bit,
@@ -131,8 +154,9 @@ std::string_view color_space_text(PixelLayout layout)
     }
 }
 
-ImageSource::ImageSource(VipsImagePtr image, ImageFormat format, PixelLayout layout, int pages, int orientation)
-    : m_image(std::move(image))
+ImageSource::ImageSource(FileDescriptor file, VipsImagePtr image, ImageFormat format, PixelLayout layout, int pages, int orientation)
+    : m_file(std::move(file))
+    , m_image(std::move(image))
     , m_format(format)
     , m_width(uint32_t(m_image->Xsize))
     , m_height(uint32_t(m_image->Ysize))
@@ -145,9 +169,8 @@ ImageSource::ImageSource(VipsImagePtr image, ImageFormat format, PixelLayout lay
 Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
 {
     ensure_vips();
-    if (::access(path.c_str(), R_OK) != 0)
-        return error(system_error_text(errno));
-    VipsImagePtr image(load(format, path.c_str()));
+    auto file = TRY(open_regular_file(path));
+    VipsImagePtr image(load(format, file.get()));
     if (!image)
         return error(take_vips_error());
     int const pages = std::max(1, vips_image_get_n_pages(image.get()));
@@ -160,7 +183,7 @@ Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
         std::snprintf(text, sizeof text, "Image of %d x %d pixels exceeds the 512 MiB decoding limit", image->Xsize, image->Ysize);
         return error(text);
     }
-    return ImageSource(std::move(image), format, layout, pages, orientation >= 1 && orientation <= 8 ? orientation : 1);
+    return ImageSource(std::move(file), std::move(image), format, layout, pages, orientation >= 1 && orientation <= 8 ? orientation : 1);
 }
 
 Result<DecodedImage> ImageSource::decode()

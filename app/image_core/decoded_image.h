@@ -3,6 +3,7 @@
 // Decoding of image files into the pixel layouts the application works with: grey, grey + alpha,
 // RGB or RGBA, each with 8-bit, 16-bit or 32-bit float samples.
 
+#include "core/file_descriptor.h"
 #include "core/glib_memory.h"
 #include "core/result.h"
 #include "image_core/image_format.h"
@@ -49,15 +50,17 @@ struct DecodedImage {
 };
 
 // The format named by the file's leading bytes, else by its extension; nothing inside when neither
-// names one. Fails with the I/O error's text when the file cannot be opened or read.
+// names one. Fails with the I/O error's text when the file cannot be opened or read, and when it is
+// not a regular file (a FIFO or device never blocks).
 [[nodiscard]] Result<std::optional<ImageFormat>> detect_format(std::filesystem::path const&);
 
 // An opened image: the header is read and checked against the decoding limit; the pixels are
 // decoded only when asked. Any thread; one thread at a time per object.
 class ImageSource {
 public:
-    // Reads the header with the decoder of `format`. Fails with the I/O error's text, the decoder's
-    // error text (also for formats without a decoder here), or the decoding-limit text.
+    // Reads the header of a regular file with the decoder of `format`, never another one. Fails with
+    // the I/O error's text, the decoder's error text (also for formats without a decoder here), or
+    // the decoding-limit text.
     [[nodiscard]] static Result<ImageSource> open(std::filesystem::path const&, ImageFormat);
 
     [[nodiscard]] ImageFormat format() const { return m_format; }
@@ -75,8 +78,10 @@ public:
     [[nodiscard]] Result<void> verify();
 
 private:
-    ImageSource(VipsImagePtr image, ImageFormat, PixelLayout, int pages, int orientation);
+    ImageSource(FileDescriptor file, VipsImagePtr image, ImageFormat, PixelLayout, int pages, int orientation);
 
+    // Pixels are read through the descriptor that was checked, until the image is gone.
+    FileDescriptor m_file;
     VipsImagePtr m_image;
     ImageFormat m_format;
     uint32_t m_width;
@@ -85,6 +90,13 @@ private:
     int m_pages;
     int m_orientation;
 };
+
+// The libvips loader that reads `format` from a VipsSource; nothing for formats without one.
+[[nodiscard]] char const* source_loader(ImageFormat);
+
+// Reads the header from `source` with the decoder of `format` only; nothing, with libvips' error
+// set, when that fails or the format has no such decoder.
+[[nodiscard]] VipsImage* load_source(ImageFormat, VipsSource*);
 
 // A view of decoded pixels as a libvips image; `image` must outlive it.
 [[nodiscard]] Result<VipsImagePtr> wrap_decoded(DecodedImage const& image);

@@ -5,6 +5,7 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumvexa::image_core {
 namespace {
@@ -91,6 +92,64 @@ TEST(DecodedImage, DetectsTheFormatByContentBeforeTheExtension)
     // Decoding a PNG with the JPEG decoder fails with the decoder's text.
     auto wrong = ImageSource::open(dir / "named.jpg", ImageFormat::Jpeg);
     EXPECT_FALSE(wrong && wrong->decode());
+}
+
+// A 3 × 2 24-bit BMP, bottom row first, rows padded to four bytes.
+std::string bmp_of_3x2()
+{
+    auto const le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    std::string const pixels(2 * 12, '\x40');
+    return "BM" + le(54 + uint32_t(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(3, 4) + le(2, 4) + le(1, 2) + le(24, 2)
+        + le(0, 4) + le(uint32_t(pixels.size()), 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
+}
+
+TEST(DecodedImage, RefusesPathsThatAreNotRegularFilesWithoutBlocking)
+{
+    TempDir const dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
+    for (auto const* name : { "pipe.png", "zero.png" }) {
+        SCOPED_TRACE(name);
+        auto const format = detect_format(dir / name);
+        ASSERT_FALSE(format);
+        EXPECT_EQ(format.error(), "Not a regular file.");
+        auto const source = ImageSource::open(dir / name, ImageFormat::Png);
+        ASSERT_FALSE(source);
+        EXPECT_EQ(source.error(), "Not a regular file.");
+    }
+}
+
+TEST(DecodedImage, RunsOnlyTheDecoderOfTheDetectedSupportedFormat)
+{
+    TempDir const dir;
+    std::string const svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)";
+    // Content that only an untrusted decoder reads never decodes, whatever the name claims.
+    for (auto const* name : { "evil.png", "evil.bmp", "evil.ico", "evil.jpg" }) {
+        SCOPED_TRACE(name);
+        write_text(dir / name, svg);
+        auto const format = detect_format(dir / name);
+        ASSERT_TRUE(format && *format);
+        auto source = ImageSource::open(dir / name, **format);
+        EXPECT_FALSE(source && source->decode());
+    }
+    VipsImage* svg_image = nullptr;
+    EXPECT_NE(vips_svgload_buffer(const_cast<char*>(svg.data()), svg.size(), &svg_image, nullptr), 0);
+    vips_error_clear();
+
+    // BMP, whose decoder comes from ImageMagick, still decodes when the content is BMP.
+    write_text(dir / "real.bmp", bmp_of_3x2());
+    auto const format = detect_format(dir / "real.bmp");
+    ASSERT_TRUE(format && *format == ImageFormat::Bmp);
+    auto source = ImageSource::open(dir / "real.bmp", ImageFormat::Bmp);
+    ASSERT_TRUE(source) << source.error();
+    auto const image = source->decode();
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, 3u);
 }
 
 } // namespace

@@ -15,6 +15,10 @@ void ensure_vips()
             std::abort();
         }
         vips_cache_set_max(0);
+        // Only the decoders the application names may run; ImageMagick is allowed back for BMP and
+        // ICO alone, which the code asks for by name and never lets libvips pick by content.
+        vips_block_untrusted_set(TRUE);
+        vips_operation_block_set("VipsForeignLoadMagickFile", FALSE);
         // Decoding limits are ours; libvips' own warnings about odd files are not for the user.
         g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](gchar const*, GLogLevelFlags, gchar const*, gpointer) { }, nullptr);
     });

@@ -27,8 +27,8 @@ bool replace(VipsImagePtr& image, Step step)
     return true;
 }
 
-// Starts libvips once per process, with its operation cache off: a cached load would answer a
-// file's old pixels after the file changed. Any thread.
+// Starts libvips once per process, with its operation cache off (a cached load would answer a
+// file's old pixels after the file changed) and its untrusted operations blocked. Any thread.
 void ensure_vips();
 
 // Takes and clears libvips' error buffer, trimmed; `fallback` when it was empty.

@@ -5,6 +5,7 @@
 #include "automation/system.h"
 
 #include <cerrno>
+#include <utility>
 #include <unistd.h>
 
 namespace lumvexa::cli {
@@ -66,6 +67,11 @@ std::string write_response(Json const& response)
     return write_json(fallback, Layout::Compact).value();
 }
 
+std::string parse_error_response(std::string const& reason)
+{
+    return write_response({ { "error", error_object(-32700, "Parse error: " + reason) }, { "id", nullptr }, { "jsonrpc", "2.0" } });
+}
+
 } // namespace
 
 McpServer::McpServer(std::string base_dir, RequestExecutor execute)
@@ -79,10 +85,8 @@ std::optional<std::string> McpServer::handle_line(std::string_view line) const
     if (is_valid_utf8(line) && is_blank(line))
         return std::nullopt;
     auto parsed = parse_json(line);
-    if (!parsed) {
-        Json response = { { "error", error_object(-32700, "Parse error: " + parsed.error()) }, { "id", nullptr }, { "jsonrpc", "2.0" } };
-        return write_response(response);
-    }
+    if (!parsed)
+        return parse_error_response(parsed.error());
     Json const& request = parsed.value();
     if (!request.is_object() || !request.contains("id"))
         return std::nullopt; // notifications, batches and other values get no answer
@@ -144,12 +148,17 @@ Expected<Done, std::string> run_mcp_server(int in_fd, int out_fd)
     size_t begin = 0;
     size_t scanned = 0; // no line feed before this offset
     bool at_end = false;
+    bool overlong = false; // the current line passed MAX_MCP_LINE_BYTES; its bytes are dropped
     char buffer[65536];
     while (true) {
         size_t const newline = pending.find('\n', scanned);
         if (newline == std::string::npos && !at_end) {
             pending.erase(0, begin);
             begin = 0;
+            if (pending.size() > MAX_MCP_LINE_BYTES) {
+                overlong = true;
+                pending.clear();
+            }
             scanned = pending.size();
             ssize_t const count = ::read(in_fd, buffer, sizeof buffer);
             if (count < 0) {
@@ -164,9 +173,16 @@ Expected<Done, std::string> run_mcp_server(int in_fd, int out_fd)
                 pending.append(buffer, static_cast<size_t>(count));
             continue;
         }
-        if (newline == std::string::npos && begin == pending.size())
+        if (newline == std::string::npos && begin == pending.size() && !overlong)
             return Done {};
         size_t const end = newline == std::string::npos ? pending.size() : newline;
+        if (std::exchange(overlong, false) || end - begin > MAX_MCP_LINE_BYTES) {
+            auto response = parse_error_response("line longer than " + std::to_string(MAX_MCP_LINE_BYTES) + " bytes");
+            response.push_back('\n');
+            TRY(write_all(out_fd, response));
+            begin = scanned = newline == std::string::npos ? pending.size() : newline + 1;
+            continue;
+        }
         std::string_view line(pending.data() + begin, end - begin);
         if (newline != std::string::npos && line.ends_with('\r'))
             line.remove_suffix(1);

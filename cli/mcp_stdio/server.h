@@ -24,6 +24,9 @@ private:
     RequestExecutor m_execute;
 };
 
+// Longer lines are answered with a parse error without being kept in memory.
+inline constexpr size_t MAX_MCP_LINE_BYTES = size_t(64) << 20;
+
 // Serves lines from `in_fd` until its end, answering on `out_fd`; relative paths resolve against
 // the working directory at start. Fails on a read or write error or on a line that is not UTF-8.
 Expected<Done, std::string> run_mcp_server(int in_fd, int out_fd);

@@ -244,6 +244,20 @@ TEST(McpProgram, Framing)
     EXPECT_EQ(empty.out, "");
 }
 
+TEST(McpProgram, AnOverlongLineIsAParseErrorAndTheNextLineIsServed)
+{
+    TempDir dir;
+    std::vector<std::string> const env { "LUMVEXA_CACHE_DIR=" + (dir / "cache").string(), std::string("LUMVEXA_APP_BIN=") + LUMVEXA_STAND_IN_BIN };
+    // Valid JSON, but one byte over the cap.
+    std::string const head = R"({"id":1,"method":"ping","pad":")";
+    std::string input = head + std::string(MAX_MCP_LINE_BYTES - head.size() - 1, 'x') + "\"}\n";
+    input += R"({"id":2,"method":"ping"})" "\n";
+    auto const served = run_process({ LUMVEXA_CLI_BIN, "mcp" }, input, env);
+    EXPECT_EQ(served.status, 0);
+    EXPECT_EQ(served.out, "{\"error\":{\"code\":-32700,\"message\":\"Parse error: line longer than 67108864 bytes\"},\"id\":null,\"jsonrpc\":\"2.0\"}\n"
+                          "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
 TEST(McpProgram, ToolCallsKeepTheChannelClean)
 {
     TempDir dir;

@@ -163,10 +163,10 @@ std::optional<PersistedAgentSettings> read_agent_settings(std::string_view bytes
 
 std::string render_agent_settings(PersistedAgentSettings const& settings)
 {
-    auto const nullable_json = [](auto const& value) { return value ? OrderedJson(*value) : OrderedJson(nullptr); };
-    OrderedJson agents = OrderedJson::array();
+    auto const nullable_json = [](auto const& value) { return value ? Json(*value) : Json(nullptr); };
+    Json agents = Json::array();
     for (auto const& agent : settings.paired_agents) {
-        OrderedJson item = OrderedJson::object();
+        Json item = Json::object();
         item["id"] = agent.id;
         item["name"] = agent.name;
         item["token_hash"] = agent.token_hash;
@@ -174,14 +174,14 @@ std::string render_agent_settings(PersistedAgentSettings const& settings)
         item["last_used_at"] = nullable_json(agent.last_used_at);
         agents.push_back(std::move(item));
     }
-    OrderedJson directories = OrderedJson::array();
+    Json directories = Json::array();
     for (auto const& directory : settings.authorized_directories) {
-        OrderedJson item = OrderedJson::object();
+        Json item = Json::object();
         item["path"] = directory.path;
         item["bookmark"] = nullable_json(directory.bookmark);
         directories.push_back(std::move(item));
     }
-    OrderedJson file = OrderedJson::object();
+    Json file = Json::object();
     file["enabled"] = settings.enabled;
     file["paired_agents"] = std::move(agents);
     file["authorized_directories"] = std::move(directories);
@@ -193,14 +193,15 @@ Result<void> save_agent_settings(PersistedAgentSettings const& settings)
     auto const path = app_data_path(AGENT_SETTINGS_FILE);
     if (!path)
         return error("Unable to resolve Lumvexa application data directory.");
-    return write_file_atomic(*path, render_agent_settings(settings));
+    return replace_json_file(*path, render_agent_settings(settings), AGENT_SETTINGS_MAX_BYTES,
+        [](std::string_view old) { return read_agent_settings(old).has_value(); });
 }
 
 std::shared_ptr<AgentIntegrationController> load_agent_settings()
 {
     PersistedAgentSettings settings;
     if (auto const path = app_data_path(AGENT_SETTINGS_FILE)) {
-        if (auto const bytes = read_file(*path)) {
+        if (auto const bytes = read_data_file(*path, AGENT_SETTINGS_MAX_BYTES)) {
             if (auto read = read_agent_settings(*bytes))
                 settings = std::move(*read);
         }

@@ -41,6 +41,8 @@ struct PersistedAgentSettings {
 };
 
 inline constexpr std::string_view AGENT_SETTINGS_FILE = "agent-integration.json";
+// Far above any real settings; a larger file counts as unusable.
+inline constexpr size_t AGENT_SETTINGS_MAX_BYTES = size_t(1) << 20;
 inline constexpr std::string_view AGENT_ENDPOINT = "http://127.0.0.1:47831/mcp";
 
 // Reads the file's bytes strictly: one object, then only JSON white space; unknown keys skipped;

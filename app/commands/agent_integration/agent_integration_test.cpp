@@ -7,6 +7,7 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <openssl/evp.h>
 
 namespace lumvexa {
@@ -103,6 +104,19 @@ TEST_F(AgentIntegration, AnUnusableFileGivesTheDefaultsAndStaysUntouched)
         EXPECT_EQ(read_text(settings_file()), content);
     }
     ASSERT_TRUE(read_agent_settings(R"({"paired_agents":[)" + agent + "]}"));
+}
+
+TEST_F(AgentIntegration, AFileThatIsNoRegularFileGivesTheDefaultsWithoutBlocking)
+{
+    fs::create_directories(settings_file().parent_path());
+    ASSERT_EQ(::mkfifo(settings_file().c_str(), 0600), 0);
+    load();
+    EXPECT_EQ((*call("get_agent_integration_status"))["enabled"], false);
+    // A save keeps the FIFO aside instead of silently replacing it.
+    auto const dir = fs::canonical(m_files.path());
+    ASSERT_TRUE(call("authorize_agent_directory", { { "path", dir.string() } }));
+    EXPECT_TRUE(fs::is_fifo(fs::path(settings_file()).concat(".bad")));
+    EXPECT_TRUE(fs::is_regular_file(settings_file()));
 }
 
 TEST_F(AgentIntegration, EnablingAndPairingAreRefusedWithoutAnEndpoint)

@@ -25,7 +25,7 @@ TEST(AutomationGolden, RequestFilesReadAndWriteBackInTheirOrder)
         ASSERT_TRUE(request) << request.error();
         std::string compact;
         serialize_automation_request(*request, compact);
-        EXPECT_EQ(compact, OrderedJson::parse(read_text(path)).dump());
+        EXPECT_EQ(compact, Json::parse(read_text(path)).dump());
     }
 }
 

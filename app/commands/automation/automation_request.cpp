@@ -505,7 +505,7 @@ Result<AutomationRequest> parse_automation_request(std::filesystem::path const& 
 
 void serialize_automation_request(AutomationRequest const& request, std::string& out)
 {
-    out += request_to_json<OrderedJson>(request).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    out += request_to_json<Json>(request).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Json automation_request_json(AutomationRequest const& request)

@@ -3,8 +3,10 @@
 #include "command_interface/command.h"
 #include "core/files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 namespace lumvexa {
 
@@ -106,19 +108,19 @@ Result<AutomationResult> read_automation_result(Json const& value)
 
 std::string render_automation_ack(AutomationResult const& result)
 {
-    auto const optional = [](std::optional<std::string> const& text) { return text ? OrderedJson(*text) : OrderedJson(nullptr); };
-    OrderedJson ack = OrderedJson::object();
+    auto const optional = [](std::optional<std::string> const& text) { return text ? Json(*text) : Json(nullptr); };
+    Json ack = Json::object();
     ack["ok"] = result.ok;
     ack["command"] = result.command;
     ack["workspace"] = optional(result.workspace);
     ack["message"] = result.message;
     ack["artifacts"] = result.artifacts;
-    // Json keeps object keys in byte order; the ordered copy keeps that order when written.
-    ack["metrics"] = OrderedJson::parse(result.metrics.dump(-1, ' ', false, Json::error_handler_t::replace));
+    // The metrics are a map: written with their keys in byte order.
+    ack["metrics"] = with_sorted_keys(result.metrics);
     ack["warnings"] = result.warnings;
     ack["error_code"] = optional(result.error_code);
     ack["path"] = optional(result.path);
-    return ack.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
+    return ack.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
 Result<void> write_automation_ack(std::filesystem::path const& ack_path, AutomationResult const& result)

@@ -74,7 +74,7 @@ void log_profile_summary(uint64_t job_id, std::string const& pair_key, ComparePr
         flag(p.decoded_cache_hit_a), flag(p.decoded_cache_hit_b), flag(p.normalized_cache_hit), flag(p.metrics_cache_hit));
 }
 
-std::optional<uint32_t> as_u32(OrderedJson const& value)
+std::optional<uint32_t> as_u32(Json const& value)
 {
     if (!value.is_number_integer())
         return std::nullopt;
@@ -86,9 +86,9 @@ std::optional<uint32_t> as_u32(OrderedJson const& value)
 
 } // namespace
 
-OrderedJson to_json(CompareResult const& r)
+Json to_json(CompareResult const& r)
 {
-    OrderedJson json;
+    Json json;
     json["similarity"] = r.similarity;
     json["rms"] = r.rms;
     json["width_a"] = r.width_a;
@@ -100,9 +100,9 @@ OrderedJson to_json(CompareResult const& r)
     return json;
 }
 
-OrderedJson to_json(PreparedComparePair const& pair)
+Json to_json(PreparedComparePair const& pair)
 {
-    OrderedJson profile;
+    Json profile;
     profile["decoded_cache_hit_a"] = pair.profile.decoded_cache_hit_a;
     profile["decoded_cache_hit_b"] = pair.profile.decoded_cache_hit_b;
     profile["normalized_cache_hit"] = pair.profile.normalized_cache_hit;
@@ -111,7 +111,7 @@ OrderedJson to_json(PreparedComparePair const& pair)
     profile["normalize_ms"] = pair.profile.normalize_ms;
     profile["rms_ms"] = pair.profile.rms_ms;
     profile["total_ms"] = pair.profile.total_ms;
-    OrderedJson json;
+    Json json;
     json["job_id"] = pair.job_id;
     json["pair_key"] = pair.pair_key;
     json["metrics"] = to_json(pair.metrics);
@@ -182,7 +182,7 @@ fs::path metrics_cache_path(std::string const& metrics_key)
 
 std::optional<CompareResult> read_cached_metrics(std::string_view text, std::string const& signature_a, std::string const& signature_b)
 {
-    auto const json = OrderedJson::parse(text, nullptr, false);
+    auto const json = Json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;
     auto const string_at = [&](char const* key) -> std::optional<std::string> {
@@ -216,13 +216,13 @@ std::optional<CompareResult> read_cached_metrics(std::string_view text, std::str
 
 std::string serialize_cached_metrics(std::string const& signature_a, std::string const& signature_b, CompareResult const& metrics, uint64_t created_at_ms)
 {
-    OrderedJson json;
+    Json json;
     json["version"] = COMPARE_ALGORITHM;
     json["signature_a"] = signature_a;
     json["signature_b"] = signature_b;
     json["metrics"] = to_json(metrics);
     json["created_at_ms"] = created_at_ms;
-    return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 bool compare_profile_enabled()
@@ -259,7 +259,7 @@ Result<PreparedComparePair> run_compare_job(CompareEngine& engine, fs::path cons
     fs::path const metrics_file = metrics_cache_path(image_core::compute_cache_key({ "metrics", signature_a, signature_b, COMPARE_ALGORITHM }));
     CompareProfile& profile = answer.profile;
 
-    if (auto const text = read_file(metrics_file)) {
+    if (auto const text = read_regular_file(metrics_file, METRICS_FILE_MAX_BYTES)) {
         if (auto const cached = read_cached_metrics(*text, signature_a, signature_b)) {
             answer.metrics = *cached;
             profile.metrics_cache_hit = true;

@@ -22,6 +22,8 @@ inline constexpr char const* COMPARE_ALGORITHM = "rms-fir-bilinear-v1";
 inline constexpr char const* COMPARE_CANCELLED = "cancelled";
 inline constexpr char const* IMAGES_CANNOT_BE_NORMALIZED = "Images cannot be normalized";
 inline constexpr uint32_t COMPARE_MAX_SIDE = 1600;
+// Far above any real metrics record; a larger file counts as no cache.
+inline constexpr size_t METRICS_FILE_MAX_BYTES = size_t(64) << 10;
 
 struct CompareResult {
     double similarity { 0 };
@@ -52,8 +54,8 @@ struct PreparedComparePair {
     CompareProfile profile;
 };
 
-[[nodiscard]] OrderedJson to_json(CompareResult const&);
-[[nodiscard]] OrderedJson to_json(PreparedComparePair const&);
+[[nodiscard]] Json to_json(CompareResult const&);
+[[nodiscard]] Json to_json(PreparedComparePair const&);
 
 struct Size {
     uint32_t width { 0 };

@@ -45,8 +45,8 @@ Result<Json> get_history(CommandCall const&)
 // no folder any more. Legacy file names are carried into the positions first.
 Result<Json> add_history(CommandCall const& call)
 {
-    auto const folder = call.args.required<std::string>("folder");
     auto const category_text = call.args.required<std::string>("category");
+    auto const folder = call.args.required<std::string>("folder");
     return history_lock().locked([&]() -> Result<Json> {
         auto history = load_history_store();
         auto positions = load_folder_positions();
@@ -89,8 +89,8 @@ Result<Json> clear_history(CommandCall const& call)
 
 Result<Json> get_folder_position(CommandCall const& call)
 {
-    auto const folder = call.args.required<std::string>("folder");
     auto const category_text = call.args.required<std::string>("category");
+    auto const folder = call.args.required<std::string>("folder");
     return history_lock().locked([&]() -> Result<Json> {
         auto const history = load_history_store();
         auto positions = load_folder_positions();

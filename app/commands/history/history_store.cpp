@@ -56,7 +56,7 @@ Store load_store(std::string_view name, Result<Store> (*parse)(std::string_view)
     auto const path = app_data_path(name);
     if (!path)
         return {};
-    auto text = read_file(*path);
+    auto const text = read_data_file(*path, HISTORY_FILE_MAX_BYTES);
     if (!text)
         return {};
     auto store = parse(*text);
@@ -67,7 +67,7 @@ template<typename Store>
 Result<void> save_store(std::string_view name, std::string const& text, Result<Store> (*parse)(std::string_view))
 {
     auto const path = TRY(data_file_path(name));
-    return replace_json_file(path, text, [parse](std::string_view old) { return parse(old).has_value(); });
+    return replace_json_file(path, text, HISTORY_FILE_MAX_BYTES, [parse](std::string_view old) { return parse(old).has_value(); });
 }
 
 } // namespace
@@ -125,11 +125,11 @@ Result<FolderPositionStore> parse_folder_positions(std::string_view text)
 
 std::string format_history_store(HistoryStore const& store)
 {
-    OrderedJson file = OrderedJson::object();
+    Json file = Json::object();
     for (size_t i = 0; i < CATEGORY_COUNT; ++i) {
-        OrderedJson list = OrderedJson::array();
+        Json list = Json::array();
         for (auto const& entry : store.lists[i])
-            list.push_back(OrderedJson { { "folder", entry.folder } });
+            list.push_back(Json { { "folder", entry.folder } });
         file[HISTORY_KEYS[i]] = std::move(list);
     }
     return format_json_file(file);
@@ -137,9 +137,9 @@ std::string format_history_store(HistoryStore const& store)
 
 std::string format_folder_positions(FolderPositionStore const& store)
 {
-    OrderedJson file = OrderedJson::object();
+    Json file = Json::object();
     for (size_t i = 0; i < CATEGORY_COUNT; ++i) {
-        OrderedJson map = OrderedJson::object();
+        Json map = Json::object();
         for (auto const& [folder, file_name] : store.maps[i])
             map[folder] = file_name;
         file[POSITION_KEYS[i]] = std::move(map);

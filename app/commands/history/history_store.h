@@ -27,6 +27,8 @@ inline constexpr size_t CATEGORY_COUNT = 3;
 
 inline constexpr std::string_view HISTORY_FILE_NAME = "history.json";
 inline constexpr std::string_view FOLDER_POSITIONS_FILE_NAME = "folder_positions.json";
+// Far above any real store; a larger file counts as damaged.
+inline constexpr size_t HISTORY_FILE_MAX_BYTES = size_t(16) << 20;
 inline constexpr std::string_view HISTORY_KEYS[CATEGORY_COUNT] = { "single_folder_history", "compare_a_history", "compare_b_history" };
 inline constexpr std::string_view POSITION_KEYS[CATEGORY_COUNT] = { "single_positions", "compare_a_positions", "compare_b_positions" };
 inline constexpr size_t HISTORY_LIMIT = 100;

@@ -4,6 +4,7 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumvexa {
 namespace {
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(History, NothingStoredAnswersEmptyAndCreatesNothing)
 {
-    EXPECT_EQ(answer(call_command("get_history")), R"({"compare_a_history":[],"compare_b_history":[],"single_folder_history":[]})");
+    EXPECT_EQ(answer(call_command("get_history")), R"({"single_folder_history":[],"compare_a_history":[],"compare_b_history":[]})");
     EXPECT_EQ(position("single", "/x"), "null");
     EXPECT_FALSE(fs::exists(m_dir / "lumvexa"));
 }
@@ -198,6 +199,19 @@ TEST_F(History, LenientAndRefusedFiles)
         write_text(m_positions, c.positions);
         EXPECT_EQ(position("single", "/a"), c.single) << c.positions;
     }
+}
+
+TEST_F(History, AFifoInPlaceOfAFileNeverBlocks)
+{
+    fs::create_directories(m_history.parent_path());
+    ASSERT_EQ(::mkfifo(m_history.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(m_positions.c_str(), 0600), 0);
+    EXPECT_EQ(position("single", "/a"), "null");
+    ASSERT_EQ(add("single", folder("a")), "null");
+    ASSERT_EQ(set_position("single", "/a", "x.png"), "null");
+    EXPECT_EQ(position("single", "/a"), "\"x.png\"");
+    EXPECT_TRUE(fs::is_fifo(m_dir / "lumvexa/history.json.bad"));
+    EXPECT_TRUE(fs::is_fifo(m_dir / "lumvexa/folder_positions.json.bad"));
 }
 
 TEST_F(History, UnusableFilesAreKeptAsBadAndFailedSavesAreReported)

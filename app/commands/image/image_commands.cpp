@@ -3,6 +3,7 @@
 #include "commands/image/save_image_transform.h"
 #include "commands/image/thumbnail.h"
 #include "commands/scanner/file_signature.h"
+#include "commands/scanner/image_file.h"
 #include "commands/security_scope/security_scope.h"
 #include "core/base64.h"
 #include "core/files.h"
@@ -31,6 +32,8 @@ Result<ThumbnailRequest> thumbnail_request(CommandCall const& call)
     struct stat info;
     if (::stat(request.path.c_str(), &info) != 0)
         return error("File not found");
+    if (!is_supported_image_file(request.path))
+        return error("Unsupported image file");
     return request;
 }
 

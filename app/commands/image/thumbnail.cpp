@@ -9,8 +9,10 @@
 #include "image_core/vips_handle.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 
 namespace lumvexa {
 
@@ -41,7 +43,21 @@ ThumbnailImage centre_square(uint8_t const* rgb, uint32_t width, uint32_t height
 Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size)
 {
     image_core::ensure_vips();
-    VipsImagePtr header(vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    auto const file = TRY(open_regular_file(path));
+    std::array<uint8_t, image_core::SIGNATURE_BYTES> head {};
+    ssize_t const count = ::pread(file.get(), head.data(), head.size(), 0);
+    auto const format = image_core::format_from_signature(std::span(head.data(), size_t(std::max<ssize_t>(count, 0))));
+    char const* loader = format ? image_core::source_loader(*format) : nullptr;
+    if (!loader)
+        return error("thumbnail: no fast decoder for this file");
+    std::unique_ptr<VipsSource, decltype(&g_object_unref)> source(vips_source_new_from_descriptor(file.get()), &g_object_unref);
+    if (!source)
+        return error(take_vips_error());
+    // libvips thumbnails with the loader it finds itself: it must be the one of the detected format.
+    char const* found = vips_foreign_find_load_source(source.get());
+    if (!found || std::string_view(vips_nickname_find(g_type_from_name(found))) != loader)
+        return error(take_vips_error("thumbnail: the content does not match its format"));
+    VipsImagePtr header(image_core::load_source(*format, source.get()));
     if (!header)
         return error(take_vips_error("cannot open " + path.string()));
     uint64_t const width = uint64_t(header->Xsize);
@@ -57,7 +73,7 @@ Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size
     double const short_side = double(std::min(width, height));
     int const box = int(std::clamp(std::ceil(double(size) * long_side / short_side), 1.0, double(VIPS_MAX_COORD)));
     VipsImage* made = nullptr;
-    if (vips_thumbnail(path.c_str(), &made, box, "height", box, "size", VIPS_SIZE_DOWN, nullptr) != 0)
+    if (vips_thumbnail_source(source.get(), &made, box, "height", box, "size", VIPS_SIZE_DOWN, nullptr) != 0)
         return error(take_vips_error("thumbnail failed"));
     VipsImagePtr image(made);
 

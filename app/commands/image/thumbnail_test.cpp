@@ -8,6 +8,7 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumvexa {
 namespace {
@@ -100,6 +101,24 @@ TEST_F(ThumbnailTest, DataUrlsAndErrors)
         EXPECT_TRUE(run_command(command, { { "path", (dir / "a.gif").string() }, { "size", 1024 } }));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "thumbs" / "none"));
+}
+
+TEST_F(ThumbnailTest, NeverThumbnailsWhatIsNotASupportedImage)
+{
+    std::string const svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)";
+    write_text(dir / "evil.png", svg);
+    write_image(dir / "real.png", 8, 8, 3, pattern);
+    std::filesystem::copy_file(dir / "real.png", dir / "notes.txt");
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    for (auto const* command : { "get_thumbnail_path", "get_thumbnail_data_url" }) {
+        SCOPED_TRACE(command);
+        EXPECT_FALSE(run_command(command, { { "path", (dir / "evil.png").string() }, { "size", 16 } }));
+        for (auto const* name : { "notes.txt", "pipe.png" })
+            EXPECT_EQ(run_command(command, { { "path", (dir / name).string() }, { "size", 16 } }).error(), "Unsupported image file");
+    }
+    EXPECT_FALSE(create_fast_thumbnail(dir / "evil.png", 16));
+    EXPECT_FALSE(create_fast_thumbnail(dir / "pipe.png", 16));
+    EXPECT_FALSE(create_fallback_thumbnail(dir / "pipe.png", 16));
 }
 
 } // namespace

@@ -43,11 +43,11 @@ std::optional<ImageInfo> read_image_info(fs::path const& path)
     return info;
 }
 
-OrderedJson build_image_metadata(ImageInfo info)
+Json build_image_metadata(ImageInfo info)
 {
     fs::path const path(info.path);
     auto const probe = probe_image_file(path);
-    OrderedJson record;
+    Json record;
     record["path"] = info.path;
     record["filename"] = std::move(info.filename);
     record["file_size"] = info.file_size;
@@ -61,7 +61,7 @@ OrderedJson build_image_metadata(ImageInfo info)
         record["content_signature"] = build_file_signature(info.path, *probe);
         record["is_symlink"] = probe->is_symlink;
         auto const target = probe->is_symlink ? canonical_link_target(path) : std::nullopt;
-        record["symlink_target_path"] = target ? OrderedJson(*target) : OrderedJson(nullptr);
+        record["symlink_target_path"] = target ? Json(*target) : Json(nullptr);
     } else {
         record["modified_unix_nanos"] = "0";
         record["content_signature"] = info.path;

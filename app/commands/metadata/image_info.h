@@ -31,6 +31,6 @@ struct ImageInfo {
 [[nodiscard]] std::optional<ImageInfo> read_image_info(fs::path const& path);
 
 // The ImageMetadata record of `info`, with identity fields from probing its path afresh.
-[[nodiscard]] OrderedJson build_image_metadata(ImageInfo info);
+[[nodiscard]] Json build_image_metadata(ImageInfo info);
 
 } // namespace lumvexa

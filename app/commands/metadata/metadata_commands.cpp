@@ -29,14 +29,14 @@ Result<Json> get_file_identity(CommandCall const& call)
     if (!probe)
         return error("Unsupported image file");
     auto const target = probe->is_symlink ? canonical_link_target(path) : std::nullopt;
-    OrderedJson identity;
+    Json identity;
     identity["path"] = path_text;
     identity["file_size"] = uint64_t(probe->metadata.st_size);
     identity["modified"] = format_time_label(probe->metadata.st_mtim);
     identity["modified_unix_nanos"] = unix_nanos_text(probe->metadata.st_mtim);
     identity["content_signature"] = build_file_signature(path_text, *probe);
     identity["is_symlink"] = probe->is_symlink;
-    identity["symlink_target_path"] = target ? OrderedJson(*target) : OrderedJson(nullptr);
+    identity["symlink_target_path"] = target ? Json(*target) : Json(nullptr);
     return Json(identity);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "image_core/decoded_image.h"
 #include "image_core/vips_handle.h"
 
 #include <atomic>
@@ -54,8 +55,12 @@ uint64_t unique_nanos()
 Result<RgbaImage> decode_clipboard_image(std::string_view bytes)
 {
     ensure_vips();
-    // new_from_buffer borrows the bytes; they outlive every use below.
-    VipsImagePtr image(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    auto const format = image_core::format_from_signature(std::span(reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size()));
+    if (!format || !image_core::source_loader(*format))
+        return error(std::string(DECODE_FAILED) + "unknown image format");
+    // The source borrows the bytes; they outlive every use below.
+    std::unique_ptr<VipsSource, decltype(&g_object_unref)> source(vips_source_new_from_memory(bytes.data(), bytes.size()), &g_object_unref);
+    VipsImagePtr image(source ? image_core::load_source(*format, source.get()) : nullptr);
     if (!image)
         return error(DECODE_FAILED + take_vips_error("unknown image format"));
     auto const width = static_cast<uint32_t>(vips_image_get_width(image.get()));

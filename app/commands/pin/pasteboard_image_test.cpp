@@ -53,9 +53,13 @@ TEST(PasteboardImage, DecodesAnyFormatIntoRgba)
         EXPECT_EQ(decoded->pixels[3], bands == 2 ? 0 : 255);
     }
 
-    auto const garbage = decode_clipboard_image("definitely not an image");
-    ASSERT_FALSE(garbage);
-    EXPECT_TRUE(garbage.error().starts_with("Failed to decode clipboard image: ")) << garbage.error();
+    // Content that only an untrusted decoder reads (SVG, PPM) is refused like garbage.
+    for (auto const& bytes : { std::string("definitely not an image"), std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"),
+             std::string("P6\n1 1\n255\n\x01\x02\x03") }) {
+        auto const refused = decode_clipboard_image(bytes);
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().starts_with("Failed to decode clipboard image: ")) << refused.error();
+    }
 
     auto const huge = decode_clipboard_image(encode(".png", 16385, 1, 1));
     ASSERT_FALSE(huge);

@@ -48,7 +48,9 @@ Result<Json> delete_pin_session_command(CommandCall const& call)
 
 Result<Json> save_pin_snapshot_command(CommandCall const& call)
 {
-    return Json(TRY(save_pin_snapshot(call.args.required<std::string>("pinId"), call.args.required<std::string>("dataUrl"))));
+    auto const pin_id = call.args.required<std::string>("pinId");
+    auto const data_url = call.args.required<std::string>("dataUrl");
+    return Json(TRY(save_pin_snapshot(pin_id, data_url)));
 }
 
 Result<Json> delete_pin_snapshot_command(CommandCall const& call)
@@ -64,7 +66,9 @@ Result<Json> configure_pin_content_window_command(CommandCall const& call)
 
 Result<Json> set_pin_window_opacity_command(CommandCall const& call)
 {
-    return answer(set_pin_window_opacity(call.app, call.args.required<std::string>("pinId"), call.args.required<double>("opacity")));
+    auto const pin_id = call.args.required<std::string>("pinId");
+    auto const opacity = call.args.required<double>("opacity");
+    return answer(set_pin_window_opacity(call.app, pin_id, opacity));
 }
 
 Result<Json> prepare_pin_window_close_command(CommandCall const& call)
@@ -93,7 +97,9 @@ Result<Json> update_pin_controls_layout(CommandCall const& call)
 
 Result<Json> start_pin_controls_monitor_command(CommandCall const& call)
 {
-    return answer(start_pin_controls_monitor(call.app, call.args.required<std::string>("pinId"), call.args.required<uint64_t>("contentHideDelayMs")));
+    auto const pin_id = call.args.required<std::string>("pinId");
+    auto const delay = call.args.required<uint64_t>("contentHideDelayMs");
+    return answer(start_pin_controls_monitor(call.app, pin_id, delay));
 }
 
 Result<Json> stop_pin_controls_monitor_command(CommandCall const& call)
@@ -104,14 +110,20 @@ Result<Json> stop_pin_controls_monitor_command(CommandCall const& call)
 Result<Json> set_pin_interaction_state_command(CommandCall const& call)
 {
     auto const& args = call.args;
-    return answer(set_pin_interaction_state(call.app, args.required<std::string>("pinId"), args.required<std::string>("interactionMode"),
-        args.required<bool>("canPan"), args.required<bool>("isImagePanning")));
+    auto const pin_id = args.required<std::string>("pinId");
+    auto const mode = args.required<std::string>("interactionMode");
+    bool const can_pan = args.required<bool>("canPan");
+    bool const panning = args.required<bool>("isImagePanning");
+    return answer(set_pin_interaction_state(call.app, pin_id, mode, can_pan, panning));
 }
 
 Result<Json> set_pin_controls_enabled_command(CommandCall const& call)
 {
     auto const& args = call.args;
-    return answer(set_pin_controls_enabled(call.app, args.required<std::string>("pinId"), args.required<bool>("enabled"), args.required<uint64_t>("contentHideDelayMs")));
+    auto const pin_id = args.required<std::string>("pinId");
+    bool const enabled = args.required<bool>("enabled");
+    auto const delay = args.required<uint64_t>("contentHideDelayMs");
+    return answer(set_pin_controls_enabled(call.app, pin_id, enabled, delay));
 }
 
 Result<Json> start_pin_content_drag_command(CommandCall const& call)

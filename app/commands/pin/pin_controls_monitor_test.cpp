@@ -149,7 +149,7 @@ TEST_F(PinWatchTest, ImagePanReportsDeltasAndItsEnd)
     event_texts();
     tick({ 230, 200 }, true);
     auto events = event_texts();
-    EXPECT_NE(std::find(events.begin(), events.end(), R"(pin:pan-delta {"dx":30.0,"dy":0.0,"pinId":"p"})"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), R"(pin:pan-delta {"pinId":"p","dx":30.0,"dy":0.0})"), events.end());
     tick({ 600, 200 }, false); // released outside the pin
     events = event_texts();
     EXPECT_EQ(std::count(events.begin(), events.end(), R"(pin:image-pan-ended {"pinId":"p"})"), 1);

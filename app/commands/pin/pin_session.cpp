@@ -93,9 +93,9 @@ fs::path pin_session_path(std::string_view pin_id)
     return cache_folder("pin-sessions") / (sanitize_pin_id(pin_id) + ".json");
 }
 
-OrderedJson pin_session_json(PinSession const& session)
+Json pin_session_json(PinSession const& session)
 {
-    return OrderedJson {
+    return Json {
         { "pinId", session.pin_id },
         { "snapshotPath", session.snapshot_path },
         { "sourceKind", session.source_kind },
@@ -167,7 +167,8 @@ Result<std::optional<PinSession>> read_pin_session(std::string_view pin_id)
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return std::optional<PinSession> {};
-    auto const text = TRY(read_file(path));
+    // A session record is a few hundred bytes; a FIFO or a huge file there is refused.
+    auto const text = TRY(read_regular_file(path, size_t(1) << 20));
     return std::optional(TRY(parse_pin_session(text)));
 }
 

@@ -42,7 +42,7 @@ struct PinSession {
 [[nodiscard]] fs::path pin_session_path(std::string_view pin_id);
 
 // The record as the session file and the interface see it: its fourteen keys in order.
-[[nodiscard]] OrderedJson pin_session_json(PinSession const&);
+[[nodiscard]] Json pin_session_json(PinSession const&);
 
 // The file's text: pretty-printed, two-space indent, no final line break.
 [[nodiscard]] std::string format_pin_session(PinSession const&);

@@ -3,6 +3,7 @@
 #include "core/base64.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_file.h"
 #include "core/path_text.h"
 #include "core/text.h"
 
@@ -44,10 +45,10 @@ SecurityScopeStore load_security_scope_store()
     auto const file = app_data_path(SECURITY_SCOPE_STORE_FILE);
     if (!file)
         return {};
-    auto text = read_file(*file);
+    auto const text = read_data_file(*file, SECURITY_SCOPE_STORE_MAX_BYTES);
     if (!text)
         return {};
-    return parse_security_scope_store(*text);
+    return parse_security_scope_store(*text).value_or(SecurityScopeStore {});
 }
 
 bool path_exists(std::string const& path)
@@ -58,7 +59,7 @@ bool path_exists(std::string const& path)
 
 } // namespace
 
-SecurityScopeStore parse_security_scope_store(std::string_view text)
+std::optional<SecurityScopeStore> parse_security_scope_store(std::string_view text)
 {
     // A second "bookmarks" member makes the file unusable, like any other malformed content.
     int bookmarks_members = 0;
@@ -69,14 +70,14 @@ SecurityScopeStore parse_security_scope_store(std::string_view text)
     };
     Json const document = Json::parse(text, count_members, false);
     if (document.is_discarded() || !document.is_object() || bookmarks_members != 1)
-        return {};
+        return std::nullopt;
     auto const bookmarks = document.find("bookmarks");
     if (bookmarks == document.end() || !bookmarks->is_object())
-        return {};
+        return std::nullopt;
     SecurityScopeStore store;
     for (auto const& [key, value] : bookmarks->items()) {
         if (!value.is_string())
-            return {};
+            return std::nullopt;
         store.bookmarks[key] = value.get<std::string>();
     }
     return store;
@@ -112,7 +113,8 @@ Result<void> record_security_scoped_bookmark(fs::path const& path)
         auto store = load_security_scope_store();
         store.bookmarks[key] = bookmark;
         if (auto const file = app_data_path(SECURITY_SCOPE_STORE_FILE))
-            TRY(write_file_atomic(*file, serialize_security_scope_store(store)));
+            TRY(replace_json_file(*file, serialize_security_scope_store(store), SECURITY_SCOPE_STORE_MAX_BYTES,
+                [](std::string_view old) { return parse_security_scope_store(old).has_value(); }));
     }
     return start_security_scoped_access(key);
 }

@@ -18,14 +18,16 @@ namespace lumvexa {
 namespace fs = std::filesystem;
 
 inline constexpr char const* SECURITY_SCOPE_STORE_FILE = "security-scoped-bookmarks.json";
+// Far above any real store; a larger file counts as damaged.
+inline constexpr size_t SECURITY_SCOPE_STORE_MAX_BYTES = size_t(16) << 20;
 
 // Key text -> Base64 bookmark, in byte order of the keys.
 struct SecurityScopeStore {
     std::map<std::string, std::string> bookmarks;
 };
 
-// The store file's content as read: tolerant, anything unusable reads as an empty store.
-[[nodiscard]] SecurityScopeStore parse_security_scope_store(std::string_view text);
+// The store file's content as read; nothing when it is unusable (the store then counts as empty).
+[[nodiscard]] std::optional<SecurityScopeStore> parse_security_scope_store(std::string_view text);
 // The file form: pretty-printed with two spaces, keys in byte order, no newline at the end.
 [[nodiscard]] std::string serialize_security_scope_store(SecurityScopeStore const&);
 

@@ -5,6 +5,7 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumvexa {
 namespace {
@@ -31,7 +32,7 @@ TEST(SecurityScope, StoreFileFormat)
     store.bookmarks["/Z"] = "Wg==";
     EXPECT_EQ(serialize_security_scope_store(store),
         "{\n  \"bookmarks\": {\n    \"/Z\": \"Wg==\",\n    \"/a/\xc3\xa9\": \"YQ==\",\n    \"/b\": \"Lw==\"\n  }\n}");
-    EXPECT_EQ(parse_security_scope_store(serialize_security_scope_store(store)).bookmarks, store.bookmarks);
+    EXPECT_EQ(parse_security_scope_store(serialize_security_scope_store(store)).value().bookmarks, store.bookmarks);
 }
 
 TEST(SecurityScope, TolerantReading)
@@ -56,7 +57,7 @@ TEST(SecurityScope, TolerantReading)
     };
     for (auto const& [text, entries] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(parse_security_scope_store(text).bookmarks.size(), entries);
+        EXPECT_EQ(parse_security_scope_store(text).value_or(SecurityScopeStore {}).bookmarks.size(), entries);
     }
 }
 
@@ -101,7 +102,7 @@ TEST(SecurityScope, RecordingStoresOneEntryPerKey)
 
     ASSERT_TRUE(record_security_scoped_bookmark(tree / "photos"));
     ASSERT_TRUE(record_security_scoped_bookmark(tree / "link" / "."));
-    auto const store = parse_security_scope_store(read_text(fixture.file()));
+    auto const store = parse_security_scope_store(read_text(fixture.file())).value();
     ASSERT_EQ(store.bookmarks.size(), 1u);
     auto const key = (tree / "photos").string();
     ASSERT_TRUE(store.bookmarks.contains(key));
@@ -112,6 +113,18 @@ TEST(SecurityScope, RecordingStoresOneEntryPerKey)
     EXPECT_EQ(missing.error(), "Failed to create security-scoped bookmark");
     EXPECT_EQ(record_security_scoped_bookmark("").error(), "Failed to create file URL for security-scoped bookmark");
     EXPECT_EQ(record_security_scoped_bookmark((tree / "photos").string() + std::string("\0x", 2)).error(), "Failed to create file URL for security-scoped bookmark");
+}
+
+TEST(SecurityScope, AStoreThatIsNoRegularFileCountsAsEmptyWithoutBlocking)
+{
+    StoreFixture fixture;
+    TempDir tree;
+    fs::create_directories(fixture.file().parent_path());
+    ASSERT_EQ(::mkfifo(fixture.file().c_str(), 0600), 0);
+    EXPECT_TRUE(start_security_scoped_access(tree.path()));
+    ASSERT_TRUE(record_security_scoped_bookmark(tree.path()));
+    EXPECT_EQ(parse_security_scope_store(read_text(fixture.file())).value().bookmarks.size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(fs::path(fixture.file()).concat(".bad")));
 }
 
 TEST(SecurityScope, FailedResolutionIsRetriedAndStartedKeysAreNot)
@@ -128,7 +141,7 @@ TEST(SecurityScope, FailedResolutionIsRetriedAndStartedKeysAreNot)
     fs::create_directories(tree / "elsewhere");
 
     // The bookmark of "gone" no longer resolves; the key stays unstarted, so each call tries again.
-    SecurityScopeStore store = parse_security_scope_store(read_text(fixture.file()));
+    SecurityScopeStore store = parse_security_scope_store(read_text(fixture.file())).value();
     store.bookmarks[(tree / "elsewhere").string()] = store.bookmarks.at(gone.string());
     fixture.write(store);
     for (int attempt = 0; attempt < 2; ++attempt)

@@ -120,9 +120,9 @@ Result<AppState> parse_app_state_text(std::string_view text)
     return app_state_from_json(TRY(parse_json_document(text, FIELD_KEYS)));
 }
 
-OrderedJson app_state_to_json(AppState const& state)
+Json app_state_to_json(AppState const& state)
 {
-    OrderedJson object = OrderedJson::object();
+    Json object = Json::object();
     for (auto const& field : APP_STATE_FIELDS)
         std::visit([&](auto member) { object[field.key] = state.*member; }, field.member);
     return object;
@@ -138,7 +138,7 @@ AppState read_app_state_file()
     auto const path = app_data_path(APP_STATE_FILE_NAME);
     if (!path)
         return default_app_state();
-    auto text = read_file(*path);
+    auto const text = read_data_file(*path, APP_STATE_MAX_BYTES);
     if (!text)
         return default_app_state();
     auto state = parse_app_state_text(*text);
@@ -148,7 +148,7 @@ AppState read_app_state_file()
 Result<void> write_app_state_file(AppState const& state)
 {
     auto const path = TRY(data_file_path(APP_STATE_FILE_NAME));
-    return replace_json_file(path, format_app_state_file(state), [](std::string_view old) { return parse_app_state_text(old).has_value(); });
+    return replace_json_file(path, format_app_state_file(state), APP_STATE_MAX_BYTES, [](std::string_view old) { return parse_app_state_text(old).has_value(); });
 }
 
 Result<void> save_app_state_locked(AppState const& state)

@@ -18,6 +18,8 @@ namespace lumvexa {
 // The auto-pin shortcut when none is stored.
 inline constexpr std::string_view DEFAULT_AUTO_PIN_SHORTCUT = "Ctrl+Alt+A";
 inline constexpr std::string_view APP_STATE_FILE_NAME = "state.json";
+// Far above any real settings record; a larger "state.json" counts as damaged.
+inline constexpr size_t APP_STATE_MAX_BYTES = size_t(1) << 20;
 
 // The fields in their order: the order of the file, of the answers and of the positional form.
 // Texts are stored as given: nothing is trimmed, checked or normalised here.
@@ -73,7 +75,7 @@ extern AppStateField const APP_STATE_FIELDS[28];
 [[nodiscard]] Result<AppState> parse_app_state_text(std::string_view text);
 
 // The record as an object of all its keys in field order.
-[[nodiscard]] OrderedJson app_state_to_json(AppState const& state);
+[[nodiscard]] Json app_state_to_json(AppState const& state);
 
 // The exact text of "state.json": pretty-printed, two-space indent, no final line break.
 [[nodiscard]] std::string format_app_state_file(AppState const& state);

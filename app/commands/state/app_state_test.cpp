@@ -6,7 +6,10 @@
 #include "test_support/test_support.h"
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace lumvexa {
@@ -192,6 +195,36 @@ TEST_F(StateFile, DamagedFileGivesTheDefaultsAndIsKeptAsBad)
     fs::remove(m_dir / "lumvexa/state.json.bad");
     ASSERT_EQ(answer_text(call_command("save_app_state", { { "state", Json::object() } })), "null");
     EXPECT_FALSE(fs::exists(m_dir / "lumvexa/state.json.bad"));
+}
+
+TEST_F(StateFile, UnreadableFilesGiveTheDefaultsAndAreKeptAside)
+{
+    fs::create_directories(m_file.parent_path());
+    auto const kept = fs::path(m_file).concat(".bad");
+    struct Case {
+        char const* name;
+        std::function<void()> make;
+    };
+    Case const cases[] = {
+        { "fifo", [&] { ASSERT_EQ(::mkfifo(m_file.c_str(), 0600), 0); } },
+        { "link to /dev/zero", [&] { fs::create_symlink("/dev/zero", m_file); } },
+        { "too large", [&] { write_text(m_file, "{\"theme_mode\": \"dark\"" + std::string(APP_STATE_MAX_BYTES, ' ') + "}"); } },
+        { "no permission", [&] { write_text(m_file, "{\"theme_mode\": \"dark\"}"); fs::permissions(m_file, fs::perms::none); } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_file);
+        fs::remove(kept);
+        c.make();
+        bool const unreadable = ::access(m_file.c_str(), R_OK) != 0 || fs::is_symlink(m_file) || !fs::is_regular_file(m_file)
+            || fs::file_size(m_file) > APP_STATE_MAX_BYTES;
+        if (!unreadable)
+            continue; // permissions do not bind this user
+        EXPECT_EQ(answer_text(call_command("load_app_state")), Json(app_state_to_json(default_app_state())).dump());
+        ASSERT_TRUE(update_app_state([](AppState& state) { state.theme_mode = "light"; }));
+        EXPECT_EQ(read_app_state_file().theme_mode, "light");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(kept)));
+    }
 }
 
 TEST_F(StateFile, FailedWritesAreReported)

@@ -450,7 +450,7 @@ Json const* lookup_platform_download(Json const& value, std::string_view section
 
 Json canonicalize_manifest(Json const& manifest)
 {
-    // Objects keep their keys in byte order already.
+    // write_manifest_json puts the keys in byte order.
     return manifest;
 }
 
@@ -459,7 +459,8 @@ Result<std::string> write_manifest_json(Json const& value, int indent)
     std::string out;
     out.reserve(128);
     try {
-        write_json(value, indent, 0, out);
+        // The manifest's objects are maps: their keys are written in byte order.
+        write_json(with_sorted_keys(value), indent, 0, out);
     } catch (Json::exception const& failure) {
         return error(failure.what());
     }
