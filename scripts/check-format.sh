@@ -1,11 +1,5 @@
 #!/usr/bin/env bash
-# Checks that C++ files are laid out as .clang-format says: the files given, or every C++ file of
-# the repository. Prints what would change and fails when anything would.
+# Fails when a C++ file differs from what clang-format makes of it (fix with: clang-format -i <file>).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if (($#)); then
-  files=("$@")
-else
-  mapfile -t files < <(git ls-files '*.cpp' '*.h')
-fi
-clang-format --dry-run --Werror "${files[@]}"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror

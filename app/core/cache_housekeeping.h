@@ -19,14 +19,20 @@ namespace lumvexa {
 
 namespace fs = std::filesystem;
 
-inline constexpr int64_t THUMBS_MAX_AGE_SECONDS = 2592000; // 30 days
-inline constexpr int64_t COMPARE_MAX_AGE_SECONDS = 604800; // 7 days
+inline constexpr int64_t THUMBS_MAX_AGE_SECONDS = 2592000;  // 30 days
+inline constexpr int64_t COMPARE_MAX_AGE_SECONDS = 604800;  // 7 days
 inline constexpr int64_t PREVIEWS_MAX_AGE_SECONDS = 259200; // 3 days
-inline constexpr uint64_t CACHE_SIZE_LIMIT = 2147483648; // 2 GiB
+inline constexpr uint64_t CACHE_SIZE_LIMIT = 2147483648;    // 2 GiB
 
 // The subfolders of the cache folder that belong to Lumvexa, in walk order.
 inline constexpr std::string_view CACHE_SUBFOLDERS[] = {
-    "thumbs", "compare", "previews", "pin-snapshots", "pin-sessions", "clipboard", "automation-requests",
+    "thumbs",
+    "compare",
+    "previews",
+    "pin-snapshots",
+    "pin-sessions",
+    "clipboard",
+    "automation-requests",
 };
 // Subfolders whose data lives for one run only; removed whole at every start.
 inline constexpr std::string_view ONE_RUN_SUBFOLDERS[] = { "pin-snapshots", "pin-sessions", "clipboard" };

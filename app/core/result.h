@@ -70,10 +70,10 @@ private:
 
 } // namespace lumvexa
 
-#define TRY(expression)                                   \
-    ({                                                    \
-        auto&& _try_result = (expression);                \
-        if (!_try_result.has_value())                     \
-            return _try_result.release_error();           \
-        std::move(_try_result).release_value();           \
+#define TRY(expression)                         \
+    ({                                          \
+        auto&& _try_result = (expression);      \
+        if (!_try_result.has_value())           \
+            return _try_result.release_error(); \
+        std::move(_try_result).release_value(); \
     })

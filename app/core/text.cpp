@@ -129,7 +129,10 @@ size_t decode_at(std::string_view text, size_t i, char32_t& code)
 {
     auto const byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char const lead = byte(i);
-    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2
+        : (lead & 0xF0) == 0xE0                             ? 3
+        : (lead & 0xF8) == 0xF0                             ? 4
+                                                            : 1;
     if (i + length > text.size())
         length = 1;
     code = length == 1 ? lead : lead & (0xFF >> (length + 1));

@@ -15,9 +15,15 @@ TEST(Text, LossyUtf8ReplacesEachMaximalInvalidPart)
     Case const cases[] = {
         { "plain", "plain" },
         { "caf\xc3\xa9", "caf\xc3\xa9" },
-        { "a\xff" "b", "a\xef\xbf\xbd" "b" },
-        { "\xe2\x82", "\xef\xbf\xbd" },                   // a truncated sequence is one replacement
-        { "\xe2\x82" "a", "\xef\xbf\xbd" "a" },
+        { "a\xff"
+          "b",
+            "a\xef\xbf\xbd"
+            "b" },
+        { "\xe2\x82", "\xef\xbf\xbd" }, // a truncated sequence is one replacement
+        { "\xe2\x82"
+          "a",
+            "\xef\xbf\xbd"
+            "a" },
         { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" }, // surrogates: three
         { "\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
         { "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd" },
@@ -32,10 +38,10 @@ TEST(Text, LossyUtf8ReplacesEachMaximalInvalidPart)
 TEST(Text, UnicodeLowerCase)
 {
     EXPECT_EQ(to_lower_unicode("IMG_01.PNG"), "img_01.png");
-    EXPECT_EQ(to_lower_unicode("\xc3\x84rger"), "\xc3\xa4rger");                       // Ä
-    EXPECT_EQ(to_lower_unicode("\xc4\xb0"), "i\xcc\x87");                                // İ: i + dot above
+    EXPECT_EQ(to_lower_unicode("\xc3\x84rger"), "\xc3\xa4rger");                                           // Ä
+    EXPECT_EQ(to_lower_unicode("\xc4\xb0"), "i\xcc\x87");                                                  // İ: i + dot above
     EXPECT_EQ(to_lower_unicode("\xce\x9f\xce\xa3 \xce\xa3\xce\x9f"), "\xce\xbf\xcf\x82 \xcf\x83\xce\xbf"); // final sigma
-    EXPECT_EQ(to_lower_unicode("\xef\xbc\xa1"), "\xef\xbd\x81");                       // full-width A
+    EXPECT_EQ(to_lower_unicode("\xef\xbc\xa1"), "\xef\xbd\x81");                                           // full-width A
 }
 
 TEST(PathText, ComponentsAndFileName)
@@ -53,8 +59,13 @@ TEST(PathText, ComponentsAndFileName)
         std::optional<std::string_view> name;
     };
     Case const cases[] = {
-        { "/a/photo.jpg", "photo.jpg" }, { "photo.jpg/", "photo.jpg" }, { "a/b/.", "b" },
-        { "/", std::nullopt }, { "", std::nullopt }, { ".", std::nullopt }, { "a/..", std::nullopt },
+        { "/a/photo.jpg", "photo.jpg" },
+        { "photo.jpg/", "photo.jpg" },
+        { "a/b/.", "b" },
+        { "/", std::nullopt },
+        { "", std::nullopt },
+        { ".", std::nullopt },
+        { "a/..", std::nullopt },
     };
     for (auto const& [path, name] : cases) {
         SCOPED_TRACE(path);
@@ -69,9 +80,17 @@ TEST(PathText, Parent)
         std::optional<std::string_view> parent;
     };
     Case const cases[] = {
-        { "/", std::nullopt }, { "", std::nullopt }, { "//", std::nullopt },
-        { "/Users", "/" }, { "/Users/me/Pictures/", "/Users/me" }, { "/a//b", "/a" },
-        { "photos", "" }, { "a/b", "a" }, { "/a/b/..", "/a/b" }, { "./a", "." }, { "a/./b", "a" },
+        { "/", std::nullopt },
+        { "", std::nullopt },
+        { "//", std::nullopt },
+        { "/Users", "/" },
+        { "/Users/me/Pictures/", "/Users/me" },
+        { "/a//b", "/a" },
+        { "photos", "" },
+        { "a/b", "a" },
+        { "/a/b/..", "/a/b" },
+        { "./a", "." },
+        { "a/./b", "a" },
     };
     for (auto const& [path, parent] : cases) {
         SCOPED_TRACE(path);

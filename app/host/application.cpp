@@ -22,8 +22,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <gtk/gtk.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace lumvexa::host {
@@ -45,7 +45,8 @@ void trace_page_ready(WebKitWebView* view)
             return;
         std::fprintf(stderr, "startup: page-ready %lld\n", static_cast<long long>(g_get_monotonic_time()));
         g_signal_handlers_disconnect_matched(loaded, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, reinterpret_cast<gpointer>(trace_page_ready));
-    }), reinterpret_cast<gpointer>(trace_page_ready));
+    }),
+        reinterpret_cast<gpointer>(trace_page_ready));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ std::optional<AssetFile> open_asset(std::string const& requested, AssetScope con
     auto file = open_regular_file(canonical.get(), FollowLinks::No);
     if (!file)
         return std::nullopt;
-    struct stat facts {};
+    struct stat facts { };
     if (::fstat(file->get(), &facts) != 0)
         return std::nullopt;
     gboolean uncertain = FALSE;

@@ -110,7 +110,8 @@ WebKitUserContentManager* Bridge::create_content_manager(std::string const& labe
     webkit_user_script_unref(shim);
 
     auto* channel = new Channel { this, label };
-    g_signal_connect_data(manager, "script-message-with-reply-received::lumvexa", G_CALLBACK(on_message), channel,
+    g_signal_connect_data(
+        manager, "script-message-with-reply-received::lumvexa", G_CALLBACK(on_message), channel,
         [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, HANDLER, nullptr);
     return manager;

@@ -15,7 +15,7 @@
 namespace lumvexa {
 struct App;
 class Reply;
-}
+} // namespace lumvexa
 
 namespace lumvexa::host {
 

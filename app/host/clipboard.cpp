@@ -135,7 +135,8 @@ Result<std::optional<ClipboardImageData>> GtkClipboardReader::read_image()
     if (MainLoop::is_main_thread()) {
         auto answer = std::make_shared<Read>()->start();
         // A ticking source wakes the nested iteration so the deadline is seen even when nothing else happens.
-        guint const tick = g_timeout_add(100, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+        guint const tick = g_timeout_add(
+            100, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
         while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < deadline)
             g_main_context_iteration(nullptr, TRUE);
         g_source_remove(tick);

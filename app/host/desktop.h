@@ -11,10 +11,7 @@
 
 namespace lumvexa::host {
 
-class GtkDesktop final : public MainThread
-    , public Events
-    , public WindowControl
-    , public lumvexa::Desktop {
+class GtkDesktop final : public MainThread, public Events, public WindowControl, public lumvexa::Desktop {
 public:
     explicit GtkDesktop(Windows& windows);
 

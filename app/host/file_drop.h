@@ -14,7 +14,12 @@
 namespace lumvexa::host {
 
 struct FileDrag {
-    enum class Kind { Enter, Over, Leave, Drop };
+    enum class Kind {
+        Enter,
+        Over,
+        Leave,
+        Drop,
+    };
     Kind kind;
     double x { 0 };
     double y { 0 };

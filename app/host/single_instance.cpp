@@ -48,7 +48,7 @@ Result<void> ensure_private_folder(fs::path const& folder)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return error(system_error_text(errno));
-    struct stat facts {};
+    struct stat facts { };
     if (::lstat(folder.c_str(), &facts) != 0)
         return error(system_error_text(errno));
     if (!S_ISDIR(facts.st_mode) || facts.st_uid != ::getuid() || (facts.st_mode & 077))

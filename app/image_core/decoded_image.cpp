@@ -212,7 +212,7 @@ Result<VipsImagePtr> wrap_decoded(DecodedImage const& image)
     ensure_vips();
     auto const format = image.layout.depth == SampleDepth::U8 ? VIPS_FORMAT_UCHAR
         : image.layout.depth == SampleDepth::U16              ? VIPS_FORMAT_USHORT
-                                                               : VIPS_FORMAT_FLOAT;
+                                                              : VIPS_FORMAT_FLOAT;
     VipsImagePtr wrapped(vips_image_new_from_memory(image.pixels.get(), image.row_bytes() * image.height, int(image.width), int(image.height),
         image.layout.channels, format));
     if (!wrapped)

@@ -27,7 +27,8 @@ struct PixelLayout {
     uint8_t channels { 0 }; // 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
     SampleDepth depth { SampleDepth::U8 };
 
-    [[nodiscard]] size_t bytes_per_sample() const { return depth == SampleDepth::U8 ? 1 : depth == SampleDepth::U16 ? 2 : 4; }
+    [[nodiscard]] size_t bytes_per_sample() const { return depth == SampleDepth::U8 ? 1 : depth == SampleDepth::U16 ? 2
+                                                                                                                    : 4; }
     [[nodiscard]] size_t bytes_per_pixel() const { return channels * bytes_per_sample(); }
     bool operator==(PixelLayout const&) const = default;
 };

@@ -34,7 +34,8 @@ Pixels random_pixels(uint32_t width, uint32_t height, unsigned seed)
         for (int c = 0; c < 3; ++c)
             pixels.rgba[i + c] = uint8_t(random());
         unsigned const roll = random() % 4;
-        pixels.rgba[i + 3] = roll == 0 ? 0 : roll == 1 ? uint8_t(random()) : 255;
+        pixels.rgba[i + 3] = roll == 0 ? 0 : roll == 1 ? uint8_t(random())
+                                                       : 255;
     }
     return pixels;
 }

@@ -20,7 +20,8 @@ void ensure_vips()
         vips_block_untrusted_set(TRUE);
         vips_operation_block_set("VipsForeignLoadMagickFile", FALSE);
         // Decoding limits are ours; libvips' own warnings about odd files are not for the user.
-        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](gchar const*, GLogLevelFlags, gchar const*, gpointer) { }, nullptr);
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING, [](gchar const*, GLogLevelFlags, gchar const*, gpointer) {}, nullptr);
     });
 }
 

@@ -31,7 +31,10 @@ Parsed<std::string> take_option_value(CliInvocation const& invocation, size_t in
 // one ending in "/"). Nothing is normalised.
 [[nodiscard]] std::string resolve_cli_path(std::string_view base, std::string_view value);
 
-enum class PathKind { Image, Folder };
+enum class PathKind {
+    Image,
+    Folder,
+};
 
 [[nodiscard]] bool take_switch(CliInvocation& invocation, std::string_view name);
 Parsed<std::optional<std::string>> take_option(CliInvocation& invocation, std::string_view name);

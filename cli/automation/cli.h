@@ -12,7 +12,11 @@ namespace lumvexa::cli {
 inline constexpr std::string_view PRODUCT_NAME = "Lumvexa";
 inline constexpr std::string_view TOOL_VERSION = "1.3.1";
 
-enum class Exit : int { Ok = 0, Failed = 1, Usage = 2 };
+enum class Exit : int {
+    Ok = 0,
+    Failed = 1,
+    Usage = 2,
+};
 
 extern std::string_view const USAGE_TEXT;
 

@@ -40,8 +40,7 @@ protected:
     ProcessOutput run(std::vector<std::string> args, std::vector<std::string> env = {}, std::string input = {})
     {
         args.insert(args.begin(), LUMVEXA_CLI_BIN);
-        env.insert(env.begin(), { "LUMVEXA_CACHE_DIR=" + cache().string(), std::string("LUMVEXA_APP_BIN=") + LUMVEXA_STAND_IN_BIN,
-                                    "LUMVEXA_STAND_IN_MODE", "LUMVEXA_STAND_IN_RECORD" });
+        env.insert(env.begin(), { "LUMVEXA_CACHE_DIR=" + cache().string(), std::string("LUMVEXA_APP_BIN=") + LUMVEXA_STAND_IN_BIN, "LUMVEXA_STAND_IN_MODE", "LUMVEXA_STAND_IN_RECORD" });
         return run_process(args, input, env, m_dir.path());
     }
 

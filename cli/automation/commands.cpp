@@ -12,10 +12,10 @@ AutomationRequest make_request(CliInvocation const& invocation, RequestBody body
 }
 
 // Leftover arguments end the parse with "unknown_argument".
-#define REJECT_LEFTOVERS(invocation, command)                                   \
-    do {                                                                        \
-        if (auto leftover = reject_leftover_arguments(invocation, command))     \
-            return std::move(*leftover);                                        \
+#define REJECT_LEFTOVERS(invocation, command)                               \
+    do {                                                                    \
+        if (auto leftover = reject_leftover_arguments(invocation, command)) \
+            return std::move(*leftover);                                    \
     } while (false)
 
 } // namespace
@@ -60,7 +60,7 @@ Parsed<AutomationRequest> parse_pin_arguments(CliInvocation& invocation)
     pin.source = TRY(take_word<PinSource>(invocation, "--source", "pin", "invalid_source",
         "--source must be browse, compare-a, compare-b, compare-result, or free-compare."));
     pin.position = TRY(take_word<PinPosition>(invocation, "--position", "pin", "invalid_position",
-        "--position must be top-left, top-right, bottom-left, bottom-right, or center."))
+                           "--position must be top-left, top-right, bottom-left, bottom-right, or center."))
                        .value_or(PinPosition::TopRight);
     if (auto size = TRY(take_option(invocation, "--size")))
         pin.size = TRY(parse_size(*size));
@@ -104,10 +104,10 @@ Parsed<AutomationRequest> parse_dir_compare_arguments(CliInvocation& invocation)
     compare.a_dir = TRY(take_required_path(invocation, "--a-dir", PathKind::Folder, "dir-compare"));
     compare.b_dir = TRY(take_required_path(invocation, "--b-dir", PathKind::Folder, "dir-compare"));
     compare.pairing = TRY(take_word<DirComparePairing>(invocation, "--pairing", "dir-compare", "invalid_pairing",
-        "--pairing must be sequence, same-name, or normalized-name."))
+                              "--pairing must be sequence, same-name, or normalized-name."))
                           .value_or(DirComparePairing::Sequence);
     compare.start = TRY(take_word<DirCompareStart>(invocation, "--start", "dir-compare", "invalid_start",
-        "--start must be first, largest-diff, first-missing, or first-size-mismatch."))
+                            "--start must be first, largest-diff, first-missing, or first-size-mismatch."))
                         .value_or(DirCompareStart::First);
     compare.mode = TRY(take_mode(invocation)).value_or(CompareMode::SideBySide);
     compare.summary = take_switch(invocation, "--summary");
@@ -125,7 +125,7 @@ Parsed<AutomationRequest> parse_snapshot_arguments(CliInvocation& invocation)
         "--workspace must be browse, compare, free-compare, or pin."));
     snapshot.pin_id = TRY(take_option(invocation, "--pin-id"));
     snapshot.format = TRY(take_word<SnapshotFormat>(invocation, "--format", "snapshot", "invalid_format",
-        "--format only supports png in the first phase."))
+                              "--format only supports png in the first phase."))
                           .value_or(SnapshotFormat::Png);
     if (auto include_ui = TRY(take_option(invocation, "--include-ui")))
         snapshot.include_ui = TRY(parse_bool_value("snapshot", "--include-ui", *include_ui));

@@ -27,8 +27,7 @@ Submitted describe(ShowRequest const& show, std::string const&)
 
 Submitted describe(CompareRequest const& compare, std::string const&)
 {
-    return { "compare", "Opened Lumvexa Folder Compare for " + display_name(compare.a_path) + " and "
-            + display_name(compare.b_path) + " in " + std::string(word(compare.mode)) + " mode." };
+    return { "compare", "Opened Lumvexa Folder Compare for " + display_name(compare.a_path) + " and " + display_name(compare.b_path) + " in " + std::string(word(compare.mode)) + " mode." };
 }
 
 Submitted describe(PinRequest const& pin, std::string const&)
@@ -49,8 +48,7 @@ Submitted describe(BoardRequest const& board, std::string const&)
 
 Submitted describe(DirCompareRequest const& compare, std::string const&)
 {
-    return { "compare", "Opened Lumvexa Folder Compare for directories " + display_name(compare.a_dir) + " and "
-            + display_name(compare.b_dir) + "." };
+    return { "compare", "Opened Lumvexa Folder Compare for directories " + display_name(compare.a_dir) + " and " + display_name(compare.b_dir) + "." };
 }
 
 Submitted describe(SnapshotRequest const& snapshot, std::string const& request_path)

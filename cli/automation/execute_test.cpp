@@ -20,8 +20,16 @@ constexpr char const* ACK = R"({"ok":false,"command":"pin","workspace":"pin","me
 TEST(DisplayName, LastComponent)
 {
     std::pair<char const*, char const*> const rows[] = {
-        { "/data/set/cat.png", "cat.png" }, { "/data/set/", "set" }, { "/data/set/.", "set" }, { "/data/./set", "set" },
-        { "/", "/" }, { "", "" }, { ".", "." }, { "/a/..", "/a/.." }, { "x", "x" }, { "//", "//" },
+        { "/data/set/cat.png", "cat.png" },
+        { "/data/set/", "set" },
+        { "/data/set/.", "set" },
+        { "/data/./set", "set" },
+        { "/", "/" },
+        { "", "" },
+        { ".", "." },
+        { "/a/..", "/a/.." },
+        { "x", "x" },
+        { "//", "//" },
     };
     for (auto const& [path, name] : rows)
         EXPECT_EQ(display_name(path), name) << path;
@@ -100,8 +108,7 @@ TEST_F(AckWaitTest, Failures)
 {
     auto const timeout = wait();
     ASSERT_FALSE(timeout.has_value());
-    EXPECT_EQ(timeout.error(), (CliError { "pin", "ack_timeout",
-                                   "Timed out waiting for Lumvexa to complete the request. Request: " + (m_dir / "1-pin.json").string(), ack() }));
+    EXPECT_EQ(timeout.error(), (CliError { "pin", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + (m_dir / "1-pin.json").string(), ack() }));
 
     fs::create_directories(ack());
     auto const folder = wait();

@@ -30,8 +30,7 @@ public:
         : m_state(std::in_place_index<0>, std::move(value))
     {
     }
-    Expected(E error)
-        requires(!std::is_same_v<T, E>)
+    Expected(E error) requires(!std::is_same_v<T, E>)
         : m_state(std::in_place_index<1>, std::move(error))
     {
     }
@@ -63,10 +62,10 @@ private:
 } // namespace lumvexa::cli
 
 // Evaluates to the value of an Expected, or returns its error from the calling function.
-#define TRY(expression)                          \
-    ({                                           \
-        auto _result = (expression);             \
-        if (!_result)                            \
+#define TRY(expression)                                                    \
+    ({                                                                     \
+        auto _result = (expression);                                       \
+        if (!_result)                                                      \
             return ::lumvexa::cli::unexpected(std::move(_result).error()); \
-        std::move(_result).value();              \
+        std::move(_result).value();                                        \
     })

@@ -34,7 +34,10 @@ std::string format_double(double value);
 // fraction for a whole number: 3, 0.5, -2, 0.0000001.
 std::string format_plain_number(double value);
 
-enum class DuplicateKeys { Allow, RejectAtTop };
+enum class DuplicateKeys {
+    Allow,
+    RejectAtTop,
+};
 
 // Reads one JSON value; only JSON blanks may surround it. Arrays and objects nest at most 128 deep.
 // The error describes the fault and, where known, its line and column.

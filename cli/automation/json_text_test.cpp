@@ -10,10 +10,23 @@ namespace {
 TEST(JsonText, DoublesTakeTheShortestFormThatReadsBack)
 {
     std::pair<double, char const*> const rows[] = {
-        { 1.0, "1.0" }, { 0.5, "0.5" }, { 100.0, "100.0" }, { 0.00001, "0.00001" }, { 0.25, "0.25" }, { 2.0, "2.0" },
-        { 0.0, "0.0" }, { -0.0, "-0.0" }, { -1.5, "-1.5" }, { 1e16, "1e+16" }, { 1.5e-7, "1.5e-7" }, { 1e-6, "1e-6" },
-        { 1e15, "1000000000000000.0" }, { 123456789012345.6, "123456789012345.6" }, { 0.1 + 0.2, "0.30000000000000004" },
-        { 5e-324, "5e-324" }, { 1.7976931348623157e308, "1.7976931348623157e+308" },
+        { 1.0, "1.0" },
+        { 0.5, "0.5" },
+        { 100.0, "100.0" },
+        { 0.00001, "0.00001" },
+        { 0.25, "0.25" },
+        { 2.0, "2.0" },
+        { 0.0, "0.0" },
+        { -0.0, "-0.0" },
+        { -1.5, "-1.5" },
+        { 1e16, "1e+16" },
+        { 1.5e-7, "1.5e-7" },
+        { 1e-6, "1e-6" },
+        { 1e15, "1000000000000000.0" },
+        { 123456789012345.6, "123456789012345.6" },
+        { 0.1 + 0.2, "0.30000000000000004" },
+        { 5e-324, "5e-324" },
+        { 1.7976931348623157e308, "1.7976931348623157e+308" },
     };
     for (auto const& [value, text] : rows)
         EXPECT_EQ(format_double(value), text);
@@ -22,7 +35,12 @@ TEST(JsonText, DoublesTakeTheShortestFormThatReadsBack)
 TEST(JsonText, PlainNumbersHaveNoExponent)
 {
     std::pair<double, char const*> const rows[] = {
-        { 3, "3" }, { 0.5, "0.5" }, { -2, "-2" }, { 1e-7, "0.0000001" }, { 1e21, "1000000000000000000000" }, { 2.5, "2.5" },
+        { 3, "3" },
+        { 0.5, "0.5" },
+        { -2, "-2" },
+        { 1e-7, "0.0000001" },
+        { 1e21, "1000000000000000000000" },
+        { 2.5, "2.5" },
         { 9007199254740993.0, "9007199254740992" },
     };
     for (auto const& [value, text] : rows)
@@ -61,8 +79,14 @@ TEST(JsonText, Utf8)
     EXPECT_TRUE(is_valid_utf8("caf\xC3\xA9"));
     for (char const* bad : { "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xFF" })
         EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-    EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(lossy_utf8("a\xE2\x82" "b"), "a\xEF\xBF\xBD" "b"); // one replacement per broken sequence
+    EXPECT_EQ(lossy_utf8("a\xFF"
+                         "b"),
+        "a\xEF\xBF\xBD"
+        "b");
+    EXPECT_EQ(lossy_utf8("a\xE2\x82"
+                         "b"),
+        "a\xEF\xBF\xBD"
+        "b"); // one replacement per broken sequence
 }
 
 } // namespace

@@ -82,7 +82,7 @@ bool is_executable_file(std::string const& path)
 // Runs in the grandchild between fork and exec: async-signal-safe calls only.
 [[noreturn]] void become_application(int report_fd, char const* program, char* const* argv, char const* working_dir)
 {
-    struct sigaction defaults {};
+    struct sigaction defaults { };
     defaults.sa_handler = SIG_DFL;
     for (int signal_number = 1; signal_number < NSIG; ++signal_number)
         ::sigaction(signal_number, &defaults, nullptr);

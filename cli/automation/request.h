@@ -14,23 +14,64 @@
 
 namespace lumvexa::cli {
 
-enum class AutomationView { Fit, Actual, Center };
-enum class CompareMode { SideBySide, Difference, Overlay };
-enum class PinSource { Browse, CompareA, CompareB, CompareResult, FreeCompare };
-enum class PinPosition { TopLeft, TopRight, BottomLeft, BottomRight, Center };
-enum class DirComparePairing { Sequence, SameName, NormalizedName };
-enum class DirCompareStart { First, LargestDiff, FirstMissing, FirstSizeMismatch };
-enum class SnapshotWorkspace { Browse, Compare, FreeCompare, Pin };
+enum class AutomationView {
+    Fit,
+    Actual,
+    Center,
+};
+enum class CompareMode {
+    SideBySide,
+    Difference,
+    Overlay,
+};
+enum class PinSource {
+    Browse,
+    CompareA,
+    CompareB,
+    CompareResult,
+    FreeCompare,
+};
+enum class PinPosition {
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+    Center,
+};
+enum class DirComparePairing {
+    Sequence,
+    SameName,
+    NormalizedName,
+};
+enum class DirCompareStart {
+    First,
+    LargestDiff,
+    FirstMissing,
+    FirstSizeMismatch,
+};
+enum class SnapshotWorkspace {
+    Browse,
+    Compare,
+    FreeCompare,
+    Pin,
+};
 enum class SnapshotFormat { Png };
-enum class ClipboardWatchAction { On, Off, Pause, Resume, Toggle, Configure };
+enum class ClipboardWatchAction {
+    On,
+    Off,
+    Pause,
+    Resume,
+    Toggle,
+    Configure,
+};
 
 // The words of each enumeration, in the order of its values.
 template<typename E>
 struct EnumWords;
 
-#define LUMVEXA_ENUM_WORDS(E, ...)                                                        \
-    template<>                                                                            \
-    struct EnumWords<E> {                                                                 \
+#define LUMVEXA_ENUM_WORDS(E, ...)                                                                       \
+    template<>                                                                                           \
+    struct EnumWords<E> {                                                                                \
         static constexpr std::array<std::string_view, std::size({ __VA_ARGS__ })> words { __VA_ARGS__ }; \
     };
 LUMVEXA_ENUM_WORDS(AutomationView, "fit", "actual", "center")

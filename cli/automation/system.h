@@ -5,9 +5,9 @@
 #include "automation/expected.h"
 
 #include <optional>
-#include <sys/stat.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace lumvexa::cli {
@@ -24,7 +24,10 @@ namespace lumvexa::cli {
 // Joins with one "/" unless `base` is empty or already ends with one.
 [[nodiscard]] std::string join_path(std::string_view base, std::string_view name);
 
-enum class LeadingDot { Drop, Keep };
+enum class LeadingDot {
+    Drop,
+    Keep,
+};
 
 // The components of a path: separators that repeat or end it name none, and neither do "." parts
 // (but a first one with LeadingDot::Keep).

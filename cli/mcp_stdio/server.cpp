@@ -5,8 +5,8 @@
 #include "automation/system.h"
 
 #include <cerrno>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace lumvexa::cli {
 
@@ -33,7 +33,9 @@ char32_t next_code_point(std::string_view text, size_t& i)
 {
     auto const byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char const lead = byte(i);
-    size_t const length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    size_t const length = lead < 0x80 ? 1 : lead < 0xE0 ? 2
+        : lead < 0xF0                                   ? 3
+                                                        : 4;
     char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
     for (size_t k = 1; k < length; ++k)
         code = (code << 6) | (byte(i + k) & 0x3F);

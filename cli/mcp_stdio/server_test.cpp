@@ -86,8 +86,7 @@ TEST_F(McpLines, ToolsList)
     std::vector<std::string> names;
     for (auto const& tool : tools)
         names.push_back(tool["name"]);
-    EXPECT_EQ(names, (std::vector<std::string> { "lumvexa_show", "lumvexa_compare", "lumvexa_pin", "lumvexa_board", "lumvexa_dir_compare",
-                         "lumvexa_snapshot", "lumvexa_clipboard_watch" }));
+    EXPECT_EQ(names, (std::vector<std::string> { "lumvexa_show", "lumvexa_compare", "lumvexa_pin", "lumvexa_board", "lumvexa_dir_compare", "lumvexa_snapshot", "lumvexa_clipboard_watch" }));
     EXPECT_TRUE(first->ends_with(R"({"description":"Control the user-authorized clipboard auto-pin feature.","inputSchema":{"properties":{"action":{"enum":["on","off","pause","resume","toggle","configure"],"type":"string"},"position":{"type":"string"},"shortcut":{"type":"string"}},"required":["action"],"type":"object"},"name":"lumvexa_clipboard_watch"}]}})"));
     EXPECT_NE(first->find(R"("images":{"items":{"type":"string"},"maxItems":9,"type":"array"},"limit":{"maximum":9,"minimum":1,"type":"integer"})"), std::string::npos);
     EXPECT_NE(first->find(R"("a":{"type":"string"},"b":{"type":"string"},"board":{"type":"boolean"})"), std::string::npos);
@@ -251,7 +250,8 @@ TEST(McpProgram, AnOverlongLineIsAParseErrorAndTheNextLineIsServed)
     // Valid JSON, but one byte over the cap.
     std::string const head = R"({"id":1,"method":"ping","pad":")";
     std::string input = head + std::string(MAX_MCP_LINE_BYTES - head.size() - 1, 'x') + "\"}\n";
-    input += R"({"id":2,"method":"ping"})" "\n";
+    input += R"({"id":2,"method":"ping"})"
+             "\n";
     auto const served = run_process({ LUMVEXA_CLI_BIN, "mcp" }, input, env);
     EXPECT_EQ(served.status, 0);
     EXPECT_EQ(served.out, "{\"error\":{\"code\":-32700,\"message\":\"Parse error: line longer than 67108864 bytes\"},\"id\":null,\"jsonrpc\":\"2.0\"}\n"
@@ -264,8 +264,10 @@ TEST(McpProgram, ToolCallsKeepTheChannelClean)
     write_text(dir / "a.png", "x");
     std::vector<std::string> const env { "LUMVEXA_CACHE_DIR=" + (dir / "cache").string(), std::string("LUMVEXA_APP_BIN=") + LUMVEXA_STAND_IN_BIN,
         "LUMVEXA_STAND_IN_MODE=noisy" };
-    std::string const input = R"({"id":1,"method":"tools/call","params":{"name":"lumvexa_pin","arguments":{"image":"a.png"}}})" "\n"
-                              R"({"id":2,"method":"ping"})" "\n";
+    std::string const input = R"({"id":1,"method":"tools/call","params":{"name":"lumvexa_pin","arguments":{"image":"a.png"}}})"
+                              "\n"
+                              R"({"id":2,"method":"ping"})"
+                              "\n";
     auto const served = run_process({ LUMVEXA_CLI_BIN, "mcp", "--stdio" }, input, env, dir.path());
     EXPECT_EQ(served.status, 0);
     EXPECT_EQ(served.err, "");

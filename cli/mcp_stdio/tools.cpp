@@ -9,7 +9,17 @@ namespace lumvexa::cli {
 
 namespace {
 
-enum class Reader { Text, RequiredText, Number, Switch, Choice, BoolWord, OnOffWord, PathList, Action };
+enum class Reader {
+    Text,
+    RequiredText,
+    Number,
+    Switch,
+    Choice,
+    BoolWord,
+    OnOffWord,
+    PathList,
+    Action,
+};
 
 struct Argument {
     std::string_view key;

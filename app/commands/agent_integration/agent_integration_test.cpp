@@ -7,8 +7,8 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 namespace lumvexa {
 namespace {

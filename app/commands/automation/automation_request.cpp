@@ -200,11 +200,11 @@ Result<E> read_enum(Members const& members, Json const& value, std::string_view 
     return error("unknown variant " + backquoted(text) + ", expected one of " + expected_variants<E>());
 }
 
-#define LUMVEXA_ENUM_MEMBER(E)                                                            \
-    template<>                                                                            \
-    Result<E> Members::read<E>(Json const& value, std::string_view key) const             \
-    {                                                                                     \
-        return read_enum<E>(*this, value, key);                                           \
+#define LUMVEXA_ENUM_MEMBER(E)                                                \
+    template<>                                                                \
+    Result<E> Members::read<E>(Json const& value, std::string_view key) const \
+    {                                                                         \
+        return read_enum<E>(*this, value, key);                               \
     }
 LUMVEXA_ENUM_MEMBER(AutomationView)
 LUMVEXA_ENUM_MEMBER(CompareMode)
@@ -352,7 +352,7 @@ public:
         m_out[std::string(key)] = std::move(object);
     }
     template<typename E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     void operator()(std::string_view key, E value)
     {
         m_out[std::string(key)] = std::string(enum_text(value));

@@ -19,14 +19,49 @@
 
 namespace lumvexa {
 
-enum class AutomationView { Fit, Actual, Center };
-enum class CompareMode { SideBySide, Difference, Overlay };
-enum class PinSource { Browse, CompareA, CompareB, CompareResult, FreeCompare };
-enum class DirComparePairing { Sequence, SameName, NormalizedName };
-enum class DirCompareStart { First, LargestDiff, FirstMissing, FirstSizeMismatch };
-enum class SnapshotWorkspace { Browse, Compare, FreeCompare, Pin };
+enum class AutomationView {
+    Fit,
+    Actual,
+    Center,
+};
+enum class CompareMode {
+    SideBySide,
+    Difference,
+    Overlay,
+};
+enum class PinSource {
+    Browse,
+    CompareA,
+    CompareB,
+    CompareResult,
+    FreeCompare,
+};
+enum class DirComparePairing {
+    Sequence,
+    SameName,
+    NormalizedName,
+};
+enum class DirCompareStart {
+    First,
+    LargestDiff,
+    FirstMissing,
+    FirstSizeMismatch,
+};
+enum class SnapshotWorkspace {
+    Browse,
+    Compare,
+    FreeCompare,
+    Pin,
+};
 enum class SnapshotFormat { Png };
-enum class ClipboardWatchAction { On, Off, Pause, Resume, Toggle, Configure };
+enum class ClipboardWatchAction {
+    On,
+    Off,
+    Pause,
+    Resume,
+    Toggle,
+    Configure,
+};
 
 // The one text of each value, in the enumeration's order.
 template<>

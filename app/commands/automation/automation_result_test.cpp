@@ -119,7 +119,8 @@ TEST(AcknowledgeAutomationRequest, BuildsTheRecordFromTheRequest)
     TempDir dir;
     auto const ack = (dir / "7-pin.ack.json").string();
     auto const pin = request_with_ack(R"({"command":"pin","json":false,"wait":true,"focus":true,"image":"/i.png","clipboard":false,
-        "current":false,"position":"center","opacity":1,"always_on_top":true,"ack_path":)" + Json(ack).dump() + "}");
+        "current":false,"position":"center","opacity":1,"always_on_top":true,"ack_path":)"
+        + Json(ack).dump() + "}");
     acknowledge_automation_request(pin, true, "Pinned image in Lumvexa.", std::nullopt, Json { { "pin_id", "P" } });
     EXPECT_EQ(read_text(ack),
         "{\n  \"ok\": true,\n  \"command\": \"pin\",\n  \"workspace\": \"pin\",\n  \"message\": \"Pinned image in Lumvexa.\",\n"

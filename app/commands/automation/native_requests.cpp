@@ -12,7 +12,7 @@ Result<std::optional<std::string>> open_pin_for_automation_request(App& app, Aut
     auto const* pin = std::get_if<PinRequest>(&request.kind);
     if (!pin)
         return std::optional<std::string> {};
-    return open_direct_pin_window(app, DirectPinRequest {
+    DirectPinRequest const direct {
         .image = pin->image,
         .clipboard = pin->clipboard,
         .size = pin->size ? std::optional(Extent { pin->size->width, pin->size->height }) : std::nullopt,
@@ -20,7 +20,8 @@ Result<std::optional<std::string>> open_pin_for_automation_request(App& app, Aut
         .always_on_top = pin->always_on_top,
         .position = pin->position,
         .focus = request.options.focus,
-    });
+    };
+    return open_direct_pin_window(app, direct);
 }
 
 Result<ClipboardAutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const& request)

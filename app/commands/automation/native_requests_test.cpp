@@ -22,10 +22,22 @@ ClipboardAutoPinStatus auto_pin_status(bool enabled, AutoPinPosition position)
 // Records the operations called; set_shortcut refuses "bad".
 class FakeAutoPin final : public AutoPinOperations {
 public:
-    Result<ClipboardAutoPinStatus> set_enabled(bool on) override { return record("enabled " + std::to_string(on), [&] { status.enabled = on; }); }
-    Result<ClipboardAutoPinStatus> set_paused(bool on) override { return record("paused " + std::to_string(on), [&] { status.paused = on; }); }
-    Result<ClipboardAutoPinStatus> toggle_paused() override { return record("toggle", [&] { status.paused = !status.paused; }); }
-    Result<ClipboardAutoPinStatus> read_status() override { return record("read", [] { }); }
+    Result<ClipboardAutoPinStatus> set_enabled(bool on) override
+    {
+        return record("enabled " + std::to_string(on), [&] { status.enabled = on; });
+    }
+    Result<ClipboardAutoPinStatus> set_paused(bool on) override
+    {
+        return record("paused " + std::to_string(on), [&] { status.paused = on; });
+    }
+    Result<ClipboardAutoPinStatus> toggle_paused() override
+    {
+        return record("toggle", [&] { status.paused = !status.paused; });
+    }
+    Result<ClipboardAutoPinStatus> read_status() override
+    {
+        return record("read", [] {});
+    }
     Result<ClipboardAutoPinStatus> set_shortcut(std::string const& text) override
     {
         if (text == "bad")

@@ -68,7 +68,8 @@ struct ComparePipelineTest : ::testing::Test {
 TEST_F(ComparePipelineTest, ThreeCacheLevels)
 {
     write_image(dir / "a.png", 300, 200, 3, pattern);
-    write_image(dir / "b.jpg", 150, 100, 3, [](uint32_t x, uint32_t y, int c) { return pattern(x * 2, y * 2, c) * 0.8; }, VIPS_FORMAT_UCHAR, "[Q=90]");
+    write_image(
+        dir / "b.jpg", 150, 100, 3, [](uint32_t x, uint32_t y, int c) { return pattern(x * 2, y * 2, c) * 0.8; }, VIPS_FORMAT_UCHAR, "[Q=90]");
 
     auto const first = prepare(dir / "a.png", dir / "b.jpg", 1);
     ASSERT_TRUE(first) << first.error();

@@ -7,8 +7,8 @@
 #include "core/json.h"
 
 #include <cstdint>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>

@@ -66,8 +66,7 @@ TEST_F(History, AddWritesTheFileLayoutAndLeavesPositionsAlone)
 {
     auto const a = folder("a\"quoted\"");
     ASSERT_EQ(add("single", a), "null");
-    EXPECT_EQ(read_text(m_history), "{\n  \"single_folder_history\": [\n    {\n      \"folder\": " + Json(a).dump()
-            + "\n    }\n  ],\n  \"compare_a_history\": [],\n  \"compare_b_history\": []\n}");
+    EXPECT_EQ(read_text(m_history), "{\n  \"single_folder_history\": [\n    {\n      \"folder\": " + Json(a).dump() + "\n    }\n  ],\n  \"compare_a_history\": [],\n  \"compare_b_history\": []\n}");
     EXPECT_FALSE(fs::exists(m_positions));
 }
 
@@ -147,10 +146,7 @@ TEST_F(History, PositionsPerCategoryAndFolderInByteOrder)
 TEST_F(History, LegacyFileNamesAreCarriedOver)
 {
     auto const a = folder("a"), b = folder("b");
-    write_text(m_history, Json { { "single_folder_history", Json::array({ { { "folder", a }, { "last_image", "new.png" } }, { { "folder", a }, { "last_image", "old.png" } }, { { "folder", b }, { "last_image", "b.png" } } }) },
-                              { "compare_a_history", Json::array({ b, 7, { { "nofolder", 1 } } }) },
-                              { "compare_b_history", Json::array({ { { "folder", a }, { "last_image", nullptr } } }) } }
-                              .dump());
+    write_text(m_history, Json { { "single_folder_history", Json::array({ { { "folder", a }, { "last_image", "new.png" } }, { { "folder", a }, { "last_image", "old.png" } }, { { "folder", b }, { "last_image", "b.png" } } }) }, { "compare_a_history", Json::array({ b, 7, { { "nofolder", 1 } } }) }, { "compare_b_history", Json::array({ { { "folder", a }, { "last_image", nullptr } } }) } }.dump());
     write_text(m_positions, R"({"single_positions": {")" + b + R"(": "kept.png"}})");
 
     EXPECT_EQ(position("single", a), "\"new.png\"");

@@ -14,9 +14,9 @@ namespace lumvexa {
 namespace fs = std::filesystem;
 
 struct ImageInfo {
-    std::string path;     // as given, invalid UTF-8 replaced
-    std::string filename; // last component, or "unknown"
-    std::string format;   // "PNG" ..., "Unknown" when unrecognised, empty when unreadable
+    std::string path;        // as given, invalid UTF-8 replaced
+    std::string filename;    // last component, or "unknown"
+    std::string format;      // "PNG" ..., "Unknown" when unrecognised, empty when unreadable
     std::string color_space; // empty when the image does not decode
     std::string modified;
     std::string created;

@@ -47,7 +47,10 @@ TEST(GetMetadata, HostileFilesGiveEmptyMetadata)
     };
     Case const cases[] = {
         { "note.png", "hello", "PNG" },
-        { "photo.heic", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24), "Unknown" },
+        { "photo.heic", std::string("\0\0\0\x18"
+                                    "ftypheic\0\0\0\0mif1heic",
+                            24),
+            "Unknown" },
         { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "JPEG" },
         { "corrupt.jpg", jpeg.substr(0, 200) + std::string(jpeg.size() - 200, '\x55'), "JPEG" },
         { "bomb.png", png_claiming(60000, 60000), "PNG" },

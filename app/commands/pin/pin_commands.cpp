@@ -1,9 +1,9 @@
 #include "commands/pin/pin_commands.h"
 
+#include "command_interface/app.h"
 #include "commands/pin/pin_controls_monitor.h"
 #include "commands/pin/pin_session.h"
 #include "commands/pin/pin_windows.h"
-#include "command_interface/app.h"
 
 namespace lumvexa {
 
@@ -28,8 +28,7 @@ ControlsMode controls_mode(Args const& args)
         word = value.begin().key();
     if (auto const mode = enum_from_text<ControlsMode>(word))
         return *mode;
-    args.fail("controlsMode", value.is_string() ? "unknown variant `" + word + "`, expected one of `full`, `compact`, `minimal`"
-                                                : invalid_type_message(value, "one of `full`, `compact`, `minimal`"));
+    args.fail("controlsMode", value.is_string() ? "unknown variant `" + word + "`, expected one of `full`, `compact`, `minimal`" : invalid_type_message(value, "one of `full`, `compact`, `minimal`"));
 }
 
 Result<Json> get_pin_session(CommandCall const& call)

@@ -1,12 +1,12 @@
 #include "commands/pin/pin_controls_monitor.h"
 
-#include "commands/pin/pin_windows.h"
-#include "core/detached_thread.h"
 #include "command_interface/app.h"
 #include "command_interface/desktop_windows.h"
 #include "command_interface/events.h"
 #include "command_interface/main_thread.h"
 #include "command_interface/window_control.h"
+#include "commands/pin/pin_windows.h"
+#include "core/detached_thread.h"
 
 #include <thread>
 
@@ -36,9 +36,10 @@ template<typename Change>
 bool with_record(PinMonitorEntry& entry, Change&& change)
 {
     return entry.lock.locked([&]() -> Result<void> {
-        change(entry.record);
-        return {};
-    }).has_value();
+                         change(entry.record);
+                         return {};
+                     })
+        .has_value();
 }
 
 // Runs `change` on the record of `pin_id` under the registry's and then the record's lock. Answers
@@ -182,7 +183,12 @@ Result<void> set_pin_controls_enabled(App& app, std::string const& pin_id, bool 
     auto const pin_label = TRY(pin_window_label(pin_id));
     auto const controls_label = TRY(pin_controls_window_label(pin_id));
     auto const delay = content_hide_delay(content_hide_delay_ms);
-    enum class After { Nothing, Hide, IgnorePointer } after = After::Nothing;
+    enum class After {
+        Nothing,
+        Hide,
+        IgnorePointer,
+    };
+    After after = After::Nothing;
     TRY(with_registered_record(app, pin_id, [&](PinMonitorRecord& r) {
         auto const now = MonitorClock::now();
         bool const was_enabled = std::exchange(r.controls_enabled, enabled);
@@ -439,7 +445,14 @@ bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_po
     }
 
     // 9. Visibility of the controls.
-    enum class Action { Nothing, Hide, Show, IdleCheck, Wait } action = Action::Nothing;
+    enum class Action {
+        Nothing,
+        Hide,
+        Show,
+        IdleCheck,
+        Wait,
+    };
+    Action action = Action::Nothing;
     char const* hide_reason = "";
     bool shown = false;
     bool focus_pin = false;

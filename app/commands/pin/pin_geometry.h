@@ -3,10 +3,10 @@
 // The pure rules of pin windows: labels, size, position, the controls window's placement, the
 // pointer's region and the cursor. Sizes and positions are logical points. Any thread.
 
+#include "command_interface/desktop_windows.h"
 #include "commands/pin/pin_position.h"
 #include "core/enum_text.h"
 #include "core/result.h"
-#include "command_interface/desktop_windows.h"
 
 #include <chrono>
 #include <cstdint>

@@ -113,11 +113,11 @@ TEST(PinGeometry, CascadeAndClamp)
         Point expected;
     };
     Case const cases[] = {
-        { { 100.4, 200.5 }, { 100, 201 } },      // inside: only rounded
-        { { 1700, 900 }, { 1440, 720 } },        // kept inside the first monitor
-        { { 2000, 900 }, { 2000, 664 } },        // the second monitor holds the point
-        { { 1920, 0 }, { 1440, 0 } },            // shared edge: the first listed wins
-        { { 99999, -5000 }, { 1440, 0 } },       // on no monitor: the primary one
+        { { 100.4, 200.5 }, { 100, 201 } }, // inside: only rounded
+        { { 1700, 900 }, { 1440, 720 } },   // kept inside the first monitor
+        { { 2000, 900 }, { 2000, 664 } },   // the second monitor holds the point
+        { { 1920, 0 }, { 1440, 0 } },       // shared edge: the first listed wins
+        { { 99999, -5000 }, { 1440, 0 } },  // on no monitor: the primary one
     };
     for (auto const& c : cases)
         EXPECT_EQ(clamp_pin_position(monitors, monitors.front(), size, c.point), c.expected) << c.point.x << "," << c.point.y;
@@ -162,10 +162,10 @@ TEST(PinGeometry, PlacementMonitor)
 {
     std::vector<Monitor> const two { monitor({ 0, 0, 1000, 1000 }), monitor({ 1000, 0, 1000, 1000 }) };
     auto chosen = [&](Rect pin) { return choose_placement_monitor(two, two.front(), pin)->frame.x; };
-    EXPECT_EQ(chosen({ 900, 0, 300, 100 }), 1000);   // the larger overlap
-    EXPECT_EQ(chosen({ 900, 0, 200, 100 }), 0);      // equal overlaps: the first listed
-    EXPECT_EQ(chosen({ 3000, 0, 100, 100 }), 1000);  // outside every monitor: the nearest
-    EXPECT_EQ(chosen({ 950, 2000, 100, 100 }), 0);   // equally near: the first listed
+    EXPECT_EQ(chosen({ 900, 0, 300, 100 }), 1000);  // the larger overlap
+    EXPECT_EQ(chosen({ 900, 0, 200, 100 }), 0);     // equal overlaps: the first listed
+    EXPECT_EQ(chosen({ 3000, 0, 100, 100 }), 1000); // outside every monitor: the nearest
+    EXPECT_EQ(chosen({ 950, 2000, 100, 100 }), 0);  // equally near: the first listed
     EXPECT_EQ(choose_placement_monitor({}, two.back(), { 0, 0, 1, 1 })->frame.x, 1000);
     EXPECT_EQ(choose_placement_monitor({}, std::nullopt, { 0, 0, 1, 1 }), std::nullopt);
 }
@@ -192,7 +192,7 @@ TEST(PinGeometry, PointerRegions)
     Case const cases[] = {
         { { 300, 200 }, {}, PointerRegion::Content }, // right and bottom edges count
         { { 301, 200 }, {}, PointerRegion::Outside },
-        { { 150, 200.5 }, below, PointerRegion::Controls }, // in the 1-pixel gap
+        { { 150, 200.5 }, below, PointerRegion::Controls },  // in the 1-pixel gap
         { { 150, 202 }, far_below, PointerRegion::Outside }, // a 3-pixel gap is not bridged
         { { 150, 220 }, below, PointerRegion::Controls },
         { { 103, 200.5 }, below, PointerRegion::Outside }, // beside the controls' span

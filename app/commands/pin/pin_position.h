@@ -6,7 +6,13 @@
 
 namespace lumvexa {
 
-enum class PinPosition { TopLeft, TopRight, BottomLeft, BottomRight, Center };
+enum class PinPosition {
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+    Center,
+};
 
 template<>
 struct EnumTexts<PinPosition> {

@@ -164,7 +164,7 @@ Result<std::optional<PinSession>> read_pin_session(std::string_view pin_id)
     if (sanitize_pin_id(pin_id).empty())
         return std::optional<PinSession> {};
     auto const path = pin_session_path(pin_id);
-    struct stat status {};
+    struct stat status { };
     if (::stat(path.c_str(), &status) != 0)
         return std::optional<PinSession> {};
     // A session record is a few hundred bytes; a FIFO or a huge file there is refused.

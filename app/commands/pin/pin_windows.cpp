@@ -1,5 +1,10 @@
 #include "commands/pin/pin_windows.h"
 
+#include "command_interface/app.h"
+#include "command_interface/desktop_windows.h"
+#include "command_interface/events.h"
+#include "command_interface/main_thread.h"
+#include "command_interface/window_control.h"
 #include "commands/metadata/image_info.h"
 #include "commands/pin/pasteboard_image.h"
 #include "commands/pin/pin_session.h"
@@ -7,15 +12,10 @@
 #include "commands/state/app_state.h"
 #include "core/detached_thread.h"
 #include "core/path_text.h"
-#include "command_interface/app.h"
-#include "command_interface/desktop_windows.h"
-#include "command_interface/events.h"
-#include "command_interface/main_thread.h"
-#include "command_interface/window_control.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>

@@ -26,7 +26,6 @@ struct DirectPinTest : ::testing::Test {
     App app;
 
     void SetUp() override { host.attach(app); }
-
 };
 
 TEST_F(DirectPinTest, PinsAnImageFile)

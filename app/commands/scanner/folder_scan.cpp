@@ -236,9 +236,11 @@ FolderScanResult scan_compare_folder(fs::path const& folder, std::string_view so
     if (mode == SortMode::Modified || mode == SortMode::Size) {
         sort_paths_by_mode(kept, mode);
     } else if (mode == SortMode::Name) {
-        stable_sort_by_key(kept, [&](fs::path const& path) { return relative_sort_text(path, folder.native()); }, std::less<> {});
+        stable_sort_by_key(
+            kept, [&](fs::path const& path) { return relative_sort_text(path, folder.native()); }, std::less<> {});
     } else {
-        stable_sort_by_key(kept, [&](fs::path const& path) { return natural_name_key(relative_sort_text(path, folder.native())); }, std::less<> {});
+        stable_sort_by_key(
+            kept, [&](fs::path const& path) { return natural_name_key(relative_sort_text(path, folder.native())); }, std::less<> {});
     }
     result.total_seen = walk.total_seen();
     result.truncated = result.total_seen > kept.size();

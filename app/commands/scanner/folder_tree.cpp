@@ -17,7 +17,8 @@ namespace {
 
 Error scan_error(std::string_view operation, int code)
 {
-    char const* kind = code == ENOENT ? "not_found" : (code == EACCES || code == EPERM) ? "permission_denied" : "scan_failed";
+    char const* kind = code == ENOENT ? "not_found" : (code == EACCES || code == EPERM) ? "permission_denied"
+                                                                                        : "scan_failed";
     return error(std::string(kind) + ": " + std::string(operation) + ": " + system_error_text(code));
 }
 

@@ -53,8 +53,8 @@ TEST(ImageFileProbe, NameRules)
         { "", false },
         { "\xff\xfe.png", false },
         { "caf\xc3\xa9.png", true },
-        { "\xe2\x84\xaa.jpg", true },   // the Kelvin sign is only the name's first letter here
-        { "a.\xe2\x84\xaaPG", false },  // "KPG" is no extension
+        { "\xe2\x84\xaa.jpg", true },  // the Kelvin sign is only the name's first letter here
+        { "a.\xe2\x84\xaaPG", false }, // "KPG" is no extension
     };
     for (auto const& [name, accepted] : cases) {
         SCOPED_TRACE(name);

@@ -37,7 +37,9 @@ TEST(SortOrder, ModeWords)
 TEST(SortOrder, NaturalKey)
 {
     using namespace std::string_literals;
-    EXPECT_EQ(natural_name_key("img2.png"), "img\0"s "00000000000000000002\0"s ".png\0"s);
+    EXPECT_EQ(natural_name_key("img2.png"), "img\0"s
+                                            "00000000000000000002\0"s
+                                            ".png\0"s);
     EXPECT_EQ(natural_name_key("007"), natural_name_key("7"));
     EXPECT_EQ(natural_name_key(std::string(21, '9') + ".png"), natural_name_key("0.png"));
     EXPECT_EQ(natural_name_key(std::string(20, '0') + "1"), natural_name_key("1"));

@@ -43,7 +43,9 @@ TEST(SecurityScope, TolerantReading)
     };
     Case const cases[] = {
         { R"({"bookmarks":{"/a":"YQ=="}})", 1 },
-        { R"({"other":1,"bookmarks":{"/a":"YQ==","/b":"Yg=="}} )" "\t\r\n", 2 },
+        { R"({"other":1,"bookmarks":{"/a":"YQ==","/b":"Yg=="}} )"
+          "\t\r\n",
+            2 },
         { R"({"bookmarks":{}})", 0 },
         { R"({"bookmarks":{"/a":"YQ=="},"bookmarks":{"/b":"Yg=="}})", 0 },
         { R"({"bookmarks":{"/a":"YQ=="}} x)", 0 },

@@ -10,7 +10,8 @@
 
 namespace lumvexa {
 
-#define FIELD(name) AppStateField { #name, &AppState::name }
+#define FIELD(name) \
+    AppStateField { #name, &AppState::name }
 AppStateField const APP_STATE_FIELDS[28] = {
     FIELD(single_folder),
     FIELD(single_last_image),

@@ -9,8 +9,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace lumvexa {
 namespace {
@@ -146,7 +146,10 @@ TEST_F(StateFile, SaveAndLoadKeepEveryValue)
     ASSERT_EQ(answer_text(call_command("save_app_state", { { "state", Json(app_state_to_json(state)) } })), "null");
 
     auto const file = read_text(m_file);
-    EXPECT_NE(file.find(R"("theme_mode": "ctl\u0001\u001f)" "\x7f" R"(\b\t\n\f\r")"), std::string::npos);
+    EXPECT_NE(file.find(R"("theme_mode": "ctl\u0001\u001f)"
+                        "\x7f"
+                        R"(\b\t\n\f\r")"),
+        std::string::npos);
     EXPECT_NE(file.find("\"last_tab\": \"图片 · 圖片 · 画像\""), std::string::npos);
     EXPECT_EQ(read_app_state_file(), state);
 
