@@ -6,6 +6,8 @@ name=${1:-release}
 shift || true
 launcher=()
 # A compiler cache carries over between runs on the same machine (CI included).
+# Paths below the checkout are hashed relative to it, so other checkouts hit the cache too.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "build/$name" -G Ninja "${launcher[@]}" "$@" >/dev/null
 cmake --build "build/$name"
