@@ -1,6 +1,7 @@
 import { get } from 'svelte/store';
-import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
+import { fakeViews } from './fake-views';
 import type { ClipboardAutoPinStatus } from '$lib/records';
 
 const ACCEPTED = {
@@ -27,21 +28,12 @@ function appState(extra: Record<string, unknown> = {}) {
   };
 }
 
-type Fn = (...args: never[]) => unknown;
-
-interface Views {
-  browse: { openPath: Mock<Fn>; openFolderPath: Mock<Fn> };
-  board: { addPaths: Mock<Fn>; replacePaths: Mock<Fn> };
-}
 
 // Fresh modules for every test: the language lives in one.
 async function startPage(host: FakeHost) {
   const { MainPage } = await import('./main-page.svelte');
   const { Theme } = await import('$lib/theme.svelte');
-  const views: Views = {
-    browse: { openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
-    board: { addPaths: vi.fn<Fn>(), replacePaths: vi.fn<Fn>() },
-  };
+  const views = fakeViews();
   const page = new MainPage(new Theme(document.createElement('div')), () => views);
   await page.start();
   await vi.advanceTimersByTimeAsync(0);

@@ -1,0 +1,129 @@
+"""Every command of the real lumvexa-cli against the running application with folders of real
+photographs: the tool prints the result the page answered, and the window shows what was asked.
+Failures exit non-zero with their messages."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+from harness import APP, TIMEOUT, AppTestCase, main, wait_until
+from photos import photo_folder
+from test_browse import ENGLISH
+
+CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
+
+# What the window shows: the active tab, Browse's selected image, Folder Compare's pair and mode,
+# the board's tiles and whether it pans in sync.
+SHOWN = r"""
+const tabs = [...document.querySelectorAll('[role=tab]')];
+const active = ['single', 'compare', 'multi'][tabs.findIndex((tab) => tab.getAttribute('aria-selected') === 'true')];
+return {
+  tab: active,
+  browse: document.querySelector('.browse-image-row.active .name')?.textContent ?? null,
+  pair: document.querySelector('.pair-text')?.textContent ?? null,
+  mode: document.querySelector('.compare-toolbar select')?.value ?? null,
+  tiles: [...document.querySelectorAll('.multi-tile .title')].map((title) => title.textContent),
+};"""
+
+
+class AutomationExecutor(AppTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-executor-"))
+        state = cls.root / "home/.local/share/lumvexa/state.json"
+        state.parent.mkdir(parents=True)
+        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        cls.a = photo_folder(cls.root / "A 相册")
+        cls.b = photo_folder(cls.root / "B", large=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        self.app = self.start_app(env=ENGLISH, root=self.root)
+        self.env = {**self.app.environment(), "LUMVEXA_APP_BIN": APP}
+
+    def cli(self, *args, status=0):
+        """Runs the tool with --json; answers its printed result."""
+        done = subprocess.run([CLI, "--json", *map(str, args)], env=self.env, capture_output=True, text=True,
+                              timeout=TIMEOUT)
+        self.assertEqual(done.returncode, status, (args, done.stdout, done.stderr))
+        return json.loads(done.stdout)
+
+    def shown(self, **expected):
+        """Waits until the window shows every value in `expected`."""
+        def matches():
+            shown = self.app.driver.execute(SHOWN)
+            return all(shown[key] == value for key, value in expected.items()) and shown
+        return wait_until(matches, what=f"the window to show {expected}")
+
+    def test_show_compare_board_and_dir_compare(self):
+        a, b = self.a, self.b
+        result = self.cli("show", "--image", a[1], "--view", "actual")
+        self.assertEqual((result["ok"], result["workspace"], result["message"]),
+                         (True, "free-compare", "Opened Lumvexa Free Compare."))
+        self.assertEqual(result["metrics"], {"active_tab": "multi", "image": str(a[1]), "images_count": 1})
+        self.shown(tab="multi", tiles=[a[1].name])
+
+        result = self.cli("show", "--folder", a[0].parent, "--select", a[3].name)
+        self.assertEqual((result["workspace"], result["message"]), ("browse", "Opened Lumvexa Browse."))
+        self.assertEqual(result["metrics"], {"active_tab": "single", "folder": str(a[0].parent), "image": None})
+        self.shown(tab="single", browse=a[3].name)
+
+        for mode, word in (("side-by-side", "side-by-side"), ("difference", "diff"), ("overlay", "overlay")):
+            result = self.cli("compare", "--a", a[4], "--b", b[1], "--mode", mode)
+            self.assertEqual((result["workspace"], result["message"]), ("compare", "Opened Lumvexa Folder Compare pair."))
+            self.assertEqual(result["metrics"],
+                             {"a_path": str(a[4]), "active_tab": "compare", "b_path": str(b[1]), "mode": mode})
+            self.shown(tab="compare", mode=word, pair="A 5/7 / B 2/3")
+
+        result = self.cli("board", "--images", a[0], b[0], "--view", "center")
+        self.assertEqual((result["workspace"], result["message"]), ("free-compare", "Opened Lumvexa Free Compare."))
+        self.assertEqual(result["metrics"], {"active_tab": "multi", "folder": None, "images_count": 2})
+        self.shown(tab="multi", tiles=[a[0].name, b[0].name])
+        result = self.cli("board", "--folder", b[0].parent, "--append", "--sync-pan", "on")
+        self.assertEqual(result["metrics"], {"active_tab": "multi", "folder": str(b[0].parent), "images_count": 3})
+        self.shown(tiles=[a[0].name, b[0].name, *(path.name for path in b)])
+
+        for pairing, start in (("sequence", "first"), ("same-name", "largest-diff"),
+                               ("normalized-name", "first-missing"), ("sequence", "first-size-mismatch")):
+            result = self.cli("dir-compare", "--a-dir", a[0].parent, "--b-dir", b[0].parent, "--pairing", pairing,
+                              "--start", start, "--mode", "overlay")
+            self.assertEqual(result["message"], "Opened Lumvexa Folder Compare directories.")
+            self.assertEqual(result["metrics"], {"active_tab": "compare", "folder_a": str(a[0].parent),
+                                                 "folder_b": str(b[0].parent), "images_a_count": 7,
+                                                 "images_b_count": 3, "mode": "overlay"})
+            self.shown(tab="compare", mode="overlay", pair="A 1/7 / B 1/3")
+
+        for workspace in ("browse", "compare", "free-compare"):
+            output = self.root / f"{workspace}.png"
+            result = self.cli("snapshot", "--workspace", workspace, "--output", output)
+            self.assertEqual((result["workspace"], result["message"], result["warnings"]),
+                             (workspace, "Accepted Lumvexa snapshot request.",
+                              ["Snapshot visual export is not implemented yet."]))
+            self.assertEqual(result["artifacts"], [])
+
+    def test_failures_exit_non_zero_with_their_messages(self):
+        a = self.a
+        missing = a[0].parent / "notes.txt"
+        missing.write_text("not an image")
+        result = self.cli("snapshot", "--workspace", "browse", status=1)
+        self.assertEqual((result["ok"], result["error_code"], result["message"]),
+                         (False, "frontend_error", "Browse has no image to snapshot"))
+        self.assertEqual(result["metrics"], {"active_tab": "single"})
+
+        result = self.cli("compare", "--a", missing, "--b", a[0], status=1)
+        self.assertEqual((result["error_code"], result["message"]), ("frontend_error", f"Image not found in its folder: {missing}"))
+        self.assertEqual(result["metrics"], {"active_tab": "compare"})
+
+        result = self.cli("pin", "--source", "free-compare", status=1)
+        self.assertEqual((result["workspace"], result["message"], result["metrics"]),
+                         ("pin", "Free Compare has no image to pin", {"active_tab": "multi"}))
+
+
+if __name__ == "__main__":
+    main()
