@@ -106,6 +106,32 @@ describe('given a first start', () => {
     expect(host.callsOf('get_clipboard_auto_pin_status')).toHaveLength(0);
   });
 
+  it('leaves automation requests queued until the terms are accepted, then runs them in order', async () => {
+    const queue = [
+      { command: 'show', image: null, folder: '/first', select: null, view: 'fit', ack_path: '/acks/1.ack.json' },
+      { command: 'show', image: null, folder: '/second', select: null, view: 'fit', ack_path: '/acks/2.ack.json' },
+    ];
+    const host = installFakeHost(
+      handlers(appState(), {
+        take_pending_automation_requests: () => queue.splice(0),
+        take_pending_external_open_paths: () => [],
+        complete_automation_request: () => null,
+        'window:show': () => null,
+        'window:focus': () => null,
+      }),
+    );
+    const { page, legal, views } = await startPage(host);
+    host.emit('automation:request-available', null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.callsOf('take_pending_automation_requests')).toEqual([]);
+
+    legal.setConsentTicked(true);
+    page.acceptLegalTerms();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(views.browse.openFolderPath.mock.calls).toEqual([['/first'], ['/second']]);
+    expect(host.callsOf('complete_automation_request').map(({ ackPath }) => ackPath)).toEqual(['/acks/1.ack.json', '/acks/2.ack.json']);
+  });
+
   it('takes a record known only to local storage into the settings record at once', async () => {
     localStorage.setItem('lumvexa.acceptedLegalConsent', JSON.stringify(ACCEPTED));
     const host = installFakeHost(handlers(appState()));
