@@ -9,7 +9,7 @@ import { AutomationExecutor, fileName, joinSelect, type Pinning } from './execut
 const COMMON = { json: true, wait: true, focus: true, output_dir: null, label: null, options: null };
 
 function request(fields: Record<string, unknown>): AutomationRequest {
-  return { ...COMMON, ack_path: `/acks/${String(fields.command)}.ack.json`, ...fields } as AutomationRequest;
+  return { ...COMMON, ack_path: `/acks/${String(fields.command)}.ack.json`, ...fields } as unknown as AutomationRequest;
 }
 
 interface Setup {
