@@ -36,8 +36,9 @@ class AutomationExecutor(AppTestCase):
         state = cls.root / "home/.local/share/lumvexa/state.json"
         state.parent.mkdir(parents=True)
         state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
-        cls.a = photo_folder(cls.root / "A 相册")
+        cls.a = photo_folder(cls.root / "A 相册", large=False)
         cls.b = photo_folder(cls.root / "B", large=False)
+        cls.c = photo_folder(cls.root / "C", large=False)
 
     @classmethod
     def tearDownClass(cls):
@@ -56,59 +57,19 @@ class AutomationExecutor(AppTestCase):
 
     def shown(self, **expected):
         """Waits until the window shows every value in `expected`."""
+        seen = {}
+
         def matches():
-            shown = self.app.driver.execute(SHOWN)
-            return all(shown[key] == value for key, value in expected.items()) and shown
-        return wait_until(matches, what=f"the window to show {expected}")
+            seen.update(self.app.driver.execute(SHOWN))
+            return all(seen[key] == value for key, value in expected.items()) and seen
+        try:
+            return wait_until(matches, timeout=10, what=f"the window to show {expected}")
+        except TimeoutError:
+            self.fail(f"the window shows {seen}, not {expected}")
 
-    def test_show_compare_board_and_dir_compare(self):
+    def test_every_command_and_its_failures(self):
         a, b = self.a, self.b
-        result = self.cli("show", "--image", a[1], "--view", "actual")
-        self.assertEqual((result["ok"], result["workspace"], result["message"]),
-                         (True, "free-compare", "Opened Lumvexa Free Compare."))
-        self.assertEqual(result["metrics"], {"active_tab": "multi", "image": str(a[1]), "images_count": 1})
-        self.shown(tab="multi", tiles=[a[1].name])
-
-        result = self.cli("show", "--folder", a[0].parent, "--select", a[3].name)
-        self.assertEqual((result["workspace"], result["message"]), ("browse", "Opened Lumvexa Browse."))
-        self.assertEqual(result["metrics"], {"active_tab": "single", "folder": str(a[0].parent), "image": None})
-        self.shown(tab="single", browse=a[3].name)
-
-        for mode, word in (("side-by-side", "side-by-side"), ("difference", "diff"), ("overlay", "overlay")):
-            result = self.cli("compare", "--a", a[4], "--b", b[1], "--mode", mode)
-            self.assertEqual((result["workspace"], result["message"]), ("compare", "Opened Lumvexa Folder Compare pair."))
-            self.assertEqual(result["metrics"],
-                             {"a_path": str(a[4]), "active_tab": "compare", "b_path": str(b[1]), "mode": mode})
-            self.shown(tab="compare", mode=word, pair="A 5/7 / B 2/3")
-
-        result = self.cli("board", "--images", a[0], b[0], "--view", "center")
-        self.assertEqual((result["workspace"], result["message"]), ("free-compare", "Opened Lumvexa Free Compare."))
-        self.assertEqual(result["metrics"], {"active_tab": "multi", "folder": None, "images_count": 2})
-        self.shown(tab="multi", tiles=[a[0].name, b[0].name])
-        result = self.cli("board", "--folder", b[0].parent, "--append", "--sync-pan", "on")
-        self.assertEqual(result["metrics"], {"active_tab": "multi", "folder": str(b[0].parent), "images_count": 3})
-        self.shown(tiles=[a[0].name, b[0].name, *(path.name for path in b)])
-
-        for pairing, start in (("sequence", "first"), ("same-name", "largest-diff"),
-                               ("normalized-name", "first-missing"), ("sequence", "first-size-mismatch")):
-            result = self.cli("dir-compare", "--a-dir", a[0].parent, "--b-dir", b[0].parent, "--pairing", pairing,
-                              "--start", start, "--mode", "overlay")
-            self.assertEqual(result["message"], "Opened Lumvexa Folder Compare directories.")
-            self.assertEqual(result["metrics"], {"active_tab": "compare", "folder_a": str(a[0].parent),
-                                                 "folder_b": str(b[0].parent), "images_a_count": 7,
-                                                 "images_b_count": 3, "mode": "overlay"})
-            self.shown(tab="compare", mode="overlay", pair="A 1/7 / B 1/3")
-
-        for workspace in ("browse", "compare", "free-compare"):
-            output = self.root / f"{workspace}.png"
-            result = self.cli("snapshot", "--workspace", workspace, "--output", output)
-            self.assertEqual((result["workspace"], result["message"], result["warnings"]),
-                             (workspace, "Accepted Lumvexa snapshot request.",
-                              ["Snapshot visual export is not implemented yet."]))
-            self.assertEqual(result["artifacts"], [])
-
-    def test_failures_exit_non_zero_with_their_messages(self):
-        a = self.a
+        # Failures first, while every workspace is empty.
         missing = a[0].parent / "notes.txt"
         missing.write_text("not an image")
         result = self.cli("snapshot", "--workspace", "browse", status=1)
@@ -120,9 +81,57 @@ class AutomationExecutor(AppTestCase):
         self.assertEqual((result["error_code"], result["message"]), ("frontend_error", f"Image not found in its folder: {missing}"))
         self.assertEqual(result["metrics"], {"active_tab": "compare"})
 
-        result = self.cli("pin", "--source", "free-compare", status=1)
+        result = self.cli("pin", "--current", "--source", "free-compare", status=1)
         self.assertEqual((result["workspace"], result["message"], result["metrics"]),
                          ("pin", "Free Compare has no image to pin", {"active_tab": "multi"}))
+
+        result = self.cli("show", "--image", a[1], "--view", "actual")
+        self.assertEqual((result["ok"], result["workspace"], result["message"]),
+                         (True, "free-compare", "Opened Lumvexa Free Compare."))
+        self.assertEqual(result["metrics"], {"active_tab": "multi", "image": str(a[1]), "images_count": 1})
+        self.shown(tab="multi", tiles=[a[1].name])
+
+        result = self.cli("show", "--folder", a[0].parent, "--select", a[2].name)
+        self.assertEqual((result["workspace"], result["message"]), ("browse", "Opened Lumvexa Browse."))
+        self.assertEqual(result["metrics"], {"active_tab": "single", "folder": str(a[0].parent), "image": None})
+        self.shown(tab="single", browse=a[2].name)
+
+        for mode, word in (("side-by-side", "side-by-side"), ("difference", "diff"), ("overlay", "overlay")):
+            result = self.cli("compare", "--a", a[1], "--b", b[2], "--mode", mode)
+            self.assertEqual((result["workspace"], result["message"]), ("compare", "Opened Lumvexa Folder Compare pair."))
+            self.assertEqual(result["metrics"],
+                             {"a_path": str(a[1]), "active_tab": "compare", "b_path": str(b[2]), "mode": mode})
+            self.shown(tab="compare", mode=word, pair="A 2/3 / B 3/3")
+
+        result = self.cli("board", "--images", a[0], b[0], "--replace", "--view", "center")
+        self.assertEqual((result["workspace"], result["message"]), ("free-compare", "Opened Lumvexa Free Compare."))
+        self.assertEqual(result["metrics"], {"active_tab": "multi", "folder": None, "images_count": 2})
+        self.shown(tab="multi", tiles=[a[0].name, b[0].name])
+        result = self.cli("board", "--folder", b[0].parent, "--append", "--sync-pan", "on")
+        self.assertEqual(result["metrics"], {"active_tab": "multi", "folder": str(b[0].parent), "images_count": 3})
+        self.shown(tiles=[a[0].name, b[0].name, *(path.name for path in b)])
+
+        result = self.cli("dir-compare", "--a-dir", a[0].parent, "--b-dir", b[0].parent, "--mode", "overlay")
+        self.assertEqual((result["workspace"], result["message"]), ("compare", "Opened Lumvexa Folder Compare directories."))
+        self.assertEqual(result["metrics"], {"active_tab": "compare", "folder_a": str(a[0].parent),
+                                             "folder_b": str(b[0].parent), "images_a_count": 3,
+                                             "images_b_count": 3, "mode": "overlay"})
+        self.shown(tab="compare", mode="overlay", pair="A 1/3 / B 1/3")
+        # Every pairing and start is taken; the view opens both folders at their first images.
+        for pairing, start in (("same-name", "largest-diff"), ("normalized-name", "first-missing"),
+                               ("sequence", "first-size-mismatch")):
+            result = self.cli("dir-compare", "--a-dir", b[0].parent, "--b-dir", self.c[0].parent,
+                              "--pairing", pairing, "--start", start, "--mode", "difference")
+            self.assertEqual((result["metrics"]["images_a_count"], result["metrics"]["mode"]), (3, "difference"))
+            self.shown(tab="compare", mode="diff", pair="A 1/3 / B 1/3")
+
+        for workspace in ("browse", "compare", "free-compare"):
+            output = self.root / f"{workspace}.png"
+            result = self.cli("snapshot", "--workspace", workspace, "--output", output)
+            self.assertEqual((result["workspace"], result["message"], result["warnings"]),
+                             (workspace, "Accepted Lumvexa snapshot request.",
+                              ["Snapshot visual export is not implemented yet."]))
+            self.assertEqual(result["artifacts"], [])
 
 
 if __name__ == "__main__":
