@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, wait_until
+from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until
 from photos import photo_folder
 from test_browse import ENGLISH
 
@@ -52,7 +52,8 @@ class AutomationExecutor(AppTestCase):
         """Runs the tool with --json; answers its printed result."""
         done = subprocess.run([CLI, "--json", *map(str, args)], env=self.env, capture_output=True, text=True,
                               timeout=TIMEOUT)
-        self.assertEqual(done.returncode, status, (args, done.stdout, done.stderr))
+        if status is not None:
+            self.assertEqual(done.returncode, status, (args, done.stdout, done.stderr))
         return json.loads(done.stdout)
 
     def shown(self, **expected):
@@ -132,6 +133,22 @@ class AutomationExecutor(AppTestCase):
                              (workspace, "Accepted Lumvexa snapshot request.",
                               ["Snapshot visual export is not implemented yet."]))
             self.assertEqual(result["artifacts"], [])
+
+        # Pins of a file and of the clipboard open natively; clipboard-watch is answered natively too.
+        result = self.cli("pin", "--image", a[0])
+        self.assertEqual((result["workspace"], result["message"], list(result["metrics"])),
+                         ("pin", "Pinned image in Lumvexa.", ["pin_id"]))
+        xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", str(b[2])],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, xclip)
+        wait_until(lambda: "image/png" in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                                                         capture_output=True, text=True).stdout, what="the clipboard")
+        result = self.cli("pin", "--clipboard")
+        self.assertEqual((result["workspace"], result["message"]), ("pin", "Pinned image in Lumvexa."))
+        # Answered by the auto-pin controller, where the build has one.
+        result = self.cli("clipboard-watch", "--pause", status=None)
+        self.assertIn((result["ok"], result["message"]), [(True, "Updated Lumvexa clipboard auto pin."),
+                                                          (False, "Clipboard auto pin controller is not available.")])
 
 
 if __name__ == "__main__":

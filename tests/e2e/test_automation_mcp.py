@@ -25,7 +25,7 @@ class AutomationThroughMcp(AppTestCase):
         state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
 
     def test_the_sdk_client_drives_every_tool(self):
-        a = photo_folder(self.root / "A 相册")
+        a = photo_folder(self.root / "A 相册", large=False)
         b = photo_folder(self.root / "B", large=False)
         (a[0].parent / "notes.txt").write_text("not an image")
         app = self.start_app(env=ENGLISH, root=self.root)

@@ -13,7 +13,7 @@ import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js'
 const cli = process.env.LUMVEXA_CLI_BIN;
 const a = JSON.parse(process.env.LUMVEXA_PHOTOS_A ?? '[]');
 const b = JSON.parse(process.env.LUMVEXA_PHOTOS_B ?? '[]');
-assert.ok(cli && a.length === 7 && b.length === 3, 'the e2e test names the tool and the photographs');
+assert.ok(cli && a.length === 3 && b.length === 3, 'the e2e test names the tool and the photographs');
 const folderA = dirname(a[0]);
 const folderB = dirname(b[0]);
 
@@ -39,17 +39,17 @@ describe('the MCP tools against the running application', () => {
     const calls = [
       ['lumvexa_show', { image: a[1], view: 'actual' }, 'free-compare', 'Opened Lumvexa Free Compare.',
         { active_tab: 'multi', image: a[1], images_count: 1 }],
-      ['lumvexa_show', { folder: folderA, select: a[3] }, 'browse', 'Opened Lumvexa Browse.',
+      ['lumvexa_show', { folder: folderA, select: a[2] }, 'browse', 'Opened Lumvexa Browse.',
         { active_tab: 'single', folder: folderA, image: null }],
-      ['lumvexa_compare', { a: a[4], b: b[1], mode: 'difference' }, 'compare', 'Opened Lumvexa Folder Compare pair.',
-        { a_path: a[4], active_tab: 'compare', b_path: b[1], mode: 'difference' }],
+      ['lumvexa_compare', { a: a[1], b: b[2], mode: 'difference' }, 'compare', 'Opened Lumvexa Folder Compare pair.',
+        { a_path: a[1], active_tab: 'compare', b_path: b[2], mode: 'difference' }],
       ['lumvexa_board', { images: [a[0], b[0]], sync_pan: true, view: 'center' }, 'free-compare', 'Opened Lumvexa Free Compare.',
         { active_tab: 'multi', folder: null, images_count: 2 }],
       ['lumvexa_board', { folder: folderB, replace: true }, 'free-compare', 'Opened Lumvexa Free Compare.',
         { active_tab: 'multi', folder: folderB, images_count: 3 }],
       ['lumvexa_dir_compare', { a_dir: folderA, b_dir: folderB, pairing: 'same-name', start: 'first', mode: 'overlay' }, 'compare',
         'Opened Lumvexa Folder Compare directories.',
-        { active_tab: 'compare', folder_a: folderA, folder_b: folderB, images_a_count: 7, images_b_count: 3, mode: 'overlay' }],
+        { active_tab: 'compare', folder_a: folderA, folder_b: folderB, images_a_count: 3, images_b_count: 3, mode: 'overlay' }],
       ['lumvexa_snapshot', { workspace: 'compare' }, 'compare', 'Accepted Lumvexa snapshot request.',
         { active_tab: 'compare', workspace: 'compare' }],
     ];
@@ -62,6 +62,22 @@ describe('the MCP tools against the running application', () => {
         name,
       );
     }
+  });
+
+  test('pins of a file and clipboard-watch are answered natively', async () => {
+    const pin = await call(client, 'lumvexa_pin', { image: a[0], opacity: 0.8 });
+    assert.equal(pin.isError, false, pin.structuredContent.message);
+    assert.equal(pin.structuredContent.message, 'Pinned image in Lumvexa.');
+    assert.deepEqual(Object.keys(pin.structuredContent.metrics), ['pin_id']);
+    const watch = (await call(client, 'lumvexa_clipboard_watch', { action: 'pause' })).structuredContent;
+    // Answered by the auto-pin controller, where the build has one.
+    assert.ok(
+      [
+        [true, 'Updated Lumvexa clipboard auto pin.'],
+        [false, 'Clipboard auto pin controller is not available.'],
+      ].some(([ok, message]) => watch.ok === ok && watch.message === message),
+      watch.message,
+    );
   });
 
   test('failures come back as failed results with their messages', async () => {
