@@ -21,7 +21,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests/e2e"))
 import harness  # noqa: E402
 import photos  # noqa: E402
-from test_automation_executor import CLI  # noqa: E402
+from test_automation_executor import CLI, with_terms_accepted  # noqa: E402
 from test_browse import ENGLISH  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "20"))
@@ -50,9 +50,7 @@ def report(name, runs, reference_name, reference, goal):
 def main():
     with tempfile.TemporaryDirectory(prefix="lumvexa-automation-bench-") as tmp:
         root = pathlib.Path(tmp)
-        state = root / "home/.local/share/lumvexa/state.json"
-        state.parent.mkdir(parents=True)
-        state.write_text('{"language_mode": "en", "accepted_legal_revision": "2026-07-01"}')
+        with_terms_accepted(root)
         pair = [root / "pair" / "a.jpg", root / "pair" / "b.jpg"]
         pair[0].parent.mkdir()
         for source, target in zip(photos.LARGE[:2], pair):

@@ -29,13 +29,18 @@ return {
 };"""
 
 
+def with_terms_accepted(root):
+    """A settings record in `root`'s home with the legal terms accepted, in English."""
+    state = pathlib.Path(root) / "home/.local/share/lumvexa/state.json"
+    state.parent.mkdir(parents=True)
+    state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+
+
 class AutomationExecutor(AppTestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-executor-"))
-        state = cls.root / "home/.local/share/lumvexa/state.json"
-        state.parent.mkdir(parents=True)
-        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        with_terms_accepted(cls.root)
         cls.a = photo_folder(cls.root / "A 相册", large=False)
         cls.b = photo_folder(cls.root / "B", large=False)
         cls.c = photo_folder(cls.root / "C", large=False)

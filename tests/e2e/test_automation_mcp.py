@@ -2,15 +2,14 @@
 (tests/mcp/app_tools.test.mjs), against the running application with real photographs."""
 
 import json
-import os
 import pathlib
 import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, wait_until
+from harness import APP, TIMEOUT, AppTestCase, main
 from photos import photo_folder
-from test_automation_executor import CLI, SHOWN
+from test_automation_executor import CLI, SHOWN, with_terms_accepted
 from test_browse import ENGLISH
 
 MCP = pathlib.Path(__file__).resolve().parents[1] / "mcp"
@@ -20,9 +19,7 @@ class AutomationThroughMcp(AppTestCase):
     def setUp(self):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-mcp-e2e-"))
         self.addCleanup(shutil.rmtree, self.root, True)
-        state = self.root / "home/.local/share/lumvexa/state.json"
-        state.parent.mkdir(parents=True)
-        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        with_terms_accepted(self.root)
 
     def test_the_sdk_client_drives_every_tool(self):
         a = photo_folder(self.root / "A 相册", large=False)
