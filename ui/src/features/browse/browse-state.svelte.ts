@@ -4,6 +4,7 @@ import { get } from 'svelte/store';
 import { invoke } from '$lib/host';
 import { reportError } from '$lib/report-error';
 import { t } from '$lib/i18n';
+import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
 import {
@@ -16,6 +17,7 @@ import {
   type PlaybackMode,
 } from '$lib/playback';
 import type { FileIdentity, ImageFileEntry, SortMode } from '$lib/records';
+import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import type { FullscreenSession } from '../viewer/session';
 import { findFileIndex, parentFolder } from './paths';
 import { PictureState } from './picture-state.svelte';
@@ -83,6 +85,7 @@ export class BrowseState {
   #interval = $state(storedPlaybackInterval());
 
   #saving = $state(false);
+  #pinning = $state(false);
   /** Time of the last successful save; later image URLs carry it so no cached picture shows. */
   #reloadStamp = 0;
   #lastLoadedSignature = '';
@@ -439,6 +442,28 @@ export class BrowseState {
     }
     this.#lastLoadedSignature = recordSignature(record);
     if (!(await this.#load(record))) throw new Error(`Could not show ${record.path} again`);
+  }
+
+  // Pinning
+
+  get pinning() {
+    return this.#pinning;
+  }
+
+  get canPin() {
+    return !!this.current && !!this.picture.shown && !this.picture.loading && !this.#pinning;
+  }
+
+  /** Pins what `canvas` shows of the current picture; a problem shows as the pin toast. */
+  async pinCurrentView(canvas: HTMLCanvasElement | undefined, options: PinOptions): Promise<void> {
+    const record = this.current;
+    const picture = this.picture;
+    if (this.#pinning || !canvas || !picture.shown || !record) return;
+    this.#pinning = true;
+    const display = centredRect(picture.canvasSize, picture.displaySize, picture.displayScale, picture.pan);
+    const problem = await pinViewOrProblem(canvas, display, 'single', record.filename, options, 'Failed to pin current single view');
+    if (problem) this.toasts.pin.show(problem);
+    this.#pinning = false;
   }
 
   // The full-screen viewer

@@ -176,3 +176,26 @@ export async function pinVisibleView(
     settings,
   );
 }
+
+/** What a view shows after its pin button failed: a dictionary key. */
+export type PinProblem = 'pin.errorNoVisibleContent' | 'pin.errorCreate';
+
+/**
+ * `pinVisibleView` for a view's pin button: null once the pin is made, else the problem to show.
+ * A failure is logged with `warning`.
+ */
+export async function pinViewOrProblem(
+  canvas: HTMLCanvasElement,
+  display: Rect,
+  sourceKind: string,
+  title: string,
+  options: PinOptions,
+  warning: string,
+): Promise<PinProblem | null> {
+  try {
+    return (await pinVisibleView(canvas, display, sourceKind, title, options)) ? null : 'pin.errorNoVisibleContent';
+  } catch (error) {
+    console.warn(warning, error);
+    return 'pin.errorCreate';
+  }
+}

@@ -12,7 +12,6 @@ import {
   focusWindow,
   onCloseRequested,
   onWindowMoved,
-  onWindowResized,
   primaryMonitor,
   setAlwaysOnTop,
   setMaxSize,
@@ -194,12 +193,12 @@ export class PinState {
       listen('pin:pointer-region-changed', (payload) => mine(payload) && this.#regionChanged(payload.region)),
       listen('pin:image-pan-ended', (payload) => mine(payload) && this.endPan()),
       listen('pin:window-drag-ended', (payload) => mine(payload) && this.#dragEnded()),
-      onWindowResized(() => this.#inFrame('resize', () => this.#remeasure())),
       onWindowMoved(() => !this.#dragging && this.#layOutControls()),
       onCloseRequested(() => void this.close()),
     );
+    // Native pins have a session file; the interface's own pins keep theirs in local storage.
     let session: PinSession | null = null;
-    if (this.pinId) session = await invoke('get_pin_session', { pinId: this.pinId }).catch(() => storedSession(this.pinId));
+    if (this.pinId) session = (await invoke('get_pin_session', { pinId: this.pinId }).catch(() => null)) ?? storedSession(this.pinId);
     await this.#load(session, loadImage);
   }
 
@@ -212,6 +211,11 @@ export class PinState {
       invoke('stop_pin_controls_monitor', { pinId: this.pinId }).catch(ignore);
       destroyWindow(this.controlsLabel).catch(ignore);
     }
+  }
+
+  /** After the window's size changed and the canvas was measured again. */
+  resized(): void {
+    this.#inFrame('resize', () => this.#remeasure());
   }
 
   /** The canvas element's CSS size, taken only when both sides are above 0. */
