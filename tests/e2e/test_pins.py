@@ -62,7 +62,8 @@ class Pins(AppTestCase):
 
     def close_pin_page(self):
         """Escape on the pin page."""
-        self.close_pin_page()
+        self.page_of("pin&")
+        self.app.driver.execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));")
 
     def opacity(self, window):
         """The window's opacity property as a fraction (it carries 8 bits, repeated)."""
@@ -149,8 +150,9 @@ class Pins(AppTestCase):
     def test_pin_of_what_browse_shows(self):
         driver = self.app.driver
         button = "[aria-label='Pin current image snapshot to screen']"
-        wait_until(lambda: driver.execute(f"return document.querySelector(\"{button}\")?.disabled === false"),
-                   what="the photo in Browse")
+        shown = f"""return document.querySelector("{button}")?.disabled === false &&
+                   document.querySelector('.canvas-area canvas').width > 300"""
+        wait_until(lambda: driver.execute(shown), what="the photo in Browse")
         driver.execute(f"document.querySelector(\"{button}\").click()")
         [pin] = wait_until(lambda: self.mapped("Lumvexa Pin"), what="the pin window")
         [snapshot] = wait_until(lambda: list((self.app.cache_dir / "pin-snapshots").glob("*.png")), what="the snapshot")
