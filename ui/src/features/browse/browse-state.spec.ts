@@ -19,7 +19,7 @@ vi.mock('$lib/canvas', async (original) => ({
 // Pins are recorded; the problem each one answers is set by the test.
 const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
 vi.mock('../pin/openers', () => ({
-  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem),
+  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem ?? { pinId: 'p1' }),
 }));
 
 const { BrowseState } = await import('./browse-state.svelte');
@@ -405,8 +405,8 @@ describe('pinning the view', () => {
     expect(browse.canPin).toBe(true);
     const pinning = browse.pinCurrentView(canvas, { maxEdge: 640 });
     expect(browse.canPin).toBe(false);
-    await browse.pinCurrentView(canvas, {});
-    await pinning;
+    expect(await browse.pinCurrentView(canvas, {})).toBeNull();
+    expect(await pinning).toEqual(problem ? null : { pinId: 'p1' });
     expect(pins.calls).toEqual([
       [canvas, { x: 0, y: 0, width: 400, height: 300 }, 'single', 'a1.jpg', { maxEdge: 640 }, 'Failed to pin current single view'],
     ]);

@@ -16,7 +16,7 @@ import {
   storedPlaybackMode,
   type PlaybackMode,
 } from '$lib/playback';
-import type { FileIdentity, ImageFileEntry, SortMode } from '$lib/records';
+import type { FileIdentity, ImageFileEntry, PinSession, SortMode } from '$lib/records';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import type { FullscreenSession } from '../viewer/session';
 import { findFileIndex, parentFolder } from './paths';
@@ -454,16 +454,18 @@ export class BrowseState {
     return !!this.current && !!this.picture.shown && !this.picture.loading && !this.#pinning;
   }
 
-  /** Pins what `canvas` shows of the current picture; a problem shows as the pin toast. */
-  async pinCurrentView(canvas: HTMLCanvasElement | undefined, options: PinOptions): Promise<void> {
+  /** Pins what `canvas` shows of the current picture; a problem shows as the pin toast. Answers the new pin. */
+  async pinCurrentView(canvas: HTMLCanvasElement | undefined, options: PinOptions): Promise<PinSession | null> {
     const record = this.current;
     const picture = this.picture;
-    if (this.#pinning || !canvas || !picture.shown || !record) return;
+    if (this.#pinning || !canvas || !picture.shown || !record) return null;
     this.#pinning = true;
     const display = centredRect(picture.canvasSize, picture.displaySize, picture.displayScale, picture.pan);
-    const problem = await pinViewOrProblem(canvas, display, 'single', record.filename, options, 'Failed to pin current single view');
-    if (problem) this.toasts.pin.show(problem);
+    const pinned = await pinViewOrProblem(canvas, display, 'single', record.filename, options, 'Failed to pin current single view');
     this.#pinning = false;
+    if (typeof pinned !== 'string') return pinned;
+    this.toasts.pin.show(pinned);
+    return null;
   }
 
   // The full-screen viewer

@@ -8,7 +8,7 @@ import { FolderCompareState, PIN_TOAST_MS, SCAN_TOAST_MS, historyPopupPlace } fr
 // Pins are recorded; the problem each one answers is set by the test.
 const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
 vi.mock('../pin/openers', () => ({
-  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem),
+  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem ?? { pinId: 'p1' }),
 }));
 
 const entry = (folder: string, name: string): ImageFileEntry => ({
@@ -382,7 +382,7 @@ describe('pinning a pane', () => {
     pins.problem = problem;
     const letter = kind === 'compare-a' ? 'A' : 'B';
     expect(state.canPin(letter)).toBe(true);
-    await state.pinCurrentSource(source, { opacity: 0.5 });
+    expect(await state.pinCurrentSource(source, { opacity: 0.5 })).toEqual(problem ? null : { pinId: 'p1' });
     expect(pins.calls).toEqual([
       [canvases[letter], { x: 20, y: 10, width: 400, height: 300 }, kind, title, { opacity: 0.5, maxEdge: 480 }, `Failed to pin compare pane ${letter}`],
     ]);

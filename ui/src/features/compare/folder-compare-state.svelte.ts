@@ -20,7 +20,7 @@ import { entryImageUrl, recordSignature } from '$lib/image-url';
 import { shortcutsBlocked } from '$lib/keys';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
 import { pickFolder } from '$lib/pickers';
-import type { CompareResult, HistoryEntry, ImageFileEntry } from '$lib/records';
+import type { CompareResult, HistoryEntry, ImageFileEntry, PinSession } from '$lib/records';
 import type { PageMode } from '../settings/settings-state.svelte';
 import { CompareSide, type SideLetter, type SideView } from './compare-side.svelte';
 import { commonCompareSize, type CompareMode } from './metrics';
@@ -709,10 +709,10 @@ export class FolderCompareState {
     return letter === 'A' || this.#compareMode === 'side-by-side' || (ready(this.#a) && this.compareContent !== null);
   }
 
-  /** Pins what pane `letter` shows; a problem shows as the pin toast. */
-  async pinSide(letter: SideLetter, options: PinOptions = {}): Promise<void> {
+  /** Pins what pane `letter` shows; a problem shows as the pin toast. Answers the new pin. */
+  async pinSide(letter: SideLetter, options: PinOptions = {}): Promise<PinSession | null> {
     const geometry = this.paneGeometry(letter);
-    if (!geometry?.canvas || this.#pinning[letter]) return;
+    if (!geometry?.canvas || this.#pinning[letter]) return null;
     this.#pinning[letter] = true;
     const title =
       geometry.mode === 'compare-canvas'
@@ -720,17 +720,17 @@ export class FolderCompareState {
         : (this.#side(letter).current?.filename ?? letter);
     const sourceKind = letter === 'A' ? 'compare-a' : 'compare-b';
     const pinOptions = { ...options, maxEdge: options.maxEdge ?? this.#settings.pinMaxEdge };
-    const problem = await pinViewOrProblem(geometry.canvas, geometry.displayRect, sourceKind, title, pinOptions, `Failed to pin compare pane ${letter}`);
+    const pinned = await pinViewOrProblem(geometry.canvas, geometry.displayRect, sourceKind, title, pinOptions, `Failed to pin compare pane ${letter}`);
     this.#pinning[letter] = false;
-    if (problem) {
-      clearTimeout(this.#pinToastTimer);
-      this.#pinToast = problem;
-      this.#pinToastTimer = setTimeout(() => (this.#pinToast = null), PIN_TOAST_MS);
-    }
+    if (typeof pinned !== 'string') return pinned;
+    clearTimeout(this.#pinToastTimer);
+    this.#pinToast = pinned;
+    this.#pinToastTimer = setTimeout(() => (this.#pinToast = null), PIN_TOAST_MS);
+    return null;
   }
 
   /** Pins pane A for "compare-a" and pane B for any other source. */
-  pinCurrentSource(source: string, options: PinOptions = {}): Promise<void> {
+  pinCurrentSource(source: string, options: PinOptions = {}): Promise<PinSession | null> {
     return this.pinSide(source === 'compare-a' ? 'A' : 'B', options);
   }
 

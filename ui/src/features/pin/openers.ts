@@ -181,8 +181,8 @@ export async function pinVisibleView(
 export type PinProblem = 'pin.errorNoVisibleContent' | 'pin.errorCreate';
 
 /**
- * `pinVisibleView` for a view's pin button: null once the pin is made, else the problem to show.
- * A failure is logged with `warning`.
+ * `pinVisibleView` for a view's pin button: the new pin's session, or the problem to show. A
+ * failure is logged with `warning`.
  */
 export async function pinViewOrProblem(
   canvas: HTMLCanvasElement,
@@ -191,9 +191,9 @@ export async function pinViewOrProblem(
   title: string,
   options: PinOptions,
   warning: string,
-): Promise<PinProblem | null> {
+): Promise<PinSession | PinProblem> {
   try {
-    return (await pinVisibleView(canvas, display, sourceKind, title, options)) ? null : 'pin.errorNoVisibleContent';
+    return (await pinVisibleView(canvas, display, sourceKind, title, options)) ?? 'pin.errorNoVisibleContent';
   } catch (error) {
     console.warn(warning, error);
     return 'pin.errorCreate';

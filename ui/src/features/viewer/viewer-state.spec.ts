@@ -6,7 +6,7 @@ import { FullscreenViewerState, type ViewerEnvironment } from './viewer-state.sv
 // Pins are recorded; the problem each one answers is set by the test.
 const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
 vi.mock('../pin/openers', () => ({
-  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem),
+  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem ?? { pinId: 'p1' }),
 }));
 
 const images = (count: number): ViewerImage[] =>

@@ -239,8 +239,8 @@ export class FullscreenViewerState {
     if (this.#pinning || !record || !display || !this.#image) return;
     this.#pinning = true;
     redraw();
-    const problem = await pinViewOrProblem(canvas, display, 'fullscreen', record.filename, { maxEdge: this.#pinMaxEdge }, 'Failed to pin fullscreen view');
-    if (problem) this.#showToast(problem);
+    const pinned = await pinViewOrProblem(canvas, display, 'fullscreen', record.filename, { maxEdge: this.#pinMaxEdge }, 'Failed to pin fullscreen view');
+    if (typeof pinned === 'string') this.#showToast(pinned);
     this.#pinning = false;
   }
 
