@@ -10,15 +10,10 @@ import sys
 # its command lands.
 NOT_YET_NATIVE = {
     "install_update",
-    "set_clipboard_auto_pin_enabled",
-    "set_clipboard_auto_pin_paused",
-    "set_clipboard_auto_pin_position",
-    "set_clipboard_auto_pin_shortcut",
 }
 
-# Native commands the interface never calls; toggle_clipboard_auto_pin_paused joins them when it
-# lands.
-NOT_CALLED_BY_INTERFACE = {"set_last_image", "load_local_multi_image"}
+# Native commands the interface never calls.
+NOT_CALLED_BY_INTERFACE = {"set_last_image", "load_local_multi_image", "toggle_clipboard_auto_pin_paused"}
 
 
 def interface_commands(host_ts: str) -> set[str]:
