@@ -8,9 +8,7 @@ import sys
 
 # Commands the interface already calls whose native side is still to be built. Remove a name as
 # its command lands.
-NOT_YET_NATIVE = {
-    "install_update",
-}
+NOT_YET_NATIVE: set[str] = set()
 
 # Native commands the interface never calls.
 NOT_CALLED_BY_INTERFACE = {"set_last_image", "load_local_multi_image", "toggle_clipboard_auto_pin_paused"}
