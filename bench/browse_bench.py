@@ -56,14 +56,13 @@ STEP_AND_TIME = r"""
 const canvas = document.querySelector('.canvas-area canvas');
 const context = canvas.getContext('2d');
 const sample = () => [[0, 0], [-40, -30], [40, 30], [-40, 30], [40, -30]].map(([dx, dy]) =>
-  Array.from(context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data).join()).join(' ');
+  context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data.join()).join(' ');
 const before = sample();
 const started = performance.now();
 const frame = () => {
-  const elapsed = performance.now() - started;
-  if (sample() !== before) done(Math.round(elapsed * 10) / 10);
-  else if (elapsed > 20000) done(-1);
-  else requestAnimationFrame(frame);
+  if (sample() !== before) return done(performance.now() - started);
+  if (performance.now() - started > 20000) return done(null);
+  requestAnimationFrame(frame);
 };
 window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true }));
 requestAnimationFrame(frame);
@@ -131,7 +130,7 @@ def step_times(first):
         times = []
         for _ in range(STEPS):
             elapsed = app.driver.execute_async(STEP_AND_TIME)
-            if elapsed < 0:
+            if elapsed is None:
                 raise RuntimeError("a step never painted")
             times.append(elapsed)
             time.sleep(0.3)
