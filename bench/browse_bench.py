@@ -56,13 +56,14 @@ STEP_AND_TIME = r"""
 const canvas = document.querySelector('.canvas-area canvas');
 const context = canvas.getContext('2d');
 const sample = () => [[0, 0], [-40, -30], [40, 30], [-40, 30], [40, -30]].map(([dx, dy]) =>
-  context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data.join()).join(' ');
+  Array.from(context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data).join()).join(' ');
 const before = sample();
 const started = performance.now();
 const frame = () => {
-  if (sample() !== before) return done(performance.now() - started);
-  if (performance.now() - started > 20000) return done(null);
-  requestAnimationFrame(frame);
+  const elapsed = performance.now() - started;
+  if (sample() !== before) done(Math.round(elapsed * 10) / 10);
+  else if (elapsed > 20000) done(-1);
+  else requestAnimationFrame(frame);
 };
 window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true }));
 requestAnimationFrame(frame);
@@ -127,13 +128,22 @@ def step_times(first):
         subprocess.run([harness.APP, str(first)], env=app.environment(), check=True, timeout=60)
         harness.wait_until(lambda: app.driver.execute(ACTIVE_PAINTED), what="the first photograph")
         time.sleep(1.0)
-        times = []
+        times, lost = [], 0
         for _ in range(STEPS):
-            elapsed = app.driver.execute_async(STEP_AND_TIME)
-            if elapsed is None:
+            try:
+                elapsed = app.driver.execute_async(STEP_AND_TIME)
+            except harness.WebDriverError:
+                # The driver sometimes cannot read an answer given while the page decodes; that
+                # step is left out and counted.
+                lost += 1
+                time.sleep(1.0)
+                continue
+            if elapsed < 0:
                 raise RuntimeError("a step never painted")
             times.append(elapsed)
             time.sleep(0.3)
+        if lost:
+            print(f"{lost} of {STEPS} steps could not be timed", file=sys.stderr)
         return times
     finally:
         app.stop()
