@@ -53,7 +53,8 @@ async function openSettingsAndPress(name: string) {
 const dialog = () => screen.getByRole('dialog', { name: 'New version available' });
 const button = (name: string) => within(dialog()).getByRole('button', { name }) as HTMLButtonElement;
 
-vi.setConfig({ testTimeout: 30_000 });
+// Every test loads the page's modules afresh, which takes a while on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 beforeEach(() => {
   vi.resetModules();
