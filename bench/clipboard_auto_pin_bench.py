@@ -23,7 +23,7 @@ sys.path.insert(0, str(ROOT / "tests/e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 import harness  # noqa: E402
 from photos import sources  # noqa: E402
-from pin_bench import cpu_percent  # noqa: E402
+from pin_bench import cpu_percent, print_rows  # noqa: E402
 from startup_bench import MapWatcher, install_bench_packages, run_eog  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "12"))
@@ -102,10 +102,7 @@ def main():
         ("CPU of the watcher (difference)", max(0.0, listening_cpu - off_cpu), GOALS["cpu"]),
     ]
     print(f"{len(mapped)} copies of distinct 800x600 PNG crops of real photographs; idle over {IDLE_SECONDS:.0f} s")
-    for name, value, goal in rows:
-        verdict = "" if goal is None else ("ok" if value <= goal else "MISSED")
-        goal_text = "" if goal is None else f"{goal:.1f}"
-        print(f"{name:46} {value:10.2f} {goal_text:>6} {verdict}")
+    print_rows(rows)
     print(f"copy -> pin p50 / eog's launch -> window: {p50 / eog_median:.2f}")
 
 
