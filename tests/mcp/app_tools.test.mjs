@@ -50,6 +50,8 @@ describe('the MCP tools against the running application', () => {
       ['lumvexa_dir_compare', { a_dir: folderA, b_dir: folderB, pairing: 'same-name', start: 'first', mode: 'overlay' }, 'compare',
         'Opened Lumvexa Folder Compare directories.',
         { active_tab: 'compare', folder_a: folderA, folder_b: folderB, images_a_count: 3, images_b_count: 3, mode: 'overlay' }],
+      ['lumvexa_pin', { current: true, source: 'compare-result', opacity: 0.9 }, 'pin', 'Pinned current Lumvexa compare view.',
+        { source: 'compare-result' }],
       ['lumvexa_snapshot', { workspace: 'compare' }, 'compare', 'Accepted Lumvexa snapshot request.',
         { active_tab: 'compare', workspace: 'compare' }],
     ];
