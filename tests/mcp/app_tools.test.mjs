@@ -72,14 +72,7 @@ describe('the MCP tools against the running application', () => {
     assert.equal(pin.structuredContent.message, 'Pinned image in Lumvexa.');
     assert.deepEqual(Object.keys(pin.structuredContent.metrics), ['pin_id']);
     const watch = (await call(client, 'lumvexa_clipboard_watch', { action: 'pause' })).structuredContent;
-    // Answered by the auto-pin controller, where the build has one.
-    assert.ok(
-      [
-        [true, 'Updated Lumvexa clipboard auto pin.'],
-        [false, 'Clipboard auto pin controller is not available.'],
-      ].some(([ok, message]) => watch.ok === ok && watch.message === message),
-      watch.message,
-    );
+    assert.deepEqual([watch.ok, watch.message, watch.metrics.paused], [true, 'Updated Lumvexa clipboard auto pin.', true]);
   });
 
   test('failures come back as failed results with their messages', async () => {
