@@ -22,7 +22,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests/e2e"))
 import harness  # noqa: E402
 from photos import LARGE, sources  # noqa: E402
-from startup_bench import total_pss_mib  # noqa: E402
+from startup_bench import memory  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "5"))
 GOAL_MS = 1500.0
@@ -51,16 +51,6 @@ requestAnimationFrame(frame);
 """
 
 
-def web_process_pss_mib(pid):
-    for process in harness.descendants(pid):
-        try:
-            if "WebKitWebProcess" in pathlib.Path(f"/proc/{process}/cmdline").read_text():
-                return total_pss_mib(process)
-        except OSError:
-            pass
-    return 0.0
-
-
 def one_run(images):
     root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-"))
     state = root / "home/.local/share/lumvexa/state.json"
@@ -77,11 +67,12 @@ def one_run(images):
             "return window.__board")), interval=0.01, what="nine painted tiles")
         finished = time.monotonic()
         time.sleep(1.0)
+        after = memory(app.app_pid)
         return {
             "tiles": marks["painted"] - marks["created"],
             "launch": (finished - started) * 1e3,
-            "pss": total_pss_mib(app.app_pid),
-            "web": web_process_pss_mib(app.app_pid),
+            "pss": after["pss"],
+            "web": after.get("pss_web", 0.0),
         }
     finally:
         app.stop()
