@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 
 constexpr auto TICK = 60ms;
 constexpr auto SHOW_AFTER_SUPPRESSION = 100ms;
+// The watches of several pins share one reading of the pointer per tick.
+constexpr auto POINTER_READING_LIFE = TICK / 2;
 
 using Entries = std::map<std::string, std::shared_ptr<PinMonitorEntry>, std::less<>>;
 
@@ -65,6 +67,28 @@ void emit_while_pin_exists(App& app, bool pin_exists, std::string_view event, Js
         app.events->emit_all(event, std::move(payload));
 }
 
+// Where a drag, an edge drag or a pan leaves the record when it starts or ends.
+struct PointerPhase {
+    bool controls_enabled;
+    PointerRegion region;
+    // The controls may show again after a short pause.
+    bool show_soon { false };
+};
+
+void enter_pointer_phase(PinMonitorRecord& r, PointerPhase const& phase, MonitorClock::time_point now, std::chrono::milliseconds delay)
+{
+    r.controls_enabled = phase.controls_enabled;
+    if (phase.show_soon)
+        r.show_at = now + SHOW_AFTER_SUPPRESSION;
+    else if (!phase.controls_enabled)
+        r.show_at.reset();
+    if (phase.controls_enabled)
+        r.hide_deadline = now + delay;
+    r.controls_ignore_mouse = true;
+    r.last_region = phase.region;
+    r.last_cursor_icon.reset();
+}
+
 void run_watch(App& app, PinWatch watch)
 {
     for (;;) {
@@ -92,6 +116,20 @@ Result<std::shared_ptr<PinMonitorEntry>> PinControlsMonitor::find(std::string co
         auto const it = entries.find(pin_id);
         return it == entries.end() ? nullptr : it->second;
     });
+}
+
+std::optional<PointerState> PinControlsMonitor::pointer(DesktopWindows& windows, MonitorClock::time_point now)
+{
+    {
+        std::lock_guard const held(m_pointer_lock);
+        if (m_pointer_read_at && now - *m_pointer_read_at < POINTER_READING_LIFE)
+            return m_pointer;
+    }
+    auto const reading = windows.pointer();
+    std::lock_guard const held(m_pointer_lock);
+    m_pointer_read_at = now;
+    m_pointer = reading;
+    return reading;
 }
 
 Result<std::shared_ptr<PinMonitorEntry>> PinControlsMonitor::remove(std::string const& pin_id)
@@ -270,15 +308,21 @@ bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_po
         with_record(entry, [](PinMonitorRecord& r) { r.thread_running = false; });
         return false;
     }
+    auto& windows = desktop(app);
+    auto const pointer = registry(app).pointer(windows, now);
+    bool const left = pointer && pointer->left_button_down;
+    std::optional<Point> const cursor = pointer ? std::optional(pointer->position) : std::nullopt;
     bool shown0 = false;
-    with_record(entry, [&](PinMonitorRecord const& r) { shown0 = r.controls_shown; });
+    std::optional<Rect> known_frame;
+    with_record(entry, [&](PinMonitorRecord const& r) {
+        shown0 = r.controls_shown;
+        // While the pointer rests with its button up and nothing is dragged, the frame is the last one.
+        if (!left && r.last_cursor == cursor && !r.window_dragging && !r.edge_dragging && !r.image_panning)
+            known_frame = r.last_pin_frame;
+    });
 
     // 2. Pointer, frames and region.
-    auto& windows = desktop(app);
-    auto const pointer = windows.pointer();
-    auto const pin_frame = windows.window_frame(watch.pin_label);
-    std::optional<Point> const cursor = pointer ? std::optional(pointer->position) : std::nullopt;
-    bool const left = pointer && pointer->left_button_down;
+    auto const pin_frame = known_frame ? known_frame : windows.window_frame(watch.pin_label);
     PointerRegion region = PointerRegion::Outside;
     if (cursor && pin_frame) {
         auto const controls_frame = shown0 ? windows.window_frame(watch.controls_label) : std::nullopt;
@@ -292,40 +336,26 @@ bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_po
     bool pan_ended = false;
     bool edge_tick = false;
     with_record(entry, [&](PinMonitorRecord& r) {
+        auto enter = [&](PointerPhase const& phase) {
+            enter_pointer_phase(r, phase, now, delay);
+            enabled = phase.controls_enabled;
+            region = phase.region;
+        };
         auto pan_end = [&] {
             r.image_panning = false;
             r.pan_anchor.reset();
-            r.controls_enabled = true;
-            r.show_at = now + SHOW_AFTER_SUPPRESSION;
-            r.hide_deadline = now + delay;
-            r.controls_ignore_mouse = true;
-            r.last_region = PointerRegion::Content;
-            r.last_cursor_icon.reset();
-            enabled = true;
-            region = PointerRegion::Content;
+            enter({ .controls_enabled = true, .region = PointerRegion::Content, .show_soon = true });
             pan_ended = true;
         };
         auto start_edge_drag = [&] {
             r.edge_dragging = true;
-            r.controls_enabled = false;
-            r.show_at.reset();
-            r.controls_ignore_mouse = true;
-            r.last_region = PointerRegion::Outside;
-            r.last_cursor_icon.reset();
+            enter({ .controls_enabled = false, .region = PointerRegion::Outside });
             edge_tick = true;
-            region = PointerRegion::Outside;
-            enabled = false;
         };
         auto end_edge_drag = [&] {
             r.edge_dragging = false;
-            r.controls_enabled = true;
-            r.hide_deadline = now + delay;
-            r.controls_ignore_mouse = true;
-            r.last_region = PointerRegion::Outside;
-            r.last_cursor_icon.reset();
+            enter({ .controls_enabled = true, .region = PointerRegion::Outside });
             edge_tick = true;
-            region = PointerRegion::Outside;
-            enabled = true;
             if (r.image_panning)
                 pan_end();
         };
@@ -340,21 +370,12 @@ bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_po
             }
         } else if (r.window_dragging) {
             r.window_dragging = false;
-            r.controls_enabled = true;
-            r.show_at = now + SHOW_AFTER_SUPPRESSION;
-            r.hide_deadline = now + delay;
-            r.controls_ignore_mouse = true;
-            r.last_region = PointerRegion::Content;
-            r.last_cursor_icon.reset();
+            enter({ .controls_enabled = true, .region = PointerRegion::Content, .show_soon = true });
             drag_ended = true;
-            if (r.edge_dragging) {
+            if (r.edge_dragging)
                 end_edge_drag();
-            } else {
-                enabled = true;
-                region = PointerRegion::Content;
-                if (r.image_panning)
-                    pan_end();
-            }
+            else if (r.image_panning)
+                pan_end();
         } else if (r.edge_dragging && left) {
             r.last_cursor = cursor;
             edge_tick = true;
