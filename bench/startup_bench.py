@@ -3,16 +3,17 @@
 
   xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/startup_bench.py
 
-Three programs start in turn, RUNS rounds: lumvexa (with its start-up timeline on), the bare web
-view bench/webkit_probe.cpp (one window loading a small page from a custom scheme, built here when
-missing) and eog opening one image. For each it prints the median of: launch -> window shown (X
-MapNotify), launch -> page ready (load finished), total PSS 1.5 s after the page is ready, PSS and
-threads per process. Then what one more window costs: the probe's second related window, lumvexa's
-full-screen viewer showing a 12-megapixel photograph and a pin-sized window, measured as the PSS
-added, and the frame times of zoom and pan in that viewer, both rendered as lumvexa chooses for this
-machine and with compositing kept; and lumvexa's bridge round trip.
+Programs start in turn, RUNS rounds: lumvexa (with its start-up timeline on), the bare web view
+bench/webkit_probe.cpp (one window loading a small page from a custom scheme, built here when
+missing) as WebKit renders by default and painting in software, and eog opening one image. For each
+it prints the median of: launch -> window shown (X MapNotify), launch -> page ready (load
+finished), PSS and private memory 1.5 s after the page is ready, in total and per process, and
+threads. Then the memory one more window adds: the probe's second related window, lumvexa's
+pin-sized window and its full-screen viewer showing a 12-megapixel photograph, and the frame times
+of zoom and pan in that viewer, rendered as lumvexa chooses for this machine and with compositing
+kept; and lumvexa's bridge round trip.
 
-Extra environment for lumvexa (e.g. LUMVEXA_BENCH_ENV="WEBKIT_DISABLE_DMABUF_RENDERER=1") compares
+Extra environment for lumvexa (e.g. LUMVEXA_BENCH_ENV="WEBKIT_DISABLE_COMPOSITING_MODE=0") compares
 rendering choices in one run. Installs eog when missing (as root)."""
 
 import ctypes
@@ -42,6 +43,8 @@ EXTRA_ENV = dict(item.split("=", 1) for item in os.environ.get("LUMVEXA_BENCH_EN
 MAIN_SIZE = (1280, 800)
 SCREEN = (1920, 1080)
 PIN_SIZE = (480, 360)
+# WebKit's variables for painting in software, as lumvexa chooses them without a GPU.
+SOFTWARE = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
 
 
 def install_bench_packages():
@@ -121,14 +124,18 @@ def proc_field(path, key):
 
 
 def memory(pid):
-    """PSS (MiB) and threads of the program and of the processes below it, by role and in total."""
+    """PSS and private memory (MiB) and threads of the program and of the processes below it, by
+    role and in total. Private memory does not depend on what other programs share with these."""
     facts = {}
     for process in [pid, *harness.descendants(pid)]:
         kind = process_kind(process)
-        facts[f"pss_{kind}"] = facts.get(f"pss_{kind}", 0) + proc_field(f"/proc/{process}/smaps_rollup", "Pss") / 1024
-        facts[f"threads_{kind}"] = facts.get(f"threads_{kind}", 0) + proc_field(f"/proc/{process}/status", "Threads")
-    facts["pss"] = sum(v for k, v in facts.items() if k.startswith("pss_"))
-    facts["threads"] = sum(v for k, v in facts.items() if k.startswith("threads_"))
+        rollup = f"/proc/{process}/smaps_rollup"
+        figures = {"pss": proc_field(rollup, "Pss") / 1024,
+                   "private": (proc_field(rollup, "Private_Clean") + proc_field(rollup, "Private_Dirty")) / 1024,
+                   "threads": proc_field(f"/proc/{process}/status", "Threads")}
+        for name, value in figures.items():
+            facts[f"{name}_{kind}"] = facts.get(f"{name}_{kind}", 0) + value
+            facts[name] = facts.get(name, 0) + value
     return facts
 
 
@@ -171,22 +178,23 @@ def run_lumvexa(watcher):
         shutil.rmtree(root, ignore_errors=True)
 
 
-def run_probe(watcher, second_window=False):
+def run_probe(watcher, rendering):
     watcher.drain()
     started = time.monotonic()
     probe = subprocess.Popen([str(PROBE), *map(str, MAIN_SIZE), *map(str, SCREEN)],
-                             env=dict(os.environ, GDK_BACKEND="x11", NO_AT_BRIDGE="1"),
+                             env=dict(os.environ, GDK_BACKEND="x11", NO_AT_BRIDGE="1", **rendering),
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         shown = watcher.wait_map()
         page = int(read_lines_until(probe.stdout, "probe: page-ready")[-1].split()[-1]) / 1e3 - started * 1e3
         time.sleep(SETTLE)
         run = {"window": (shown - started) * 1e3, "page": page, **memory(probe.pid)}
-        if second_window:
-            probe.send_signal(signal.SIGUSR1)
-            read_lines_until(probe.stdout, "probe: second-ready")
-            time.sleep(SETTLE)
-            run["second"] = memory(probe.pid)["pss"] - run["pss"]
+        probe.send_signal(signal.SIGUSR1)
+        read_lines_until(probe.stdout, "probe: second-ready")
+        time.sleep(SETTLE)
+        after = memory(probe.pid)
+        run["second pss"] = after["pss"] - run["pss"]
+        run["second private"] = after["private"] - run["private"]
         return run
     finally:
         harness.stop_process(probe)
@@ -242,20 +250,22 @@ def further_windows(rendering):
     try:
         with harness.Lumvexa(env={**rendering, **EXTRA_ENV}) as app:
             time.sleep(SETTLE)
-            one = memory(app.app_pid)["pss"]
+            one = memory(app.app_pid)
             app.invoke("window:create", {"label": "pin-bench", "url": "/?view=pin", "title": "pin",
                                          "width": PIN_SIZE[0], "height": PIN_SIZE[1], "visible": True})
             time.sleep(SETTLE)
-            pin = memory(app.app_pid)["pss"]
+            pin = memory(app.app_pid)
             open_single(app, records([photo]))
             switch_to_label(app, "fullscreen-viewer")
             harness.wait_until(lambda: app.driver.execute("return !document.querySelector('.viewer-loading')"),
                                what="the photograph")
             time.sleep(SETTLE)
-            viewer = memory(app.app_pid)["pss"]
+            viewer = memory(app.app_pid)
             frames = app.driver.execute_async(ZOOM_AND_PAN)
         frames.sort()
-        return {"pin": pin - one, "viewer": viewer - pin, "frame_median": statistics.median(frames),
+        added = {f"{window} {kind}": after[kind] - before[kind] for window, before, after in
+                 (("pin", one, pin), ("viewer", pin, viewer)) for kind in ("pss", "private")}
+        return {**added, "frame_median": statistics.median(frames),
                 "frame_p95": frames[int(len(frames) * 0.95)]}
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -279,10 +289,11 @@ def main():
     watcher = MapWatcher()
     work = pathlib.Path(tempfile.mkdtemp(prefix="bench-image-"))
     image = harness.write_png(work / "photo.png", *SCREEN, (40, 120, 200, 255))
-    ours, probe, eog = [], [], []
+    ours, probe, probe_software, eog = [], [], [], []
     for _ in range(RUNS):
         ours.append(run_lumvexa(watcher))
-        probe.append(run_probe(watcher, second_window=True))
+        probe.append(run_probe(watcher, {}))
+        probe_software.append(run_probe(watcher, SOFTWARE))
         eog.append(run_eog(watcher, image))
     # As the application chooses for this machine, and compositing kept whatever the machine.
     renderings = {"chosen": {"WEBKIT_DISABLE_COMPOSITING_MODE": None}, "compositing": {}}
@@ -300,26 +311,31 @@ def main():
     def ratio(a, b):
         return f"{a / b:.2f}" if a is not None and b else "-"
 
-    print(f"median of {RUNS} runs; lumvexa extra env: {EXTRA_ENV or 'none'}; eog opens a 1920x1080 PNG")
-    print(f"{'measure':30} {'lumvexa':>9} {'probe':>9} {'eog':>9} {'l/probe':>8} {'l/eog':>7}")
+    print(f"median of {RUNS} runs; lumvexa extra env: {EXTRA_ENV or 'none'}; probe: the bare web view as WebKit "
+          "chooses, probe sw: painting in software; eog opens a 1920x1080 PNG")
+    columns = {"lumvexa": ours, "probe": probe, "probe sw": probe_software, "eog": eog}
+    print(f"{'measure':30}" + "".join(f"{name:>10}" for name in columns) + f"{'l/probe':>9}{'l/sw':>7}{'l/eog':>7}")
     rows = [("launch -> window shown (ms)", "window"), ("launch -> page ready (ms)", "page"),
             ("PSS total (MiB)", "pss"), ("PSS app process (MiB)", "pss_app"), ("PSS web process (MiB)", "pss_web"),
-            ("PSS network process (MiB)", "pss_network"), ("threads total", "threads"),
-            ("threads app process", "threads_app"), ("threads web process", "threads_web"),
-            ("threads network process", "threads_network")]
+            ("PSS network process (MiB)", "pss_network"), ("private memory total (MiB)", "private"),
+            ("private app process (MiB)", "private_app"), ("private web process (MiB)", "private_web"),
+            ("threads total", "threads"), ("threads app process", "threads_app"),
+            ("threads web process", "threads_web"), ("threads network process", "threads_network")]
     for name, key in rows:
-        l, p, e = median(ours, key), median(probe, key), median(eog, key)
-        print(f"{name:30} {cell(l):>9} {cell(p):>9} {cell(e):>9} {ratio(l, p):>8} {ratio(l, e):>7}")
-    pss_over = median(ours, "pss") - median(probe, "pss")
-    print(f"{'PSS over the probe (MiB)':30} {pss_over:9.1f}")
+        l, p, sw, e = (median(runs, key) for runs in columns.values())
+        print(f"{name:30}" + "".join(f"{cell(v):>10}" for v in (l, p, sw, e))
+              + f"{ratio(l, p):>9}{ratio(l, sw):>7}{ratio(l, e):>7}")
+    print(f"PSS over the probe: {median(ours, 'pss') - median(probe, 'pss'):.1f} MiB, "
+          f"over the probe sw: {median(ours, 'pss') - median(probe_software, 'pss'):.1f} MiB")
     print("lumvexa start-up timeline, ms after launch (median):")
     for step in [key for key in ours[0] if key.startswith("step ")]:
         print(f"  {step[5:]:20} {median(ours, step):8.1f}")
-    print("one more window, PSS added (MiB):")
-    print(f"  {'probe, related 1920x1080':44} {median(probe, 'second'):8.1f}")
+    print(f"one more window, memory added (MiB): {'PSS':>8} {'private':>8}")
+    lines = [("probe, related 1920x1080", probe, "second"), ("probe sw, related 1920x1080", probe_software, "second")]
     for name, runs in further.items():
-        print(f"  {'lumvexa pin-sized window 480x360, ' + name:44} {median(runs, 'pin'):8.1f}")
-        print(f"  {'lumvexa full-screen viewer 12 MP, ' + name:44} {median(runs, 'viewer'):8.1f}")
+        lines += [(f"lumvexa pin 480x360, {name}", runs, "pin"), (f"lumvexa viewer 12 MP, {name}", runs, "viewer")]
+    for name, runs, key in lines:
+        print(f"  {name:36} {median(runs, key + ' pss'):8.1f} {median(runs, key + ' private'):8.1f}")
     for name, runs in further.items():
         print(f"viewer zoom and pan, 12 MP photo, {name}: frame interval median {median(runs, 'frame_median'):.1f} ms, "
               f"p95 {median(runs, 'frame_p95'):.1f} ms")
