@@ -41,6 +41,14 @@ def cpu_percent(pid, seconds=10.0):
     return (cpu_seconds(pid) - before) / seconds * 100
 
 
+def print_rows(rows):
+    """One line per figure: its name, value, goal (an upper bound) and verdict."""
+    for name, value, goal in rows:
+        verdict = "" if goal is None else ("ok" if value <= goal else "MISSED")
+        goal_text = "" if goal is None else f"{goal:g}"
+        print(f"{name:46} {value:10.2f} {goal_text:>6} {verdict}")
+
+
 def main():
     install_bench_packages()
     watcher = MapWatcher()
@@ -86,10 +94,7 @@ def main():
         ("CPU, 5 idle pins (% of a core)", pins_cpu, GOALS["cpu"]),
     ]
     print(f"photograph {photo.name} (4000x3000); {len(mapped)} pins opened one after another")
-    for name, value, goal in rows:
-        verdict = "" if goal is None else ("ok" if value <= goal else "MISSED")
-        goal_text = "" if goal is None else f"{goal:.0f}"
-        print(f"{name:42} {value:10.2f} {goal_text:>6} {verdict}")
+    print_rows(rows)
     print(f"per-pin cost / eog's whole cost: {per_pin / eog_pss:.2f}")
 
 
