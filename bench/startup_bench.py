@@ -153,13 +153,20 @@ def read_lines_until(stream, prefix, timeout=60.0):
     raise TimeoutError(prefix)
 
 
-def run_lumvexa(watcher):
-    root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-"))
+def user_environment(root):
+    """lumvexa's environment as a user starts it, with its folders under `root`: no test switch, and
+    rendering as the application chooses for this machine."""
     env = harness.Lumvexa(root=root).environment()
     for key in ("LUMVEXA_WEBDRIVER", "WEBKIT_DISABLE_COMPOSITING_MODE"):
         env.pop(key)
+    (root / "home").mkdir(exist_ok=True)
+    return env
+
+
+def run_lumvexa(watcher):
+    root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-"))
+    env = user_environment(root)
     env.update(EXTRA_ENV, LUMVEXA_TRACE_STARTUP="1")
-    (root / "home").mkdir()
     watcher.drain()
     started = time.monotonic()
     app = subprocess.Popen([harness.APP], env=env, stderr=subprocess.PIPE, text=True)
