@@ -5,11 +5,13 @@ notice, the toast and the dialog.
 LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the update dialog's reference screenshots under
 ui/tests/fixtures/screenshots."""
 
+import base64
 import hashlib
 import http.server
 import json
 import os
 import pathlib
+import shutil
 import ssl
 import subprocess
 import tempfile
@@ -41,9 +43,10 @@ MANIFEST = sealed({
 
 
 class ManifestServer:
-    """HTTPS on 127.0.0.1 as "localhost", with a self-signed certificate that the application trusts."""
+    """HTTPS on 127.0.0.1 as "localhost", with a self-signed certificate that the application trusts.
+    Serves the manifest at any path, or the bytes of `files` by path."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, manifest=MANIFEST, files=None):
         self.cert = folder / "cert.pem"
         key = folder / "key.pem"
         subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
@@ -55,7 +58,7 @@ class ManifestServer:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 server.requests.append((self.path, dict(self.headers)))
-                body = json.dumps(MANIFEST).encode()
+                body = (files or {}).get(self.path) or json.dumps(manifest).encode()
                 self.send_response(200)
                 self.send_header("Content-Type", "application/json")
                 self.send_header("Content-Length", str(len(body)))
@@ -75,6 +78,31 @@ class ManifestServer:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class MinisignKey:
+    """An Ed25519 key in minisign's formats, signing through the openssl tool."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.key = folder / "sign.pem"
+        subprocess.run(["openssl", "genpkey", "-algorithm", "ed25519", "-out", str(self.key)], check=True)
+        public = subprocess.run(["openssl", "pkey", "-in", str(self.key), "-pubout", "-outform", "DER"],
+                                check=True, capture_output=True).stdout[-32:]
+        self.key_id = os.urandom(8)
+        key_line = base64.b64encode(b"Ed" + self.key_id + public)
+        self.setting = base64.b64encode(b"untrusted comment: minisign public key\n" + key_line + b"\n").decode()
+
+    def raw_sign(self, message):
+        (self.folder / "message").write_bytes(message)
+        return subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", str(self.key), "-rawin", "-in",
+                               str(self.folder / "message")], check=True, capture_output=True).stdout
+
+    def sign(self, data, comment=b"timestamp:1767225600\tfile:lumvexa"):
+        signature = self.raw_sign(hashlib.blake2b(data, digest_size=64).digest())
+        comment_signature = self.raw_sign(signature + comment)
+        return (b"untrusted comment: signature from minisign secret key\n" + base64.b64encode(b"ED" + self.key_id + signature)
+                + b"\ntrusted comment: " + comment + b"\n" + base64.b64encode(comment_signature) + b"\n")
 
 
 def accepted_state(root, language="en", theme="light"):
@@ -134,6 +162,37 @@ class Updates(AppTestCase):
         for line in ("Highlights", "Faster folder compare", "Download and Restart", "Release page"):
             self.assertIn(line, body)
         self.assertNotIn("Review what changed before restarting.", body)
+
+    def test_a_signed_package_is_installed_and_started(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-install-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = folder / "install/lumvexa"
+        program.parent.mkdir()
+        shutil.copy2(UPDATE_APP, program)
+        marker = folder / "restarted"
+        package = f"#!/bin/sh\necho \"$0\" > '{marker}'\n".encode()
+        key = MinisignKey(folder)
+        files = {"/pkg": package, "/pkg.minisig": key.sign(package)}
+        server = ManifestServer(folder, files=files)
+        self.addCleanup(server.close)
+        origin = f"https://localhost:{server.httpd.server_address[1]}"
+        manifest = sealed({"schema_version": "app_update_manifest_v2", "version": "1.4.0",
+                           "distribution": {"package_url": origin + "/pkg"}})
+        files["/latest.json"] = json.dumps(manifest).encode()
+        env = {"LUMVEXA_TEST_MANIFEST_URL": origin + "/latest.json", "LUMVEXA_TEST_CA_FILE": str(server.cert),
+               "LUMVEXA_TEST_PRODUCT_DOMAIN": "https://localhost", "LUMVEXA_TEST_PUBLIC_KEY": key.setting,
+               "LUMVEXA_UPDATE_CACHE_FILE": str(folder / "cache.json")}
+        app = self.start(str(program), env)
+        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
+        click(app, "View")
+        click(app, "Download and Restart")
+        # The application verifies and installs the package, lets go of its instance lock and
+        # starts the new program, which here only notes that it ran.
+        wait_until(marker.exists, what="the installed program to start")
+        self.assertEqual(marker.read_text().strip(), str(program))
+        self.assertEqual(program.read_bytes(), package)
+        self.assertEqual(sorted(p.name for p in program.parent.iterdir()), ["lumvexa"])
+        self.assertIn("/pkg.minisig", [path for path, _ in server.requests])
 
     def test_reference_screenshots(self):
         """Rewrites the pictures of the update dialog when asked to."""

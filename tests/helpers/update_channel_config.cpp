@@ -22,7 +22,8 @@ UpdateConfig const& build_update_config()
     static UpdateConfig const config {
         .channel = "stable",
         .manifest_url = environment("LUMVEXA_TEST_MANIFEST_URL"),
-        .product_domain = std::string(PRODUCT_DOMAIN),
+        .product_domain = environment("LUMVEXA_TEST_PRODUCT_DOMAIN").empty() ? std::string(PRODUCT_DOMAIN)
+                                                                             : environment("LUMVEXA_TEST_PRODUCT_DOMAIN"),
         .ca_file = environment("LUMVEXA_TEST_CA_FILE"),
         .public_key = environment("LUMVEXA_TEST_PUBLIC_KEY"),
     };

@@ -13,6 +13,7 @@ const OFFER = {
   package_url: 'https://lumvexa.app/pkg',
   distribution_type: null,
   force_update: false,
+  stale: false,
   legal_required_revision: null,
   legal_content_hash: null,
   user_agreement_url: null,
@@ -104,6 +105,13 @@ describe('the update dialog', () => {
     expect(button('Later').disabled).toBe(true);
     expect(button('Close').disabled).toBe(true);
     expect(screen.queryByRole('status', { name: /is available/ })).toBeNull();
+  });
+
+  it('lets a forced update replayed from the cache while offline be put off for this run', async () => {
+    host({ check_for_update: () => ({ ...OFFER, force_update: true, stale: true }) }, true);
+    await renderApp();
+    await fireEvent.click(button('Later'));
+    expect(screen.queryByRole('dialog', { name: 'New version available' })).toBeNull();
   });
 
   it('hands an external download to the browser when the build does not install itself', async () => {

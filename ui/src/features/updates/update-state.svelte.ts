@@ -98,9 +98,15 @@ export class UpdateState {
   get installing(): boolean {
     return this.#status === 'installing';
   }
-  /** Later and the close button are off while installing and for a forced update. */
+  /** Later and the close button are off while installing and for a forced update. A forced
+   * update replayed from the cache while offline can be put off for this run, so that an
+   * unreachable site never locks the user out. */
   get dismissible(): boolean {
-    return !this.installing && !this.#result?.force_update;
+    return !this.installing && !this.#forcedNow;
+  }
+
+  get #forcedNow(): boolean {
+    return !!this.#result?.force_update && !this.#result.stale;
   }
   get aboutOpen(): boolean {
     return this.#aboutOpen;
@@ -124,7 +130,7 @@ export class UpdateState {
 
   /** Later on the toast: the version stays quiet for this run; a forced update cannot be put off. */
   postponeToast(): void {
-    if (!this.#result || this.#result.force_update) return;
+    if (!this.#result || this.#forcedNow) return;
     this.#dismissedVersion = this.#result.version;
     this.#toastVisible = false;
   }
