@@ -24,7 +24,7 @@ sys.path.insert(0, str(ROOT / "bench"))
 import harness  # noqa: E402
 from photos import sources  # noqa: E402
 from pin_bench import cpu_percent, print_rows  # noqa: E402
-from startup_bench import MapWatcher, install_bench_packages, run_eog  # noqa: E402
+from startup_bench import MapWatcher, install_bench_packages, run_eog, user_environment  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "12"))
 IDLE_SECONDS = float(os.environ.get("IDLE_SECONDS", "60"))
@@ -49,8 +49,7 @@ def start(root, enabled, watcher):
     state.parent.mkdir(parents=True, exist_ok=True)
     state.write_text(json.dumps({"accepted_legal_revision": "2026-07-01", "clipboard_auto_pin_enabled": enabled,
                                  "clipboard_auto_pin_position": "auto"}))
-    env = harness.Lumvexa(root=root).environment()
-    env.pop("LUMVEXA_WEBDRIVER")
+    env = user_environment(root)
     watcher.drain()
     app = subprocess.Popen([harness.APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     watcher.wait_map()

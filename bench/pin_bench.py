@@ -22,7 +22,7 @@ sys.path.insert(0, str(ROOT / "tests/e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 import harness  # noqa: E402
 from photos import sources  # noqa: E402
-from startup_bench import MapWatcher, install_bench_packages, run_eog, total_pss_mib  # noqa: E402
+from startup_bench import MapWatcher, install_bench_packages, memory, run_eog, user_environment  # noqa: E402
 
 CLI = str(pathlib.Path(harness.APP).resolve().parents[1] / "cli/lumvexa-cli")
 RUNS = int(os.environ.get("RUNS", "5"))
@@ -54,16 +54,14 @@ def main():
     watcher = MapWatcher()
     photo = sources()[0]
     root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-pin-bench-"))
-    env = harness.Lumvexa(root=root).environment()
-    env.pop("LUMVEXA_WEBDRIVER")
+    env = user_environment(root)
     env["LUMVEXA_APP_BIN"] = harness.APP
-    (root / "home").mkdir()
     app = subprocess.Popen([harness.APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         watcher.wait_map()
         time.sleep(SETTLE)
         idle_cpu = cpu_percent(app.pid)
-        pss = {0: total_pss_mib(app.pid)}
+        pss = {0: memory(app.pid)["pss"]}
         mapped = []
         for count in range(1, 6):
             watcher.drain()
@@ -73,7 +71,7 @@ def main():
             mapped.append((watcher.wait_map() - started) * 1e3)
             time.sleep(SETTLE)
             if count in (1, 5):
-                pss[count] = total_pss_mib(app.pid)
+                pss[count] = memory(app.pid)["pss"]
         # The pointer rests away from every pin while the watches run.
         subprocess.run(["xdotool", "mousemove", "1900", "1060"], check=True)
         pins_cpu = cpu_percent(app.pid)

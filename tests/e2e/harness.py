@@ -147,7 +147,8 @@ class Lumvexa:
 
     attach mode (default): the harness starts the application with the test switch and an inspector
     port, then attaches WebKitWebDriver to it; the application keeps its real launch arguments.
-    launch mode: WebKitWebDriver starts the application itself."""
+    launch mode: WebKitWebDriver starts the application itself.
+    `env` adds variables to the application's environment; a value of None removes one."""
 
     def __init__(self, args=(), mode="attach", root=None, env=None, program=APP):
         self.args = list(args)
@@ -184,10 +185,14 @@ class Lumvexa:
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
         })
-        # Default rendering: WebDriver screenshots hang with the DMA-BUF renderer or compositing off.
+        # Compositing on, even without a GPU: WebDriver screenshots hang with it off.
         env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
-        env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
-        env.update(self.extra_env)
+        env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "0"
+        for key, value in self.extra_env.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         return env
 
     def start(self, attempts=2):
