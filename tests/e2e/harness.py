@@ -361,6 +361,24 @@ class AppTestCase(unittest.TestCase):
         self.addCleanup(lambda: self.log_on_failure(app))
         return app
 
+    def copy_to_clipboard(self, path=None, kind="image/png", text=None):
+        """Puts a file (or text) on the clipboard with xclip, which serves it until the next copy or
+        the end of the test; a file is waited for until the clipboard offers it."""
+        command = ["xclip", "-quiet", "-selection", "clipboard"]
+        command += ["-t", kind, "-i", str(path)] if path else ["-i"]
+        # xclip outlives the copy: it must not hold the test's output open.
+        xclip = subprocess.Popen(command, stdin=subprocess.PIPE if text else subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, xclip)
+        if text:
+            xclip.stdin.write(text.encode())
+            xclip.stdin.close()
+        if path:
+            offered = lambda: kind in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                                                     capture_output=True, text=True).stdout.split()
+            wait_until(offered, what="the clipboard")
+        return xclip
+
     def drop_files(self, app, paths, target, hovering):
         """Drags `paths` from another program onto the main window's point `target` (window
         coordinates) with the real pointer, waits until `hovering()` answers true over the window,

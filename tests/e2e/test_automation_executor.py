@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until, xprop
+from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xprop
 from photos import photo_folder
 from test_browse import ENGLISH
 
@@ -166,11 +166,7 @@ class AutomationExecutor(AppTestCase):
         result = self.cli("pin", "--image", a[0])
         self.assertEqual((result["workspace"], result["message"], list(result["metrics"])),
                          ("pin", "Pinned image in Lumvexa.", ["pin_id"]))
-        xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", str(b[2])],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop_process, xclip)
-        wait_until(lambda: "image/png" in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
-                                                         capture_output=True, text=True).stdout, what="the clipboard")
+        self.copy_to_clipboard(b[2])
         result = self.cli("pin", "--clipboard")
         self.assertEqual((result["workspace"], result["message"]), ("pin", "Pinned image in Lumvexa."))
         result = self.cli("clipboard-watch", "--pause")

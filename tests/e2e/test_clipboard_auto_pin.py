@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until, xwininfo
+from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xwininfo
 from photos import SMALL
 
 CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
@@ -33,17 +33,6 @@ class ClipboardAutoPin(AppTestCase):
         self.addCleanup(shutil.rmtree, root, True)
         state_path = write_state(root, **settings)
         return self.start_app(root=str(root)), state_path
-
-    def copy(self, path=None, kind="image/png", text=None):
-        """Puts a file (or text) on the clipboard with xclip, which serves it until the next copy."""
-        command = ["xclip", "-quiet", "-selection", "clipboard"]
-        command += ["-t", kind, "-i", str(path)] if path else ["-i"]
-        xclip = subprocess.Popen(command, stdin=subprocess.PIPE if text else None, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-        if text:
-            xclip.stdin.write(text.encode())
-            xclip.stdin.close()
-        self.addCleanup(stop_process, xclip)
 
     def status(self, app):
         kind, value = app.invoke("get_clipboard_auto_pin_status")
@@ -74,7 +63,7 @@ class ClipboardAutoPin(AppTestCase):
 
         # A photograph copied in another application: one pin, its lower right corner at the pointer.
         subprocess.run(["xdotool", "mousemove", str(POINTER[0]), str(POINTER[1])], check=True)
-        self.copy(PNG_PHOTO)
+        self.copy_to_clipboard(PNG_PHOTO)
         pin = wait_until(lambda: self.pins(app), what="a pin window")[0]
         frame = wait_until(lambda: (lambda f: f if f["map_state"] == "IsViewable" else None)(xwininfo(pin)))
         self.assertEqual((frame["width"], frame["height"]), (800, 600))
@@ -85,22 +74,22 @@ class ClipboardAutoPin(AppTestCase):
 
         # The same photograph again and a text: observed, nothing pinned.
         seen = pinned["last_observed_change_id"]
-        self.copy(PNG_PHOTO)
+        self.copy_to_clipboard(PNG_PHOTO)
         seen = self.observed_after(app, seen)["last_observed_change_id"]
-        self.copy(text="not an image")
+        self.copy_to_clipboard(text="not an image")
         seen = self.observed_after(app, seen)["last_observed_change_id"]
         time.sleep(0.5)
         self.assertEqual(len(self.pins(app)), 1)
 
         # Another photograph: a second pin.
-        self.copy(JPEG_PHOTO, kind="image/jpeg")
+        self.copy_to_clipboard(JPEG_PHOTO, kind="image/jpeg")
         wait_until(lambda: len(self.pins(app)) == 2, what="a second pin")
 
         # The global shortcut pauses: the state file says so and a copy opens nothing.
         subprocess.run(["xdotool", "key", "ctrl+alt+a"], check=True)
         wait_until(lambda: json.loads(state_path.read_text())["clipboard_auto_pin_paused"], what="paused in state.json")
         self.assertTrue(self.status(app)["paused"])
-        self.copy(PNG_PHOTO)
+        self.copy_to_clipboard(PNG_PHOTO)
         time.sleep(1.0)
         self.assertEqual(len(self.pins(app)), 2)
         subprocess.run(["xdotool", "key", "ctrl+alt+a"], check=True)
@@ -133,7 +122,7 @@ class ClipboardAutoPin(AppTestCase):
     def test_without_accepted_terms_auto_pin_stays_off(self):
         app, state_path = self.start_with(clipboard_auto_pin_enabled=True, accepted_legal_revision="2026-06-30")
         self.assertFalse(self.status(app)["enabled"])
-        self.copy(PNG_PHOTO)
+        self.copy_to_clipboard(PNG_PHOTO)
         time.sleep(1.0)
         self.assertEqual(self.pins(app), [])
         status, ack = self.cli(app, "--on")

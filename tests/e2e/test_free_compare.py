@@ -111,11 +111,7 @@ class FreeCompare(AppTestCase):
         self.assertEqual(app.driver.execute("return document.querySelector('.count').textContent"), "3/9")
 
         # A PNG on the clipboard, pasted with Ctrl+V.
-        xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", str(self.second[2])],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop_process, xclip)
-        wait_until(lambda: "image/png" in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
-                                                         capture_output=True, text=True).stdout, what="the clipboard")
+        xclip = self.copy_to_clipboard(self.second[2])
         press(app, CONTROL, "v")
         found = painted(app, 4)
         self.assertTrue(found[3]["name"].startswith("clipboard-"), found[3]["name"])

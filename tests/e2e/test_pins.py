@@ -132,9 +132,7 @@ class Pins(AppTestCase):
         self.assertTrue(self.photo.is_file())
 
     def test_pin_of_the_clipboard_and_what_cannot_be_pinned(self):
-        copy = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/jpeg", "-i", str(self.photo)])
-        self.addCleanup(lambda: copy.poll() is None and copy.kill())
-        time.sleep(0.3)
+        self.copy_to_clipboard(self.photo, kind="image/jpeg")
         ack = self.cli("--clipboard")
         session = json.loads((self.app.cache_dir / "pin-sessions" / f"{ack['metrics']['pin_id']}.json").read_text())
         saved = pathlib.Path(session["snapshotPath"])
@@ -146,7 +144,7 @@ class Pins(AppTestCase):
         wait_until(lambda: not saved.exists(), what="the clipboard image to go")
 
         # Text on the clipboard, and a file that is no image, open nothing.
-        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"just text", check=True)
+        self.copy_to_clipboard(text="just text")
         time.sleep(0.3)
         empty = self.cli("--clipboard", expect_ok=False)
         self.assertEqual((empty["error_code"], empty["message"]), ("pin_unavailable", "No image was available to pin."))
