@@ -16,9 +16,11 @@ void ensure_vips()
         }
         vips_cache_set_max(0);
         // Only the decoders the application names may run; ImageMagick is allowed back for BMP and
-        // ICO alone, which the code asks for by name and never lets libvips pick by content.
+        // ICO alone, which the code asks for by name and never lets libvips pick by content. Its
+        // encoder reads no outside data: saving BMP and ICO goes through it.
         vips_block_untrusted_set(TRUE);
         vips_operation_block_set("VipsForeignLoadMagickFile", FALSE);
+        vips_operation_block_set("VipsForeignSaveMagickBuffer", FALSE);
         // Decoding limits are ours; libvips' own warnings about odd files are not for the user.
         g_log_set_handler(
             "VIPS", G_LOG_LEVEL_WARNING, [](gchar const*, GLogLevelFlags, gchar const*, gpointer) {}, nullptr);
