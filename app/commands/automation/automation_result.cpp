@@ -2,6 +2,7 @@
 
 #include "command_interface/command.h"
 #include "core/files.h"
+#include "core/json_text.h"
 
 #include <algorithm>
 #include <array>
@@ -120,7 +121,7 @@ std::string render_automation_ack(AutomationResult const& result)
     ack["warnings"] = result.warnings;
     ack["error_code"] = optional(result.error_code);
     ack["path"] = optional(result.path);
-    return ack.dump(2, ' ', false, Json::error_handler_t::replace);
+    return json_text(ack, JsonLayout::Pretty);
 }
 
 Result<void> write_automation_ack(std::filesystem::path const& ack_path, AutomationResult const& result)
