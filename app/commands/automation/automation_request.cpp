@@ -2,6 +2,7 @@
 
 #include "command_interface/command.h"
 #include "core/files.h"
+#include "core/json_text.h"
 #include "core/strict_json.h"
 
 #include <cmath>
@@ -486,7 +487,9 @@ std::optional<std::string> find_automation_request_path(std::vector<std::string>
     return std::nullopt;
 }
 
-Result<AutomationRequest> parse_automation_request(std::filesystem::path const& path)
+namespace {
+
+Result<AutomationRequest> read_automation_request(std::filesystem::path const& path)
 {
     auto const bytes = TRY(read_regular_file(path, MAX_AUTOMATION_REQUEST_BYTES));
     auto request = TRY(deserialize_automation_request(bytes));
@@ -495,17 +498,25 @@ Result<AutomationRequest> parse_automation_request(std::filesystem::path const& 
         auto const expected = automation_ack_path_for(path);
         std::error_code failure;
         auto const given = std::filesystem::absolute(*ack, failure);
-        if (!expected || failure || given.lexically_normal() != expected->lexically_normal()) {
-            std::fprintf(stderr, "automation: refused request %s: its ack_path is not the request's own ACK file\n", path.c_str());
-            return error("ack_path must name the request's own ACK file");
-        }
+        if (!expected || failure || given.lexically_normal() != expected->lexically_normal())
+            return error("its ack_path is not the request's own ACK file");
     }
+    return request;
+}
+
+} // namespace
+
+Result<AutomationRequest> parse_automation_request(std::filesystem::path const& path)
+{
+    auto request = read_automation_request(path);
+    if (!request)
+        std::fprintf(stderr, "automation: cannot take the request %s: %s\n", path.c_str(), request.error().c_str());
     return request;
 }
 
 void serialize_automation_request(AutomationRequest const& request, std::string& out)
 {
-    out += request_to_json<Json>(request).dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += json_text(request_to_json<Json>(request), JsonLayout::Compact);
 }
 
 Json automation_request_json(AutomationRequest const& request)
