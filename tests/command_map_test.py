@@ -9,7 +9,6 @@ import sys
 # Commands the interface already calls whose native side is still to be built. Remove a name as
 # its command lands.
 NOT_YET_NATIVE = {
-    "install_update",
     "set_clipboard_auto_pin_enabled",
     "set_clipboard_auto_pin_paused",
     "set_clipboard_auto_pin_position",

@@ -1,6 +1,6 @@
 #pragma once
 
-// The desktop session as command bodies see it: web links and the end of the application. The host
+// The desktop session as command bodies see it: web links and the end (or restart) of the application. The host
 // implements it over GIO and the main loop; tests record the calls.
 
 #include "core/result.h"
@@ -19,6 +19,10 @@ public:
 
     // Ends the application with `status`. Any thread.
     virtual void exit(int status) = 0;
+
+    // Ends the application and starts `program` in its place, once the running instance has let
+    // go of its single-instance lock. Any thread.
+    virtual void restart(std::string const& program) = 0;
 };
 
 } // namespace lumvexa

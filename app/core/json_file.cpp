@@ -19,7 +19,12 @@ Result<Json> parse_json_document(std::string_view text, std::span<std::string_vi
         return error("expected value at line 1 column 1");
     std::vector<std::string> seen;
     std::string duplicate;
-    auto const watch_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    auto const watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        // Negative literals arrive as signed integers, so a signed zero was written "-0": it is a
+        // double, as its sign says.
+        if (event == Json::parse_event_t::value && parsed.is_number_integer() && !parsed.is_number_unsigned()
+            && parsed.get<int64_t>() == 0)
+            parsed = -0.0;
         if (depth == 1 && event == Json::parse_event_t::key && duplicate.empty()) {
             auto const& key = parsed.get_ref<std::string const&>();
             if (std::find(unique_keys.begin(), unique_keys.end(), key) != unique_keys.end()) {
@@ -32,7 +37,7 @@ Result<Json> parse_json_document(std::string_view text, std::span<std::string_vi
     };
     Json value;
     try {
-        value = Json::parse(text, unique_keys.empty() ? Json::parser_callback_t {} : Json::parser_callback_t(watch_keys));
+        value = Json::parse(text, watch);
     } catch (Json::exception const& e) {
         return error(e.what());
     }

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 // Parses one JSON value followed by nothing but blanks, tabs and line breaks. Fails, with the
 // reader's message, on a syntax error, on text that is not UTF-8, on a byte-order mark and when a
 // top-level object names one of `unique_keys` twice (other keys may repeat; the last one counts).
+// "-0" reads as the double -0.0, not as the integer 0.
 [[nodiscard]] Result<Json> parse_json_document(std::string_view text, std::span<std::string_view const> unique_keys = {});
 
 // The pretty form of the application's JSON files: two-space indent, ": ", no final line break.

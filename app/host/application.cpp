@@ -20,8 +20,10 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtk/gtk.h>
 #include <string_view>
 #include <unistd.h>
@@ -135,6 +137,14 @@ int run(int argc, char** argv)
     // Worker and helper threads may still run: end without tearing anything down under them.
     std::fflush(stdout);
     std::fflush(stderr);
+    if (auto const& program = desktop->restart_program()) {
+        // The new program must be able to claim the single-instance lock.
+        instance.reset();
+        char* const restart_arguments[] = { const_cast<char*>(program->c_str()), nullptr };
+        ::execv(program->c_str(), restart_arguments);
+        std::fprintf(stderr, "lumvexa: restarting %s failed: %s\n", program->c_str(), std::strerror(errno));
+        _exit(1);
+    }
     _exit(status);
 }
 

@@ -103,4 +103,12 @@ void GtkDesktop::exit(int status)
     MainLoop::quit(status);
 }
 
+void GtkDesktop::restart(std::string const& program)
+{
+    MainLoop::post([this, program] {
+        m_restart_program = program;
+        MainLoop::quit(0);
+    });
+}
+
 } // namespace lumvexa::host

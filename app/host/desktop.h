@@ -9,6 +9,8 @@
 #include "command_interface/window_control.h"
 #include "host/windows.h"
 
+#include <optional>
+
 namespace lumvexa::host {
 
 class GtkDesktop final : public MainThread, public Events, public WindowControl, public lumvexa::Desktop {
@@ -29,6 +31,10 @@ public:
 
     Result<void> open_uri(std::string const& uri) override;
     void exit(int status) override;
+    void restart(std::string const& program) override;
+
+    // The program that `restart` asked for, once the main loop has ended. Main thread.
+    std::optional<std::string> const& restart_program() const { return m_restart_program; }
 
 private:
     // Runs `operation` on the window `label` (when it exists) on the main thread.
@@ -37,6 +43,7 @@ private:
     T ask(std::function<T()> const& question);
 
     Windows& m_windows;
+    std::optional<std::string> m_restart_program;
 };
 
 } // namespace lumvexa::host

@@ -232,6 +232,8 @@ public:
         return {};
     }
     void exit(int status) override { exit_status = status; }
+    void restart(std::string const& program) override { restarted_program = program; }
+    std::optional<std::string> restarted_program;
 };
 
 // The fakes of the main thread, events, windows, clipboard and window geometry, set on one App.

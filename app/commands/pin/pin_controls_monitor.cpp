@@ -65,6 +65,28 @@ void emit_while_pin_exists(App& app, bool pin_exists, std::string_view event, Js
         app.events->emit_all(event, std::move(payload));
 }
 
+// Where a drag, an edge drag or a pan leaves the record when it starts or ends.
+struct PointerPhase {
+    bool controls_enabled;
+    PointerRegion region;
+    // The controls may show again after a short pause.
+    bool show_soon { false };
+};
+
+void enter_pointer_phase(PinMonitorRecord& r, PointerPhase const& phase, MonitorClock::time_point now, std::chrono::milliseconds delay)
+{
+    r.controls_enabled = phase.controls_enabled;
+    if (phase.show_soon)
+        r.show_at = now + SHOW_AFTER_SUPPRESSION;
+    else if (!phase.controls_enabled)
+        r.show_at.reset();
+    if (phase.controls_enabled)
+        r.hide_deadline = now + delay;
+    r.controls_ignore_mouse = true;
+    r.last_region = phase.region;
+    r.last_cursor_icon.reset();
+}
+
 void run_watch(App& app, PinWatch watch)
 {
     for (;;) {
@@ -292,40 +314,26 @@ bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_po
     bool pan_ended = false;
     bool edge_tick = false;
     with_record(entry, [&](PinMonitorRecord& r) {
+        auto enter = [&](PointerPhase const& phase) {
+            enter_pointer_phase(r, phase, now, delay);
+            enabled = phase.controls_enabled;
+            region = phase.region;
+        };
         auto pan_end = [&] {
             r.image_panning = false;
             r.pan_anchor.reset();
-            r.controls_enabled = true;
-            r.show_at = now + SHOW_AFTER_SUPPRESSION;
-            r.hide_deadline = now + delay;
-            r.controls_ignore_mouse = true;
-            r.last_region = PointerRegion::Content;
-            r.last_cursor_icon.reset();
-            enabled = true;
-            region = PointerRegion::Content;
+            enter({ .controls_enabled = true, .region = PointerRegion::Content, .show_soon = true });
             pan_ended = true;
         };
         auto start_edge_drag = [&] {
             r.edge_dragging = true;
-            r.controls_enabled = false;
-            r.show_at.reset();
-            r.controls_ignore_mouse = true;
-            r.last_region = PointerRegion::Outside;
-            r.last_cursor_icon.reset();
+            enter({ .controls_enabled = false, .region = PointerRegion::Outside });
             edge_tick = true;
-            region = PointerRegion::Outside;
-            enabled = false;
         };
         auto end_edge_drag = [&] {
             r.edge_dragging = false;
-            r.controls_enabled = true;
-            r.hide_deadline = now + delay;
-            r.controls_ignore_mouse = true;
-            r.last_region = PointerRegion::Outside;
-            r.last_cursor_icon.reset();
+            enter({ .controls_enabled = true, .region = PointerRegion::Outside });
             edge_tick = true;
-            region = PointerRegion::Outside;
-            enabled = true;
             if (r.image_panning)
                 pan_end();
         };
@@ -340,21 +348,12 @@ bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_po
             }
         } else if (r.window_dragging) {
             r.window_dragging = false;
-            r.controls_enabled = true;
-            r.show_at = now + SHOW_AFTER_SUPPRESSION;
-            r.hide_deadline = now + delay;
-            r.controls_ignore_mouse = true;
-            r.last_region = PointerRegion::Content;
-            r.last_cursor_icon.reset();
+            enter({ .controls_enabled = true, .region = PointerRegion::Content, .show_soon = true });
             drag_ended = true;
-            if (r.edge_dragging) {
+            if (r.edge_dragging)
                 end_edge_drag();
-            } else {
-                enabled = true;
-                region = PointerRegion::Content;
-                if (r.image_panning)
-                    pan_end();
-            }
+            else if (r.image_panning)
+                pan_end();
         } else if (r.edge_dragging && left) {
             r.last_cursor = cursor;
             edge_tick = true;

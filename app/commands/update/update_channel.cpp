@@ -1,18 +1,33 @@
 #include "commands/update/update_channel.h"
 
+#include "commands/update/update_install.h"
+
 namespace lumvexa {
 
-UpdateChannelInfo update_channel_info()
+UpdateConfig const& build_update_config()
 {
-    return UpdateChannelInfo {
-        .channel = "dev",
-        .channel_id = "linux-dev",
-        .supports_in_app_updates = false,
-        .app_id = std::string(UPDATE_APP_ID),
+    static UpdateConfig const config {
+        .channel = LUMVEXA_UPDATE_CHANNEL,
+        .manifest_url = LUMVEXA_UPDATE_ENDPOINT,
         .product_domain = std::string(PRODUCT_DOMAIN),
-        .platform = "linux",
-        .manifest_channel = "official",
-        .endpoint = std::nullopt,
+        .ca_file = LUMVEXA_UPDATE_CA_FILE,
+        .public_key = LUMVEXA_UPDATE_PUBLIC_KEY,
+    };
+    return config;
+}
+
+UpdateChannelInfo update_channel_info(UpdateConfig const& config)
+{
+    bool const development = config.is_development();
+    return UpdateChannelInfo {
+        .channel = config.channel,
+        .channel_id = config.platform + "-" + config.channel,
+        .supports_in_app_updates = !development && running_program_is_replaceable(),
+        .app_id = std::string(UPDATE_APP_ID),
+        .product_domain = config.product_domain,
+        .platform = config.platform,
+        .manifest_channel = config.manifest_channel,
+        .endpoint = development ? std::nullopt : std::optional(config.manifest_url),
         .app_store_url = std::nullopt,
     };
 }

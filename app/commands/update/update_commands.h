@@ -6,7 +6,7 @@
 
 namespace lumvexa {
 
-// get_update_channel_info and check_for_update.
+// get_update_channel_info, check_for_update and install_update.
 [[nodiscard]] std::span<CommandSpec const> update_commands();
 
 } // namespace lumvexa

@@ -292,13 +292,13 @@ Result<void> check_manifest_hash(Json const& manifest)
     return {};
 }
 
-UpdateManifest read_v2_fields(Json const& m)
+UpdateManifest read_v2_fields(Json const& m, std::string_view product_domain)
 {
     UpdateManifest r;
     r.schema_version = MANIFEST_V2_SCHEMA;
     r.app_id = either(app_id_value(resolve(m, "app.app_id")), app_id_value(resolve(m, "app_id"))).value_or(std::string(UPDATE_APP_ID));
     r.product_domain = first_text(m, { "app.product_domain", "app.productDomain", "product_domain", "productDomain" })
-                           .value_or(std::string(PRODUCT_DOMAIN));
+                           .value_or(std::string(product_domain));
     r.platform = first_text(m, { "target.platform", "platform" }).value_or("");
     r.channel = first_text(m, { "target.channel", "channel" }).value_or("");
     r.version = first_text(m,
@@ -344,12 +344,12 @@ UpdateManifest read_v2_fields(Json const& m)
     return r;
 }
 
-UpdateManifest read_legacy_fields(Json const& m)
+UpdateManifest read_legacy_fields(Json const& m, std::string_view product_domain)
 {
     UpdateManifest r;
     r.schema_version = LEGACY_MANIFEST_SCHEMA;
     r.app_id = app_id_value(member(m, "app_id")).value_or(std::string(UPDATE_APP_ID));
-    r.product_domain = first_text(m, { "product_domain" }).value_or(std::string(PRODUCT_DOMAIN));
+    r.product_domain = first_text(m, { "product_domain" }).value_or(std::string(product_domain));
     r.platform = first_text(m, { "platform" }).value_or("");
     r.channel = first_text(m, { "channel" }).value_or("");
     r.version = first_text(m, { "version" }).value_or("");
@@ -372,11 +372,12 @@ UpdateManifest read_legacy_fields(Json const& m)
     return r;
 }
 
-Result<void> check_identity(UpdateManifest& record, std::string_view expected_platform, std::string_view expected_channel)
+Result<void> check_identity(UpdateManifest& record, std::string_view expected_platform, std::string_view expected_channel,
+    std::string_view product_domain)
 {
     if (record.app_id != UPDATE_APP_ID)
         return error("Manifest app_id mismatch: " + record.app_id);
-    if (record.product_domain != PRODUCT_DOMAIN)
+    if (record.product_domain != product_domain)
         return error("Manifest product_domain mismatch: " + record.product_domain);
     if (record.platform.empty())
         record.platform = expected_platform;
@@ -388,10 +389,10 @@ Result<void> check_identity(UpdateManifest& record, std::string_view expected_pl
     return {};
 }
 
-Result<void> check_links(UpdateManifest const& record)
+Result<void> check_links(UpdateManifest const& record, std::string_view product_domain)
 {
-    TRY(check_legal_url(record.user_agreement_url));
-    TRY(check_legal_url(record.privacy_policy_url));
+    TRY(check_legal_url(record.user_agreement_url, product_domain));
+    TRY(check_legal_url(record.privacy_policy_url, product_domain));
     return check_download_sha256(record.download_sha256);
 }
 
@@ -467,22 +468,22 @@ Result<std::string> write_manifest_json(Json const& value, int indent)
     return out;
 }
 
-Result<void> check_product_domain_url(std::string_view url)
+Result<void> check_product_domain_url(std::string_view url, std::string_view product_domain)
 {
     auto const parsed = parse_web_url(url);
     if (!parsed)
         return error("Invalid URL " + std::string(url) + ": " + parsed.error());
-    auto const product_host = PRODUCT_DOMAIN.substr(PRODUCT_DOMAIN.find("://") + 3);
+    auto const product_host = product_domain.substr(product_domain.find("://") + 3);
     if (parsed->scheme != "https" || parsed->host != product_host)
         return error("URL must use Lumvexa product domain: " + std::string(url));
     return {};
 }
 
-Result<void> check_legal_url(std::optional<std::string> const& url)
+Result<void> check_legal_url(std::optional<std::string> const& url, std::string_view product_domain)
 {
     if (!url)
         return {};
-    TRY(check_product_domain_url(*url));
+    TRY(check_product_domain_url(*url, product_domain));
     if (!parse_web_url(*url)->path.starts_with("/legal/"))
         return error("Legal URL must live under /legal/: " + *url);
     return {};
@@ -500,42 +501,42 @@ Result<void> check_download_sha256(std::optional<std::string> const& digest)
     return {};
 }
 
-Result<void> check_manifest_urls(Json const& value)
+Result<void> check_manifest_urls(Json const& value, std::string_view product_domain)
 {
     if (value.is_string()) {
         auto const& text = value.get_ref<std::string const&>();
         if (text.starts_with("http://") || text.starts_with("https://"))
-            return check_product_domain_url(text);
+            return check_product_domain_url(text, product_domain);
         return {};
     }
     if (value.is_structured()) {
         for (auto const& element : value)
-            TRY(check_manifest_urls(element));
+            TRY(check_manifest_urls(element, product_domain));
     }
     return {};
 }
 
 Result<UpdateManifest> validate_update_manifest(Json const& manifest, std::string_view expected_platform,
-    std::string_view expected_channel)
+    std::string_view expected_channel, std::string_view product_domain)
 {
-    TRY(check_manifest_urls(manifest));
+    TRY(check_manifest_urls(manifest, product_domain));
     Json const* schema = member(manifest, "schema_version");
     bool const v2 = schema != nullptr && schema->is_string()
         && trim_unicode_whitespace(schema->get_ref<std::string const&>()) == MANIFEST_V2_SCHEMA;
     UpdateManifest record;
     if (v2) {
         TRY(check_manifest_hash(manifest));
-        record = read_v2_fields(manifest);
-        TRY(check_identity(record, expected_platform, expected_channel));
+        record = read_v2_fields(manifest, product_domain);
+        TRY(check_identity(record, expected_platform, expected_channel, product_domain));
         if (record.version.empty())
             return error("Manifest missing latest.version_name.");
     } else {
         if (!text_value(member(manifest, "version")))
             return error("Manifest missing version.");
-        record = read_legacy_fields(manifest);
-        TRY(check_identity(record, expected_platform, expected_channel));
+        record = read_legacy_fields(manifest, product_domain);
+        TRY(check_identity(record, expected_platform, expected_channel, product_domain));
     }
-    TRY(check_links(record));
+    TRY(check_links(record, product_domain));
     return record;
 }
 

@@ -3,6 +3,7 @@
 // Reading an update manifest: lenient field lookup over sections and spellings, version codes,
 // and validation into an UpdateManifest. Pure functions; any thread.
 
+#include "commands/update/update_channel.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -68,15 +69,15 @@ struct UpdateManifest {
 // shortest round-trip form ("1.5", "100.0", "1e+16"). Fails on text that is not UTF-8.
 [[nodiscard]] Result<std::string> write_manifest_json(Json const& value, int indent = -1);
 
-[[nodiscard]] Result<void> check_product_domain_url(std::string_view url);
-[[nodiscard]] Result<void> check_legal_url(std::optional<std::string> const& url);
+[[nodiscard]] Result<void> check_product_domain_url(std::string_view url, std::string_view product_domain = PRODUCT_DOMAIN);
+[[nodiscard]] Result<void> check_legal_url(std::optional<std::string> const& url, std::string_view product_domain = PRODUCT_DOMAIN);
 [[nodiscard]] Result<void> check_download_sha256(std::optional<std::string> const& digest);
 // Every text in `value` that begins with "http://" or "https://" must be on the product site.
-[[nodiscard]] Result<void> check_manifest_urls(Json const& value);
+[[nodiscard]] Result<void> check_manifest_urls(Json const& value, std::string_view product_domain = PRODUCT_DOMAIN);
 
 // The manifest as a record, or the first problem found. The integrity hash of a version 2
 // manifest only detects damage: it has no key, so it proves nothing about who wrote it.
 [[nodiscard]] Result<UpdateManifest> validate_update_manifest(Json const& manifest, std::string_view expected_platform,
-    std::string_view expected_channel);
+    std::string_view expected_channel, std::string_view product_domain = PRODUCT_DOMAIN);
 
 } // namespace lumvexa

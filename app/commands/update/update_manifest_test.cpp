@@ -1,28 +1,16 @@
 #include "commands/update/update_manifest.h"
 
+#include "core/json_file.h"
+#include "test_support/update_fixtures.h"
+
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include <limits>
 
 namespace lumvexa {
 namespace {
 
-// Stamps the integrity hash that the manifest's canonical text calls for.
-Json sealed(Json manifest)
-{
-    manifest["integrity"]["manifest_hash"] = nullptr;
-    auto const canonical = write_manifest_json(canonicalize_manifest(manifest)).value();
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<unsigned char const*>(canonical.data()), canonical.size(), digest);
-    std::string hex = "sha256:";
-    for (unsigned char byte : digest) {
-        hex += "0123456789abcdef"[byte >> 4];
-        hex += "0123456789abcdef"[byte & 15];
-    }
-    manifest["integrity"]["manifest_hash"] = hex;
-    return manifest;
-}
+using testing::sealed_manifest;
 
 // Parses a manifest whose "@ARCH@" stands for the running architecture's download key.
 Json parse(std::string_view text)
@@ -156,7 +144,7 @@ TEST(UpdateManifest, CandidatePrecedence)
          }) {
         auto document = parse(manifest);
         if (document.value("schema_version", "") == MANIFEST_V2_SCHEMA)
-            document = sealed(document);
+            document = sealed_manifest(document);
         auto const record = validate(document);
         if (!record) {
             ADD_FAILURE() << manifest << ": " << record.error();
@@ -219,6 +207,8 @@ TEST(UpdateManifest, WritesDoublesInShortestForm)
         "{\"a\":[],\"e\":{},\"k\":\"\\\"\\\\\\b\\t\\n\\f\\r\\u0001\x7f/é\"}");
     EXPECT_EQ(write_manifest_json(Json::parse(R"({"a":[1,{"b":null}],"e":[]})"), 2).value(), "{\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ],\n  \"e\": []\n}");
     EXPECT_FALSE(write_manifest_json(Json("\xff")));
+    // A downloaded "-0" is a double, so it hashes as "-0.0", unlike "0".
+    EXPECT_EQ(write_manifest_json(parse_json_document("[-0,0,-1]").value()).value(), "[-0.0,0,-1]");
 }
 
 TEST(UpdateManifest, Urls)
@@ -330,7 +320,7 @@ TEST(UpdateManifest, FailureOrder)
              { { { "schema_version", " app_update_manifest_v2 " }, { "version", "2.0.0" } }, false, "Manifest missing integrity.manifest_hash." },
              { { { "version", "2.0.0" }, { "platform", "macos" } }, false, "Manifest channel mismatch: expected linux/official, got macos/official" },
          }) {
-        auto const result = validate(seal ? sealed(manifest) : manifest);
+        auto const result = validate(seal ? sealed_manifest(manifest) : manifest);
         EXPECT_EQ(result ? "" : result.error(), error) << manifest.dump();
     }
 }

@@ -78,7 +78,7 @@ export type Commands = {
   set_clipboard_auto_pin_paused: { args: { paused: boolean }; result: ClipboardAutoPinStatus };
   set_clipboard_auto_pin_shortcut: { args: { shortcut: string }; result: ClipboardAutoPinStatus };
   set_clipboard_auto_pin_position: { args: { position: AutoPinPosition }; result: ClipboardAutoPinStatus };
-  get_pin_session: { args: { pinId: string }; result: PinSession };
+  get_pin_session: { args: { pinId: string }; result: PinSession | null };
   create_pin_controls_window: { args: PinControlsWindowRequest; result: null };
   update_pin_controls_layout: { args: { pinId: string; controlsMode: PinControlsMode }; result: null };
   start_pin_controls_monitor: { args: { pinId: string; contentHideDelayMs: number }; result: null };

@@ -1,6 +1,7 @@
 // The Free Compare board: its images in board order, the two modes, the toast and the board-wide
 // view command. Kept in memory only; created once with the main page.
 
+import type { Rect } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
 import { fileName, parentFolder } from '$lib/paths';
@@ -15,6 +16,7 @@ import {
   type ViewAction,
   type ViewCommand,
 } from '$lib/board-geometry';
+import { pinVisibleView } from '../pin/openers';
 import { openFullscreenViewer, openMultiFullscreenViewer } from '../viewer/openers';
 import { boardFullscreenSession, tileFullscreenSession } from './board-sessions';
 
@@ -235,6 +237,15 @@ export class BoardState {
   imageLoadFailed(id: string): void {
     const item = this.#items.find((candidate) => candidate.id === id);
     if (item) item.status = 'error';
+  }
+
+  /** Pins what a tile's canvas shows; a failure is only logged, and nothing visible is not reported. */
+  async pinTile(canvas: HTMLCanvasElement, display: Rect, title: string): Promise<void> {
+    try {
+      await pinVisibleView(canvas, display, 'free-compare', title, { maxEdge: this.#pinMaxEdge() });
+    } catch (error) {
+      console.warn('Failed to pin Free Compare tile', error);
+    }
   }
 
   /** The single-image viewer on the ready images, at this tile's image. */

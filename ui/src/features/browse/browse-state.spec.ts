@@ -16,6 +16,12 @@ vi.mock('$lib/canvas', async (original) => ({
   },
 }));
 
+// Pins are recorded; the problem each one answers is set by the test.
+const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
+vi.mock('../pin/openers', () => ({
+  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem ?? { pinId: 'p1' }),
+}));
+
 const { BrowseState } = await import('./browse-state.svelte');
 type Browse = InstanceType<typeof BrowseState>;
 
@@ -379,5 +385,31 @@ describe('the full-screen viewer', () => {
     const failed = open.mock.calls[0][0].sessionId;
     browse.followViewerIndex({ sessionId: failed, path: '/a/a3.jpg' });
     expect(browse.index).toBe(0);
+  });
+});
+
+describe('pinning the view', () => {
+  it.each([
+    ['pins what the canvas shows', null, ''],
+    ['shows the problem of a pin', 'pin.errorNoVisibleContent', 'pin.errorNoVisibleContent'],
+  ])('%s', async (_, problem, toast) => {
+    hostWith();
+    const browse = new BrowseState();
+    await browse.openFolderPath('/a');
+    browse.showCurrent();
+    await flush();
+    browse.picture.setCanvasSize({ width: 400, height: 300 });
+    pins.calls.length = 0;
+    pins.problem = problem;
+    const canvas = document.createElement('canvas');
+    expect(browse.canPin).toBe(true);
+    const pinning = browse.pinCurrentView(canvas, { maxEdge: 640 });
+    expect(browse.canPin).toBe(false);
+    expect(await browse.pinCurrentView(canvas, {})).toBeNull();
+    expect(await pinning).toEqual(problem ? null : { pinId: 'p1' });
+    expect(pins.calls).toEqual([
+      [canvas, { x: 0, y: 0, width: 400, height: 300 }, 'single', 'a1.jpg', { maxEdge: 640 }, 'Failed to pin current single view'],
+    ]);
+    expect([browse.toasts.pin.text, browse.canPin]).toEqual([toast, true]);
   });
 });

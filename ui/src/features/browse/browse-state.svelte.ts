@@ -4,6 +4,7 @@ import { get } from 'svelte/store';
 import { invoke } from '$lib/host';
 import { reportError } from '$lib/report-error';
 import { t } from '$lib/i18n';
+import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
 import {
@@ -15,7 +16,8 @@ import {
   storedPlaybackMode,
   type PlaybackMode,
 } from '$lib/playback';
-import type { FileIdentity, ImageFileEntry, SortMode } from '$lib/records';
+import type { FileIdentity, ImageFileEntry, PinSession, SortMode } from '$lib/records';
+import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import type { FullscreenSession } from '../viewer/session';
 import { findFileIndex, parentFolder } from './paths';
 import { PictureState } from './picture-state.svelte';
@@ -83,6 +85,7 @@ export class BrowseState {
   #interval = $state(storedPlaybackInterval());
 
   #saving = $state(false);
+  #pinning = $state(false);
   /** Time of the last successful save; later image URLs carry it so no cached picture shows. */
   #reloadStamp = 0;
   #lastLoadedSignature = '';
@@ -439,6 +442,30 @@ export class BrowseState {
     }
     this.#lastLoadedSignature = recordSignature(record);
     if (!(await this.#load(record))) throw new Error(`Could not show ${record.path} again`);
+  }
+
+  // Pinning
+
+  get pinning() {
+    return this.#pinning;
+  }
+
+  get canPin() {
+    return !!this.current && !!this.picture.shown && !this.picture.loading && !this.#pinning;
+  }
+
+  /** Pins what `canvas` shows of the current picture; a problem shows as the pin toast. Answers the new pin. */
+  async pinCurrentView(canvas: HTMLCanvasElement | undefined, options: PinOptions): Promise<PinSession | null> {
+    const record = this.current;
+    const picture = this.picture;
+    if (this.#pinning || !canvas || !picture.shown || !record) return null;
+    this.#pinning = true;
+    const display = centredRect(picture.canvasSize, picture.displaySize, picture.displayScale, picture.pan);
+    const pinned = await pinViewOrProblem(canvas, display, 'single', record.filename, options, 'Failed to pin current single view');
+    this.#pinning = false;
+    if (typeof pinned !== 'string') return pinned;
+    this.toasts.pin.show(pinned);
+    return null;
   }
 
   // The full-screen viewer

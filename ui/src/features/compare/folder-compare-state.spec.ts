@@ -3,7 +3,13 @@ import { installFakeHost, type FakeHost } from '$lib/fake-host';
 import type { CommandName } from '$lib/host';
 import type { CompareResult, FolderScanResult, ImageFileEntry } from '$lib/records';
 import type { PageMode } from '../settings/settings-state.svelte';
-import { FolderCompareState, SCAN_TOAST_MS, historyPopupPlace } from './folder-compare-state.svelte';
+import { FolderCompareState, PIN_TOAST_MS, SCAN_TOAST_MS, historyPopupPlace } from './folder-compare-state.svelte';
+
+// Pins are recorded; the problem each one answers is set by the test.
+const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
+vi.mock('../pin/openers', () => ({
+  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem ?? { pinId: 'p1' }),
+}));
 
 const entry = (folder: string, name: string): ImageFileEntry => ({
   path: `${folder}/${name}`,
@@ -353,5 +359,35 @@ describe('history popup', () => {
     expect(historyPopupPlace(button, { width: 600, height: 200 }).style).toBe(
       'left: 20px; top: 70px; width: 560px; max-height: 160px;',
     );
+  });
+});
+
+describe('pinning a pane', () => {
+  it.each([
+    ['compare-a', 'side-by-side', null, 'compare-a', 'img0.jpg'],
+    ['compare-b', 'side-by-side', null, 'compare-b', 'img0.jpg'],
+    ['compare-result', 'diff', null, 'compare-b', 'Difference'],
+    ['compare-result', 'overlay', 'pin.errorCreate', 'compare-b', 'Overlay'],
+  ] as const)('%s in %s', async (source, mode, problem, kind, title) => {
+    vi.useFakeTimers();
+    controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
+    const state = newState();
+    const canvases = { A: document.createElement('canvas'), B: document.createElement('canvas') };
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, canvases[letter], { width: 440, height: 320 });
+    await state.loadSide('A', '/a');
+    await state.loadSide('B', '/b');
+    state.setCompareMode(mode);
+    await vi.advanceTimersByTimeAsync(0);
+    pins.calls.length = 0;
+    pins.problem = problem;
+    const letter = kind === 'compare-a' ? 'A' : 'B';
+    expect(state.canPin(letter)).toBe(true);
+    expect(await state.pinCurrentSource(source, { opacity: 0.5 })).toEqual(problem ? null : { pinId: 'p1' });
+    expect(pins.calls).toEqual([
+      [canvases[letter], { x: 20, y: 10, width: 400, height: 300 }, kind, title, { opacity: 0.5, maxEdge: 480 }, `Failed to pin compare pane ${letter}`],
+    ]);
+    expect(state.pinToast).toBe(problem);
+    await vi.advanceTimersByTimeAsync(PIN_TOAST_MS);
+    expect(state.pinToast).toBeNull();
   });
 });

@@ -20,13 +20,16 @@ import { entryImageUrl, recordSignature } from '$lib/image-url';
 import { shortcutsBlocked } from '$lib/keys';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
 import { pickFolder } from '$lib/pickers';
-import type { CompareResult, HistoryEntry, ImageFileEntry } from '$lib/records';
+import type { CompareResult, HistoryEntry, ImageFileEntry, PinSession } from '$lib/records';
 import type { PageMode } from '../settings/settings-state.svelte';
 import { CompareSide, type SideLetter, type SideView } from './compare-side.svelte';
 import { commonCompareSize, type CompareMode } from './metrics';
 import { canStepGroup, canStepPair, clampIndex, groupStepTargets, stepPair } from './pairs';
 import { findEntryIndex, parentPath, siblingFolders, siblingParent } from './paths';
 import { PixelSampler } from './pixel-sampler';
+import { get } from 'svelte/store';
+import { t } from '$lib/i18n';
+import { pinViewOrProblem, type PinOptions, type PinProblem } from '../pin/openers';
 import { openFullscreenViewer } from '../viewer/openers';
 import type { FullscreenSession } from '../viewer/session';
 
@@ -34,6 +37,7 @@ export type Scope = 'current' | 'recursive';
 
 export const COMPARE_SCAN_LIMIT = 5000;
 export const SCAN_TOAST_MS = 2400;
+export const PIN_TOAST_MS = 1800;
 export const FIT_MARGIN = 20;
 export const MAX_ZOOM = 100;
 export const MIN_ZOOM = 0.05;
@@ -126,6 +130,9 @@ export class FolderCompareState {
   #contextMenu = $state.raw<ContextMenuRequest | null>(null);
   #scanToast = $state.raw<{ count: number; total: number } | null>(null);
   #scanToastTimer: ReturnType<typeof setTimeout> | undefined;
+  #pinToast = $state<PinProblem | null>(null);
+  #pinToastTimer: ReturnType<typeof setTimeout> | undefined;
+  #pinning = $state<Record<SideLetter, boolean>>({ A: false, B: false });
   #historyPlace = $state.raw<HistoryPopupPlace | null>(null);
   #hoveredLabel = $state<SideLetter | null>(null);
 
@@ -200,6 +207,10 @@ export class FolderCompareState {
   }
   get scanToast(): { count: number; total: number } | null {
     return this.#scanToast;
+  }
+  /** The dictionary key of the last pin problem, shown for a while. */
+  get pinToast(): PinProblem | null {
+    return this.#pinToast;
   }
   get historyPlace(): HistoryPopupPlace | null {
     return this.#historyPlace;
@@ -690,6 +701,39 @@ export class FolderCompareState {
     }
   }
 
+  /** Whether the pin button of `letter` may pin what its pane shows. */
+  canPin(letter: SideLetter): boolean {
+    const side = this.#side(letter);
+    const ready = (s: CompareSide) => s.current !== null && s.image !== null && s.canvas !== null;
+    if (!ready(side) || side.loading || this.#pinning[letter] || this.busy) return false;
+    return letter === 'A' || this.#compareMode === 'side-by-side' || (ready(this.#a) && this.compareContent !== null);
+  }
+
+  /** Pins what pane `letter` shows; a problem shows as the pin toast. Answers the new pin. */
+  async pinSide(letter: SideLetter, options: PinOptions = {}): Promise<PinSession | null> {
+    const geometry = this.paneGeometry(letter);
+    if (!geometry?.canvas || this.#pinning[letter]) return null;
+    this.#pinning[letter] = true;
+    const title =
+      geometry.mode === 'compare-canvas'
+        ? get(t)(this.#compareMode === 'diff' ? 'compare.mode.difference' : 'compare.mode.overlay')
+        : (this.#side(letter).current?.filename ?? letter);
+    const sourceKind = letter === 'A' ? 'compare-a' : 'compare-b';
+    const pinOptions = { ...options, maxEdge: options.maxEdge ?? this.#settings.pinMaxEdge };
+    const pinned = await pinViewOrProblem(geometry.canvas, geometry.displayRect, sourceKind, title, pinOptions, `Failed to pin compare pane ${letter}`);
+    this.#pinning[letter] = false;
+    if (typeof pinned !== 'string') return pinned;
+    clearTimeout(this.#pinToastTimer);
+    this.#pinToast = pinned;
+    this.#pinToastTimer = setTimeout(() => (this.#pinToast = null), PIN_TOAST_MS);
+    return null;
+  }
+
+  /** Pins pane A for "compare-a" and pane B for any other source. */
+  pinCurrentSource(source: string, options: PinOptions = {}): Promise<PinSession | null> {
+    return this.pinSide(source === 'compare-a' ? 'A' : 'B', options);
+  }
+
   /** Makes every load under way out of date and empties the view. */
   reset(): void {
     for (const side of [this.#a, this.#b]) {
@@ -720,6 +764,7 @@ export class FolderCompareState {
 
   destroy(): void {
     clearTimeout(this.#scanToastTimer);
+    clearTimeout(this.#pinToastTimer);
   }
 
   // What follows a change of either side's entry, folder, scope or the compare mode.

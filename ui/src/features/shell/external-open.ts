@@ -1,8 +1,11 @@
 // Files and folders opened with the application from outside (launch arguments, a later launch):
 // taken from the native queue one batch at a time and shown in Browse or Free Compare.
+import { tick } from 'svelte';
 import { invoke } from '$lib/host';
+import { AnnouncedDrain } from './announced-drain';
+import { showMainWindow } from './main-window';
 import type { Tab } from './shell-state.svelte';
-import type { WorkspaceViews } from './workspace-views';
+import { waitForWorkspace, type WorkspaceViews } from './workspace-views';
 
 const BOARD_LIMIT = 9;
 
@@ -16,46 +19,46 @@ function folderOf(path: string): string {
   return last > 0 ? path.slice(0, last) : '';
 }
 
-export interface ExternalOpenShell {
+/** What work arriving from outside the main window needs of the main page. */
+export interface MainPageAccess {
   /** Whether the legal terms are accepted; nothing is taken before. */
   accepted(): boolean;
+  /** Whether the start-up sequence ended. */
+  stateLoaded(): boolean;
   views(): WorkspaceViews;
   switchTab(tab: Tab): void;
 }
 
 export class ExternalOpenIntake {
-  #busy = false;
-  #again = false;
-  readonly #shell: ExternalOpenShell;
+  readonly #page: MainPageAccess;
+  readonly #drain: AnnouncedDrain;
 
-  constructor(shell: ExternalOpenShell) {
-    this.#shell = shell;
+  constructor(page: MainPageAccess) {
+    this.#page = page;
+    this.#drain = new AnnouncedDrain(page.accepted, async () => {
+      const paths = await invoke('take_pending_external_open_paths').catch(() => [] as string[]);
+      if (paths.length > 0) await this.route(paths);
+    });
   }
 
-  /** Takes the queue until it stays empty; an announcement during a drain makes it take once more. */
+  /**
+   * Takes the queue until it stays empty; an announcement during a drain makes it take once more.
+   * A failed routing ends the drain and loses its batch; later paths wait for the next announcement.
+   */
   async drain(): Promise<void> {
-    if (!this.#shell.accepted()) return;
-    if (this.#busy) {
-      this.#again = true;
-      return;
-    }
-    this.#busy = true;
     try {
-      do {
-        this.#again = false;
-        const paths = await invoke('take_pending_external_open_paths').catch(() => [] as string[]);
-        if (paths.length > 0) await this.route(paths);
-      } while (this.#again);
-    } finally {
-      this.#busy = false;
+      await this.#drain.drain();
+    } catch (error) {
+      console.warn('Failed to open paths from outside', error);
     }
   }
 
   /**
    * Images of one folder open the first of them in Browse, images of several folders open in Free
-   * Compare; folders alone open the first folder in Browse.
+   * Compare; folders alone open the first folder in Browse. A view that never becomes ready fails.
    */
   async route(paths: readonly string[]): Promise<void> {
+    if (!this.#page.stateLoaded()) await tick();
     let classified;
     try {
       classified = await invoke('classify_external_paths', { paths: distinct(paths) });
@@ -63,25 +66,19 @@ export class ExternalOpenIntake {
       return;
     }
     const images = distinct(classified.images);
-    const views = this.#shell.views();
-    try {
-      if (images.length === 0) {
-        const [folder] = classified.folders;
-        if (!folder) return;
-        this.#shell.switchTab('single');
-        await views.browse?.openFolderPath(folder);
-        return;
-      }
-      const parents = new Set(images.map(folderOf).filter(Boolean));
-      if (images.length === 1 || parents.size <= 1) {
-        this.#shell.switchTab('single');
-        await views.browse?.openPath(images[0]);
-        return;
-      }
-      this.#shell.switchTab('multi');
-      await views.board?.replacePaths(images.slice(0, BOARD_LIMIT));
-    } catch (error) {
-      console.warn('Failed to open paths from outside', error);
+    const views = this.#page.views;
+    if (images.length === 0) {
+      const [folder] = classified.folders;
+      if (!folder) return;
+      this.#page.switchTab('single');
+      await (await waitForWorkspace(views, 'browse')).openFolderPath(folder);
+    } else if (images.length === 1 || new Set(images.map(folderOf).filter(Boolean)).size <= 1) {
+      this.#page.switchTab('single');
+      await (await waitForWorkspace(views, 'browse')).openPath(images[0]);
+    } else {
+      this.#page.switchTab('multi');
+      await (await waitForWorkspace(views, 'board')).replacePaths(images.slice(0, BOARD_LIMIT));
     }
+    await showMainWindow();
   }
 }

@@ -1,6 +1,7 @@
 import { get } from 'svelte/store';
-import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
+import { fakeViews } from './fake-views';
 import type { ClipboardAutoPinStatus } from '$lib/records';
 
 const ACCEPTED = {
@@ -27,21 +28,12 @@ function appState(extra: Record<string, unknown> = {}) {
   };
 }
 
-type Fn = (...args: never[]) => unknown;
-
-interface Views {
-  browse: { openPath: Mock<Fn>; openFolderPath: Mock<Fn> };
-  board: { addPaths: Mock<Fn>; replacePaths: Mock<Fn> };
-}
 
 // Fresh modules for every test: the language lives in one.
 async function startPage(host: FakeHost) {
   const { MainPage } = await import('./main-page.svelte');
   const { Theme } = await import('$lib/theme.svelte');
-  const views: Views = {
-    browse: { openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
-    board: { addPaths: vi.fn<Fn>(), replacePaths: vi.fn<Fn>() },
-  };
+  const views = fakeViews();
   const page = new MainPage(new Theme(document.createElement('div')), () => views);
   await page.start();
   await vi.advanceTimersByTimeAsync(0);
@@ -112,6 +104,32 @@ describe('given a first start', () => {
     expect(JSON.parse(localStorage.getItem('lumvexa.acceptedLegalConsent')!)).toMatchObject({ accepted_legal_revision: '2026-07-01' });
     expect(host.callsOf('get_update_channel_info')).toHaveLength(1);
     expect(host.callsOf('get_clipboard_auto_pin_status')).toHaveLength(0);
+  });
+
+  it('leaves automation requests queued until the terms are accepted, then runs them in order', async () => {
+    const queue = [
+      { command: 'show', image: null, folder: '/first', select: null, view: 'fit', ack_path: '/acks/1.ack.json' },
+      { command: 'show', image: null, folder: '/second', select: null, view: 'fit', ack_path: '/acks/2.ack.json' },
+    ];
+    const host = installFakeHost(
+      handlers(appState(), {
+        take_pending_automation_requests: () => queue.splice(0),
+        take_pending_external_open_paths: () => [],
+        complete_automation_request: () => null,
+        'window:show': () => null,
+        'window:focus': () => null,
+      }),
+    );
+    const { page, legal, views } = await startPage(host);
+    host.emit('automation:request-available', null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.callsOf('take_pending_automation_requests')).toEqual([]);
+
+    legal.setConsentTicked(true);
+    page.acceptLegalTerms();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(views.browse.openFolderPath.mock.calls).toEqual([['/first'], ['/second']]);
+    expect(host.callsOf('complete_automation_request').map(({ ackPath }) => ackPath)).toEqual(['/acks/1.ack.json', '/acks/2.ack.json']);
   });
 
   it('takes a record known only to local storage into the settings record at once', async () => {

@@ -16,7 +16,9 @@ import { UpdateState } from '../updates/update-state.svelte';
 import { FolderCompareState } from '../compare/folder-compare-state.svelte';
 import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
 import { dropPosition, dropTargetAt } from './drop-routing';
-import { ExternalOpenIntake } from './external-open';
+import { AutomationExecutor } from '../automation/executor';
+import { pinningFor } from '../automation/pinning';
+import { ExternalOpenIntake, type MainPageAccess } from './external-open';
 import { ShellState, type DropTarget, type Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
 
@@ -35,15 +37,24 @@ export class MainPage {
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
   readonly #externalOpen: ExternalOpenIntake;
+  readonly #automation: AutomationExecutor;
 
   constructor(theme: Theme, views: () => WorkspaceViews) {
     this.settings = new SettingsState(theme);
     this.compare = new FolderCompareState({ settings: this.settings, onsave: () => void this.saveState() });
     this.#views = views;
-    this.#externalOpen = new ExternalOpenIntake({
+    const access: MainPageAccess = {
       accepted: () => this.legal.accepted,
+      stateLoaded: () => this.shell.stateLoaded,
       views,
       switchTab: (tab) => this.switchTab(tab),
+    };
+    this.#externalOpen = new ExternalOpenIntake(access);
+    this.#automation = new AutomationExecutor({
+      ...access,
+      activeTab: () => this.shell.activeTab,
+      pinMaxEdge: () => this.settings.pinMaxEdge,
+      pinning: pinningFor(views),
     });
   }
 
@@ -75,7 +86,7 @@ export class MainPage {
     }
     this.shell.markStateLoaded();
     if (this.legal.record) await this.saveState();
-    void this.#externalOpen.drain();
+    this.#drainOutsideWork();
   }
 
   destroy(): void {
@@ -121,6 +132,12 @@ export class MainPage {
     if (this.shell.stateLoaded) void this.saveState({ legal: record });
     this.settings.closePanel();
     void this.updates.loadChannelInfo(true);
+    this.#drainOutsideWork();
+  }
+
+  /** Work queued outside the window: automation requests first, then opened paths. */
+  #drainOutsideWork(): void {
+    void this.#automation.drain();
     void this.#externalOpen.drain();
   }
 
@@ -237,6 +254,7 @@ export class MainPage {
     subscribe('clipboard-auto-pin:toast', showStatusToast);
     subscribe('clipboard-auto-pin:open-settings', () => this.settings.openPanel());
     subscribe('window:file-drag', (event) => void this.handleFileDrag(event));
+    subscribe('automation:request-available', () => void this.#automation.drain());
     subscribe('external-open:paths-available', () => void this.#externalOpen.drain());
   }
 

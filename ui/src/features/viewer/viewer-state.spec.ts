@@ -3,6 +3,12 @@ import type { LoadedImage } from '$lib/canvas';
 import { normaliseFullscreenSession, normaliseMultiSession, type IndexReport, type PlaybackReport, type ViewerImage } from './session';
 import { FullscreenViewerState, type ViewerEnvironment } from './viewer-state.svelte';
 
+// Pins are recorded; the problem each one answers is set by the test.
+const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
+vi.mock('../pin/openers', () => ({
+  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem ?? { pinId: 'p1' }),
+}));
+
 const images = (count: number): ViewerImage[] =>
   Array.from({ length: count }, (_, i) => ({ path: `/photos/${i}.jpg`, filename: `${i}.jpg`, content_signature: `s${i}` }));
 
@@ -254,5 +260,28 @@ describe('the single viewer', () => {
     viewer.setPointerOverBar(false);
     await vi.advanceTimersByTimeAsync(1700);
     expect(viewer.controlsVisible).toBe(false);
+  });
+});
+
+describe('pinning the viewer', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it.each([
+    [null, null],
+    ['pin.errorNoVisibleContent', 'pin.errorNoVisibleContent'],
+  ])('pins the drawn view and shows the problem %s', async (problem, toast) => {
+    const { viewer } = viewerWith({ pinMaxEdge: 640 });
+    viewer.setCanvasSize({ width: 800, height: 600 });
+    await vi.advanceTimersByTimeAsync(0);
+    pins.calls.length = 0;
+    pins.problem = problem;
+    const canvas = document.createElement('canvas');
+    const redraw = vi.fn();
+    expect(viewer.canPin).toBe(true);
+    await viewer.pinCurrentView(canvas, redraw);
+    expect(redraw).toHaveBeenCalledOnce();
+    expect(pins.calls).toEqual([[canvas, { x: 0, y: 0, width: 800, height: 600 }, 'fullscreen', '0.jpg', { maxEdge: 640 }, 'Failed to pin fullscreen view']]);
+    expect([viewer.toast, viewer.canPin]).toEqual([toast, true]);
   });
 });

@@ -6,6 +6,7 @@ import { emitTo, invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
 import { playbackInterval, type PlaybackMode } from '$lib/playback';
 import { closeWindow } from '$lib/windows';
+import { pinViewOrProblem, type PinProblem } from '../pin/openers';
 import {
   normaliseFullscreenSession,
   type IndexReport,
@@ -72,7 +73,8 @@ export class FullscreenViewerState {
   #popupOpen = $state(false);
   #pointerOverBar = $state(false);
   #hideTimer: ReturnType<typeof setTimeout> | null = null;
-  #toast = $state<NavigationToast | null>(null);
+  #toast = $state<NavigationToast | PinProblem | null>(null);
+  #pinning = $state(false);
   #toastTimer: ReturnType<typeof setTimeout> | null = null;
   #closing = $state(false);
 
@@ -140,7 +142,7 @@ export class FullscreenViewerState {
   );
   readonly canPlay = $derived(this.#mode !== 'manual' && this.#images.length > 1);
   readonly canPin = $derived(
-    this.#image !== null && this.#rgbReadable && this.current !== null && !this.#loading,
+    this.#image !== null && this.#rgbReadable && this.current !== null && !this.#loading && !this.#pinning,
   );
   readonly cursorHidden = $derived(!this.#controlsVisible && !this.#popupOpen && !this.#panning);
 
@@ -230,7 +232,19 @@ export class FullscreenViewerState {
     else if (fromKeyboard) this.#showToast('navigation.lastImage');
   }
 
-  #showToast(key: NavigationToast): void {
+  /** Pins what `canvas` shows once `redraw` has painted it; a problem shows as the toast. */
+  async pinCurrentView(canvas: HTMLCanvasElement, redraw: () => void): Promise<void> {
+    const record = this.current;
+    const display = this.displayRect;
+    if (this.#pinning || !record || !display || !this.#image) return;
+    this.#pinning = true;
+    redraw();
+    const pinned = await pinViewOrProblem(canvas, display, 'fullscreen', record.filename, { maxEdge: this.#pinMaxEdge }, 'Failed to pin fullscreen view');
+    if (typeof pinned === 'string') this.#showToast(pinned);
+    this.#pinning = false;
+  }
+
+  #showToast(key: NavigationToast | PinProblem): void {
     this.#toast = key;
     if (this.#toastTimer) clearTimeout(this.#toastTimer);
     this.#toastTimer = setTimeout(() => {

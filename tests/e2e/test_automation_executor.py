@@ -1,0 +1,160 @@
+"""Every command of the real lumvexa-cli against the running application with folders of real
+photographs: the tool prints the result the page answered, and the window shows what was asked.
+Failures exit non-zero with their messages."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until
+from photos import photo_folder
+from test_browse import ENGLISH
+
+CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
+
+# What the window shows: the active tab, Browse's selected image, Folder Compare's pair and mode,
+# the board's tiles and whether it pans in sync.
+SHOWN = r"""
+const tabs = [...document.querySelectorAll('[role=tab]')];
+const active = ['single', 'compare', 'multi'][tabs.findIndex((tab) => tab.getAttribute('aria-selected') === 'true')];
+return {
+  tab: active,
+  browse: document.querySelector('.browse-image-row.active .name')?.textContent ?? null,
+  pair: document.querySelector('.pair-text')?.textContent ?? null,
+  mode: document.querySelector('.compare-toolbar select')?.value ?? null,
+  tiles: [...document.querySelectorAll('.multi-tile .title')].map((title) => title.textContent),
+};"""
+
+
+def with_terms_accepted(root):
+    """A settings record in `root`'s home with the legal terms accepted, in English."""
+    state = pathlib.Path(root) / "home/.local/share/lumvexa/state.json"
+    state.parent.mkdir(parents=True)
+    state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+
+
+class AutomationExecutor(AppTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-executor-"))
+        with_terms_accepted(cls.root)
+        cls.a = photo_folder(cls.root / "A 相册", large=False)
+        cls.b = photo_folder(cls.root / "B", large=False)
+        cls.c = photo_folder(cls.root / "C", large=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        self.app = self.start_app(env=ENGLISH, root=self.root)
+        self.env = {**self.app.environment(), "LUMVEXA_APP_BIN": APP}
+
+    def cli(self, *args, status=0):
+        """Runs the tool with --json; answers its printed result."""
+        done = subprocess.run([CLI, "--json", *map(str, args)], env=self.env, capture_output=True, text=True,
+                              timeout=TIMEOUT)
+        if status is not None:
+            self.assertEqual(done.returncode, status, (args, done.stdout, done.stderr))
+        return json.loads(done.stdout)
+
+    def shown(self, **expected):
+        """Waits until the window shows every value in `expected`."""
+        seen = {}
+
+        def matches():
+            seen.update(self.app.driver.execute(SHOWN))
+            return all(seen[key] == value for key, value in expected.items()) and seen
+        try:
+            return wait_until(matches, timeout=10, what=f"the window to show {expected}")
+        except TimeoutError:
+            self.fail(f"the window shows {seen}, not {expected}")
+
+    def test_every_command_and_its_failures(self):
+        a, b = self.a, self.b
+        # Failures first, while every workspace is empty.
+        missing = a[0].parent / "notes.txt"
+        missing.write_text("not an image")
+        result = self.cli("snapshot", "--workspace", "browse", status=1)
+        self.assertEqual((result["ok"], result["error_code"], result["message"]),
+                         (False, "frontend_error", "Browse has no image to snapshot"))
+        self.assertEqual(result["metrics"], {"active_tab": "single"})
+
+        result = self.cli("compare", "--a", missing, "--b", a[0], status=1)
+        self.assertEqual((result["error_code"], result["message"]), ("frontend_error", f"Image not found in its folder: {missing}"))
+        self.assertEqual(result["metrics"], {"active_tab": "compare"})
+
+        result = self.cli("pin", "--current", "--source", "free-compare", status=1)
+        self.assertEqual((result["workspace"], result["message"], result["metrics"]),
+                         ("pin", "Free Compare has no image to pin", {"active_tab": "multi"}))
+
+        result = self.cli("show", "--image", a[1], "--view", "actual")
+        self.assertEqual((result["ok"], result["workspace"], result["message"]),
+                         (True, "free-compare", "Opened Lumvexa Free Compare."))
+        self.assertEqual(result["metrics"], {"active_tab": "multi", "image": str(a[1]), "images_count": 1})
+        self.shown(tab="multi", tiles=[a[1].name])
+
+        result = self.cli("show", "--folder", a[0].parent, "--select", a[2].name)
+        self.assertEqual((result["workspace"], result["message"]), ("browse", "Opened Lumvexa Browse."))
+        self.assertEqual(result["metrics"], {"active_tab": "single", "folder": str(a[0].parent), "image": None})
+        self.shown(tab="single", browse=a[2].name)
+
+        for mode, word in (("side-by-side", "side-by-side"), ("difference", "diff"), ("overlay", "overlay")):
+            result = self.cli("compare", "--a", a[1], "--b", b[2], "--mode", mode)
+            self.assertEqual((result["workspace"], result["message"]), ("compare", "Opened Lumvexa Folder Compare pair."))
+            self.assertEqual(result["metrics"],
+                             {"a_path": str(a[1]), "active_tab": "compare", "b_path": str(b[2]), "mode": mode})
+            self.shown(tab="compare", mode=word, pair="A 2/3 / B 3/3")
+
+        result = self.cli("board", "--images", a[0], b[0], "--replace", "--view", "center")
+        self.assertEqual((result["workspace"], result["message"]), ("free-compare", "Opened Lumvexa Free Compare."))
+        self.assertEqual(result["metrics"], {"active_tab": "multi", "folder": None, "images_count": 2})
+        self.shown(tab="multi", tiles=[a[0].name, b[0].name])
+        result = self.cli("board", "--folder", b[0].parent, "--append", "--sync-pan", "on")
+        self.assertEqual(result["metrics"], {"active_tab": "multi", "folder": str(b[0].parent), "images_count": 3})
+        self.shown(tiles=[a[0].name, b[0].name, *(path.name for path in b)])
+
+        result = self.cli("dir-compare", "--a-dir", a[0].parent, "--b-dir", b[0].parent, "--mode", "overlay")
+        self.assertEqual((result["workspace"], result["message"]), ("compare", "Opened Lumvexa Folder Compare directories."))
+        self.assertEqual(result["metrics"], {"active_tab": "compare", "folder_a": str(a[0].parent),
+                                             "folder_b": str(b[0].parent), "images_a_count": 3,
+                                             "images_b_count": 3, "mode": "overlay"})
+        self.shown(tab="compare", mode="overlay", pair="A 1/3 / B 1/3")
+        # Every pairing and start is taken; the view opens both folders at their first images.
+        for pairing, start in (("same-name", "largest-diff"), ("normalized-name", "first-missing"),
+                               ("sequence", "first-size-mismatch")):
+            result = self.cli("dir-compare", "--a-dir", b[0].parent, "--b-dir", self.c[0].parent,
+                              "--pairing", pairing, "--start", start, "--mode", "difference")
+            self.assertEqual((result["metrics"]["images_a_count"], result["metrics"]["mode"]), (3, "difference"))
+            self.shown(tab="compare", mode="diff", pair="A 1/3 / B 1/3")
+
+        for workspace in ("browse", "compare", "free-compare"):
+            output = self.root / f"{workspace}.png"
+            result = self.cli("snapshot", "--workspace", workspace, "--output", output)
+            self.assertEqual((result["workspace"], result["message"], result["warnings"]),
+                             (workspace, "Accepted Lumvexa snapshot request.",
+                              ["Snapshot visual export is not implemented yet."]))
+            self.assertEqual(result["artifacts"], [])
+
+        # Pins of a file and of the clipboard open natively; clipboard-watch is answered natively too.
+        result = self.cli("pin", "--image", a[0])
+        self.assertEqual((result["workspace"], result["message"], list(result["metrics"])),
+                         ("pin", "Pinned image in Lumvexa.", ["pin_id"]))
+        xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", str(b[2])],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, xclip)
+        wait_until(lambda: "image/png" in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                                                         capture_output=True, text=True).stdout, what="the clipboard")
+        result = self.cli("pin", "--clipboard")
+        self.assertEqual((result["workspace"], result["message"]), ("pin", "Pinned image in Lumvexa."))
+        # Answered by the auto-pin controller, where the build has one.
+        result = self.cli("clipboard-watch", "--pause", status=None)
+        self.assertIn((result["ok"], result["message"]), [(True, "Updated Lumvexa clipboard auto pin."),
+                                                          (False, "Clipboard auto pin controller is not available.")])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,85 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost } from '$lib/fake-host';
+import { pinSessionStorageKey } from './pin-geometry';
+import { pinImageFile, pinViewOrProblem } from './openers';
+
+const monitor = { x: 0, y: 0, width: 1440, height: 900, scaleFactor: 1, workArea: { x: 0, y: 25, width: 1440, height: 875 } };
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  localStorage.clear();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.lumvexaHost;
+});
+
+function host(windowCreate: () => unknown = () => null) {
+  return installFakeHost({
+    get_metadata: () => ({ width: 4000, height: 3000 }),
+    'window:find': () => null,
+    'window:primary-monitor': () => monitor,
+    'window:create': windowCreate,
+    'window:set-always-on-top': () => null,
+    'window:set-visible-on-all-workspaces': () => null,
+    'window:set-position': () => null,
+    'window:show': () => null,
+    'window:focus': () => null,
+    focus_app_process: () => null,
+    create_pin_controls_window: () => null,
+  });
+}
+
+describe('the pin openers', () => {
+  it('open an image file as a hidden window, place and show it, then ask for its controls', async () => {
+    const fake = host();
+    const session = await pinImageFile('/photos/a.jpg', 'a.jpg', 'single', { opacity: 3, alwaysOnTop: false });
+    expect(session).toMatchObject({
+      snapshotPath: '/photos/a.jpg',
+      initialWidth: 480,
+      initialHeight: 360,
+      capturedCssWidth: 4000,
+      snapshotPixelHeight: 3000,
+      initialOpacity: 1,
+      alwaysOnTop: false,
+    });
+    expect(session.pinId).toMatch(/^[0-9a-z]+-[0-9a-z]{1,6}$/);
+    const [created] = fake.callsOf('window:create');
+    expect(created).toMatchObject({
+      label: `pin-${session.pinId}`,
+      url: `/?view=pin&id=${session.pinId}`,
+      title: 'Lumvexa Pin',
+      width: 480,
+      height: 360,
+      minWidth: 96,
+      maxWidth: 1392,
+      maxHeight: 827,
+      decorations: false,
+      skipTaskbar: true,
+      alwaysOnTop: false,
+      visible: false,
+    });
+    expect(fake.callsOf('window:set-position')).toEqual([{ label: `pin-${session.pinId}`, x: 936, y: 49 }]);
+    expect(JSON.parse(localStorage.getItem(pinSessionStorageKey(session.pinId))!)).toEqual(session);
+    expect(fake.emitted).toEqual([[`pin-${session.pinId}`, 'pin:session', session]]);
+
+    expect(fake.callsOf('create_pin_controls_window')).toEqual([]);
+    await vi.advanceTimersByTimeAsync(150);
+    expect(fake.callsOf('create_pin_controls_window')).toEqual([{ pinId: session.pinId, controlsMode: 'full', alwaysOnTop: false }]);
+  });
+
+  it.each([
+    ['nothing of the picture is on the canvas', { x: 500, y: 0, width: 100, height: 100 }, 'pin.errorNoVisibleContent'],
+    ['no snapshot can be drawn', { x: -50, y: 0, width: 100, height: 100 }, 'pin.errorCreate'],
+  ])('name the problem when %s', async (_, display, problem) => {
+    const fake = installFakeHost({});
+    const canvas = document.createElement('canvas');
+    Object.defineProperties(canvas, { clientWidth: { value: 400 }, clientHeight: { value: 300 } });
+    vi.spyOn(canvas, 'getContext').mockReturnValue(null);
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    expect(await pinViewOrProblem(canvas, display, 'single', 'a.png', {}, 'Failed to pin')).toBe(problem);
+    expect(warn).toHaveBeenCalledTimes(problem === 'pin.errorCreate' ? 1 : 0);
+    expect(fake.calls).toEqual([]);
+  });
+});

@@ -1,0 +1,201 @@
+// The one way the views make pins: of an image file, or of the visible part of a canvas.
+
+import type { Rect, Size } from '$lib/canvas';
+import { emitTo, invoke } from '$lib/host';
+import type { PinCorner, PinSession } from '$lib/records';
+import {
+  createWindow,
+  destroyWindow,
+  findWindow,
+  focusWindow,
+  primaryMonitor,
+  setAlwaysOnTop,
+  setVisibleOnAllWorkspaces,
+  setWindowPosition,
+  showWindow,
+} from '$lib/windows';
+import {
+  clampPinMaxEdge,
+  CONTROLS_DELAY_MS,
+  initialPinSize,
+  largestPinSize,
+  MIN_PIN_EDGE,
+  newPinId,
+  pinPosition,
+  pinSessionStorageKey,
+} from './pin-geometry';
+
+export interface PinOptions {
+  position?: PinCorner;
+  size?: Size | null;
+  opacity?: number;
+  alwaysOnTop?: boolean;
+  focus?: boolean;
+  maxEdge?: number;
+}
+
+type CompleteOptions = Required<PinOptions>;
+
+function complete(options: PinOptions): CompleteOptions {
+  const opacity = options.opacity ?? 1;
+  return {
+    position: options.position ?? 'top-right',
+    size: options.size ?? null,
+    opacity: Number.isFinite(opacity) ? Math.min(1, Math.max(0, opacity)) : 1,
+    alwaysOnTop: options.alwaysOnTop ?? true,
+    focus: options.focus ?? true,
+    maxEdge: clampPinMaxEdge(options.maxEdge),
+  };
+}
+
+async function openPinWindow(session: PinSession, content: Size, options: CompleteOptions): Promise<PinSession> {
+  const label = `pin-${session.pinId}`;
+  if (await findWindow(label).catch(() => null)) await destroyWindow(label).catch(() => undefined);
+  const monitor = await primaryMonitor().catch(() => null);
+  const largest = largestPinSize(monitor);
+  const size = initialPinSize(content, options.size, options.maxEdge, largest);
+  const opened: PinSession = { ...session, initialWidth: size.width, initialHeight: size.height };
+  localStorage.setItem(pinSessionStorageKey(opened.pinId), JSON.stringify(opened));
+  try {
+    await createWindow({
+      label,
+      url: `/?view=pin&id=${encodeURIComponent(opened.pinId)}`,
+      title: 'Lumvexa Pin',
+      width: size.width,
+      height: size.height,
+      minWidth: MIN_PIN_EDGE,
+      minHeight: MIN_PIN_EDGE,
+      maxWidth: largest.width,
+      maxHeight: largest.height,
+      decorations: false,
+      resizable: true,
+      acceptFirstMouse: true,
+      focus: options.focus,
+      skipTaskbar: true,
+      alwaysOnTop: options.alwaysOnTop,
+      visible: false,
+    });
+  } catch (error) {
+    console.error('Failed to open pinned image window', error);
+    throw error;
+  }
+  await setAlwaysOnTop(options.alwaysOnTop, label).catch(() => undefined);
+  await setVisibleOnAllWorkspaces(true, label).catch(() => undefined);
+  if (monitor) {
+    const { x, y } = pinPosition(monitor, size, options.position);
+    await setWindowPosition(x, y, label).catch(() => undefined);
+  }
+  await showWindow(label).catch(() => undefined);
+  if (options.focus) {
+    await focusWindow(label).catch(() => undefined);
+    invoke('focus_app_process').catch(() => undefined);
+  }
+  emitTo(label, 'pin:session', opened).catch(() => undefined);
+  setTimeout(() => {
+    invoke('create_pin_controls_window', { pinId: opened.pinId, controlsMode: 'full', alwaysOnTop: options.alwaysOnTop }).catch(
+      (error) => console.error('Failed to create pin controls window', error),
+    );
+  }, CONTROLS_DELAY_MS);
+  return opened;
+}
+
+function newSession(pinId: string, snapshotPath: string, sourceKind: string, title: string, options: CompleteOptions): PinSession {
+  return {
+    pinId,
+    snapshotPath,
+    sourceKind,
+    sourceTitle: title,
+    initialWidth: 0,
+    initialHeight: 0,
+    capturedCssWidth: 0,
+    capturedCssHeight: 0,
+    snapshotPixelWidth: 0,
+    snapshotPixelHeight: 0,
+    initialOpacity: options.opacity,
+    alwaysOnTop: options.alwaysOnTop,
+    focus: options.focus,
+    createdAt: Date.now(),
+  };
+}
+
+/** Pins an image file at its pixel size, fitted to the maximum edge. */
+export async function pinImageFile(path: string, title: string, sourceKind: string, options: PinOptions = {}): Promise<PinSession> {
+  const settings = complete(options);
+  const metadata = await invoke('get_metadata', { path });
+  const pixels = { width: metadata.width, height: metadata.height };
+  const session = newSession(newPinId(), path, sourceKind, title, settings);
+  return openPinWindow(
+    { ...session, capturedCssWidth: pixels.width, capturedCssHeight: pixels.height, snapshotPixelWidth: pixels.width, snapshotPixelHeight: pixels.height },
+    pixels,
+    settings,
+  );
+}
+
+/**
+ * Pins what a canvas shows of an image: the part of `display` (CSS pixels on the canvas) that lies
+ * on the canvas. Nothing when no part of it does.
+ */
+export async function pinVisibleView(
+  canvas: HTMLCanvasElement,
+  display: Rect,
+  sourceKind: string,
+  title: string,
+  options: PinOptions = {},
+): Promise<PinSession | null> {
+  const box = { width: canvas.clientWidth, height: canvas.clientHeight };
+  const left = Math.max(0, display.x);
+  const top = Math.max(0, display.y);
+  const right = Math.min(box.width, display.x + display.width);
+  const bottom = Math.min(box.height, display.y + display.height);
+  if (right <= left || bottom <= top) return null;
+  const part = { x: left, y: top, width: right - left, height: bottom - top };
+
+  const pinId = newPinId();
+  const settings = complete(options);
+  const rx = canvas.width / Math.max(1, box.width);
+  const ry = canvas.height / Math.max(1, box.height);
+  const snapshot = document.createElement('canvas');
+  snapshot.width = Math.max(1, Math.round(part.width * rx));
+  snapshot.height = Math.max(1, Math.round(part.height * ry));
+  const context = snapshot.getContext('2d');
+  if (!context) throw new Error('Unable to create pin snapshot');
+  context.drawImage(canvas, Math.round(part.x * rx), Math.round(part.y * ry), snapshot.width, snapshot.height, 0, 0, snapshot.width, snapshot.height);
+  const path = await invoke('save_pin_snapshot', { pinId, dataUrl: snapshot.toDataURL('image/png') });
+
+  const cssSize = { width: part.width, height: part.height };
+  const session = newSession(pinId, path, sourceKind, title, settings);
+  return openPinWindow(
+    {
+      ...session,
+      capturedCssWidth: cssSize.width,
+      capturedCssHeight: cssSize.height,
+      snapshotPixelWidth: snapshot.width,
+      snapshotPixelHeight: snapshot.height,
+    },
+    cssSize,
+    settings,
+  );
+}
+
+/** What a view shows after its pin button failed: a dictionary key. */
+export type PinProblem = 'pin.errorNoVisibleContent' | 'pin.errorCreate';
+
+/**
+ * `pinVisibleView` for a view's pin button: the new pin's session, or the problem to show. A
+ * failure is logged with `warning`.
+ */
+export async function pinViewOrProblem(
+  canvas: HTMLCanvasElement,
+  display: Rect,
+  sourceKind: string,
+  title: string,
+  options: PinOptions,
+  warning: string,
+): Promise<PinSession | PinProblem> {
+  try {
+    return (await pinVisibleView(canvas, display, sourceKind, title, options)) ?? 'pin.errorNoVisibleContent';
+  } catch (error) {
+    console.warn(warning, error);
+    return 'pin.errorCreate';
+  }
+}
