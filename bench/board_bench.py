@@ -27,16 +27,17 @@ from startup_bench import total_pss_mib  # noqa: E402
 RUNS = int(os.environ.get("RUNS", "5"))
 GOAL_MS = 1500.0
 
-# Records when nine tiles exist and when each of them shows a drawn image (checked every frame).
+# Records when nine tiles exist and when each of them shows a drawn image, its centre unlike the
+# background in its corner (checked every frame).
 WATCH = r"""
 window.__board = { created: null, painted: null };
 const drawn = (canvas) => {
   const { width, height } = canvas;
   if (width < 2 || height < 2) return false;
   const data = canvas.getContext('2d').getImageData(Math.floor(width / 2), Math.floor(height / 2), 1, 1).data;
+  const corner = canvas.getContext('2d').getImageData(1, 1, 1, 1).data;
   const tile = canvas.closest('.multi-tile');
-  return !tile.querySelector('.state-overlay') && tile.querySelector('.scale-badge').textContent !== '100%'
-    && data[3] === 255;
+  return !tile.querySelector('.state-overlay') && data[3] === 255 && [0, 1, 2].some((c) => data[c] !== corner[c]);
 };
 const frame = () => {
   const canvases = [...document.querySelectorAll('.multi-tile canvas')];
@@ -59,6 +60,17 @@ def web_process_pss_mib(pid):
         except OSError:
             pass
     return 0.0
+
+
+def montage_ms(images):
+    times = []
+    for _ in range(RUNS):
+        with tempfile.TemporaryDirectory() as folder:
+            started = time.monotonic()
+            subprocess.run(["montage", *map(str, images), "-tile", "3x3", "-geometry", "620x320+3+3",
+                            str(pathlib.Path(folder) / "sheet.png")], check=True, capture_output=True)
+            times.append((time.monotonic() - started) * 1e3)
+    return statistics.median(times)
 
 
 def one_run(images):
@@ -98,16 +110,20 @@ def main():
         images.append(folder / f"photo-{index}.jpg")
         shutil.copyfile(LARGE[index % len(LARGE)], images[-1])
     runs = [one_run(images) for _ in range(RUNS)]
+    montage = montage_ms(images)
     shutil.rmtree(work, ignore_errors=True)
 
     def median(key):
         return statistics.median(run[key] for run in runs)
 
     print(f"median of {RUNS} runs; nine 4000x3000 JPEGs from two folders opened with the running application")
-    print(f"{'measure':44} {'value':>10} {'goal':>8}")
+    print(f"{'measure':44} {'value':>10} {'goal':>8} {'/montage':>9}")
     tiles = median("tiles")
-    print(f"{'nine tiles created -> all painted (ms)':44} {tiles:10.1f} {GOAL_MS:8.0f} {'ok' if tiles <= GOAL_MS else 'MISSED'}")
-    print(f"{'opening process started -> all painted (ms)':44} {median('launch'):10.1f}")
+    verdict = 'ok' if tiles <= GOAL_MS else 'MISSED'
+    print(f"{'nine tiles created -> all painted (ms)':44} {tiles:10.1f} {GOAL_MS:8.0f} {tiles / montage:9.2f} {verdict}")
+    launch = median('launch')
+    print(f"{'opening process started -> all painted (ms)':44} {launch:10.1f} {'':8} {launch / montage:9.2f}")
+    print(f"{'ImageMagick montage of the nine (ms)':44} {montage:10.1f}")
     print(f"{'PSS of all processes afterwards (MiB)':44} {median('pss'):10.1f}")
     print(f"{'PSS of the web process afterwards (MiB)':44} {median('web'):10.1f}")
 

@@ -19,7 +19,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
 )
 if [ "${1:-}" = --bench ]; then
-  packages+=(graphicsmagick libvips-tools imagemagick)
+  packages+=(graphicsmagick libvips-tools imagemagick eog)
 fi
 missing=()
 # This machine kind ships Node.js 20 with npm; Debian's own packages are the fallback.

@@ -8,16 +8,10 @@ import sys
 
 # Commands the interface already calls whose native side is still to be built. Remove a name as
 # its command lands.
-NOT_YET_NATIVE = {
-    "set_clipboard_auto_pin_enabled",
-    "set_clipboard_auto_pin_paused",
-    "set_clipboard_auto_pin_position",
-    "set_clipboard_auto_pin_shortcut",
-}
+NOT_YET_NATIVE: set[str] = set()
 
-# Native commands the interface never calls; toggle_clipboard_auto_pin_paused joins them when it
-# lands.
-NOT_CALLED_BY_INTERFACE = {"set_last_image", "load_local_multi_image"}
+# Native commands the interface never calls.
+NOT_CALLED_BY_INTERFACE = {"set_last_image", "load_local_multi_image", "toggle_clipboard_auto_pin_paused"}
 
 
 def interface_commands(host_ts: str) -> set[str]:

@@ -12,8 +12,10 @@ class Clipboard;
 class Desktop;
 class DesktopWindows;
 class Events;
+class GlobalShortcut;
 class MainThread;
 class ThreadPool;
+class Tray;
 class WindowControl;
 
 class PendingAutomationRequests;
@@ -32,6 +34,8 @@ struct App {
     Desktop* desktop { nullptr };
     DesktopWindows* desktop_windows { nullptr };
     ThreadPool* pool { nullptr };
+    GlobalShortcut* global_shortcut { nullptr };
+    Tray* tray { nullptr }; // null where no tray icon was made
 
     std::shared_ptr<PendingAutomationRequests> pending_automation_requests;
     std::shared_ptr<PendingExternalOpenPaths> pending_external_open_paths;

@@ -5,6 +5,7 @@
 
 #include "core/result.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,16 @@ public:
     // "image/png", "image/tiff" and any other image type are tried in this order. Fails with the
     // desktop's error text. Any thread; blocks until the desktop answers.
     [[nodiscard]] virtual Result<std::optional<ClipboardImageData>> read_image() = 0;
+
+    // Whether the clipboard's targets name an image type. Fails with the desktop's error text. Any
+    // thread; blocks until the desktop answers.
+    [[nodiscard]] virtual Result<bool> offers_image() = 0;
+
+    // How often another application took the clipboard in this run; the application's own writes
+    // do not count. Any thread.
+    [[nodiscard]] virtual uint64_t change_count() = 0;
+    // Waits until the change count differs from `seen` or `timeout` passed, and answers the count.
+    virtual uint64_t wait_for_change(uint64_t seen, std::chrono::milliseconds timeout) = 0;
 };
 
 } // namespace lumvexa

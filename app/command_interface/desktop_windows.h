@@ -32,7 +32,8 @@ struct Rect {
 
 struct Monitor {
     Rect frame;
-    Rect work_area; // the frame without panels and docks; the frame where none is published
+    Rect work_area;     // the frame without panels and docks; the frame where none is published
+    double scale { 1 }; // device pixels per point
 };
 
 struct PointerState {

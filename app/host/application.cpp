@@ -9,10 +9,12 @@
 #include "host/clipboard.h"
 #include "host/desktop.h"
 #include "host/file_dialog.h"
+#include "host/global_shortcut.h"
 #include "host/gobject.h"
 #include "host/main_loop.h"
 #include "host/single_instance.h"
 #include "host/tool_windows.h"
+#include "host/tray.h"
 #include "host/web_context.h"
 #include "host/window_calls.h"
 #include "host/windows.h"
@@ -122,6 +124,8 @@ int run(int argc, char** argv)
     app.desktop = desktop;
     app.desktop_windows = new ToolWindows(*windows);
     app.pool = new ThreadPool(ThreadPool::default_size());
+    app.global_shortcut = new KeybinderShortcut([&app](ParsedShortcut const& pressed) { handle_shortcut_press(app, pressed); });
+    app.tray = new IndicatorTray(TRAY_ICON_ID, TRAY_ICON_TITLE, [&app](std::string const& id) { handle_tray_menu_item(app, id); });
 
     Window& main_window = windows->open(context->main_window);
     if (auto const* trace = std::getenv("LUMVEXA_TRACE_STARTUP"); trace && std::string_view(trace) == "1")

@@ -2,8 +2,10 @@
 
 #include "core/files.h"
 #include "host/gobject.h"
+#include "image_core/preview.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <gio/gunixinputstream.h>
 #include <sys/stat.h>
 
@@ -34,7 +36,10 @@ void forbid(WebKitURISchemeRequest* request)
 struct AssetJob {
     AssetScope scope;
     std::string requested;
+    // The box of a scaled-down copy asked for with the query value lumvexaFit; 0 for the file.
+    uint32_t fit { 0 };
     std::optional<AssetFile> opened;
+    std::optional<image_core::EncodedPreview> preview;
 };
 
 void answer(GObject*, GAsyncResult* result, gpointer request_data)
@@ -43,30 +48,59 @@ void answer(GObject*, GAsyncResult* result, gpointer request_data)
     auto& job = *static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
     if (!job.opened)
         return forbid(request.get());
+    if (job.preview) {
+        auto* body = new std::string(std::move(job.preview->bytes));
+        GBytes* bytes = g_bytes_new_with_free_func(
+            body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+        GObjectPtr<GInputStream> const stream(g_memory_input_stream_new_from_bytes(bytes));
+        g_bytes_unref(bytes);
+        return finish(request.get(), stream.get(), gint64(body->size()), 200, "OK", job.preview->mime.c_str());
+    }
     GObjectPtr<GInputStream> const stream(g_unix_input_stream_new(job.opened->file.release(), TRUE));
     finish(request.get(), stream.get(), job.opened->size, 200, "OK", job.opened->mime.c_str());
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer scope_data)
 {
-    // The path arrives still percent-encoded and without the query, which is ignored.
+    // The path arrives still percent-encoded and without the query; of the query only lumvexaFit counts.
     char const* uri = webkit_uri_scheme_request_get_uri(request);
     GCharPtr const decoded(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
     if (!g_str_has_prefix(uri, "asset://localhost/") || !decoded || decoded.get()[0] != '/')
         return forbid(request);
     // The checks and the open touch the disk: a worker does them, the main thread answers.
     GObjectPtr<GTask> const task(g_task_new(nullptr, nullptr, answer, g_object_ref(request)));
-    g_task_set_task_data(task.get(), new AssetJob { *static_cast<AssetScope const*>(scope_data), decoded.get(), std::nullopt },
+    g_task_set_task_data(task.get(),
+        new AssetJob { *static_cast<AssetScope const*>(scope_data), decoded.get(), preview_box(uri), std::nullopt, std::nullopt },
         [](gpointer job) { delete static_cast<AssetJob*>(job); });
     g_task_run_in_thread(task.get(), [](GTask* task, gpointer, gpointer data, GCancellable*) {
         auto& job = *static_cast<AssetJob*>(data);
-        if (auto opened = open_asset(job.requested, job.scope))
+        if (auto opened = open_asset(job.requested, job.scope)) {
+            // A file that cannot be scaled down here is served as it is.
+            if (job.fit > 0)
+                if (auto preview = image_core::make_preview(opened->file.get(), job.fit))
+                    job.preview.emplace(std::move(*preview));
             job.opened.emplace(std::move(*opened));
+        }
         g_task_return_boolean(task, TRUE);
     });
 }
 
 } // namespace
+
+uint32_t preview_box(char const* uri)
+{
+    char const* query = std::strchr(uri, '?');
+    if (!query)
+        return 0;
+    GHashTable* params = g_uri_parse_params(query + 1, -1, "&", G_URI_PARAMS_NONE, nullptr);
+    if (!params)
+        return 0;
+    auto const* value = static_cast<char const*>(g_hash_table_lookup(params, "lumvexaFit"));
+    guint64 box = 0;
+    bool const parsed = value && g_ascii_string_to_unsigned(value, 10, 1, image_core::MAX_PREVIEW_BOX, &box, nullptr);
+    g_hash_table_unref(params);
+    return parsed ? uint32_t(box) : 0;
+}
 
 std::optional<AssetFile> open_asset(std::string const& requested, AssetScope const& scope)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 // The `asset://localhost/<percent-encoded absolute path>` scheme: local image files for the pages,
-// streamed, readable by canvases (CORS), and only those the scope allows (403 otherwise).
+// streamed, readable by canvases (CORS), and only those the scope allows (403 otherwise). With
+// lumvexaFit=<box> in the query an image is answered scaled down to fit a box × box square, made
+// off the main thread; a file that cannot be scaled is served as it is.
 
 #include "core/file_descriptor.h"
 
@@ -28,6 +30,10 @@ struct AssetFile {
 // and the resolved path must open, not through a link, as a regular file (a FIFO or device put
 // there after the check is refused without blocking). Nothing when refused. Any thread.
 [[nodiscard]] std::optional<AssetFile> open_asset(std::string const& requested, AssetScope const& scope);
+
+// The box edge in pixels of the scaled-down copy that `uri` asks for with the query value
+// lumvexaFit (1 to MAX_PREVIEW_BOX); 0 when it asks for the file itself.
+[[nodiscard]] uint32_t preview_box(char const* uri);
 
 // Requests are answered off the main thread; the scope is called there too.
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope);

@@ -39,5 +39,25 @@ TEST(AssetScheme, ServesWhatItOpenedAndRefusesWhatIsNoRegularFile)
     EXPECT_FALSE(open_asset((dir / "red.png").string(), [](std::string const&) { return false; }));
 }
 
+TEST(AssetScheme, ReadsThePreviewBoxFromTheQuery)
+{
+    struct Case {
+        char const* uri;
+        uint32_t box;
+    };
+    Case const cases[] = {
+        { "asset://localhost/a.jpg", 0 },
+        { "asset://localhost/a.jpg?lumvexaSig=x%3Ay&lumvexaFit=1024", 1024 },
+        { "asset://localhost/a.jpg?lumvexaFit=512&lumvexaSig=s", 512 },
+        { "asset://localhost/a.jpg?lumvexaFit=0", 0 },
+        { "asset://localhost/a.jpg?lumvexaFit=8193", 0 },
+        { "asset://localhost/a.jpg?lumvexaFit=12px", 0 },
+        { "asset://localhost/a.jpg?lumvexaFit=-5", 0 },
+        { "asset://localhost/a%3FlumvexaFit=64.jpg", 0 },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(preview_box(c.uri), c.box) << c.uri;
+}
+
 } // namespace
 } // namespace lumvexa::host

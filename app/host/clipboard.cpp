@@ -50,10 +50,16 @@ RgbaImage to_rgba(GdkPixbuf* pixbuf)
     return image;
 }
 
-// One read: the targets first, then each planned step until one gives an image. Lives until the
-// last GTK callback has run, which may be after a timed-out reader gave up.
+// One read: the targets first, then each planned step until one gives an image (or, asked for
+// the targets only, an empty answer when they name an image). Lives until the last GTK callback
+// has run, which may be after a timed-out reader gave up.
 class Read : public std::enable_shared_from_this<Read> {
 public:
+    explicit Read(bool targets_only = false)
+        : m_targets_only(targets_only)
+    {
+    }
+
     std::future<Answer> start()
     {
         auto future = m_answer.get_future();
@@ -100,6 +106,8 @@ private:
             read->m_plan.push_back(Step::Tiff);
         if (image)
             read->m_plan.push_back(Step::AnyImage);
+        if (read->m_targets_only)
+            return read->finish(image ? Answer(std::optional<ClipboardImageData>(std::string())) : Answer(std::optional<ClipboardImageData> {}));
         read->next();
     }
 
@@ -125,15 +133,14 @@ private:
     std::shared_ptr<Read> m_self;
     std::deque<Step> m_plan;
     Step m_step { Step::Png };
+    bool m_targets_only { false };
 };
 
-} // namespace
-
-Result<std::optional<ClipboardImageData>> GtkClipboardReader::read_image()
+Answer run_read(bool targets_only)
 {
     auto const deadline = std::chrono::steady_clock::now() + ANSWER_TIMEOUT;
     if (MainLoop::is_main_thread()) {
-        auto answer = std::make_shared<Read>()->start();
+        auto answer = std::make_shared<Read>(targets_only)->start();
         // A ticking source wakes the nested iteration so the deadline is seen even when nothing else happens.
         guint const tick = g_timeout_add(
             100, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
@@ -146,13 +153,58 @@ Result<std::optional<ClipboardImageData>> GtkClipboardReader::read_image()
     }
     auto started = std::make_shared<std::promise<std::future<Answer>>>();
     auto handed = started->get_future();
-    MainLoop::post([started] { started->set_value(std::make_shared<Read>()->start()); });
+    MainLoop::post([started, targets_only] { started->set_value(std::make_shared<Read>(targets_only)->start()); });
     if (handed.wait_until(deadline) != std::future_status::ready)
         return error("The clipboard did not answer");
     auto answer = handed.get();
     if (answer.wait_until(deadline) != std::future_status::ready)
         return error("The clipboard did not answer");
     return answer.get();
+}
+
+} // namespace
+
+GtkClipboardReader::GtkClipboardReader()
+{
+    g_signal_connect(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change", G_CALLBACK(on_owner_change), this);
+}
+
+void GtkClipboardReader::on_owner_change(void*, void* event, void* self)
+{
+    // A window of this process owning the clipboard is the application's own write.
+    GdkWindow* owner = static_cast<GdkEventOwnerChange*>(event)->owner;
+    if (owner && gdk_window_get_window_type(owner) != GDK_WINDOW_FOREIGN)
+        return;
+    auto* reader = static_cast<GtkClipboardReader*>(self);
+    {
+        std::lock_guard const lock(reader->m_mutex);
+        ++reader->m_change_count;
+    }
+    reader->m_changed.notify_all();
+}
+
+uint64_t GtkClipboardReader::change_count()
+{
+    std::lock_guard const lock(m_mutex);
+    return m_change_count;
+}
+
+uint64_t GtkClipboardReader::wait_for_change(uint64_t seen, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, timeout, [&] { return m_change_count != seen; });
+    return m_change_count;
+}
+
+Result<bool> GtkClipboardReader::offers_image()
+{
+    auto const answer = TRY(run_read(true));
+    return answer.has_value();
+}
+
+Result<std::optional<ClipboardImageData>> GtkClipboardReader::read_image()
+{
+    return run_read(false);
 }
 
 } // namespace lumvexa::host

@@ -29,7 +29,7 @@ Monitor describe(GdkMonitor* monitor)
     gdk_monitor_get_geometry(monitor, &frame);
     // GDK gives the whole monitor where no window manager publishes a work area.
     gdk_monitor_get_workarea(monitor, &work_area);
-    return { to_rect(frame), to_rect(work_area) };
+    return { to_rect(frame), to_rect(work_area), double(gdk_monitor_get_scale_factor(monitor)) };
 }
 
 char const* cursor_name(CursorIcon icon)

@@ -3,6 +3,8 @@
 #include "command_interface/app.h"
 #include "commands/agent_integration/agent_integration.h"
 #include "commands/automation/automation_intake.h"
+#include "commands/clipboard_auto_pin/auto_pin_menus.h"
+#include "commands/clipboard_auto_pin/auto_pin_shortcut.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/compare_pipeline/compare_engine.h"
 #include "commands/external_input/external_open.h"
@@ -24,6 +26,16 @@ void create_shared_state(App& app)
 bool is_servable_asset(std::string const& path)
 {
     return is_supported_image_file(path);
+}
+
+void handle_shortcut_press(App& app, ParsedShortcut const& pressed)
+{
+    handle_global_shortcut(app, pressed);
+}
+
+void handle_tray_menu_item(App& app, std::string_view id)
+{
+    handle_auto_pin_tray_menu(app, id);
 }
 
 } // namespace lumvexa

@@ -3,7 +3,7 @@
 #include "command_interface/app.h"
 #include "commands/automation/automation_intake.h"
 #include "commands/automation/automation_request.h"
-#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
+#include "commands/clipboard_auto_pin/auto_pin_operations.h"
 #include "commands/external_input/external_input.h"
 #include "commands/state/app_state.h"
 #include "core/cache_housekeeping.h"
@@ -13,21 +13,10 @@
 
 namespace lumvexa {
 
-bool meets_required_legal_revision(std::string_view accepted)
-{
-    auto const trimmed = trim_unicode_whitespace(accepted);
-    return !trimmed.empty() && trimmed >= REQUIRED_LEGAL_REVISION;
-}
-
 AppState read_settings_for_start()
 {
-    AppState settings = read_app_state_file();
-    if (!meets_required_legal_revision(settings.accepted_legal_revision)) {
-        // This copy only: the file keeps what the user chose.
-        settings.clipboard_auto_pin_enabled = false;
-        settings.clipboard_auto_pin_paused = false;
-    }
-    return settings;
+    // This copy only: the file keeps what the user chose.
+    return gate_auto_pin_settings(read_app_state_file());
 }
 
 void app_setup(App& app, std::vector<std::string> const& arguments)
@@ -36,9 +25,7 @@ void app_setup(App& app, std::vector<std::string> const& arguments)
     if (auto const data = app_data_dir())
         remove_abandoned_temporary_files(*data, ABANDONED_TEMPORARY_FILE_AGE_SECONDS);
     AppState const settings = read_settings_for_start();
-    // The watcher, shortcut and tray come with the pin windows; the settings apply already.
-    if (app.clipboard_auto_pin)
-        apply_auto_pin_settings(*app.clipboard_auto_pin, settings);
+    start_clipboard_auto_pin(app, settings);
     take_launch_arguments(app, arguments, Launch::First);
 }
 

@@ -3,6 +3,7 @@
 // What happens once per process after the main window exists and before the first run event: the
 // setup step, and the intake of the launch arguments of this launch and of every later one.
 
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/state/app_state.h"
 
 #include <cstdint>
@@ -14,13 +15,6 @@
 namespace lumvexa {
 
 struct App;
-
-// The legal revision the user must have accepted for clipboard auto-pin to start switched on.
-inline constexpr std::string_view REQUIRED_LEGAL_REVISION = "2026-07-01";
-
-// True when `accepted`, trimmed of white space, is not empty and does not sort before the required
-// revision (byte order).
-[[nodiscard]] bool meets_required_legal_revision(std::string_view accepted);
 
 // The settings record as start-up uses it: read from "state.json", with clipboard auto-pin switched
 // off and not paused when the accepted legal revision does not meet the required one.

@@ -17,6 +17,8 @@ import urllib.error
 import urllib.request
 
 APP = os.environ.get("LUMVEXA_BIN", str(pathlib.Path(__file__).resolve().parents[2] / "build/release/app/lumvexa"))
+# A small program that offers files to drag, as a file manager would (built with the tests).
+DRAG_SOURCE = pathlib.Path(APP).parents[1] / "tests/drag_source_helper"
 DRIVER = os.environ.get("WEBKIT_WEBDRIVER", shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver")
 TIMEOUT = float(os.environ.get("LUMVEXA_E2E_TIMEOUT", "60"))
 SCRIPT_TIMEOUT = 3 * TIMEOUT
@@ -352,6 +354,27 @@ class AppTestCase(unittest.TestCase):
         app.start()
         self.addCleanup(lambda: self.log_on_failure(app))
         return app
+
+    def drop_files(self, app, paths, target, hovering):
+        """Drags `paths` from another program onto the main window's point `target` (window
+        coordinates) with the real pointer, waits until `hovering()` answers true over the window,
+        and releases."""
+        window = xwininfo(app.main_window_id())
+        source = subprocess.Popen([str(DRAG_SOURCE), "20", "20", *map(str, paths)], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(source.stdout.close)
+        self.addCleanup(stop_process, source)
+        self.assertEqual(source.stdout.readline().strip(), "ready")
+        time.sleep(0.3)
+        end = (window["x"] + target[0], window["y"] + target[1])
+        xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], check=True)
+        xdotool("mousemove", 80, 80)
+        xdotool("mousedown", 1)
+        for step in range(1, 21):
+            xdotool("mousemove", 80 + (end[0] - 80) * step // 20, 80 + (end[1] - 80) * step // 20)
+            time.sleep(0.03)
+        wait_until(hovering, what="the drop target to light up")
+        xdotool("mouseup", 1)
+        return source
 
     def log_on_failure(self, app):
         outcome = getattr(self, "_outcome", None)

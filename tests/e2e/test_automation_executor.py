@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until
+from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until, xprop
 from photos import photo_folder
 from test_browse import ENGLISH
 
@@ -73,6 +73,23 @@ class AutomationExecutor(AppTestCase):
         except TimeoutError:
             self.fail(f"the window shows {seen}, not {expected}")
 
+    def pin_and_hand_off(self, args, message, metrics=None):
+        """Pins through the tool: a new pin window shows and the main window steps aside."""
+        before = self.shown_windows()
+        result = self.cli("pin", *args)
+        self.assertEqual((result["workspace"], result["message"]), ("pin", message))
+        if metrics is not None:
+            self.assertEqual(result["metrics"], metrics)
+        wait_until(lambda: (lambda main, others: not main and others > before[1])(*self.shown_windows()),
+                   timeout=10, what="a new pin window instead of the main window")
+        return result
+
+    def shown_windows(self):
+        """Whether the main window shows, and how many other windows of the application show."""
+        names = [xprop(window, "WM_NAME") for window in self.app.window_ids(only_visible=True)]
+        main_windows = sum(name.endswith('"Lumvexa"') for name in names)
+        return main_windows > 0, len(names) - main_windows
+
     def test_every_command_and_its_failures(self):
         a, b = self.a, self.b
         # Failures first, while every workspace is empty.
@@ -101,6 +118,7 @@ class AutomationExecutor(AppTestCase):
         self.assertEqual((result["workspace"], result["message"]), ("browse", "Opened Lumvexa Browse."))
         self.assertEqual(result["metrics"], {"active_tab": "single", "folder": str(a[0].parent), "image": None})
         self.shown(tab="single", browse=a[2].name)
+        self.pin_and_hand_off(["--current"], "Pinned the current Lumvexa view.", {"source": "browse"})
 
         for mode, word in (("side-by-side", "side-by-side"), ("difference", "diff"), ("overlay", "overlay")):
             result = self.cli("compare", "--a", a[1], "--b", b[2], "--mode", mode)
@@ -108,6 +126,9 @@ class AutomationExecutor(AppTestCase):
             self.assertEqual(result["metrics"],
                              {"a_path": str(a[1]), "active_tab": "compare", "b_path": str(b[2]), "mode": mode})
             self.shown(tab="compare", mode=word, pair="A 2/3 / B 3/3")
+        for source in ("compare-a", "compare-b", "compare-result"):
+            self.pin_and_hand_off(["--current", "--source", source], "Pinned current Lumvexa compare view.",
+                                  {"source": source})
 
         result = self.cli("board", "--images", a[0], b[0], "--replace", "--view", "center")
         self.assertEqual((result["workspace"], result["message"]), ("free-compare", "Opened Lumvexa Free Compare."))
@@ -116,6 +137,9 @@ class AutomationExecutor(AppTestCase):
         result = self.cli("board", "--folder", b[0].parent, "--append", "--sync-pan", "on")
         self.assertEqual(result["metrics"], {"active_tab": "multi", "folder": str(b[0].parent), "images_count": 3})
         self.shown(tiles=[a[0].name, b[0].name, *(path.name for path in b)])
+        result = self.pin_and_hand_off(["--current", "--source", "free-compare"],
+                                       "Pinned current Lumvexa Free Compare image.")
+        self.assertEqual((result["metrics"]["source"], result["metrics"]["image"]), ("free-compare", str(a[0])))
 
         result = self.cli("dir-compare", "--a-dir", a[0].parent, "--b-dir", b[0].parent, "--mode", "overlay")
         self.assertEqual((result["workspace"], result["message"]), ("compare", "Opened Lumvexa Folder Compare directories."))

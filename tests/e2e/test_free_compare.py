@@ -14,7 +14,7 @@ import time
 
 from harness import APP, AppTestCase, main, stop_process, wait_until, xwininfo
 from photos import photo_folder
-from test_interface_shell import DRAG_SOURCE, ENGLISH, SCREENSHOTS, CONTROL, press, screenshot
+from test_interface_shell import ENGLISH, SCREENSHOTS, CONTROL, press, screenshot
 
 ACCEPTED = {"accepted_legal_revision": "2026-07-01", "language_mode": "en"}
 
@@ -123,20 +123,8 @@ class FreeCompare(AppTestCase):
         # A file dropped on the board from another program.
         dropped = self.second[0]
         window = xwininfo(app.main_window_id())
-        source = subprocess.Popen([str(DRAG_SOURCE), "20", "20", str(dropped)], stdout=subprocess.PIPE, text=True)
-        self.addCleanup(source.stdout.close)
-        self.addCleanup(stop_process, source)
-        self.assertEqual(source.stdout.readline().strip(), "ready")
-        time.sleep(0.3)
-        target = (window["x"] + window["width"] // 2, window["y"] + window["height"] // 2)
-        xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], check=True)
-        xdotool("mousemove", 80, 80)
-        xdotool("mousedown", 1)
-        for step in range(1, 21):
-            xdotool("mousemove", 80 + (target[0] - 80) * step // 20, 80 + (target[1] - 80) * step // 20)
-            time.sleep(0.03)
-        wait_until(lambda: app.driver.execute("return !!document.querySelector('.drop-frame')"), what="the drop frame")
-        xdotool("mouseup", 1)
+        source = self.drop_files(app, [dropped], (window["width"] // 2, window["height"] // 2),
+                                 lambda: app.driver.execute("return !!document.querySelector('.drop-frame')"))
         found = painted(app, 5)
         self.assertEqual(found[4]["name"], dropped.name)
         self.assertEqual(app.driver.execute(GRID), ["3", "2"])

@@ -7,16 +7,14 @@ import json
 import os
 import pathlib
 import shutil
-import subprocess
 import tempfile
 import time
 
 import base64
 
-from harness import APP, AppTestCase, main, stop_process, wait_until, xwininfo
+from harness import AppTestCase, main, wait_until
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-DRAG_SOURCE = pathlib.Path(APP).parents[1] / "tests/drag_source_helper"
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
 # A one-pixel PNG.
 DOT_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==")
@@ -144,24 +142,8 @@ class InterfaceShell(AppTestCase):
             window.__drags = [];
             window.lumvexaHost.listen('window:file-drag', (event) => window.__drags.push(event));""")
 
-        window = xwininfo(app.main_window_id())
-        source = subprocess.Popen([str(DRAG_SOURCE), "20", "20", str(image)], stdout=subprocess.PIPE, text=True)
-        self.addCleanup(source.stdout.close)
-        self.addCleanup(stop_process, source)
-        self.assertEqual(source.stdout.readline().strip(), "ready")
-        time.sleep(0.3)
-
-        target = (window["x"] + 640, window["y"] + 400)
-        xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], check=True)
-        xdotool("mousemove", 80, 80)
-        xdotool("mousedown", 1)
-        for step in range(1, 21):
-            xdotool("mousemove", 80 + (target[0] - 80) * step // 20, 80 + (target[1] - 80) * step // 20)
-            time.sleep(0.03)
-        wait_until(lambda: app.driver.execute(
-            "return document.querySelector('.empty-drop-zone.drop-active')?.textContent.includes('Release to open')"),
-            what="the Browse drop highlight")
-        xdotool("mouseup", 1)
+        self.drop_files(app, [image], (640, 400), lambda: app.driver.execute(
+            "return document.querySelector('.empty-drop-zone.drop-active')?.textContent.includes('Release to open')"))
 
         drags = wait_until(lambda: [d for d in app.driver.execute("return window.__drags") if d["kind"] == "drop"],
                            what="the drop")

@@ -9,7 +9,9 @@
 #include "command_interface/desktop.h"
 #include "command_interface/desktop_windows.h"
 #include "command_interface/events.h"
+#include "command_interface/global_shortcut.h"
 #include "command_interface/main_thread.h"
+#include "command_interface/tray.h"
 #include "command_interface/window_control.h"
 
 #include <map>
@@ -211,11 +213,53 @@ private:
     std::mutex m_mutex;
 };
 
-// A clipboard whose answer the test sets.
+// A clipboard whose answers the test sets; waiting for a change never blocks.
 class FakeClipboard final : public Clipboard {
 public:
     Result<std::optional<ClipboardImageData>> answer { std::optional<ClipboardImageData> {} };
+    bool image_offered { false };
+    uint64_t changes { 0 };
+
     Result<std::optional<ClipboardImageData>> read_image() override { return answer; }
+    Result<bool> offers_image() override { return image_offered; }
+    uint64_t change_count() override { return changes; }
+    uint64_t wait_for_change(uint64_t, std::chrono::milliseconds) override { return changes; }
+
+    // Another application copies `image` (nothing: text).
+    void copy(std::optional<ClipboardImageData> image)
+    {
+        ++changes;
+        image_offered = image.has_value();
+        answer = std::move(image);
+    }
+};
+
+class FakeGlobalShortcut final : public GlobalShortcut {
+public:
+    std::optional<ParsedShortcut> grabbed;
+    std::optional<std::string> refusal; // the grab fails with this text
+
+    Result<void> grab(ParsedShortcut const& shortcut) override
+    {
+        if (refusal)
+            return error(*refusal);
+        grabbed = shortcut;
+        return {};
+    }
+    void release() override { grabbed.reset(); }
+};
+
+class FakeTray final : public Tray {
+public:
+    std::vector<TrayMenuEntry> menu;
+    int menus_set { 0 };
+
+    Result<void> set_menu(std::vector<TrayMenuEntry> const& entries) override
+    {
+        menu = entries;
+        ++menus_set;
+        return {};
+    }
 };
 
 class FakeDesktop final : public Desktop {
@@ -243,9 +287,15 @@ struct FakeHost {
     FakeWindows windows;
     FakeClipboard clipboard;
     FakeDesktopWindows desktop_windows { windows };
+    FakeDesktop desktop;
+    FakeGlobalShortcut global_shortcut;
+    FakeTray tray;
 
     void attach(App& app)
     {
+        app.desktop = &desktop;
+        app.global_shortcut = &global_shortcut;
+        app.tray = &tray;
         app.main_thread = &main_thread;
         app.events = &events;
         app.windows = &windows;

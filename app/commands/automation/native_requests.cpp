@@ -1,6 +1,8 @@
 #include "commands/automation/native_requests.h"
 
+#include "command_interface/app.h"
 #include "commands/automation/automation_result.h"
+#include "commands/clipboard_auto_pin/auto_pin_operations.h"
 #include "commands/pin/pin_windows.h"
 
 #include <cstdio>
@@ -22,6 +24,37 @@ Result<std::optional<std::string>> open_pin_for_automation_request(App& app, Aut
         .focus = request.options.focus,
     };
     return open_direct_pin_window(app, direct);
+}
+
+namespace {
+
+class ControllerOperations final : public AutoPinOperations {
+public:
+    ControllerOperations(App& app, std::shared_ptr<ClipboardAutoPinController> controller)
+        : m_app(app)
+        , m_controller(std::move(controller))
+    {
+    }
+
+    Result<ClipboardAutoPinStatus> set_enabled(bool on) override { return set_auto_pin_enabled(m_app, *m_controller, on); }
+    Result<ClipboardAutoPinStatus> set_paused(bool on) override { return set_auto_pin_paused(m_app, *m_controller, on); }
+    Result<ClipboardAutoPinStatus> toggle_paused() override { return toggle_auto_pin_paused(m_app, *m_controller); }
+    Result<ClipboardAutoPinStatus> read_status() override { return read_auto_pin_status(*m_controller); }
+    Result<ClipboardAutoPinStatus> set_shortcut(std::string const& text) override { return set_auto_pin_shortcut(m_app, *m_controller, text); }
+    Result<ClipboardAutoPinStatus> set_position(std::string const& text) override { return set_auto_pin_position(m_app, *m_controller, text); }
+
+private:
+    App& m_app;
+    std::shared_ptr<ClipboardAutoPinController> m_controller;
+};
+
+} // namespace
+
+std::unique_ptr<AutoPinOperations> clipboard_auto_pin_operations(App& app)
+{
+    if (!app.clipboard_auto_pin)
+        return nullptr;
+    return std::make_unique<ControllerOperations>(app, app.clipboard_auto_pin);
 }
 
 Result<ClipboardAutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* operations, ClipboardWatchRequest const& request)

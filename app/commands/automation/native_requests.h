@@ -34,8 +34,7 @@ public:
     virtual Result<ClipboardAutoPinStatus> set_position(std::string const&) = 0;
 };
 
-// The registered controller's operations, or null while none is registered. Defined in
-// native_requests_unavailable.cpp until the auto-pin module provides it.
+// The registered controller's operations, or null while none is registered.
 [[nodiscard]] std::unique_ptr<AutoPinOperations> clipboard_auto_pin_operations(App&);
 
 inline constexpr std::string_view AUTO_PIN_CONTROLLER_MISSING_TEXT = "Clipboard auto pin controller is not available.";

@@ -6,7 +6,8 @@
 
 namespace lumvexa {
 
-// get_clipboard_auto_pin_status.
+// The six auto-pin commands: the status, the switch, pause and its toggle, the shortcut and the
+// position; each answers the status.
 [[nodiscard]] std::span<CommandSpec const> clipboard_auto_pin_commands();
 
 } // namespace lumvexa

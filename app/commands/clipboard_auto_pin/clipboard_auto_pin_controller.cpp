@@ -65,6 +65,21 @@ AutoPinPosition parse_auto_pin_position(std::string_view word)
     return AutoPinPosition::TopRight;
 }
 
+bool meets_required_legal_revision(std::string_view accepted)
+{
+    auto const trimmed = trim_unicode_whitespace(accepted);
+    return !trimmed.empty() && trimmed >= REQUIRED_LEGAL_REVISION;
+}
+
+AppState gate_auto_pin_settings(AppState state)
+{
+    if (!meets_required_legal_revision(state.accepted_legal_revision)) {
+        state.clipboard_auto_pin_enabled = false;
+        state.clipboard_auto_pin_paused = false;
+    }
+    return state;
+}
+
 std::string normalize_shortcut(std::string_view shortcut)
 {
     auto const trimmed = trim_unicode_whitespace(shortcut);
@@ -137,6 +152,11 @@ void apply_auto_pin_settings(ClipboardAutoPinController& controller, AppState co
         fields.shortcut = std::move(shortcut);
         fields.position = position;
     });
+}
+
+bool is_auto_pin_listening(ClipboardAutoPinController& controller)
+{
+    return controller.locked([](auto const& fields) { return fields.enabled && !fields.paused; });
 }
 
 } // namespace lumvexa

@@ -31,6 +31,17 @@ enum class AutoPinPosition {
 // One of the six words exactly; any other text, the empty one included, is top-right.
 [[nodiscard]] AutoPinPosition parse_auto_pin_position(std::string_view word);
 
+// The legal revision the user must have accepted before clipboard auto-pin may listen.
+inline constexpr std::string_view REQUIRED_LEGAL_REVISION = "2026-07-01";
+
+// True when `accepted`, trimmed of white space, is not empty and does not sort before the required
+// revision (byte order).
+[[nodiscard]] bool meets_required_legal_revision(std::string_view accepted);
+
+// The settings as auto-pin may use them: switched off and not paused while the accepted legal
+// revision does not meet the required one.
+[[nodiscard]] AppState gate_auto_pin_settings(AppState state);
+
 // The stored form of a shortcut: symbols and synonyms to "Option", "Command", "Ctrl", "Alt" and
 // "Shift", other keys in ASCII upper case, joined by "+" in the order typed. Blank text gives the
 // default shortcut; text of only "+" signs gives the empty text.
@@ -98,7 +109,10 @@ private:
 [[nodiscard]] ClipboardAutoPinStatus read_auto_pin_status(ClipboardAutoPinController& controller);
 
 // Copies the four auto-pin settings of `state` into the controller: enabled, paused, the
-// normalised shortcut and the parsed position. Start-up calls this with the settings it read.
+// normalised shortcut and the parsed position. Callers pass gated settings.
 void apply_auto_pin_settings(ClipboardAutoPinController& controller, AppState const& state);
+
+// Auto-pin acts only while enabled and not paused. Takes the lock.
+[[nodiscard]] bool is_auto_pin_listening(ClipboardAutoPinController& controller);
 
 } // namespace lumvexa

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "image_core/cache_key.h"
+#include "image_core/checked_source.h"
 #include "image_core/decoded_image.h"
 #include "image_core/encode.h"
 #include "image_core/pixel_rows.h"
@@ -9,10 +10,8 @@
 #include "image_core/vips_handle.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 namespace lumvexa {
 
@@ -21,10 +20,6 @@ namespace {
 using image_core::replace;
 using image_core::take_vips_error;
 using image_core::VipsImagePtr;
-
-// More pixels than this are not thumbnailed through libvips: a decompression bomb would take
-// minutes. The fallback's decoding limit then answers.
-constexpr uint64_t MAX_FAST_THUMBNAIL_PIXELS = uint64_t(1) << 28;
 
 // The centred square of side min(width, height, size) of an RGB buffer.
 ThumbnailImage centre_square(uint8_t const* rgb, uint32_t width, uint32_t height, uint32_t size)
@@ -42,31 +37,13 @@ ThumbnailImage centre_square(uint8_t const* rgb, uint32_t width, uint32_t height
 
 Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size)
 {
-    image_core::ensure_vips();
     auto const file = TRY(open_regular_file(path));
-    std::array<uint8_t, image_core::SIGNATURE_BYTES> head {};
-    ssize_t const count = ::pread(file.get(), head.data(), head.size(), 0);
-    auto const format = image_core::format_from_signature(std::span(head.data(), size_t(std::max<ssize_t>(count, 0))));
-    char const* loader = format ? image_core::source_loader(*format) : nullptr;
-    if (!loader)
-        return error("thumbnail: no fast decoder for this file");
-    std::unique_ptr<VipsSource, decltype(&g_object_unref)> source(vips_source_new_from_descriptor(file.get()), &g_object_unref);
-    if (!source)
-        return error(take_vips_error());
-    // libvips thumbnails with the loader it finds itself: it must be the one of the detected format.
-    char const* found = vips_foreign_find_load_source(source.get());
-    if (!found || std::string_view(vips_nickname_find(g_type_from_name(found))) != loader)
-        return error(take_vips_error("thumbnail: the content does not match its format"));
-    VipsImagePtr header(image_core::load_source(*format, source.get()));
-    if (!header)
-        return error(take_vips_error("cannot open " + path.string()));
-    uint64_t const width = uint64_t(header->Xsize);
-    uint64_t const height = uint64_t(header->Ysize);
-    header.reset();
-    if (width == 0 || height == 0)
-        return error("thumbnail: invalid image dimensions");
-    if (width * height > MAX_FAST_THUMBNAIL_PIXELS)
-        return error("thumbnail: image too large for the fast path");
+    auto checked = image_core::open_checked_source(file.get());
+    if (!checked)
+        return error("thumbnail: " + checked.error());
+    uint64_t const width = checked->width;
+    uint64_t const height = checked->height;
+    auto const& source = checked->source;
 
     // The long side's target makes the short side about `size`.
     double const long_side = double(std::max(width, height));

@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 
 constexpr auto TICK = 60ms;
 constexpr auto SHOW_AFTER_SUPPRESSION = 100ms;
+// The watches of several pins share one reading of the pointer per tick.
+constexpr auto POINTER_READING_LIFE = TICK / 2;
 
 using Entries = std::map<std::string, std::shared_ptr<PinMonitorEntry>, std::less<>>;
 
@@ -114,6 +116,20 @@ Result<std::shared_ptr<PinMonitorEntry>> PinControlsMonitor::find(std::string co
         auto const it = entries.find(pin_id);
         return it == entries.end() ? nullptr : it->second;
     });
+}
+
+std::optional<PointerState> PinControlsMonitor::pointer(DesktopWindows& windows, MonitorClock::time_point now)
+{
+    {
+        std::lock_guard const held(m_pointer_lock);
+        if (m_pointer_read_at && now - *m_pointer_read_at < POINTER_READING_LIFE)
+            return m_pointer;
+    }
+    auto const reading = windows.pointer();
+    std::lock_guard const held(m_pointer_lock);
+    m_pointer_read_at = now;
+    m_pointer = reading;
+    return reading;
 }
 
 Result<std::shared_ptr<PinMonitorEntry>> PinControlsMonitor::remove(std::string const& pin_id)
@@ -292,15 +308,21 @@ bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_po
         with_record(entry, [](PinMonitorRecord& r) { r.thread_running = false; });
         return false;
     }
+    auto& windows = desktop(app);
+    auto const pointer = registry(app).pointer(windows, now);
+    bool const left = pointer && pointer->left_button_down;
+    std::optional<Point> const cursor = pointer ? std::optional(pointer->position) : std::nullopt;
     bool shown0 = false;
-    with_record(entry, [&](PinMonitorRecord const& r) { shown0 = r.controls_shown; });
+    std::optional<Rect> known_frame;
+    with_record(entry, [&](PinMonitorRecord const& r) {
+        shown0 = r.controls_shown;
+        // While the pointer rests with its button up and nothing is dragged, the frame is the last one.
+        if (!left && r.last_cursor == cursor && !r.window_dragging && !r.edge_dragging && !r.image_panning)
+            known_frame = r.last_pin_frame;
+    });
 
     // 2. Pointer, frames and region.
-    auto& windows = desktop(app);
-    auto const pointer = windows.pointer();
-    auto const pin_frame = windows.window_frame(watch.pin_label);
-    std::optional<Point> const cursor = pointer ? std::optional(pointer->position) : std::nullopt;
-    bool const left = pointer && pointer->left_button_down;
+    auto const pin_frame = known_frame ? known_frame : windows.window_frame(watch.pin_label);
     PointerRegion region = PointerRegion::Outside;
     if (cursor && pin_frame) {
         auto const controls_frame = shown0 ? windows.window_frame(watch.controls_label) : std::nullopt;

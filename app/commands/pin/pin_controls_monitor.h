@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,8 @@ public:
     // The entry of `pin_id`, made when missing.
     [[nodiscard]] Result<std::shared_ptr<PinMonitorEntry>> ensure(std::string const& pin_id);
     [[nodiscard]] Result<std::shared_ptr<PinMonitorEntry>> find(std::string const& pin_id);
+    // The pointer as the display gives it; a reading younger than half a tick is shared.
+    [[nodiscard]] std::optional<PointerState> pointer(DesktopWindows&, MonitorClock::time_point now);
     // Takes the entry out of the registry; its thread ends at its next tick.
     [[nodiscard]] Result<std::shared_ptr<PinMonitorEntry>> remove(std::string const& pin_id);
 
@@ -67,6 +70,9 @@ public:
 private:
     PoisonableMutex m_lock;
     std::map<std::string, std::shared_ptr<PinMonitorEntry>, std::less<>> m_entries;
+    std::mutex m_pointer_lock;
+    std::optional<MonitorClock::time_point> m_pointer_read_at;
+    std::optional<PointerState> m_pointer;
 };
 
 // The commands' bodies.

@@ -2,11 +2,12 @@
 // with the multi-image full-screen viewer. Sizes are CSS pixels.
 
 import { centredRect, clampPan, fitScale, type Rect, type Size } from './canvas';
+import { clampZoom } from './zoom-pan.svelte';
+
+export { MAX_ZOOM, MIN_ZOOM, clampZoom } from './zoom-pan.svelte';
 
 export const BOARD_CAPACITY = 9;
 export const FIT_MARGIN = 18;
-export const MIN_ZOOM = 0.05;
-export const MAX_ZOOM = 100;
 export const ZOOM_STEP = 1.15;
 export const NARROW_GRID_WIDTH = 720;
 
@@ -79,8 +80,6 @@ export function clampViewport(canvas: Size, image: Size, viewport: BoardViewport
 
 export const sameViewport = (a: BoardViewport, b: BoardViewport) =>
   a.zoom === b.zoom && a.panX === b.panX && a.panY === b.panY;
-
-const clampZoom = (zoom: number) => Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, zoom));
 
 /** The viewport after `action`; actual size may go below the zoom floor (a very small image). */
 export function applyViewAction(

@@ -1,10 +1,14 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from '$lib/fake-host';
 import type { AutomationRequest, AutomationResult } from '$lib/records';
 import type { Tab } from '../shell/shell-state.svelte';
-import { fakeViews } from '../shell/fake-views';
+import { fakeViews, pin } from '../shell/fake-views';
 import type { WorkspaceViews } from '../shell/workspace-views';
-import { AutomationExecutor, fileName, joinSelect, type Pinning } from './executor';
+import { pinImageFile } from '../pin/openers';
+import { AutomationExecutor, fileName, joinSelect } from './executor';
+
+vi.mock('../pin/openers', () => ({ pinImageFile: vi.fn() }));
+const pinFile = vi.mocked(pinImageFile);
 
 const COMMON = { json: true, wait: true, focus: true, output_dir: null, label: null, options: null };
 
@@ -36,11 +40,7 @@ function executor({ queue = [], views = fakeViews(), reachable = true, extra = {
     ...extra,
   });
   let tab: Tab = 'single';
-  const pinning = {
-    pinImageFile: vi.fn<Pinning['pinImageFile']>(async () => ({ pinId: 'p1' })),
-    pinBrowseView: vi.fn<Pinning['pinBrowseView']>(async () => ({ pinId: 'p2' })),
-    pinCompareSource: vi.fn<Pinning['pinCompareSource']>(async () => ({ pinId: 'p3' })),
-  };
+  pinFile.mockReset().mockResolvedValue(pin('p1'));
   const run = new AutomationExecutor({
     accepted: () => true,
     stateLoaded: () => true,
@@ -48,12 +48,17 @@ function executor({ queue = [], views = fakeViews(), reachable = true, extra = {
     switchTab: (next) => (tab = next),
     activeTab: () => tab,
     pinMaxEdge: () => 480,
-    pinning,
   });
-  return { host, run, views, acks, pinning };
+  return { host, run, views, acks };
 }
 
+beforeEach(() => {
+  vi.spyOn(console, 'info').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+
 afterEach(() => {
+  vi.restoreAllMocks();
   delete window.lumvexaHost;
 });
 
@@ -174,12 +179,12 @@ describe('performing one request', () => {
   ])('pins %s and hands off to the pin window', async (_, fields, message, metrics) => {
     const views = fakeViews();
     views.board.firstImagePath.mockReturnValue('/b/1.jpg');
-    const { run, acks, host, pinning } = executor({ views });
+    const { run, acks, host } = executor({ views });
     const pin = { position: 'top-left', size: { width: 300, height: 200 }, opacity: 0.5, always_on_top: false, focus: false };
     await run.run(request({ command: 'pin', ...pin, ...fields }));
     expect(acks[0].result).toMatchObject({ ok: true, workspace: 'pin', message, metrics });
     const options = { position: 'top-left', size: { width: 300, height: 200 }, opacity: 0.5, alwaysOnTop: false, focus: false, maxEdge: 480 };
-    const used = [...pinning.pinImageFile.mock.calls, ...pinning.pinBrowseView.mock.calls, ...pinning.pinCompareSource.mock.calls];
+    const used = [...pinFile.mock.calls, ...views.browseView.pinCurrentView.mock.calls, ...views.compare.pinCurrentSource.mock.calls];
     expect(used).toHaveLength(1);
     expect(used[0]).toContainEqual(options);
     expect(host.callsOf('window:show')).toEqual([]);
@@ -246,13 +251,16 @@ describe('failed requests', () => {
   });
 
   it('fails a pin whose view shows nothing, and one whose window cannot open', async () => {
-    const { run, acks, pinning } = executor();
-    pinning.pinBrowseView.mockResolvedValue(null);
+    const { run, acks, views } = executor();
+    views.browseView.pinCurrentView.mockResolvedValue(null);
     await run.run(request({ command: 'pin', image: null, clipboard: false, source: 'browse', focus: true }));
-    pinning.pinImageFile.mockRejectedValue('');
+    views.compare.pinCurrentSource.mockResolvedValue(null);
+    await run.run(request({ command: 'pin', image: null, clipboard: false, source: 'compare-a', focus: true }));
+    pinFile.mockRejectedValue('');
     await run.run(request({ command: 'pin', image: '/a/1.jpg', clipboard: false, source: null, focus: true }));
     expect(acks.map(({ result }) => [result.ok, result.message])).toEqual([
-      [false, 'Browse has no image to pin'],
+      [false, 'Nothing in Browse could be pinned'],
+      [false, 'Nothing in Folder Compare could be pinned'],
       [false, 'Unknown automation error'],
     ]);
   });
@@ -267,10 +275,9 @@ describe('failed requests', () => {
   });
 
   it('only logs an ACK that cannot be written', async () => {
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const warn = vi.mocked(console.warn);
     const { run } = executor({ extra: { complete_automation_request: () => { throw new Error('disk full'); } } });
     await expect(run.run(request({ command: 'rotate' }))).resolves.toBeUndefined();
     expect(warn).toHaveBeenCalledWith('[automation] failed to write ACK', 'rotate', expect.any(Error));
-    warn.mockRestore();
   });
 });

@@ -2,41 +2,23 @@
 // or as a pin window and answered with its result before the next one starts.
 import { tick } from 'svelte';
 import { invoke } from '$lib/host';
-import type { AutomationRequest, AutomationResult, PinCorner } from '$lib/records';
+import type { AutomationRequest, AutomationResult } from '$lib/records';
 import type { CompareMode } from '../compare/metrics';
+import { pinImageFile, type PinOptions } from '../pin/openers';
 import { AnnouncedDrain } from '../shell/announced-drain';
 import type { MainPageAccess } from '../shell/external-open';
 import { hideMainWindow, showMainWindow } from '../shell/main-window';
 import type { Tab } from '../shell/shell-state.svelte';
-import { waitForWorkspace } from '../shell/workspace-views';
+import { waitForWorkspace, type WorkspaceViews } from '../shell/workspace-views';
 
 /** The board's capacity: a board folder is listed up to it when the request names no limit. */
 export const BOARD_CAPACITY = 9;
 
 type PinRequest = Extract<AutomationRequest, { command: 'pin' }>;
-export type PinSource = NonNullable<PinRequest['source']>;
-export type CompareSource = Extract<PinSource, `compare-${string}`>;
-
-export interface PinOptions {
-  position?: PinCorner;
-  size?: { width: number; height: number } | null;
-  opacity?: number;
-  alwaysOnTop?: boolean;
-  focus?: boolean;
-  maxEdge?: number;
-}
-
-/** Opening pin windows; null when the view shows nothing to pin. */
-export interface Pinning {
-  pinImageFile(path: string, title: string, sourceKind: string, options: PinOptions): Promise<{ pinId: string }>;
-  pinBrowseView(options: PinOptions): Promise<{ pinId: string } | null>;
-  pinCompareSource(source: CompareSource, options: PinOptions): Promise<{ pinId: string } | null>;
-}
 
 export interface ExecutorPage extends MainPageAccess {
   activeTab(): Tab;
   pinMaxEdge(): number;
-  pinning: Pinning;
 }
 
 /** What a request did: the message and figures of its result. */
@@ -172,7 +154,7 @@ export class AutomationExecutor {
     return outcome;
   }
 
-  #workspace<K extends 'browse' | 'compare' | 'board'>(key: K) {
+  #workspace<K extends keyof WorkspaceViews>(key: K) {
     return waitForWorkspace(this.#page.views, key);
   }
 
@@ -289,22 +271,21 @@ export class AutomationExecutor {
     const page = this.#page;
     const options = pinOptionsOf(request, page.pinMaxEdge());
     if (request.image) {
-      await page.pinning.pinImageFile(request.image, fileName(request.image), 'single', options);
+      await pinImageFile(request.image, fileName(request.image), 'single', options);
       return { message: 'Pinned image in Lumvexa.', metrics: { image: request.image } };
     }
     if (request.clipboard) {
       const path = await invoke('save_clipboard_image_to_temp').catch(() => null);
       if (!path) throw new Error('No clipboard image was available to pin');
-      await page.pinning.pinImageFile(path, fileName(path), 'single', options);
+      await pinImageFile(path, fileName(path), 'single', options);
       return { message: 'Pinned clipboard image in Lumvexa.', metrics: { image: path } };
     }
     const source = request.source ?? 'browse';
     if (source === 'compare-a' || source === 'compare-b' || source === 'compare-result') {
       this.#page.switchTab('compare');
-      await this.#workspace('compare');
-      if (!(await page.pinning.pinCompareSource(source, options))) {
-        throw new Error('Folder Compare has no image to pin');
-      }
+      const compare = await this.#workspace('compare');
+      // A pane with nothing shown, or a pin window that failed, pins nothing; the view says why.
+      if (!(await compare.pinCurrentSource(source, options))) throw new Error('Nothing in Folder Compare could be pinned');
       return { message: 'Pinned current Lumvexa compare view.', metrics: { source } };
     }
     if (source === 'free-compare') {
@@ -312,15 +293,15 @@ export class AutomationExecutor {
       const board = await this.#workspace('board');
       const image = board.firstImagePath();
       if (!image) throw new Error('Free Compare has no image to pin');
-      const session = await page.pinning.pinImageFile(image, fileName(image), 'free-compare', options);
+      const session = await pinImageFile(image, fileName(image), 'free-compare', options);
       return {
         message: 'Pinned current Lumvexa Free Compare image.',
         metrics: { source, image, pin_id: session.pinId },
       };
     }
     this.#page.switchTab('single');
-    await this.#workspace('browse');
-    if (!(await page.pinning.pinBrowseView(options))) throw new Error('Browse has no image to pin');
+    const browse = await this.#workspace('browseView');
+    if (!(await browse.pinCurrentView(options))) throw new Error('Nothing in Browse could be pinned');
     return { message: 'Pinned the current Lumvexa view.', metrics: { source } };
   }
 }

@@ -1,17 +1,21 @@
-// What one board tile keeps besides its item: the loaded image, the canvas size, the control bar's
-// visibility with its timers, the pan drag and the pixel loupe.
+// What one board tile keeps besides its item: the image it draws, the canvas size, the control
+// bar's visibility with its timers, the pan drag and the pixel loupe.
 
 import { loadImageWithReadability, readCanvasColour, type Colour, type Size } from '$lib/canvas';
 import {
   applyViewAction,
   clampViewport,
   displayRect,
+  displayScale,
   sameViewport,
   type BoardViewport,
   type ViewAction,
   type ViewCommand,
 } from '$lib/board-geometry';
 import { pixelAt } from '$lib/canvas';
+import { loadMetadata } from '$lib/metadata-cache';
+import { PanDrag } from '$lib/zoom-pan.svelte';
+import { neededEdge, nextSource, orientedSize, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { BoardMode, FreeCompareItem } from './board-state.svelte';
 
 export const CONTROL_IDLE_MS = 1800;
@@ -34,25 +38,29 @@ export interface Loupe {
   rgb: Colour;
 }
 
-interface Drag {
-  x: number;
-  y: number;
-  panX: number;
-  panY: number;
-  lastPanX: number;
-  lastPanY: number;
-}
+const sizeOf = (image: HTMLImageElement): Size => ({ width: image.naturalWidth, height: image.naturalHeight });
+
+const devicePixelRatio = () => window.devicePixelRatio || 1;
+
+const sourceKey = (choice: SourceChoice) => (choice.kind === 'full' ? 'full' : String(choice.box));
 
 export class TileView {
   #inputs: () => TileInputs;
+  /** What the canvas draws: a scaled copy, or the file itself when zoomed past the copy. */
   #image = $state<HTMLImageElement | null>(null);
+  /** The size the image is shown at, whatever the resolution drawn from; null until known. */
+  #natural = $state<Size | null>(null);
+  /** The box of the copy loaded or on its way; Infinity for the file itself, 0 for nothing. */
+  #sourceBox = 0;
   #rgbReadable = false;
   #generation = 0;
   #url = '';
   canvasSize = $state<Size>({ width: 0, height: 0 });
   #controlsShown = $state(false);
   #idle = $state(false);
-  #drag = $state<Drag | null>(null);
+  #drag = new PanDrag();
+  /** The pan last passed on to the other tiles in sync pan mode. */
+  #lastPan = { x: 0, y: 0 };
   #loupe = $state<Loupe | null>(null);
   #inBody = false;
   #overBar = false;
@@ -74,24 +82,32 @@ export class TileView {
     return this.#idle;
   }
   get panning(): boolean {
-    return this.#drag !== null;
+    return this.#drag.active;
   }
   get loupe(): Loupe | null {
     return this.#loupe;
   }
 
-  /** The image's natural size: the loaded element's, else the metadata's, else 1 by 1. */
+  /**
+   * The image's natural size: the loaded image's, else the metadata's, else 1 by 1. While only a
+   * copy is there and the size is not known yet, the copy's: the fitted picture is the same.
+   */
   get imageSize(): Size {
-    const image = this.#image;
-    if (image) return { width: image.naturalWidth, height: image.naturalHeight };
+    if (this.#natural) return this.#natural;
+    if (this.#image) return sizeOf(this.#image);
     const { width, height } = this.#inputs().item.metadata;
     return { width: width || 1, height: height || 1 };
+  }
+
+  /** The image's own size is known, so scales and pixel positions are true. */
+  get sizeKnown(): boolean {
+    return this.#natural !== null;
   }
 
   /** A loaded image on a measured canvas of a ready item: gestures and buttons act. */
   get ready(): boolean {
     const size = this.canvasSize;
-    return this.#image !== null && this.#inputs().item.status === 'ready' && size.width > 0 && size.height > 0;
+    return this.#image !== null && this.#natural !== null && this.#inputs().item.status === 'ready' && size.width > 0 && size.height > 0;
   }
 
   /** The control bar may show: ready and neither mode on. */
@@ -99,22 +115,82 @@ export class TileView {
     return this.ready && this.#inputs().mode === 'none';
   }
 
-  /** Follows the item's URL; older loads lose, and a tile without any image reports it. */
-  async showUrl(url: string): Promise<void> {
-    if (url === this.#url) return;
-    this.#url = url;
-    const generation = ++this.#generation;
-    this.#image = null;
-    this.#rgbReadable = false;
-    if (!url) return;
+  /**
+   * Follows the item's URL and what the drawing needs: a copy scaled for the canvas, the file
+   * itself only when zoomed past the copy or when picking pixels. Older loads lose, and a tile
+   * without any image reports it.
+   */
+  syncSource(url: string): void {
+    if (url !== this.#url) {
+      this.#url = url;
+      this.#generation += 1;
+      this.#sourceBox = 0;
+      this.#image = null;
+      this.#natural = null;
+      this.#rgbReadable = false;
+    }
+    const size = this.canvasSize;
+    if (!url || size.width <= 0 || size.height <= 0) return;
+    const ratio = window.devicePixelRatio || 1;
+    const natural = this.#natural;
+    let choice: SourceChoice | null;
+    if (this.#sourceBox === 0) {
+      // Whatever its shape, the fitted image is no longer than the canvas.
+      choice = { kind: 'preview', box: previewBox(Math.max(size.width, size.height) * ratio) };
+    } else if (!natural) {
+      return;
+    } else if (this.#inputs().mode === 'pick-pixel') {
+      choice = this.#sourceBox === Infinity ? null : { kind: 'full' };
+    } else {
+      choice = nextSource(natural, this.#sourceBox, neededEdge(natural, displayScale(size, natural, this.#inputs().item.viewport), ratio));
+    }
+    if (!choice) return;
+    this.#sourceBox = choice.kind === 'full' ? Infinity : choice.box;
+    void this.#load(this.#generation, url, choice);
+  }
+
+  async #load(generation: number, url: string, choice: SourceChoice): Promise<void> {
+    const box = choice.kind === 'full' ? Infinity : choice.box;
+    const current = () => generation === this.#generation && this.#sourceBox === box;
     try {
-      const loaded = await loadImageWithReadability(url, (same) => same);
-      if (generation !== this.#generation) return;
+      const loaded = await loadImageWithReadability(choice.kind === 'full' ? url : previewUrl(url, choice.box), (same) => same);
+      if (!current()) return;
+      if (choice.kind === 'full') this.#natural ??= sizeOf(loaded.image);
       this.#rgbReadable = loaded.rgbReadable;
       this.#image = loaded.image;
+      if (!this.#natural) void this.#learnSize(generation, url, loaded.image);
     } catch {
-      if (generation === this.#generation) this.#inputs().onImageLoadError(this.#inputs().item.id);
+      if (!current()) return;
+      if (choice.kind === 'full') this.#inputs().onImageLoadError(this.#inputs().item.id);
+      else {
+        this.#sourceBox = Infinity;
+        void this.#load(generation, url, { kind: 'full' });
+      }
     }
+  }
+
+  /**
+   * The first copy is drawn at once; its file's own size comes from the metadata, turned like the
+   * copy, or else from the file itself.
+   */
+  async #learnSize(generation: number, url: string, copy: HTMLImageElement): Promise<void> {
+    const { item } = this.#inputs();
+    const stored = await loadMetadata(item.source.path, item.metadata.content_signature).then(
+      (metadata) => (metadata.width > 0 && metadata.height > 0 ? { width: metadata.width, height: metadata.height } : null),
+      () => null,
+    );
+    if (generation !== this.#generation || this.#natural) return;
+    if (stored) this.#natural = orientedSize(stored, sizeOf(copy));
+    else {
+      this.#sourceBox = Infinity;
+      await this.#load(generation, url, { kind: 'full' });
+    }
+  }
+
+  /** Whether what is drawn has every pixel of the image, as the loupe needs. */
+  get #fullResolution(): boolean {
+    const image = this.#image;
+    return image !== null && this.#natural !== null && image.naturalWidth >= this.#natural.width;
   }
 
   /** Sends the viewport clamped to the tile. */
@@ -160,32 +236,29 @@ export class TileView {
     this.#hide(true);
     this.#loupe = null;
     const { panX, panY } = this.#inputs().item.viewport;
-    this.#drag = { x, y, panX, panY, lastPanX: panX, lastPanY: panY };
+    this.#drag.begin({ x, y }, { x: panX, y: panY });
+    this.#lastPan = { x: panX, y: panY };
     return true;
   }
 
   pointerMove(x: number, y: number, canvas: HTMLCanvasElement | undefined): void {
-    const drag = this.#drag;
-    if (!drag) {
+    const pan = this.#drag.panAt({ x, y });
+    if (!pan) {
       this.#pick(x, y, canvas);
       this.reveal();
       return;
     }
     const { item, mode, onSyncPanDelta } = this.#inputs();
-    const panX = drag.panX + x - drag.x;
-    const panY = drag.panY + y - drag.y;
-    this.setViewport({ zoom: item.viewport.zoom, panX, panY });
+    this.setViewport({ zoom: item.viewport.zoom, panX: pan.x, panY: pan.y });
     if (mode === 'sync-pan') {
-      onSyncPanDelta(item.id, panX - drag.lastPanX, panY - drag.lastPanY);
-      drag.lastPanX = panX;
-      drag.lastPanY = panY;
+      onSyncPanDelta(item.id, pan.x - this.#lastPan.x, pan.y - this.#lastPan.y);
+      this.#lastPan = pan;
     }
   }
 
   /** The button went up anywhere in the window. */
   pointerUp(): void {
-    if (!this.#drag) return;
-    this.#drag = null;
+    if (!this.#drag.end()) return;
     this.#revealLater(REVEAL_AFTER_PAN_MS);
   }
 
@@ -206,7 +279,7 @@ export class TileView {
   /** Leaving the body or the whole tile. */
   leaveBody(): void {
     this.#inBody = false;
-    this.#drag = null;
+    this.#drag.end();
     this.#loupe = null;
     this.#stopTimers();
     this.#hide(false);
@@ -226,7 +299,7 @@ export class TileView {
   }
 
   reveal(): void {
-    if (this.#drag) return this.#hide(true);
+    if (this.#drag.active) return this.#hide(true);
     if (!this.allowed) return this.#hide(false);
     this.#controlsShown = true;
     this.#idle = false;
@@ -246,7 +319,7 @@ export class TileView {
   }
 
   #pick(x: number, y: number, canvas: HTMLCanvasElement | undefined): void {
-    if (this.#inputs().mode !== 'pick-pixel' || !this.#rgbReadable || !this.ready) {
+    if (this.#inputs().mode !== 'pick-pixel' || !this.#rgbReadable || !this.ready || !this.#fullResolution) {
       this.#loupe = null;
       return;
     }
@@ -264,14 +337,14 @@ export class TileView {
   #revealLater(delay: number): void {
     clearTimeout(this.#revealTimer);
     this.#revealTimer = setTimeout(() => {
-      if (this.#inBody && this.allowed && !this.#drag && !this.#overBar) this.reveal();
+      if (this.#inBody && this.allowed && !this.#drag.active && !this.#overBar) this.reveal();
     }, delay);
   }
 
   #restartIdleTimer(): void {
     clearTimeout(this.#idleTimer);
     this.#idleTimer = setTimeout(() => {
-      if (this.allowed && !this.#drag && !this.#overBar) this.#hide(true);
+      if (this.allowed && !this.#drag.active && !this.#overBar) this.#hide(true);
     }, CONTROL_IDLE_MS);
   }
 

@@ -11,20 +11,17 @@ import {
   type Size,
   type Transform,
 } from '$lib/canvas';
+import { ZoomPan } from '$lib/zoom-pan.svelte';
 
 export const ZOOM_STEP = 1.15;
-export const MIN_ZOOM = 0.05;
-export const MAX_ZOOM = 100;
 
 export class PictureState {
   #shown = $state.raw<HTMLImageElement | null>(null);
   #loading = $state(false);
   #generation = 0;
-  #zoom = $state(1);
-  #pan = $state.raw<Point>({ x: 0, y: 0 });
+  #view = new ZoomPan();
   #transform = $state.raw<Transform>(IDENTITY_TRANSFORM);
   #canvasSize = $state.raw<Size>({ width: 0, height: 0 });
-  #panning = $state(false);
   #inspecting = $state(false);
 
   get shown() {
@@ -34,10 +31,10 @@ export class PictureState {
     return this.#loading;
   }
   get zoom() {
-    return this.#zoom;
+    return this.#view.zoom;
   }
   get pan() {
-    return this.#pan;
+    return this.#view.pan;
   }
   get transform() {
     return this.#transform;
@@ -47,15 +44,11 @@ export class PictureState {
   }
   /** A drag is moving the picture. */
   get panning() {
-    return this.#panning;
+    return this.#view.drag.active;
   }
   /** Pixel picking is on. */
   get inspecting() {
     return this.#inspecting;
-  }
-
-  setPanning(panning: boolean): void {
-    this.#panning = panning;
   }
 
   setInspecting(inspecting: boolean): void {
@@ -65,7 +58,7 @@ export class PictureState {
   readonly displaySize = $derived(rotatedSize(this.#shown, this.#transform));
   /** Fitted to the canvas without a margin, small images enlarged; 1 without a picture. */
   readonly fitScale = $derived(this.#shown ? fitScale(this.#canvasSize, this.displaySize) : 1);
-  readonly displayScale = $derived(this.fitScale * this.#zoom);
+  readonly displayScale = $derived(this.fitScale * this.#view.zoom);
   readonly hasTransform = $derived(
     this.#transform.rotationDeg !== 0 || this.#transform.flippedHorizontal || this.#transform.flippedVertical,
   );
@@ -110,46 +103,59 @@ export class PictureState {
     this.#generation++;
     this.#shown = null;
     this.#loading = false;
-    this.#panning = false;
+    this.#view.drag.end();
     this.#transform = IDENTITY_TRANSFORM;
     this.fit();
   }
 
   fit(): void {
-    this.#zoom = 1;
-    this.#pan = { x: 0, y: 0 };
+    this.#view.fit();
   }
 
   /** One image pixel per CSS pixel. */
   actualSize(): void {
-    if (!this.#shown) return;
-    this.#zoom = this.fitScale > 0 ? 1 / this.fitScale : 1;
-    this.#pan = { x: 0, y: 0 };
+    if (this.#shown) this.#view.actualSize(this.fitScale);
   }
 
   centre(): void {
-    if (this.#shown) this.#pan = { x: 0, y: 0 };
+    if (this.#shown) this.#view.centre();
   }
 
   zoomIn(): void {
-    if (this.#shown) this.#zoom = Math.min(this.#zoom * ZOOM_STEP, MAX_ZOOM);
+    if (this.#shown) this.#view.zoomBy(ZOOM_STEP);
   }
 
   zoomOut(): void {
-    if (this.#shown) this.#zoom = Math.max(this.#zoom / ZOOM_STEP, MIN_ZOOM);
+    if (this.#shown) this.#view.zoomBy(1 / ZOOM_STEP);
   }
 
   /** Moves the picture to `pan`, kept within half of its overflow on each axis. */
   panTo(pan: Point): void {
     const rect = { width: this.displaySize.width * this.displayScale, height: this.displaySize.height * this.displayScale };
-    this.#pan = clampPan(pan, this.#canvasSize, rect);
+    this.#view.setPan(clampPan(pan, this.#canvasSize, rect));
+  }
+
+  /** A drag begins at `pointer` (any fixed frame of reference). */
+  startPan(pointer: Point): void {
+    this.#view.startDrag(pointer);
+  }
+
+  /** The drag follows the pointer; nothing while no drag runs. Answers whether one runs. */
+  dragPan(pointer: Point): boolean {
+    const pan = this.#view.drag.panAt(pointer);
+    if (pan) this.panTo(pan);
+    return pan !== null;
+  }
+
+  endPan(): void {
+    this.#view.drag.end();
   }
 
   rotate(): void {
     if (!this.#shown) return;
     const rotationDeg = ((this.#transform.rotationDeg + 90) % 360) as Transform['rotationDeg'];
     this.#transform = { ...this.#transform, rotationDeg };
-    this.#pan = { x: 0, y: 0 };
+    this.#view.centre();
   }
 
   flip(axis: 'horizontal' | 'vertical'): void {

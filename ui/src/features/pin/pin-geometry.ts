@@ -67,26 +67,23 @@ export function initialPinSize(content: Size, requested: Size | null, maxEdge: n
   return { width: Math.min(size.width, largest.width), height: Math.min(size.height, largest.height) };
 }
 
+/** One axis of a placement: at the near edge, centred, or at the far edge of the work area. */
+function placeAlong(start: number, extent: number, size: number, where: 'near' | 'centre' | 'far'): number {
+  if (where === 'near') return start + SCREEN_MARGIN;
+  if (where === 'centre') return start + Math.max(0, (extent - size) / 2);
+  return start + Math.max(SCREEN_MARGIN, extent - size - SCREEN_MARGIN);
+}
+
 /** Where a position word puts a pin on the monitor's work area (logical pixels, rounded). */
 export function pinPosition(monitor: MonitorArea, size: Size, corner: PinCorner): { x: number; y: number } {
   const scale = monitor.scaleFactor > 0 ? monitor.scaleFactor : 1;
-  const left = monitor.workArea.x / scale;
-  const top = monitor.workArea.y / scale;
-  const width = monitor.workArea.width / scale;
-  const height = monitor.workArea.height / scale;
-  const x =
-    corner === 'top-left' || corner === 'bottom-left'
-      ? left + SCREEN_MARGIN
-      : corner === 'center'
-        ? left + Math.max(0, (width - size.width) / 2)
-        : left + Math.max(SCREEN_MARGIN, width - size.width - SCREEN_MARGIN);
-  const y =
-    corner === 'top-left' || corner === 'top-right'
-      ? top + SCREEN_MARGIN
-      : corner === 'center'
-        ? top + Math.max(0, (height - size.height) / 2)
-        : top + Math.max(SCREEN_MARGIN, height - size.height - SCREEN_MARGIN);
-  return { x: Math.round(x), y: Math.round(y) };
+  const area = monitor.workArea;
+  const across = corner === 'center' ? 'centre' : corner.endsWith('left') ? 'near' : 'far';
+  const down = corner === 'center' ? 'centre' : corner.startsWith('top') ? 'near' : 'far';
+  return {
+    x: Math.round(placeAlong(area.x / scale, area.width / scale, size.width, across)),
+    y: Math.round(placeAlong(area.y / scale, area.height / scale, size.height, down)),
+  };
 }
 
 /**

@@ -1,10 +1,13 @@
 // The persisted settings of the main page and the settings panel's own state. Other windows never
 // create one, so they keep the defaults: the system's theme and language.
 import { createContext } from 'svelte';
-import { setLanguageMode, type LanguageMode } from '$lib/i18n';
+import { get } from 'svelte/store';
+import { setLanguageMode, t, type LanguageMode } from '$lib/i18n';
+import { invoke } from '$lib/host';
 import { defaultAutoPinShortcut } from '$lib/platform';
 import type { Theme, ThemeMode } from '$lib/theme.svelte';
 import type { AppState, AutoPinPosition, ClipboardAutoPinStatus } from '$lib/records';
+import { recordShortcut, shortcutDisplay } from './shortcut-recording';
 
 export type PageMode = 'sync' | 'a-only' | 'b-only';
 export type AutoPinStatus = Pick<ClipboardAutoPinStatus, 'enabled' | 'paused' | 'shortcut' | 'position' | 'error'>;
@@ -48,6 +51,8 @@ export class SettingsState {
   #pageMode = $state<PageMode>('sync');
   #panelOpen = $state(false);
   #error = $state('');
+  #shortcutDialogOpen = $state(false);
+  #pendingShortcut = $state('');
 
   constructor(theme: Theme) {
     this.#theme = theme;
@@ -84,9 +89,16 @@ export class SettingsState {
   get panelOpen(): boolean {
     return this.#panelOpen;
   }
-  /** The auto-pin controller's last error, shown in the panel. */
+  /** The last auto-pin failure: shown in the shortcut dialog while it is open, else in the panel. */
   get error(): string {
     return this.#error;
+  }
+  get shortcutDialogOpen(): boolean {
+    return this.#shortcutDialogOpen;
+  }
+  /** The shortcut the dialog would save, in display form. */
+  get pendingShortcut(): string {
+    return this.#pendingShortcut;
   }
 
   /** Loads the settings from the settings record read at start; unknown values mean the default. */
@@ -148,18 +160,81 @@ export class SettingsState {
     this.#error = status.error ?? '';
   }
 
-  /** Opens the panel afresh, without the last error. */
+  /** Opens the panel afresh, without the shortcut dialog and the last error. */
   openPanel(): void {
     this.#panelOpen = true;
+    this.#shortcutDialogOpen = false;
     this.#error = '';
   }
 
   closePanel(): void {
     this.#panelOpen = false;
+    this.#shortcutDialogOpen = false;
   }
 
   togglePanel(): void {
-    this.#panelOpen = !this.#panelOpen;
+    if (this.#panelOpen) this.closePanel();
+    else this.#panelOpen = true;
+  }
+
+  toggleAutoPin(): Promise<boolean> {
+    return this.#runAutoPin(invoke('set_clipboard_auto_pin_enabled', { enabled: !this.#autoPinEnabled }));
+  }
+
+  toggleAutoPinPaused(): Promise<boolean> {
+    return this.#runAutoPin(invoke('set_clipboard_auto_pin_paused', { paused: !this.#autoPinPaused }));
+  }
+
+  setAutoPinPosition(position: AutoPinPosition): Promise<boolean> {
+    return this.#runAutoPin(invoke('set_clipboard_auto_pin_position', { position }));
+  }
+
+  openShortcutDialog(): void {
+    this.#pendingShortcut = shortcutDisplay(this.#autoPinShortcut);
+    this.#error = '';
+    this.#shortcutDialogOpen = true;
+  }
+
+  /** Records a key press of the shortcut dialog's input. */
+  recordShortcutKey(event: KeyboardEvent): void {
+    const recording = recordShortcut(event);
+    if (recording.kind === 'ignored') return;
+    if (recording.kind === 'needs-modifier') {
+      this.#error = get(t)('settings.autoPinShortcutNeedsModifier');
+      return;
+    }
+    this.#error = '';
+    this.#pendingShortcut = recording.shortcut;
+  }
+
+  restoreDefaultShortcut(): void {
+    this.#pendingShortcut = shortcutDisplay(defaultAutoPinShortcut());
+    this.#error = '';
+  }
+
+  /** Closes the dialog without saving. */
+  cancelShortcutDialog(): void {
+    this.#shortcutDialogOpen = false;
+    this.#pendingShortcut = shortcutDisplay(this.#autoPinShortcut);
+    this.#error = '';
+  }
+
+  /** Saves the pending shortcut; the dialog stays open with the error when the native side refuses it. */
+  async saveShortcut(): Promise<void> {
+    if (await this.#runAutoPin(invoke('set_clipboard_auto_pin_shortcut', { shortcut: this.#pendingShortcut }))) {
+      this.#shortcutDialogOpen = false;
+    }
+  }
+
+  /** Takes an auto-pin command's answer as the status; a failure's text becomes the error. */
+  async #runAutoPin(answer: Promise<ClipboardAutoPinStatus>): Promise<boolean> {
+    try {
+      this.applyAutoPinStatus(await answer);
+      return true;
+    } catch (error) {
+      this.#error = error instanceof Error ? error.message : String(error);
+      return false;
+    }
   }
 }
 

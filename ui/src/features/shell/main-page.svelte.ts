@@ -17,7 +17,6 @@ import { FolderCompareState } from '../compare/folder-compare-state.svelte';
 import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
 import { dropPosition, dropTargetAt } from './drop-routing';
 import { AutomationExecutor } from '../automation/executor';
-import { pinningFor } from '../automation/pinning';
 import { ExternalOpenIntake, type MainPageAccess } from './external-open';
 import { ShellState, type DropTarget, type Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
@@ -54,7 +53,6 @@ export class MainPage {
       ...access,
       activeTab: () => this.shell.activeTab,
       pinMaxEdge: () => this.settings.pinMaxEdge,
-      pinning: pinningFor(views),
     });
   }
 

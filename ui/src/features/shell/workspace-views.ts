@@ -1,11 +1,19 @@
 // What the shell asks of the three workspace views, and waiting for a view to be reachable.
 import { tick } from 'svelte';
+import type { PinSession } from '$lib/records';
 import type { CompareMode } from '../compare/metrics';
+import type { PinOptions } from '../pin/openers';
 
 export interface BrowseViewApi {
   readonly images: readonly unknown[];
   openPath(path: string): unknown;
   openFolderPath(folder: string): unknown;
+}
+
+/** The mounted Browse view: what it pins comes from its canvas. */
+export interface BrowsePinApi {
+  /** The new pin, or null when nothing was pinned. */
+  pinCurrentView(options: PinOptions): Promise<PinSession | null>;
 }
 
 export interface FolderCompareApi {
@@ -17,6 +25,8 @@ export interface FolderCompareApi {
     dirB: string,
     mode: CompareMode,
   ): Promise<{ imagesA: readonly unknown[]; imagesB: readonly unknown[] }>;
+  /** Pins pane A for "compare-a", else pane B; null when nothing was pinned. */
+  pinCurrentSource(source: string, options: PinOptions): Promise<PinSession | null>;
 }
 
 export interface FreeCompareBoardApi {
@@ -32,11 +42,12 @@ export interface FreeCompareBoardApi {
 
 export interface WorkspaceViews {
   browse?: BrowseViewApi;
+  browseView?: BrowsePinApi;
   compare?: FolderCompareApi;
   board?: FreeCompareBoardApi;
 }
 
-const WORKSPACE_NAMES = { browse: 'Browse', compare: 'Folder Compare', board: 'Free Compare' } as const;
+const WORKSPACE_NAMES = { browse: 'Browse', browseView: 'Browse', compare: 'Folder Compare', board: 'Free Compare' } as const;
 const WORKSPACE_TRIES = 20;
 const WORKSPACE_PAUSE_MS = 16;
 

@@ -6,6 +6,7 @@ import { emitTo, invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
 import { playbackInterval, type PlaybackMode } from '$lib/playback';
 import { closeWindow } from '$lib/windows';
+import { ZoomPan } from '$lib/zoom-pan.svelte';
 import { pinViewOrProblem, type PinProblem } from '../pin/openers';
 import {
   normaliseFullscreenSession,
@@ -17,8 +18,6 @@ import {
 export const CONTROLS_HIDE_MS = 1700;
 export const TOAST_MS = 1400;
 export const WHEEL_ZOOM_STEP = 1.15;
-export const MIN_ZOOM = 0.05;
-export const MAX_ZOOM = 100;
 const MAIN_WINDOW = 'main';
 
 export type NavigationToast = 'navigation.firstImage' | 'navigation.lastImage';
@@ -64,10 +63,7 @@ export class FullscreenViewerState {
   #loadGeneration = 0;
 
   #canvas = $state<Size>({ width: 0, height: 0 });
-  #zoom = $state(1);
-  #pan = $state({ x: 0, y: 0 });
-  #panning = $state(false);
-  #panStart = { pointerX: 0, pointerY: 0, x: 0, y: 0 };
+  #view = new ZoomPan();
 
   #controlsVisible = $state(false);
   #popupOpen = $state(false);
@@ -113,13 +109,13 @@ export class FullscreenViewerState {
     return this.#loading;
   }
   get zoom() {
-    return this.#zoom;
+    return this.#view.zoom;
   }
   get pan() {
-    return this.#pan;
+    return this.#view.pan;
   }
   get panning() {
-    return this.#panning;
+    return this.#view.drag.active;
   }
   get controlsVisible() {
     return this.#controlsVisible;
@@ -144,14 +140,14 @@ export class FullscreenViewerState {
   readonly canPin = $derived(
     this.#image !== null && this.#rgbReadable && this.current !== null && !this.#loading && !this.#pinning,
   );
-  readonly cursorHidden = $derived(!this.#controlsVisible && !this.#popupOpen && !this.#panning);
+  readonly cursorHidden = $derived(!this.#controlsVisible && !this.#popupOpen && !this.#view.drag.active);
 
   /** The scale at which the whole image fits the canvas; no upper bound. */
   readonly fitScale = $derived(this.#image ? fitScale(this.#canvas, rotatedSize(this.#image, this.#transform)) : 1);
   /** Where the image lies on the canvas, in CSS pixels; null without an image. */
   readonly displayRect: Rect | null = $derived(
     this.#image
-      ? centredRect(this.#canvas, rotatedSize(this.#image, this.#transform), this.fitScale * this.#zoom, this.#pan)
+      ? centredRect(this.#canvas, rotatedSize(this.#image, this.#transform), this.fitScale * this.#view.zoom, this.#view.pan)
       : null,
   );
 
@@ -198,8 +194,7 @@ export class FullscreenViewerState {
       if (generation !== this.#loadGeneration) return;
       this.#image = loaded.image;
       this.#rgbReadable = loaded.rgbReadable;
-      this.#zoom = 1;
-      this.#pan = { x: 0, y: 0 };
+      this.#view.fit();
     } catch {
       if (generation !== this.#loadGeneration) return;
       if (!hadImage) this.#image = null;
@@ -320,37 +315,35 @@ export class FullscreenViewerState {
   setCanvasSize(size: Size): void {
     if (size.width === this.#canvas.width && size.height === this.#canvas.height) return;
     this.#canvas = size;
-    this.#pan = this.#clampedPan(this.#pan);
+    this.#view.setPan(this.#clampedPan(this.#view.pan));
   }
 
   #clampedPan(pan: { x: number; y: number }) {
     if (!this.#image) return { x: 0, y: 0 };
     const size = rotatedSize(this.#image, this.#transform);
-    const scale = this.fitScale * this.#zoom;
+    const scale = this.fitScale * this.#view.zoom;
     return clampPan(pan, this.#canvas, { width: size.width * scale, height: size.height * scale });
   }
 
   fit(): void {
-    this.#zoom = 1;
-    this.#pan = { x: 0, y: 0 };
+    this.#view.fit();
   }
 
   actualSize(): void {
-    this.#zoom = this.fitScale === 0 ? 1 : 1 / this.fitScale;
-    this.#pan = { x: 0, y: 0 };
+    this.#view.actualSize(this.fitScale);
   }
 
   /** Double click: between fit and actual size. */
   toggleActualSize(): void {
-    if (Math.abs(this.#zoom - 1) < 0.01) this.actualSize();
+    if (Math.abs(this.#view.zoom - 1) < 0.01) this.actualSize();
     else this.fit();
     this.hideControls();
   }
 
   wheel(deltaY: number): void {
     this.stopPlayback();
-    this.#zoom = deltaY < 0 ? Math.min(this.#zoom * WHEEL_ZOOM_STEP, MAX_ZOOM) : Math.max(this.#zoom / WHEEL_ZOOM_STEP, MIN_ZOOM);
-    this.#pan = this.#clampedPan(this.#pan);
+    this.#view.zoomBy(deltaY < 0 ? WHEEL_ZOOM_STEP : 1 / WHEEL_ZOOM_STEP);
+    this.#view.setPan(this.#clampedPan(this.#view.pan));
     this.hideControls();
   }
 
@@ -358,19 +351,16 @@ export class FullscreenViewerState {
     this.stopPlayback();
     this.#popupOpen = false;
     this.hideControls();
-    this.#panning = true;
-    this.#panStart = { pointerX, pointerY, x: this.#pan.x, y: this.#pan.y };
+    this.#view.startDrag({ x: pointerX, y: pointerY });
   }
 
   movePan(pointerX: number, pointerY: number): void {
-    if (!this.#panning) return;
-    const start = this.#panStart;
-    this.#pan = this.#clampedPan({ x: start.x + pointerX - start.pointerX, y: start.y + pointerY - start.pointerY });
+    const pan = this.#view.drag.panAt({ x: pointerX, y: pointerY });
+    if (pan) this.#view.setPan(this.#clampedPan(pan));
   }
 
   endPan(): void {
-    if (!this.#panning) return;
-    this.#panning = false;
+    if (!this.#view.drag.end()) return;
     this.hideControls();
   }
 
@@ -378,7 +368,7 @@ export class FullscreenViewerState {
 
   /** The pointer moved over the page: the bar and the cursor show until the pointer rests. */
   showControls(): void {
-    if (this.#panning || this.#closing) return;
+    if (this.#view.drag.active || this.#closing) return;
     this.#controlsVisible = true;
     this.#armHide();
   }
@@ -413,7 +403,7 @@ export class FullscreenViewerState {
 
   #armHide(): void {
     this.#cancelHide();
-    if (this.#popupOpen || this.#panning || this.#pointerOverBar || this.#closing || !this.#controlsVisible) return;
+    if (this.#popupOpen || this.#view.drag.active || this.#pointerOverBar || this.#closing || !this.#controlsVisible) return;
     this.#hideTimer = setTimeout(() => {
       this.#hideTimer = null;
       this.hideControls();

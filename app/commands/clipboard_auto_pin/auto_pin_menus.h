@@ -1,0 +1,60 @@
+#pragma once
+
+// The auto-pin menus outside the windows: the tray icon's menu and the application menu of the
+// Dock (a model only: no Linux desktop shows one; the tray carries the same actions). Both lead to
+// the same four actions. The texts are Chinese, as the menus show them.
+
+#include "command_interface/tray.h"
+#include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumvexa {
+
+struct App;
+
+enum class AutoPinMenuAction {
+    OpenApp,
+    TogglePaused,
+    Settings,
+    Quit,
+};
+
+inline constexpr std::string_view AUTO_PIN_TRAY_ID = "clipboard-auto-pin";
+inline constexpr std::string_view AUTO_PIN_OPEN_SETTINGS_EVENT = "clipboard-auto-pin:open-settings";
+
+// The tray menu for a status; without one (no controller) as for auto-pin off.
+[[nodiscard]] std::vector<TrayMenuEntry> auto_pin_tray_menu(std::optional<ClipboardAutoPinStatus> const& status);
+
+// The action of a tray menu item id; nothing for the status line and unknown ids.
+[[nodiscard]] std::optional<AutoPinMenuAction> auto_pin_tray_action(std::string_view id);
+
+struct DockMenuItem {
+    std::string title;
+    std::optional<AutoPinMenuAction> action;
+    bool enabled { true };
+    bool separator { false };
+
+    bool operator==(DockMenuItem const&) const = default;
+};
+
+inline constexpr std::string_view DOCK_MENU_TITLE = "Lumvexa";
+
+// The Dock menu for a status; without one as for auto-pin off.
+[[nodiscard]] std::vector<DockMenuItem> auto_pin_dock_menu(std::optional<ClipboardAutoPinStatus> const& status);
+
+// Runs a menu action: shows the main window; toggles pause (nothing without a controller); shows
+// the main window and asks its page to open the settings; or quits with status 0.
+void run_auto_pin_menu_action(App&, AutoPinMenuAction);
+
+// A click on a tray menu item, by its id.
+void handle_auto_pin_tray_menu(App&, std::string_view id);
+
+// Gives the tray icon the menu of the current status; nothing without a tray icon. Fails with the
+// tray's text.
+[[nodiscard]] Result<void> refresh_auto_pin_tray(App&);
+
+} // namespace lumvexa

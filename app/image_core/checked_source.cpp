@@ -1,0 +1,43 @@
+#include "image_core/checked_source.h"
+
+#include "image_core/decoded_image.h"
+#include "image_core/vips_handle.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unistd.h>
+
+namespace lumvexa::image_core {
+
+Result<CheckedSource> open_checked_source(int fd)
+{
+    ensure_vips();
+    std::array<uint8_t, SIGNATURE_BYTES> head {};
+    ssize_t const count = ::pread(fd, head.data(), head.size(), 0);
+    auto const format = format_from_signature(std::span(head.data(), size_t(std::max<ssize_t>(count, 0))));
+    char const* loader = format ? source_loader(*format) : nullptr;
+    if (!loader)
+        return error("no shrinking decoder for this file");
+    CheckedSource checked;
+    checked.format = *format;
+    checked.source.reset(vips_source_new_from_descriptor(fd));
+    if (!checked.source)
+        return error(take_vips_error());
+    // libvips decodes with the loader it finds itself: it must be the one of the detected format.
+    char const* found = vips_foreign_find_load_source(checked.source.get());
+    if (!found || std::string_view(vips_nickname_find(g_type_from_name(found))) != loader)
+        return error(take_vips_error("the content does not match its format"));
+    VipsImagePtr const header(load_source(*format, checked.source.get()));
+    if (!header)
+        return error(take_vips_error("cannot open the image"));
+    checked.width = uint64_t(header->Xsize);
+    checked.height = uint64_t(header->Ysize);
+    if (checked.width == 0 || checked.height == 0)
+        return error("invalid image dimensions");
+    if (checked.width * checked.height > MAX_SHRINKING_LOAD_PIXELS)
+        return error("image too large for a shrinking decode");
+    return checked;
+}
+
+} // namespace lumvexa::image_core

@@ -1,0 +1,30 @@
+#pragma once
+
+// An image file handed to libvips' own loaders (thumbnails, previews) only after checking it.
+
+#include "core/result.h"
+#include "image_core/image_format.h"
+
+#include <cstdint>
+#include <memory>
+#include <vips/vips.h>
+
+namespace lumvexa::image_core {
+
+// More pixels than this are not decoded through libvips' shrinking loaders: a decompression bomb
+// would take minutes.
+inline constexpr uint64_t MAX_SHRINKING_LOAD_PIXELS = uint64_t(1) << 28;
+
+struct CheckedSource {
+    std::unique_ptr<VipsSource, decltype(&g_object_unref)> source { nullptr, &g_object_unref };
+    ImageFormat format {};
+    uint64_t width { 0 };
+    uint64_t height { 0 };
+};
+
+// A libvips source over `fd` (not taken): the format found from the leading bytes must be one
+// libvips reads and the one it picks itself, the header must open, and the image must have at most
+// MAX_SHRINKING_LOAD_PIXELS pixels. Fails with the reason. Any thread.
+[[nodiscard]] Result<CheckedSource> open_checked_source(int fd);
+
+} // namespace lumvexa::image_core

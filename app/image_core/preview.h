@@ -1,0 +1,30 @@
+#pragma once
+
+// A small copy of an image for showing it scaled down: decoded at a reduced size where the format
+// allows it (JPEG), so it costs a fraction of a full decode.
+
+#include "core/result.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumvexa::image_core {
+
+// The largest box edge a preview may be asked for.
+inline constexpr uint32_t MAX_PREVIEW_BOX = 8192;
+
+struct EncodedPreview {
+    std::string bytes;
+    // "image/jpeg", or "image/png" for an image with transparency.
+    std::string mime;
+    uint32_t width { 0 };
+    uint32_t height { 0 };
+};
+
+// The image in the open file `fd` (which is not taken) turned as its orientation tag says and
+// scaled down to fit a `box` × `box` square (never enlarged), without metadata. Fails for box 0,
+// for formats libvips cannot read, for content that does not match its format and for images of
+// more than 2^28 pixels. Any thread.
+[[nodiscard]] Result<EncodedPreview> make_preview(int fd, uint32_t box);
+
+} // namespace lumvexa::image_core

@@ -1,0 +1,79 @@
+#include "image_core/preview.h"
+
+#include "core/files.h"
+#include "test_support/test_images.h"
+#include "test_support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace lumvexa::image_core {
+namespace {
+
+using namespace lumvexa::testing;
+
+TEST(Preview, FitsTheBoxWithoutEnlargingAndKeepsTransparency)
+{
+    TempDir const dir;
+    write_image(dir / "wide.jpg", 400, 200, 3, pattern);
+    write_image(dir / "clear.png", 300, 600, 4, pattern);
+    struct Case {
+        char const* name;
+        uint32_t box;
+        uint32_t width;
+        uint32_t height;
+        char const* mime;
+    };
+    Case const cases[] = {
+        { "wide.jpg", 100, 100, 50, "image/jpeg" },
+        { "wide.jpg", 1000, 400, 200, "image/jpeg" },
+        { "clear.png", 150, 75, 150, "image/png" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.box));
+        auto const file = open_regular_file(dir / c.name);
+        ASSERT_TRUE(file);
+        auto const preview = make_preview(file->get(), c.box);
+        ASSERT_TRUE(preview) << preview.error();
+        EXPECT_EQ(preview->mime, c.mime);
+        write_text(dir / "out", preview->bytes);
+        auto const pixels = load_pixels(dir / "out");
+        EXPECT_EQ(pixels.width, int(c.width));
+        EXPECT_EQ(pixels.height, int(c.height));
+        EXPECT_EQ(pixels.bands, c.mime == std::string("image/png") ? 4 : 3);
+    }
+}
+
+TEST(Preview, TurnsAsTheOrientationTagSays)
+{
+    TempDir const dir;
+    auto image = make_vips_image(400, 200, 3, pattern);
+    vips_image_set_int(image.get(), "orientation", 6);
+    save_vips_image(image.get(), dir / "turned.jpg");
+    auto const file = open_regular_file(dir / "turned.jpg");
+    ASSERT_TRUE(file);
+    auto const preview = make_preview(file->get(), 100);
+    ASSERT_TRUE(preview) << preview.error();
+    EXPECT_EQ(preview->width, 50u);
+    EXPECT_EQ(preview->height, 100u);
+}
+
+TEST(Preview, RefusesWhatItCannotScale)
+{
+    TempDir const dir;
+    write_image(dir / "small.png", 4, 4, 3, pattern);
+    write_text(dir / "text.png", "not an image at all");
+    write_text(dir / "bomb.png", png_claiming(100000, 100000));
+    struct Case {
+        char const* name;
+        uint32_t box;
+    };
+    for (auto const& c : { Case { "small.png", 0 }, Case { "small.png", MAX_PREVIEW_BOX + 1 }, Case { "text.png", 64 }, Case { "bomb.png", 64 } }) {
+        SCOPED_TRACE(c.name);
+        auto const file = open_regular_file(dir / c.name);
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(make_preview(file->get(), c.box));
+    }
+}
+
+} // namespace
+} // namespace lumvexa::image_core

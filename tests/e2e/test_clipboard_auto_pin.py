@@ -1,0 +1,149 @@
+"""Clipboard auto-pin with the real application: a photograph copied with xclip opens a pin at the
+pointer, repeats and text open none, the global shortcut (pressed with xdotool) and lumvexa-cli
+pause and resume it, and a start without accepted terms keeps it off."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+
+from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until, xwininfo
+from photos import SMALL
+
+CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
+PNG_PHOTO = SMALL[2]  # 800x600 PNG
+JPEG_PHOTO = SMALL[0]  # 1024x768 camera JPEG
+POINTER = (1300, 900)
+
+
+def write_state(root, **settings):
+    state = {"accepted_legal_revision": "2026-07-01", "clipboard_auto_pin_position": "auto", **settings}
+    path = root / "home/.local/share/lumvexa/state.json"
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps(state))
+    return path
+
+
+class ClipboardAutoPin(AppTestCase):
+    def start_with(self, **settings):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
+        self.addCleanup(shutil.rmtree, root, True)
+        state_path = write_state(root, **settings)
+        return self.start_app(root=str(root)), state_path
+
+    def copy(self, path=None, kind="image/png", text=None):
+        """Puts a file (or text) on the clipboard with xclip, which serves it until the next copy."""
+        command = ["xclip", "-quiet", "-selection", "clipboard"]
+        command += ["-t", kind, "-i", str(path)] if path else ["-i"]
+        xclip = subprocess.Popen(command, stdin=subprocess.PIPE if text else None, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        if text:
+            xclip.stdin.write(text.encode())
+            xclip.stdin.close()
+        self.addCleanup(stop_process, xclip)
+
+    def status(self, app):
+        kind, value = app.invoke("get_clipboard_auto_pin_status")
+        self.assertEqual(kind, "ok", value)
+        return value
+
+    def observed_after(self, app, before):
+        """Waits until the watcher observed a change after `before`."""
+        return wait_until(lambda: (lambda status: status if (status["last_observed_change_id"] or 0) > before else None)(
+            self.status(app)), what="the watcher to observe the copy")
+
+    def pins(self, app):
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.app_pid), "--name", "^Lumvexa Pin$"],
+                               capture_output=True, text=True).stdout.split()
+        return [int(window) for window in found]
+
+    def cli(self, app, *args):
+        env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
+        done = subprocess.run([CLI, "clipboard-watch", *args, "--json"], env=env, capture_output=True, text=True,
+                              timeout=TIMEOUT)
+        return done.returncode, json.loads(done.stdout)
+
+    def test_copies_become_pins_until_paused(self):
+        app, state_path = self.start_with(clipboard_auto_pin_enabled=True)
+        start = self.status(app)
+        self.assertTrue(start["enabled"])
+        self.assertFalse(start["paused"])
+
+        # A photograph copied in another application: one pin, its lower right corner at the pointer.
+        subprocess.run(["xdotool", "mousemove", str(POINTER[0]), str(POINTER[1])], check=True)
+        self.copy(PNG_PHOTO)
+        pin = wait_until(lambda: self.pins(app), what="a pin window")[0]
+        frame = wait_until(lambda: (lambda f: f if f["map_state"] == "IsViewable" else None)(xwininfo(pin)))
+        self.assertEqual((frame["width"], frame["height"]), (800, 600))
+        self.assertLessEqual(abs(frame["x"] + frame["width"] - POINTER[0]), 2, frame)
+        self.assertLessEqual(abs(frame["y"] + frame["height"] - POINTER[1]), 2, frame)
+        pinned = self.status(app)
+        self.assertIsNotNone(pinned["last_pinned_at"])
+
+        # The same photograph again and a text: observed, nothing pinned.
+        seen = pinned["last_observed_change_id"]
+        self.copy(PNG_PHOTO)
+        seen = self.observed_after(app, seen)["last_observed_change_id"]
+        self.copy(text="not an image")
+        seen = self.observed_after(app, seen)["last_observed_change_id"]
+        time.sleep(0.5)
+        self.assertEqual(len(self.pins(app)), 1)
+
+        # Another photograph: a second pin.
+        self.copy(JPEG_PHOTO, kind="image/jpeg")
+        wait_until(lambda: len(self.pins(app)) == 2, what="a second pin")
+
+        # The global shortcut pauses: the state file says so and a copy opens nothing.
+        subprocess.run(["xdotool", "key", "ctrl+alt+a"], check=True)
+        wait_until(lambda: json.loads(state_path.read_text())["clipboard_auto_pin_paused"], what="paused in state.json")
+        self.assertTrue(self.status(app)["paused"])
+        self.copy(PNG_PHOTO)
+        time.sleep(1.0)
+        self.assertEqual(len(self.pins(app)), 2)
+        subprocess.run(["xdotool", "key", "ctrl+alt+a"], check=True)
+        wait_until(lambda: not json.loads(state_path.read_text())["clipboard_auto_pin_paused"], what="resumed")
+
+        # The command line: each action acknowledged with the status that results, in order.
+        expected = [
+            (["--pause"], True, True, "auto", "Ctrl+Alt+A"),
+            (["--resume"], True, False, "auto", "Ctrl+Alt+A"),
+            (["--off"], False, False, "auto", "Ctrl+Alt+A"),
+            (["--on"], True, False, "auto", "Ctrl+Alt+A"),
+            (["--position", "top-left", "--shortcut", "ctrl+shift+k"], True, False, "top-left", "Ctrl+Shift+K"),
+        ]
+        for args, enabled, paused, position, shortcut in expected:
+            status, ack = self.cli(app, *args)
+            self.assertEqual(status, 0, ack)
+            self.assertEqual(ack["message"], "Updated Lumvexa clipboard auto pin.")
+            self.assertEqual(ack["metrics"], {"enabled": enabled, "paused": paused, "position": position, "shortcut": shortcut})
+        stored = json.loads(state_path.read_text())
+        self.assertEqual(stored["clipboard_auto_pin_shortcut"], "Ctrl+Shift+K")
+        self.assertEqual(stored["clipboard_auto_pin_position"], "top-left")
+
+        # The new shortcut pauses; the old one is let go.
+        subprocess.run(["xdotool", "key", "ctrl+alt+a"], check=True)
+        time.sleep(0.5)
+        self.assertFalse(self.status(app)["paused"])
+        subprocess.run(["xdotool", "key", "ctrl+shift+k"], check=True)
+        wait_until(lambda: self.status(app)["paused"], what="paused by the new shortcut")
+
+    def test_without_accepted_terms_auto_pin_stays_off(self):
+        app, state_path = self.start_with(clipboard_auto_pin_enabled=True, accepted_legal_revision="2026-06-30")
+        self.assertFalse(self.status(app)["enabled"])
+        self.copy(PNG_PHOTO)
+        time.sleep(1.0)
+        self.assertEqual(self.pins(app), [])
+        status, ack = self.cli(app, "--on")
+        self.assertNotEqual(status, 0)
+        self.assertFalse(ack["ok"])
+        self.assertEqual(ack["error_code"], "clipboard_watch_failed")
+        self.assertIn("terms", ack["message"])
+        self.assertFalse(self.status(app)["enabled"])
+        self.assertTrue(json.loads(state_path.read_text())["clipboard_auto_pin_enabled"], "the file keeps the choice")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,47 @@
+// Drawing a large image small without decoding all of it: the asset scheme answers a copy scaled
+// down to fit a square box (query value lumvexaFit), decoded and scaled off the page's thread. A
+// view draws from the smallest copy that covers what it shows and loads the file itself only once
+// it is zoomed close to the file's own size.
+
+import type { Size } from './canvas';
+import { appendQuery } from './image-url';
+
+/** Boxes come in steps of this many pixels. */
+export const PREVIEW_STEP = 256;
+/** A larger copy is asked for with this much room, so that zooming in loads few copies. */
+export const PREVIEW_HEADROOM = 1.5;
+
+/** The URL of the copy of `url`'s image that fits a `box` × `box` square. */
+export const previewUrl = (url: string, box: number) => appendQuery(url, 'lumvexaFit', box);
+
+/** The smallest box, a whole number of steps, that holds `edge` device pixels. */
+export const previewBox = (edge: number) => Math.max(1, Math.ceil(edge / PREVIEW_STEP)) * PREVIEW_STEP;
+
+/** The longest edge, in device pixels, of an image of `natural` size drawn at `scale` CSS px per pixel. */
+export const neededEdge = (natural: Size, scale: number, ratio: number) =>
+  Math.ceil(Math.max(natural.width, natural.height) * scale * ratio);
+
+/** What a view draws from: a copy scaled to a box, or the file itself. */
+export type SourceChoice = { kind: 'preview'; box: number } | { kind: 'full' };
+
+/**
+ * The source to load when the one shown (a copy of box `shownBox`; Infinity for the file) no
+ * longer covers `needed` device pixels; null while it does. The file once a copy would come close
+ * to its size.
+ */
+export function nextSource(natural: Size, shownBox: number, needed: number): SourceChoice | null {
+  if (shownBox >= needed) return null;
+  const box = previewBox(needed * PREVIEW_HEADROOM);
+  return box >= Math.max(natural.width, natural.height) ? { kind: 'full' } : { kind: 'preview', box };
+}
+
+/**
+ * The size the image is shown at, from the stored size and the copy that came back turned as the
+ * file's orientation says: swapped when the copy stands the other way.
+ */
+export function orientedSize(stored: Size, copy: Size): Size {
+  const storedWide = stored.width > stored.height;
+  const copyWide = copy.width > copy.height;
+  if (stored.width === stored.height || copy.width === copy.height || storedWide === copyWide) return stored;
+  return { width: stored.height, height: stored.width };
+}
