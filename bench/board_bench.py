@@ -22,7 +22,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests/e2e"))
 import harness  # noqa: E402
 from photos import LARGE, sources  # noqa: E402
-from startup_bench import total_pss_mib  # noqa: E402
+from startup_bench import memory  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "5"))
 GOAL_MS = 1500.0
@@ -52,16 +52,6 @@ requestAnimationFrame(frame);
 """
 
 
-def web_process_pss_mib(pid):
-    for process in harness.descendants(pid):
-        try:
-            if "WebKitWebProcess" in pathlib.Path(f"/proc/{process}/cmdline").read_text():
-                return total_pss_mib(process)
-        except OSError:
-            pass
-    return 0.0
-
-
 def montage_ms(images):
     times = []
     for _ in range(RUNS):
@@ -78,7 +68,7 @@ def one_run(images):
     state = root / "home/.local/share/lumvexa/state.json"
     state.parent.mkdir(parents=True)
     state.write_text(json.dumps({"accepted_legal_revision": "2026-07-01", "language_mode": "en", "last_tab": "multi"}))
-    app = harness.Lumvexa(root=root)
+    app = harness.Lumvexa(root=root, env={"WEBKIT_DISABLE_COMPOSITING_MODE": None})
     try:
         app.start()
         time.sleep(1.0)
@@ -89,11 +79,12 @@ def one_run(images):
             "return window.__board")), interval=0.01, what="nine painted tiles")
         finished = time.monotonic()
         time.sleep(1.0)
+        after = memory(app.app_pid)
         return {
             "tiles": marks["painted"] - marks["created"],
             "launch": (finished - started) * 1e3,
-            "pss": total_pss_mib(app.app_pid),
-            "web": web_process_pss_mib(app.app_pid),
+            "pss": after["pss"],
+            "web": after.get("pss_web", 0.0),
         }
     finally:
         app.stop()

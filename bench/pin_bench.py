@@ -22,7 +22,7 @@ sys.path.insert(0, str(ROOT / "tests/e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 import harness  # noqa: E402
 from photos import sources  # noqa: E402
-from startup_bench import MapWatcher, install_bench_packages, run_eog, total_pss_mib  # noqa: E402
+from startup_bench import MapWatcher, install_bench_packages, memory, run_eog, user_environment  # noqa: E402
 
 CLI = str(pathlib.Path(harness.APP).resolve().parents[1] / "cli/lumvexa-cli")
 RUNS = int(os.environ.get("RUNS", "5"))
@@ -41,21 +41,27 @@ def cpu_percent(pid, seconds=10.0):
     return (cpu_seconds(pid) - before) / seconds * 100
 
 
+def print_rows(rows):
+    """One line per figure: its name, value, goal (an upper bound) and verdict."""
+    for name, value, goal in rows:
+        verdict = "" if goal is None else ("ok" if value <= goal else "MISSED")
+        goal_text = "" if goal is None else f"{goal:g}"
+        print(f"{name:46} {value:10.2f} {goal_text:>6} {verdict}")
+
+
 def main():
     install_bench_packages()
     watcher = MapWatcher()
     photo = sources()[0]
     root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-pin-bench-"))
-    env = harness.Lumvexa(root=root).environment()
-    env.pop("LUMVEXA_WEBDRIVER")
+    env = user_environment(root)
     env["LUMVEXA_APP_BIN"] = harness.APP
-    (root / "home").mkdir()
     app = subprocess.Popen([harness.APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         watcher.wait_map()
         time.sleep(SETTLE)
         idle_cpu = cpu_percent(app.pid)
-        pss = {0: total_pss_mib(app.pid)}
+        pss = {0: memory(app.pid)["pss"]}
         mapped = []
         for count in range(1, 6):
             watcher.drain()
@@ -65,7 +71,7 @@ def main():
             mapped.append((watcher.wait_map() - started) * 1e3)
             time.sleep(SETTLE)
             if count in (1, 5):
-                pss[count] = total_pss_mib(app.pid)
+                pss[count] = memory(app.pid)["pss"]
         # The pointer rests away from every pin while the watches run.
         subprocess.run(["xdotool", "mousemove", "1900", "1060"], check=True)
         pins_cpu = cpu_percent(app.pid)
@@ -86,10 +92,7 @@ def main():
         ("CPU, 5 idle pins (% of a core)", pins_cpu, GOALS["cpu"]),
     ]
     print(f"photograph {photo.name} (4000x3000); {len(mapped)} pins opened one after another")
-    for name, value, goal in rows:
-        verdict = "" if goal is None else ("ok" if value <= goal else "MISSED")
-        goal_text = "" if goal is None else f"{goal:.0f}"
-        print(f"{name:42} {value:10.2f} {goal_text:>6} {verdict}")
+    print_rows(rows)
     print(f"per-pin cost / eog's whole cost: {per_pin / eog_pss:.2f}")
 
 

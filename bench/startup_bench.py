@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""Start-up benchmark, run by hand, beside eog opening one image:
+"""Start-up and memory benchmark, run by hand, beside a bare WebKitGTK window and eog:
 
   xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/startup_bench.py
 
-Prints, for each program, the median over several runs of: launch -> window shown (X MapNotify),
-launch -> page ready (lumvexa's load-finished), total PSS of its processes with one window; and
-lumvexa's bridge round trip over 1,000 sequential calls. Installs eog when missing (as root)."""
+Programs start in turn, RUNS rounds: lumvexa (with its start-up timeline on), the bare web view
+bench/webkit_probe.cpp (one window loading a small page from a custom scheme, built here when
+missing) as WebKit renders by default and painting in software, and eog opening one image. For each
+it prints the median of: launch -> window shown (X MapNotify), launch -> page ready (load
+finished), PSS and private memory 1.5 s after the page is ready, in total and per process, and
+threads. Then the memory one more window adds: the probe's second related window, lumvexa's
+pin-sized window and its full-screen viewer showing a 12-megapixel photograph, and the frame times
+of zoom and pan in that viewer, rendered as lumvexa chooses for this machine and with compositing
+kept; and lumvexa's bridge round trip.
+
+Extra environment for lumvexa (e.g. LUMVEXA_BENCH_ENV="WEBKIT_DISABLE_COMPOSITING_MODE=0") compares
+rendering choices in one run. Installs eog when missing (as root)."""
 
 import ctypes
 import ctypes.util
@@ -13,6 +22,7 @@ import os
 import pathlib
 import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -22,10 +32,19 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests/e2e"))
 import harness  # noqa: E402
+from photos import LARGE  # noqa: E402
+from test_fullscreen_viewer import open_single, records, switch_to_label  # noqa: E402
 
 BENCH_PACKAGES = ["eog"]
 RUNS = int(os.environ.get("RUNS", "5"))
-GOALS = {"window": 300.0, "page": 600.0, "pss": 300.0, "round_trip": 1.0}
+SETTLE = 1.5
+PROBE = ROOT / "build/release/bench/webkit_probe"
+EXTRA_ENV = dict(item.split("=", 1) for item in os.environ.get("LUMVEXA_BENCH_ENV", "").split() if "=" in item)
+MAIN_SIZE = (1280, 800)
+SCREEN = (1920, 1080)
+PIN_SIZE = (480, 360)
+# WebKit's variables for painting in software, as lumvexa chooses them without a GPU.
+SOFTWARE = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
 
 
 def install_bench_packages():
@@ -33,6 +52,11 @@ def install_bench_packages():
     if missing:
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
         subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", *missing], check=True, env=env)
+
+
+def build_probe():
+    if not PROBE.exists():
+        subprocess.run(["cmake", "--build", str(ROOT / "build/release"), "--target", "webkit_probe"], check=True)
 
 
 class MapWatcher:
@@ -80,39 +104,107 @@ class MapWatcher:
         raise TimeoutError("no window was mapped")
 
 
-def total_pss_mib(pid):
-    total = 0
+def process_kind(pid):
+    """The role of one process of a run: the program itself or one of WebKit's helpers."""
+    try:
+        name = pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return "gone"
+    return {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}.get(name, "app")
+
+
+def proc_field(path, key):
+    try:
+        for line in pathlib.Path(path).read_text().splitlines():
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def memory(pid):
+    """PSS and private memory (MiB) and threads of the program and of the processes below it, by
+    role and in total. Private memory does not depend on what other programs share with these."""
+    facts = {}
     for process in [pid, *harness.descendants(pid)]:
-        try:
-            for line in pathlib.Path(f"/proc/{process}/smaps_rollup").read_text().splitlines():
-                if line.startswith("Pss:"):
-                    total += int(line.split()[1])
-        except OSError:
-            pass
-    return total / 1024
+        kind = process_kind(process)
+        rollup = f"/proc/{process}/smaps_rollup"
+        figures = {"pss": proc_field(rollup, "Pss") / 1024,
+                   "private": (proc_field(rollup, "Private_Clean") + proc_field(rollup, "Private_Dirty")) / 1024,
+                   "threads": proc_field(f"/proc/{process}/status", "Threads")}
+        for name, value in figures.items():
+            facts[f"{name}_{kind}"] = facts.get(f"{name}_{kind}", 0) + value
+            facts[name] = facts.get(name, 0) + value
+    return facts
 
 
-def run_lumvexa(watcher, image):
-    root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-"))
+def read_lines_until(stream, prefix, timeout=60.0):
+    """Lines of `stream` up to the first that starts with `prefix` (included)."""
+    deadline = time.monotonic() + timeout
+    lines = []
+    while time.monotonic() < deadline:
+        line = stream.readline()
+        if not line:
+            raise RuntimeError("the program ended before: " + prefix)
+        lines.append(line)
+        if line.startswith(prefix):
+            return lines
+    raise TimeoutError(prefix)
+
+
+def user_environment(root):
+    """lumvexa's environment as a user starts it, with its folders under `root`: no test switch, and
+    rendering as the application chooses for this machine."""
     env = harness.Lumvexa(root=root).environment()
-    env.pop("LUMVEXA_WEBDRIVER")
-    env["LUMVEXA_TRACE_STARTUP"] = "1"
-    (root / "home").mkdir()
+    for key in ("LUMVEXA_WEBDRIVER", "WEBKIT_DISABLE_COMPOSITING_MODE"):
+        env.pop(key)
+    (root / "home").mkdir(exist_ok=True)
+    return env
+
+
+def run_lumvexa(watcher):
+    root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-"))
+    env = user_environment(root)
+    env.update(EXTRA_ENV, LUMVEXA_TRACE_STARTUP="1")
     watcher.drain()
     started = time.monotonic()
-    app = subprocess.Popen([harness.APP, str(image)], env=env, stderr=subprocess.PIPE, text=True)
+    app = subprocess.Popen([harness.APP], env=env, stderr=subprocess.PIPE, text=True)
     try:
         shown = watcher.wait_map()
-        line = app.stderr.readline()
-        while line and not line.startswith("startup: page-ready"):
-            line = app.stderr.readline()
-        page = int(line.split()[-1]) / 1e6
-        time.sleep(1.5)
-        pss = total_pss_mib(app.pid)
-        return {"window": (shown - started) * 1e3, "page": (page - started) * 1e3, "pss": pss}
+        steps = {}
+        for line in read_lines_until(app.stderr, "startup: state-loaded"):
+            if line.startswith("startup: "):
+                _, step, stamp, _ = line.split()
+                steps[step] = int(stamp) / 1e3 - started * 1e3
+        time.sleep(SETTLE)
+        return {"window": (shown - started) * 1e3, "page": steps["page-loaded"], **memory(app.pid),
+                **{"step " + step: at for step, at in steps.items()}}
     finally:
         harness.stop_process(app)
         shutil.rmtree(root, ignore_errors=True)
+
+
+def run_probe(watcher, rendering):
+    watcher.drain()
+    started = time.monotonic()
+    probe = subprocess.Popen([str(PROBE), *map(str, MAIN_SIZE), *map(str, SCREEN)],
+                             env=dict(os.environ, GDK_BACKEND="x11", NO_AT_BRIDGE="1", **rendering),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        shown = watcher.wait_map()
+        page = int(read_lines_until(probe.stdout, "probe: page-ready")[-1].split()[-1]) / 1e3 - started * 1e3
+        time.sleep(SETTLE)
+        run = {"window": (shown - started) * 1e3, "page": page, **memory(probe.pid)}
+        probe.send_signal(signal.SIGUSR1)
+        read_lines_until(probe.stdout, "probe: second-ready")
+        time.sleep(SETTLE)
+        after = memory(probe.pid)
+        run["second pss"] = after["pss"] - run["pss"]
+        run["second private"] = after["private"] - run["private"]
+        return run
+    finally:
+        harness.stop_process(probe)
 
 
 def run_eog(watcher, image):
@@ -125,15 +217,69 @@ def run_eog(watcher, image):
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         shown = watcher.wait_map()
-        time.sleep(1.5)
-        return {"window": (shown - started) * 1e3, "pss": total_pss_mib(viewer.pid)}
+        time.sleep(SETTLE)
+        return {"window": (shown - started) * 1e3, **memory(viewer.pid)}
     finally:
         harness.stop_process(viewer)
         shutil.rmtree(root, ignore_errors=True)
 
 
+# Zooms in and out with the wheel, then pans with the pointer, one step per frame; answers the
+# frame intervals in ms.
+ZOOM_AND_PAN = """
+const canvas = document.querySelector('canvas');
+const box = canvas.getBoundingClientRect();
+const x = box.width / 2, y = box.height / 2;
+const steps = [];
+for (let i = 0; i < 24; i++) steps.push(() => canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: i < 12 ? -100 : 100, clientX: x, clientY: y, bubbles: true, cancelable: true })));
+for (let i = 0; i < 12; i++) steps.push(() => canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: -100, clientX: x, clientY: y, bubbles: true, cancelable: true })));
+steps.push(() => canvas.dispatchEvent(new PointerEvent('pointerdown', { button: 0, clientX: x, clientY: y, bubbles: true })));
+for (let i = 0; i < 60; i++) steps.push(() => window.dispatchEvent(new PointerEvent('pointermove', { clientX: x + 8 * Math.sin(i / 6) * 40, clientY: y + 6 * i - 180, bubbles: true })));
+steps.push(() => window.dispatchEvent(new PointerEvent('pointerup', { clientX: x, clientY: y, bubbles: true })));
+const stamps = [];
+const frame = (now) => {
+  stamps.push(now);
+  const step = steps.shift();
+  if (!step) return done(stamps.slice(1).map((t, i) => t - stamps[i]).slice(1));
+  step();
+  requestAnimationFrame(frame);
+};
+requestAnimationFrame(frame);
+"""
+
+
+def further_windows(rendering):
+    """PSS added by a pin-sized window and by a full-screen viewer showing a 12-megapixel photograph,
+    and the viewer's frame times while zooming and panning."""
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-photos-"))
+    photo = folder / "photo.jpg"
+    shutil.copy(LARGE[0], photo)
+    try:
+        with harness.Lumvexa(env={**rendering, **EXTRA_ENV}) as app:
+            time.sleep(SETTLE)
+            one = memory(app.app_pid)
+            app.invoke("window:create", {"label": "pin-bench", "url": "/?view=pin", "title": "pin",
+                                         "width": PIN_SIZE[0], "height": PIN_SIZE[1], "visible": True})
+            time.sleep(SETTLE)
+            pin = memory(app.app_pid)
+            open_single(app, records([photo]))
+            switch_to_label(app, "fullscreen-viewer")
+            harness.wait_until(lambda: app.driver.execute("return !document.querySelector('.viewer-loading')"),
+                               what="the photograph")
+            time.sleep(SETTLE)
+            viewer = memory(app.app_pid)
+            frames = app.driver.execute_async(ZOOM_AND_PAN)
+        frames.sort()
+        added = {f"{window} {kind}": after[kind] - before[kind] for window, before, after in
+                 (("pin", one, pin), ("viewer", pin, viewer)) for kind in ("pss", "private")}
+        return {**added, "frame_median": statistics.median(frames),
+                "frame_p95": frames[int(len(frames) * 0.95)]}
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def bridge_round_trip_ms():
-    with harness.Lumvexa() as app:
+    with harness.Lumvexa(env=EXTRA_ENV) as app:
         return app.driver.execute_async("""
             const host = window.lumvexaHost;
             (async () => {
@@ -146,32 +292,61 @@ def bridge_round_trip_ms():
 
 def main():
     install_bench_packages()
+    build_probe()
     watcher = MapWatcher()
     work = pathlib.Path(tempfile.mkdtemp(prefix="bench-image-"))
-    image = harness.write_png(work / "photo.png", 1920, 1080, (40, 120, 200, 255))
-    lumvexa_runs, eog_runs = [], []
+    image = harness.write_png(work / "photo.png", *SCREEN, (40, 120, 200, 255))
+    ours, probe, probe_software, eog = [], [], [], []
     for _ in range(RUNS):
-        lumvexa_runs.append(run_lumvexa(watcher, image))
-        eog_runs.append(run_eog(watcher, image))
+        ours.append(run_lumvexa(watcher))
+        probe.append(run_probe(watcher, {}))
+        probe_software.append(run_probe(watcher, SOFTWARE))
+        eog.append(run_eog(watcher, image))
+    # As the application chooses for this machine, and compositing kept whatever the machine.
+    renderings = {"chosen": {"WEBKIT_DISABLE_COMPOSITING_MODE": None}, "compositing": {}}
+    further = {name: [further_windows(env) for _ in range(max(1, RUNS // 2))] for name, env in renderings.items()}
     round_trip = statistics.median(bridge_round_trip_ms() for _ in range(3))
     shutil.rmtree(work, ignore_errors=True)
 
     def median(runs, key):
-        return statistics.median(run[key] for run in runs)
+        values = [run[key] for run in runs if key in run]
+        return statistics.median(values) if values else None
 
-    rows = [
-        ("launch -> window shown (ms)", median(lumvexa_runs, "window"), median(eog_runs, "window"), GOALS["window"]),
-        ("launch -> page ready (ms)", median(lumvexa_runs, "page"), None, GOALS["page"]),
-        ("total PSS, one window (MiB)", median(lumvexa_runs, "pss"), median(eog_runs, "pss"), GOALS["pss"]),
-        ("bridge round trip (ms/call)", round_trip, None, GOALS["round_trip"]),
-    ]
-    print(f"median of {RUNS} runs; eog opens the same 1920x1080 PNG")
-    print(f"{'measure':32} {'lumvexa':>10} {'eog':>10} {'ratio':>7} {'goal':>8}")
-    for name, ours, theirs, goal in rows:
-        ratio = f"{ours / theirs:.2f}" if theirs else "-"
-        theirs_text = f"{theirs:.1f}" if theirs is not None else "-"
-        verdict = "ok" if ours <= goal else "MISSED"
-        print(f"{name:32} {ours:10.2f} {theirs_text:>10} {ratio:>7} {goal:>6.0f} {verdict}")
+    def cell(value):
+        return "-" if value is None else f"{value:.1f}"
+
+    def ratio(a, b):
+        return f"{a / b:.2f}" if a is not None and b else "-"
+
+    print(f"median of {RUNS} runs; lumvexa extra env: {EXTRA_ENV or 'none'}; probe: the bare web view as WebKit "
+          "chooses, probe sw: painting in software; eog opens a 1920x1080 PNG")
+    columns = {"lumvexa": ours, "probe": probe, "probe sw": probe_software, "eog": eog}
+    print(f"{'measure':30}" + "".join(f"{name:>10}" for name in columns) + f"{'l/probe':>9}{'l/sw':>7}{'l/eog':>7}")
+    rows = [("launch -> window shown (ms)", "window"), ("launch -> page ready (ms)", "page"),
+            ("PSS total (MiB)", "pss"), ("PSS app process (MiB)", "pss_app"), ("PSS web process (MiB)", "pss_web"),
+            ("PSS network process (MiB)", "pss_network"), ("private memory total (MiB)", "private"),
+            ("private app process (MiB)", "private_app"), ("private web process (MiB)", "private_web"),
+            ("threads total", "threads"), ("threads app process", "threads_app"),
+            ("threads web process", "threads_web"), ("threads network process", "threads_network")]
+    for name, key in rows:
+        l, p, sw, e = (median(runs, key) for runs in columns.values())
+        print(f"{name:30}" + "".join(f"{cell(v):>10}" for v in (l, p, sw, e))
+              + f"{ratio(l, p):>9}{ratio(l, sw):>7}{ratio(l, e):>7}")
+    print(f"PSS over the probe: {median(ours, 'pss') - median(probe, 'pss'):.1f} MiB, "
+          f"over the probe sw: {median(ours, 'pss') - median(probe_software, 'pss'):.1f} MiB")
+    print("lumvexa start-up timeline, ms after launch (median):")
+    for step in [key for key in ours[0] if key.startswith("step ")]:
+        print(f"  {step[5:]:20} {median(ours, step):8.1f}")
+    print(f"one more window, memory added (MiB): {'PSS':>8} {'private':>8}")
+    lines = [("probe, related 1920x1080", probe, "second"), ("probe sw, related 1920x1080", probe_software, "second")]
+    for name, runs in further.items():
+        lines += [(f"lumvexa pin 480x360, {name}", runs, "pin"), (f"lumvexa viewer 12 MP, {name}", runs, "viewer")]
+    for name, runs, key in lines:
+        print(f"  {name:36} {median(runs, key + ' pss'):8.1f} {median(runs, key + ' private'):8.1f}")
+    for name, runs in further.items():
+        print(f"viewer zoom and pan, 12 MP photo, {name}: frame interval median {median(runs, 'frame_median'):.1f} ms, "
+              f"p95 {median(runs, 'frame_p95'):.1f} ms")
+    print(f"bridge round trip: {round_trip:.3f} ms per call")
 
 
 if __name__ == "__main__":

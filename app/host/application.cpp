@@ -13,6 +13,7 @@
 #include "host/gobject.h"
 #include "host/main_loop.h"
 #include "host/single_instance.h"
+#include "host/startup_timeline.h"
 #include "host/tool_windows.h"
 #include "host/tray.h"
 #include "host/web_context.h"
@@ -24,10 +25,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <gtk/gtk.h>
-#include <string_view>
 #include <unistd.h>
 
 namespace lumvexa::host {
@@ -40,23 +39,12 @@ std::string current_folder()
     return folder ? folder.get() : std::string();
 }
 
-// For the start-up benchmark: one line on standard error when the main page has loaded, stamped
-// with the monotonic clock.
-void trace_page_ready(WebKitWebView* view)
-{
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer) {
-        if (event != WEBKIT_LOAD_FINISHED)
-            return;
-        std::fprintf(stderr, "startup: page-ready %lld\n", static_cast<long long>(g_get_monotonic_time()));
-        g_signal_handlers_disconnect_matched(loaded, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, reinterpret_cast<gpointer>(trace_page_ready));
-    }),
-        reinterpret_cast<gpointer>(trace_page_ready));
-}
-
 } // namespace
 
 int run(int argc, char** argv)
 {
+    startup_timeline::begin();
+    choose_rendering();
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.push_back(to_utf8_lossy(argv[i]));
@@ -90,6 +78,7 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "lumvexa: running the application failed: cannot open the display\n");
         return 101;
     }
+    startup_timeline::mark("gtk-ready");
 
     Windows* windows = nullptr;
     auto* bridge = new Bridge(app, [&windows](std::string const& target, std::string const& event, std::string const& payload) {
@@ -128,8 +117,7 @@ int run(int argc, char** argv)
     app.tray = new IndicatorTray(TRAY_ICON_ID, TRAY_ICON_TITLE, [&app](std::string const& id) { handle_tray_menu_item(app, id); });
 
     Window& main_window = windows->open(context->main_window);
-    if (auto const* trace = std::getenv("LUMVEXA_TRACE_STARTUP"); trace && std::string_view(trace) == "1")
-        trace_page_ready(main_window.view);
+    startup_timeline::follow_main_window(GTK_WIDGET(main_window.window), main_window.view);
     if (instance) {
         instance->serve([&app](std::vector<std::string> later_arguments, std::string working_folder) {
             handle_second_instance(app, later_arguments, working_folder);

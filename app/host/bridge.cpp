@@ -4,6 +4,7 @@
 #include "host/bridge_message.h"
 #include "host/gobject.h"
 #include "host/main_loop.h"
+#include "host/startup_timeline.h"
 #include "shell/dispatch.h"
 
 namespace lumvexa::host {
@@ -77,12 +78,17 @@ struct PendingAnswer {
     }
 };
 
-Reply reply_for(WebKitScriptMessageReply* reply, JSCContext* context)
+// `startup_step` is the start-up step the answer completes, if any.
+Reply reply_for(WebKitScriptMessageReply* reply, JSCContext* context, char const* startup_step = nullptr)
 {
     auto* pending = new PendingAnswer { webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)) };
-    return Reply([pending](Result<Json> answer) {
+    return Reply([pending, startup_step](Result<Json> answer) {
         Result<std::string> text = answer ? Result<std::string>(to_json_text(*answer)) : Result<std::string>(answer.release_error());
-        MainLoop::run_on_main([pending, text = std::move(text)] { pending->answer(text); });
+        MainLoop::run_on_main([pending, startup_step, text = std::move(text)] {
+            pending->answer(text);
+            if (startup_step)
+                startup_timeline::mark(startup_step);
+        });
     });
 }
 
@@ -120,23 +126,24 @@ WebKitUserContentManager* Bridge::create_content_manager(std::string const& labe
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* raw_reply, gpointer data)
 {
     auto const& channel = *static_cast<Channel*>(data);
-    Reply reply = reply_for(raw_reply, jsc_value_get_context(message));
+    JSCContext* context = jsc_value_get_context(message);
     if (!jsc_value_is_string(message)) {
-        reply.send(error("Malformed bridge message"));
+        reply_for(raw_reply, context).send(error("Malformed bridge message"));
         return TRUE;
     }
     GCharPtr const text(jsc_value_to_string(message));
     auto parsed = parse_bridge_message(text.get());
     if (!parsed) {
-        reply.send(parsed.release_error());
+        reply_for(raw_reply, context).send(parsed.release_error());
         return TRUE;
     }
     if (auto* emit = std::get_if<EmitMessage>(&*parsed)) {
         channel.bridge->m_router(emit->target, emit->event, to_json_text(emit->payload));
-        reply.send(Json(nullptr));
+        reply_for(raw_reply, context).send(Json(nullptr));
         return TRUE;
     }
     auto& call = std::get<InvokeMessage>(*parsed);
+    Reply reply = reply_for(raw_reply, context, startup_timeline::note_call(channel.label, call.name));
     if (auto host_call = channel.bridge->m_host_calls.find(call.name); host_call != channel.bridge->m_host_calls.end()) {
         host_call->second(call.args, channel.label, reply);
         return TRUE;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace lumvexa::host {
@@ -53,7 +54,30 @@ void set_preferred_languages(WebKitWebContext* context)
     webkit_web_context_set_preferred_languages(context, list.data());
 }
 
+bool has_gpu_render_node()
+{
+    std::error_code failed;
+    for (auto const& entry : std::filesystem::directory_iterator("/dev/dri", failed)) {
+        if (entry.path().filename().string().starts_with("renderD"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void choose_rendering()
+{
+    for (char const* variable : { "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER" }) {
+        if (std::getenv(variable))
+            return;
+    }
+    if (has_gpu_render_node())
+        return;
+    // Read by this process's views and inherited by the web process, which then sets up no GL.
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
 
 bool webdriver_switch_on()
 {

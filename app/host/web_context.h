@@ -15,6 +15,13 @@ namespace lumvexa::host {
 // True when LUMVEXA_WEBDRIVER is "1": the test switch that lets WebDriver drive the application.
 [[nodiscard]] bool webdriver_switch_on();
 
+// Chooses how the web views render, before any thread starts: without a GPU (no DRM render node)
+// they paint in software instead of compositing through Mesa's software GL, which costs about
+// 90 MiB for the first window and 60 MiB for each further one and draws large images no faster.
+// WebKit's own rendering variables, when set, decide instead (WEBKIT_DISABLE_COMPOSITING_MODE=0
+// keeps compositing).
+void choose_rendering();
+
 struct WebContextOptions {
     std::string_view content_security_policy;
     AssetScope asset_scope;

@@ -147,10 +147,12 @@ class Lumvexa:
 
     attach mode (default): the harness starts the application with the test switch and an inspector
     port, then attaches WebKitWebDriver to it; the application keeps its real launch arguments.
-    launch mode: WebKitWebDriver starts the application itself."""
+    launch mode: WebKitWebDriver starts the application itself.
+    `env` adds variables to the application's environment; a value of None removes one."""
 
-    def __init__(self, args=(), mode="attach", root=None, env=None):
+    def __init__(self, args=(), mode="attach", root=None, env=None, program=APP):
         self.args = list(args)
+        self.program = program
         self.mode = mode
         self.own_root = root is None
         self.root = pathlib.Path(root or tempfile.mkdtemp(prefix="lumvexa-e2e-"))
@@ -183,10 +185,14 @@ class Lumvexa:
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
         })
-        # Default rendering: WebDriver screenshots hang with the DMA-BUF renderer or compositing off.
+        # Compositing on, even without a GPU: WebDriver screenshots hang with it off.
         env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
-        env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
-        env.update(self.extra_env)
+        env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "0"
+        for key, value in self.extra_env.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         return env
 
     def start(self, attempts=2):
@@ -209,7 +215,7 @@ class Lumvexa:
         if self.mode == "attach":
             inspector = free_port()
             env["WEBKIT_INSPECTOR_SERVER"] = f"127.0.0.1:{inspector}"
-            self.app = subprocess.Popen([APP, *self.args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+            self.app = subprocess.Popen([self.program, *self.args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
             self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target=127.0.0.1:{inspector}"],
                                                    env=env, stdout=self.log, stderr=subprocess.STDOUT)
             capabilities = {}
@@ -217,7 +223,7 @@ class Lumvexa:
             self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}"], env=env,
                                                    stdout=self.log, stderr=subprocess.STDOUT)
             capabilities = {"alwaysMatch": {"browserName": "lumvexa",
-                                            "webkitgtk:browserOptions": {"binary": APP, "args": self.args}}}
+                                            "webkitgtk:browserOptions": {"binary": self.program, "args": self.args}}}
         self.driver = WebDriver(driver_port)
 
         def session_started():
@@ -240,7 +246,7 @@ class Lumvexa:
     def find_app_pid(self):
         for pid in descendants(self.driver_process.pid):
             try:
-                if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(APP):
+                if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.program):
                     return pid
             except OSError:
                 pass

@@ -57,8 +57,7 @@ class AutomationExecutor(AppTestCase):
         """Runs the tool with --json; answers its printed result."""
         done = subprocess.run([CLI, "--json", *map(str, args)], env=self.env, capture_output=True, text=True,
                               timeout=TIMEOUT)
-        if status is not None:
-            self.assertEqual(done.returncode, status, (args, done.stdout, done.stderr))
+        self.assertEqual(done.returncode, status, (args, done.stdout, done.stderr))
         return json.loads(done.stdout)
 
     def shown(self, **expected):
@@ -174,10 +173,9 @@ class AutomationExecutor(AppTestCase):
                                                          capture_output=True, text=True).stdout, what="the clipboard")
         result = self.cli("pin", "--clipboard")
         self.assertEqual((result["workspace"], result["message"]), ("pin", "Pinned image in Lumvexa."))
-        # Answered by the auto-pin controller, where the build has one.
-        result = self.cli("clipboard-watch", "--pause", status=None)
-        self.assertIn((result["ok"], result["message"]), [(True, "Updated Lumvexa clipboard auto pin."),
-                                                          (False, "Clipboard auto pin controller is not available.")])
+        result = self.cli("clipboard-watch", "--pause")
+        self.assertEqual((result["workspace"], result["message"]), (None, "Updated Lumvexa clipboard auto pin."))
+        self.assertTrue(result["metrics"]["paused"], result["metrics"])
 
 
 if __name__ == "__main__":

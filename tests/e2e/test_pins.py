@@ -14,6 +14,8 @@ import time
 from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xprop, xwininfo
 from photos import photo_folder
 
+SCREENSHOTS = pathlib.Path(__file__).resolve().parents[2] / "ui/tests/fixtures/screenshots"
+
 CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
 
 
@@ -26,13 +28,27 @@ ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": "
 
 class Pins(AppTestCase):
     def setUp(self):
+        self.start("light")
+
+    def start(self, theme):
         root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-pins-"))
         self.addCleanup(shutil.rmtree, root, True)
         state = root / "home/.local/share/lumvexa/state.json"
         state.parent.mkdir(parents=True)
-        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        state.write_text(json.dumps({"language_mode": "en", "theme_mode": theme, "accepted_legal_revision": "2026-07-01"}))
         self.photo = photo_folder(root / "photos")[0]  # 4000 x 3000
         self.app = self.start_app(str(self.photo), env=ENGLISH, root=root)
+
+    def hover_until_controls_show(self, x, y):
+        """Leaves the pin, comes back over it at (x, y) and waits for its controls; answers them."""
+        [controls] = wait_until(lambda: self.pin_windows("Lumvexa Pin Controls"), what="the controls window")
+        move_pointer(1500, 900)
+        time.sleep(0.3)
+        for step in (0, 20, 40):
+            move_pointer(x + step, y)
+            time.sleep(0.1)
+        wait_until(lambda: xwininfo(controls)["map_state"] == "IsViewable", what="the controls to show")
+        return controls
 
     def cli(self, *args, expect_ok=True):
         env = {**self.app.environment(), "LUMVEXA_APP_BIN": APP}
@@ -94,13 +110,7 @@ class Pins(AppTestCase):
         # leaving hides them.
         self.page_of("pin&")
         wait_until(lambda: self.app.driver.execute("return !document.querySelector('.overlay')"), what="the photo")
-        [controls] = wait_until(lambda: self.pin_windows("Lumvexa Pin Controls"), what="the controls window")
-        move_pointer(1500, 900)
-        time.sleep(0.3)
-        for x in (200, 220, 240):
-            move_pointer(x, 200)
-            time.sleep(0.1)
-        wait_until(lambda: xwininfo(controls)["map_state"] == "IsViewable", what="the controls to show")
+        controls = self.hover_until_controls_show(200, 200)
         shown = xwininfo(controls)
         self.assertEqual((shown["x"], shown["y"], shown["width"], shown["height"]), (71, 384, 386, 44))
         move_pointer(1500, 900)
@@ -169,6 +179,25 @@ class Pins(AppTestCase):
         self.close_pin_page()
         wait_until(lambda: not snapshot.exists(), what="the snapshot to go")
         self.assertTrue(self.photo.is_file())
+
+    def test_reference_screenshots(self):
+        """Rewrites the reference pictures of a pin with its controls when asked to."""
+        if os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") != "1":
+            self.skipTest("LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the reference screenshots")
+        for theme in ("light", "dark"):
+            if theme != "light":
+                self.app.stop()
+                self.start(theme)
+            self.cli("--image", str(self.photo), "--position", "top-left")
+            wait_until(lambda: self.mapped("Lumvexa Pin"), what="the pin window")
+            self.page_of("pin&")
+            wait_until(lambda: self.app.driver.execute("return !document.querySelector('.overlay')"), what="the photo")
+            self.hover_until_controls_show(200, 200)
+            for step in range(4):  # a moving pointer keeps the controls while their page paints
+                move_pointer(240 + 10 * step, 220)
+                time.sleep(0.5)
+            picture = SCREENSHOTS / f"pin-{theme}.png"
+            subprocess.run(["import", "-window", "root", "-crop", "528x456+0+0", "+repage", str(picture)], check=True)
 
 
 if __name__ == "__main__":

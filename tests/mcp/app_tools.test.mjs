@@ -50,6 +50,8 @@ describe('the MCP tools against the running application', () => {
       ['lumvexa_dir_compare', { a_dir: folderA, b_dir: folderB, pairing: 'same-name', start: 'first', mode: 'overlay' }, 'compare',
         'Opened Lumvexa Folder Compare directories.',
         { active_tab: 'compare', folder_a: folderA, folder_b: folderB, images_a_count: 3, images_b_count: 3, mode: 'overlay' }],
+      ['lumvexa_pin', { current: true, source: 'compare-result', opacity: 0.9 }, 'pin', 'Pinned current Lumvexa compare view.',
+        { source: 'compare-result' }],
       ['lumvexa_snapshot', { workspace: 'compare' }, 'compare', 'Accepted Lumvexa snapshot request.',
         { active_tab: 'compare', workspace: 'compare' }],
     ];
@@ -70,14 +72,7 @@ describe('the MCP tools against the running application', () => {
     assert.equal(pin.structuredContent.message, 'Pinned image in Lumvexa.');
     assert.deepEqual(Object.keys(pin.structuredContent.metrics), ['pin_id']);
     const watch = (await call(client, 'lumvexa_clipboard_watch', { action: 'pause' })).structuredContent;
-    // Answered by the auto-pin controller, where the build has one.
-    assert.ok(
-      [
-        [true, 'Updated Lumvexa clipboard auto pin.'],
-        [false, 'Clipboard auto pin controller is not available.'],
-      ].some(([ok, message]) => watch.ok === ok && watch.message === message),
-      watch.message,
-    );
+    assert.deepEqual([watch.ok, watch.message, watch.metrics.paused], [true, 'Updated Lumvexa clipboard auto pin.', true]);
   });
 
   test('failures come back as failed results with their messages', async () => {

@@ -114,7 +114,8 @@ Result<std::string> save_clipboard_image(uint32_t width, uint32_t height, std::v
     image->Type = VIPS_INTERPRETATION_sRGB;
     void* buffer = nullptr;
     size_t length = 0;
-    if (vips_pngsave_buffer(image.get(), &buffer, &length, nullptr) != 0)
+    // Light compression: the file is a short-lived cache copy and a pin waits for it.
+    if (vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 1, nullptr) != 0)
         return error(take_vips_error("Failed to encode clipboard image"));
     std::string const png(static_cast<char const*>(buffer), length);
     g_free(buffer);

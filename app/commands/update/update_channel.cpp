@@ -4,18 +4,6 @@
 
 namespace lumvexa {
 
-UpdateConfig const& build_update_config()
-{
-    static UpdateConfig const config {
-        .channel = LUMVEXA_UPDATE_CHANNEL,
-        .manifest_url = LUMVEXA_UPDATE_ENDPOINT,
-        .product_domain = std::string(PRODUCT_DOMAIN),
-        .ca_file = LUMVEXA_UPDATE_CA_FILE,
-        .public_key = LUMVEXA_UPDATE_PUBLIC_KEY,
-    };
-    return config;
-}
-
 UpdateChannelInfo update_channel_info(UpdateConfig const& config)
 {
     bool const development = config.is_development();

@@ -286,6 +286,8 @@ export interface UpdateCheckResult {
   package_url: string | null;
   distribution_type: string | null;
   force_update: boolean;
+  /** Answered from the cached manifest while the product site was out of reach. */
+  stale: boolean;
   legal_required_revision: string | null;
   legal_content_hash: string | null;
   user_agreement_url: string | null;

@@ -7,3 +7,6 @@ export const PRODUCT_ORIGIN = 'https://lumvexa.app';
 export function siteHomeFor(locale: string): string {
   return `${PRODUCT_ORIGIN}${locale === 'en' ? '/en/' : '/zh-CN/'}`;
 }
+
+/** The maker's contact address, shown in the about dialog. */
+export const CONTACT_EMAIL = 'hello@lumvexa.app';

@@ -22,7 +22,7 @@ async function renderApp() {
 }
 
 // Every test loads the page's modules afresh, which takes a while on a busy machine.
-vi.setConfig({ testTimeout: 30_000 });
+vi.setConfig({ testTimeout: 60_000 });
 
 beforeEach(() => {
   vi.resetModules();

@@ -2,17 +2,19 @@
 import { flushSync, tick, untrack } from 'svelte';
 import { get } from 'svelte/store';
 import { invoke, listen, type FileDragEvent, type NativeEvents, type Unlisten } from '$lib/host';
-import type { AppState, ExternalPathClassification } from '$lib/records';
+import type { AppState, ExternalPathClassification, UpdateCheckResult } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { platform } from '$lib/platform';
 import { reportError } from '$lib/report-error';
 import { isTextEntry } from '$lib/text-entry';
+import { openExternalLink } from '$lib/external-link';
 import type { Theme } from '$lib/theme.svelte';
 import { showStatusToast } from '$lib/components/status-toast';
 import { legalLocale, newLegalAcceptance, normaliseLegalRecord, startupLegalRecord, storeLegalRecord } from '../legal/legal';
 import { LegalState } from '../legal/legal-state.svelte';
+import { AgentState } from '../agent/agent-state.svelte';
 import { SettingsState } from '../settings/settings-state.svelte';
-import { UpdateState } from '../updates/update-state.svelte';
+import { UpdateState, isExternalDistribution, updateNeedsConsent, updateTarget } from '../updates/update-state.svelte';
 import { FolderCompareState } from '../compare/folder-compare-state.svelte';
 import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
 import { dropPosition, dropTargetAt } from './drop-routing';
@@ -31,6 +33,7 @@ export class MainPage {
   readonly settings: SettingsState;
   readonly legal = new LegalState();
   readonly updates = new UpdateState(() => this.legal.resetConsent());
+  readonly agent = new AgentState();
   readonly compare: FolderCompareState;
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
@@ -124,10 +127,7 @@ export class MainPage {
       this.legal.nudgeConsent();
       return;
     }
-    const record = newLegalAcceptance(this.updates.result, this.updates.channelInfo, legalLocale(get(locale)));
-    this.legal.setRecord(record);
-    storeLegalRecord(record);
-    if (this.shell.stateLoaded) void this.saveState({ legal: record });
+    this.#recordAcceptance(this.updates.result);
     this.settings.closePanel();
     void this.updates.loadChannelInfo(true);
     this.#drainOutsideWork();
@@ -137,6 +137,33 @@ export class MainPage {
   #drainOutsideWork(): void {
     void this.#automation.drain();
     void this.#externalOpen.drain();
+  }
+
+  /** The primary button of the update dialog: open the download page, or install. */
+  async runUpdateAction(): Promise<void> {
+    const result = this.updates.result;
+    if (!result || this.updates.installing) return;
+    const consent = updateNeedsConsent(result, this.legal.record);
+    if (consent && !this.legal.consentTicked) {
+      this.legal.nudgeConsent();
+      return;
+    }
+    // The acceptance names the update's revision, legal texts and version.
+    if (consent) this.#recordAcceptance(result);
+    const target = updateTarget(result);
+    if (isExternalDistribution(result, this.updates.channelInfo) && target) {
+      void openExternalLink(target);
+      this.updates.closeDialog();
+      return;
+    }
+    await this.updates.install();
+  }
+
+  #recordAcceptance(update: UpdateCheckResult | null): void {
+    const record = newLegalAcceptance(update, this.updates.channelInfo, legalLocale(get(locale)));
+    this.legal.setRecord(record);
+    storeLegalRecord(record);
+    if (this.shell.stateLoaded) void this.saveState({ legal: record });
   }
 
   /** Keys of the main window, ignored until the legal terms are accepted. */

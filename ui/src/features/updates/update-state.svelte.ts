@@ -6,9 +6,13 @@ import { invoke } from '$lib/host';
 import type { UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { PRODUCT_ORIGIN } from '$lib/site';
-import { APP_ID } from '../legal/legal';
+import { APP_ID, revisionSatisfies, type LegalAcceptance } from '../legal/legal';
 
 export type UpdateStatus = 'idle' | 'checking' | 'none' | 'available' | 'installing' | 'error';
+export type InstallPhase = 'idle' | 'downloading' | 'restarting';
+
+/** The build shown beside the version. */
+export const BUILD_ID = 'a0fb18f9';
 
 const SUBSTITUTE_CHANNEL: UpdateChannelInfo = {
   channel: 'dev',
@@ -21,6 +25,31 @@ const SUBSTITUTE_CHANNEL: UpdateChannelInfo = {
   endpoint: null,
   app_store_url: null,
 };
+
+function errorMessage(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** The address an update opens or installs from. */
+export function updateTarget(result: UpdateCheckResult): string {
+  return result.action_url || result.download_url || result.package_url || '';
+}
+
+/** Whether the update is opened in the browser rather than installed here. */
+export function isExternalDistribution(result: UpdateCheckResult, channel: UpdateChannelInfo | null): boolean {
+  return (
+    !!result.action_url ||
+    result.distribution_type === 'release_page' ||
+    result.distribution_type === 'external_link' ||
+    (!!result.download_url && !channel?.supports_in_app_updates)
+  );
+}
+
+/** Whether installing the update first needs consent to newer legal terms. */
+export function updateNeedsConsent(result: UpdateCheckResult, accepted: LegalAcceptance | null): boolean {
+  const required = (result.legal_required_revision ?? '').trim();
+  return required !== '' && !(accepted && revisionSatisfies(accepted.accepted_legal_revision, required));
+}
 
 function checkLocale(current: string): string {
   if (current === 'zh-Hant') return 'zh-TW';
@@ -36,6 +65,8 @@ export class UpdateState {
   #dialogOpen = $state(false);
   #toastVisible = $state(false);
   #dismissedVersion = $state('');
+  #installPhase = $state<InstallPhase>('idle');
+  #aboutOpen = $state(false);
   #onResult: () => void;
 
   /** `onResult` runs whenever a check answers, before the result is shown. */
@@ -60,6 +91,68 @@ export class UpdateState {
   }
   get toastVisible(): boolean {
     return this.#toastVisible;
+  }
+  get installPhase(): InstallPhase {
+    return this.#installPhase;
+  }
+  get installing(): boolean {
+    return this.#status === 'installing';
+  }
+  /** Later and the close button are off while installing and for a forced update. A forced
+   * update replayed from the cache while offline can be put off for this run, so that an
+   * unreachable site never locks the user out. */
+  get dismissible(): boolean {
+    return !this.installing && !this.#forcedNow;
+  }
+
+  get #forcedNow(): boolean {
+    return !!this.#result?.force_update && !this.#result.stale;
+  }
+  get aboutOpen(): boolean {
+    return this.#aboutOpen;
+  }
+
+  openDialog(): void {
+    if (!this.#result) return;
+    this.#toastVisible = false;
+    this.#dialogOpen = true;
+  }
+
+  /** Later or the close button of the dialog. */
+  dismissDialog(): void {
+    if (this.dismissible) this.#dialogOpen = false;
+  }
+
+  /** Closes the dialog after handing a download link to the browser. */
+  closeDialog(): void {
+    this.#dialogOpen = false;
+  }
+
+  /** Later on the toast: the version stays quiet for this run; a forced update cannot be put off. */
+  postponeToast(): void {
+    if (!this.#result || this.#forcedNow) return;
+    this.#dismissedVersion = this.#result.version;
+    this.#toastVisible = false;
+  }
+
+  setAboutOpen(open: boolean): void {
+    this.#aboutOpen = open;
+  }
+
+  /** Installs the offered update; the application restarts when it succeeds. */
+  async install(): Promise<void> {
+    if (!this.#result || this.installing) return;
+    this.#status = 'installing';
+    this.#installPhase = 'downloading';
+    this.#error = '';
+    try {
+      await invoke('install_update');
+      this.#installPhase = 'restarting';
+    } catch (error) {
+      this.#installPhase = 'idle';
+      this.#error = errorMessage(error);
+      this.#status = 'error';
+    }
   }
 
   /** Reads the channel information; with `check`, a build that updates itself checks silently. */
@@ -91,7 +184,7 @@ export class UpdateState {
     } catch (error) {
       // A silent check that fails stays silent; a manual one shows the error in the dialog.
       if (!silent) {
-        this.#error = error instanceof Error ? error.message : String(error);
+        this.#error = errorMessage(error);
         this.#status = 'error';
       }
       return;

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Clipboard auto-pin benchmark, run by hand, beside eog opening the same pictures:
+
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/clipboard_auto_pin_bench.py
+
+Prints: the time from a copy with xclip to the auto pin's window mapped (p50 and p95, the settle
+delay included), beside eog's launch-to-window time for the same pictures; and the CPU that the
+application uses over a minute (IDLE_SECONDS) while auto-pin listens and nothing is copied, beside
+the same with auto-pin off (the watcher is the difference)."""
+
+import json
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests/e2e"))
+sys.path.insert(0, str(ROOT / "bench"))
+import harness  # noqa: E402
+from photos import sources  # noqa: E402
+from pin_bench import cpu_percent, print_rows  # noqa: E402
+from startup_bench import MapWatcher, install_bench_packages, run_eog, user_environment  # noqa: E402
+
+RUNS = int(os.environ.get("RUNS", "12"))
+IDLE_SECONDS = float(os.environ.get("IDLE_SECONDS", "60"))
+GOALS = {"p50": 600.0, "p95": 600.0, "cpu": 0.5}
+SETTLE = 2.0
+
+
+def pictures(folder):
+    """Distinct 800x600 PNG crops of real photographs: every copy is a new image to the watcher."""
+    photos = sources()
+    made = []
+    for i in range(RUNS):
+        path = folder / f"copy-{i}.png"
+        subprocess.run(["convert", str(photos[i % len(photos)]), "-resize", "1200x900^", "-crop", f"800x600+{8 * i}+0",
+                        "+repage", str(path)], check=True)
+        made.append(path)
+    return made
+
+
+def start(root, enabled, watcher):
+    state = root / "home/.local/share/lumvexa/state.json"
+    state.parent.mkdir(parents=True, exist_ok=True)
+    state.write_text(json.dumps({"accepted_legal_revision": "2026-07-01", "clipboard_auto_pin_enabled": enabled,
+                                 "clipboard_auto_pin_position": "auto"}))
+    env = user_environment(root)
+    watcher.drain()
+    app = subprocess.Popen([harness.APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    watcher.wait_map()
+    time.sleep(SETTLE)
+    return app
+
+
+def main():
+    install_bench_packages()
+    watcher = MapWatcher()
+    work = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-autopin-bench-"))
+    copies = []
+    try:
+        images = pictures(work)
+        app = start(work / "off", False, watcher)
+        try:
+            off_cpu = cpu_percent(app.pid, IDLE_SECONDS)
+        finally:
+            harness.stop_process(app)
+        app = start(work / "on", True, watcher)
+        try:
+            listening_cpu = cpu_percent(app.pid, IDLE_SECONDS)
+            mapped = []
+            for image in images:
+                subprocess.run(["xdotool", "mousemove", "1500", "900"], check=True)
+                watcher.drain()
+                started = time.monotonic()
+                copies.append(subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", str(image)],
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                mapped.append((watcher.wait_map() - started) * 1e3)
+                time.sleep(0.5)
+        finally:
+            harness.stop_process(app)
+        eog = [run_eog(watcher, image)["window"] for image in images[:3]]
+    finally:
+        for xclip in copies:
+            harness.stop_process(xclip)
+        shutil.rmtree(work, ignore_errors=True)
+
+    p50 = statistics.median(mapped)
+    p95 = statistics.quantiles(mapped, n=20)[-1] if len(mapped) >= 2 else mapped[0]
+    eog_median = statistics.median(eog)
+    rows = [
+        ("copy -> pin mapped, p50 (ms)", p50, GOALS["p50"]),
+        ("copy -> pin mapped, p95 (ms)", p95, GOALS["p95"]),
+        ("eog launch -> window, median (ms)", eog_median, None),
+        ("CPU, auto-pin off, idle (% of a core)", off_cpu, None),
+        ("CPU, auto-pin listening, idle (% of a core)", listening_cpu, None),
+        ("CPU of the watcher (difference)", max(0.0, listening_cpu - off_cpu), GOALS["cpu"]),
+    ]
+    print(f"{len(mapped)} copies of distinct 800x600 PNG crops of real photographs; idle over {IDLE_SECONDS:.0f} s")
+    print_rows(rows)
+    print(f"copy -> pin p50 / eog's launch -> window: {p50 / eog_median:.2f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,218 @@
+"""The update check end to end: the development build answers without the network, and a build on
+a channel that updates itself finds a newer version on a local HTTPS manifest server and shows the
+notice, the toast and the dialog.
+
+LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the update dialog's reference screenshots under
+ui/tests/fixtures/screenshots."""
+
+import base64
+import hashlib
+import http.server
+import json
+import os
+import pathlib
+import shutil
+import ssl
+import subprocess
+import tempfile
+import threading
+
+from harness import AppTestCase, main, wait_until
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
+UPDATE_APP = os.environ.get("LUMVEXA_UPDATE_APP_BIN", str(ROOT / "build/release/tests/lumvexa_update_channel_app"))
+ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+NOTES = "# Highlights\n- Faster folder compare\n- Pins remember their size\n\nDetails on the [release page](https://lumvexa.app/releases/1.4.0)."
+
+
+def sealed(manifest):
+    """The manifest with the integrity hash of its canonical text."""
+    manifest["integrity"] = {"manifest_hash": None}
+    canonical = json.dumps(manifest, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+    manifest["integrity"]["manifest_hash"] = "sha256:" + hashlib.sha256(canonical.encode()).hexdigest()
+    return manifest
+
+
+MANIFEST = sealed({
+    "schema_version": "app_update_manifest_v2",
+    "latest": {"version_name": "1.4.0", "release_notes": NOTES},
+    "links": {"release_notes_url": "https://lumvexa.app/releases/1.4.0"},
+    "distribution": {"package_url": "https://lumvexa.app/downloads/lumvexa-1.4.0"},
+})
+
+
+class ManifestServer:
+    """HTTPS on 127.0.0.1 as "localhost", with a self-signed certificate that the application trusts.
+    Serves the manifest at any path, or the bytes of `files` by path."""
+
+    def __init__(self, folder, manifest=MANIFEST, files=None):
+        self.cert = folder / "cert.pem"
+        key = folder / "key.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                        "-keyout", str(key), "-out", str(self.cert), "-days", "1", "-subj", "/CN=localhost",
+                        "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"], check=True, capture_output=True)
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests.append((self.path, dict(self.headers)))
+                body = (files or {}).get(self.path) or json.dumps(manifest).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(self.cert, key)
+        self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+        self.url = f"https://localhost:{self.httpd.server_address[1]}/updates/100001/linux/official/latest.json"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class MinisignKey:
+    """An Ed25519 key in minisign's formats, signing through the openssl tool."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.key = folder / "sign.pem"
+        subprocess.run(["openssl", "genpkey", "-algorithm", "ed25519", "-out", str(self.key)], check=True)
+        public = subprocess.run(["openssl", "pkey", "-in", str(self.key), "-pubout", "-outform", "DER"],
+                                check=True, capture_output=True).stdout[-32:]
+        self.key_id = os.urandom(8)
+        key_line = base64.b64encode(b"Ed" + self.key_id + public)
+        self.setting = base64.b64encode(b"untrusted comment: minisign public key\n" + key_line + b"\n").decode()
+
+    def raw_sign(self, message):
+        (self.folder / "message").write_bytes(message)
+        return subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", str(self.key), "-rawin", "-in",
+                               str(self.folder / "message")], check=True, capture_output=True).stdout
+
+    def sign(self, data, comment=b"timestamp:1767225600\tfile:lumvexa"):
+        signature = self.raw_sign(hashlib.blake2b(data, digest_size=64).digest())
+        comment_signature = self.raw_sign(signature + comment)
+        return (b"untrusted comment: signature from minisign secret key\n" + base64.b64encode(b"ED" + self.key_id + signature)
+                + b"\ntrusted comment: " + comment + b"\n" + base64.b64encode(comment_signature) + b"\n")
+
+
+def accepted_state(root, language="en", theme="light"):
+    state = pathlib.Path(root) / "home/.local/share/lumvexa/state.json"
+    state.parent.mkdir(parents=True, exist_ok=True)
+    state.write_text(json.dumps({"language_mode": language, "theme_mode": theme, "accepted_legal_revision": "2026-07-01"}))
+
+
+def text(app):
+    return app.driver.execute("return document.body.innerText")
+
+
+def click(app, label):
+    app.driver.execute("""
+        const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]
+            || b.getAttribute('aria-label') === arguments[0]);
+        button.click();""", label)
+
+
+class Updates(AppTestCase):
+    def start(self, program=None, env=None, language="en", theme="light"):
+        root = tempfile.mkdtemp(prefix="lumvexa-e2e-")
+        accepted_state(root, language, theme)
+        options = {"program": program} if program else {}
+        return self.start_app(root=root, env={**ENGLISH, **(env or {})}, **options)
+
+    def test_development_build_answers_without_the_network(self):
+        app = self.start()
+        self.assertEqual(app.invoke("check_for_update", {"locale": "en"}), ("ok", None))
+        self.assertEqual(app.invoke("install_update"), ("error", "In-app updates are disabled for development builds."))
+        click(app, "Settings")
+        click(app, "Check for Updates")
+        wait_until(lambda: "You are up to date." in text(app), what="the check's answer")
+        self.assertFalse((app.home / ".local/share/lumvexa/update-manifest-cache.json").exists())
+
+    def test_a_newer_version_shows_the_notice_toast_and_dialog(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-manifest-"))
+        server = ManifestServer(folder)
+        self.addCleanup(server.close)
+        env = {"LUMVEXA_TEST_MANIFEST_URL": server.url, "LUMVEXA_TEST_CA_FILE": str(server.cert),
+               "LUMVEXA_UPDATE_CACHE_FILE": str(folder / "cache.json")}
+        app = self.start(UPDATE_APP, env)
+        # The start-up check runs on its own for a channel that updates itself.
+        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
+        path, headers = server.requests[0]
+        self.assertEqual(path, "/updates/100001/linux/official/latest.json")
+        self.assertEqual(headers.get("X-Lumvexa-App-Id"), "100001")
+        self.assertEqual(headers.get("User-Agent"), "Lumvexa/1.3.5 (100001)")
+        self.assertTrue(app.driver.execute(
+            "return !!document.querySelector(`button[aria-label='Version 1.4.0 is available']`)"))
+        cached = json.loads((folder / "cache.json").read_text())
+        self.assertEqual((cached["failure_count"], cached["manifest"]["latest"]["version_name"]), (0, "1.4.0"))
+
+        click(app, "View")
+        wait_until(lambda: "New version available" in text(app), what="the update dialog")
+        body = text(app)
+        for line in ("Highlights", "Faster folder compare", "Download and Restart", "Release page"):
+            self.assertIn(line, body)
+        self.assertNotIn("Review what changed before restarting.", body)
+
+    def test_a_signed_package_is_installed_and_started(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-install-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = folder / "install/lumvexa"
+        program.parent.mkdir()
+        shutil.copy2(UPDATE_APP, program)
+        marker = folder / "restarted"
+        package = f"#!/bin/sh\necho \"$0\" > '{marker}'\n".encode()
+        key = MinisignKey(folder)
+        files = {"/pkg": package, "/pkg.minisig": key.sign(package)}
+        server = ManifestServer(folder, files=files)
+        self.addCleanup(server.close)
+        origin = f"https://localhost:{server.httpd.server_address[1]}"
+        manifest = sealed({"schema_version": "app_update_manifest_v2", "version": "1.4.0",
+                           "distribution": {"package_url": origin + "/pkg"}})
+        files["/latest.json"] = json.dumps(manifest).encode()
+        env = {"LUMVEXA_TEST_MANIFEST_URL": origin + "/latest.json", "LUMVEXA_TEST_CA_FILE": str(server.cert),
+               "LUMVEXA_TEST_PRODUCT_DOMAIN": "https://localhost", "LUMVEXA_TEST_PUBLIC_KEY": key.setting,
+               "LUMVEXA_UPDATE_CACHE_FILE": str(folder / "cache.json")}
+        app = self.start(str(program), env)
+        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
+        click(app, "View")
+        click(app, "Download and Restart")
+        # The application verifies and installs the package, lets go of its instance lock and
+        # starts the new program, which here only notes that it ran.
+        wait_until(marker.exists, what="the installed program to start")
+        self.assertEqual(marker.read_text().strip(), str(program))
+        self.assertEqual(program.read_bytes(), package)
+        self.assertEqual(sorted(p.name for p in program.parent.iterdir()), ["lumvexa"])
+        self.assertIn("/pkg.minisig", [path for path, _ in server.requests])
+
+    def test_reference_screenshots(self):
+        """Rewrites the pictures of the update dialog when asked to."""
+        if os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") != "1":
+            self.skipTest("LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the reference screenshots")
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-manifest-"))
+        server = ManifestServer(folder)
+        self.addCleanup(server.close)
+        for language, theme in (("en", "light"), ("en", "dark"), ("zh-Hans", "light"), ("zh-Hans", "dark")):
+            env = {"LUMVEXA_TEST_MANIFEST_URL": server.url, "LUMVEXA_TEST_CA_FILE": str(server.cert),
+                   "LUMVEXA_UPDATE_CACHE_FILE": str(folder / "cache.json")}
+            app = self.start(UPDATE_APP, env, language, theme)
+            wait_until(lambda: app.driver.execute(
+                "return !!document.querySelector(`button[aria-label*='1.4.0']`)"), what="the update notice")
+            app.driver.execute("document.querySelector(`button[aria-label*='1.4.0']`).click()")
+            wait_until(lambda: app.driver.execute("return !!document.querySelector('[role=dialog]')"), what="the dialog")
+            app.driver.execute_async("setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), 500)")
+            (SCREENSHOTS / f"update-dialog-{language}-{theme}.png").write_bytes(app.driver.screenshot_png())
+            app.stop()
+
+
+if __name__ == "__main__":
+    main()
