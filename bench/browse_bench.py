@@ -3,9 +3,10 @@
 
   xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/browse_bench.py
 
-1. A folder of FOLDER_SIZE camera photographs (hard links to the real ones, so every file has its
-   own path and thumbnail) is opened with the running application, on a cold thumbnail cache. Time
-   from starting the opening process to every row of the first screenful showing its thumbnail.
+1. The first of a folder of FOLDER_SIZE camera photographs (hard links to the real ones, so every
+   file has its own path and thumbnail) is opened with the running application, which opens the
+   folder in Browse, on a cold thumbnail cache. Time from starting the opening process to every row
+   of the first screenful showing its thumbnail.
 2. In a folder of 12-megapixel JPEGs the Right Arrow key steps to the next photograph; the time runs
    until the canvas shows it. p50 and p95 over STEPS steps.
 Beside both: eog opening one of the same 12-megapixel JPEGs (launch to its window mapped), median."""
@@ -55,13 +56,14 @@ STEP_AND_TIME = r"""
 const canvas = document.querySelector('.canvas-area canvas');
 const context = canvas.getContext('2d');
 const sample = () => [[0, 0], [-40, -30], [40, 30], [-40, 30], [40, -30]].map(([dx, dy]) =>
-  context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data.join()).join(' ');
+  Array.from(context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data).join()).join(' ');
 const before = sample();
 const started = performance.now();
 const frame = () => {
-  if (sample() !== before) return done(performance.now() - started);
-  if (performance.now() - started > 20000) return done(null);
-  requestAnimationFrame(frame);
+  const elapsed = performance.now() - started;
+  if (sample() !== before) done(Math.round(elapsed * 10) / 10);
+  else if (elapsed > 20000) done(-1);
+  else requestAnimationFrame(frame);
 };
 window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true }));
 requestAnimationFrame(frame);
@@ -103,13 +105,13 @@ def new_app(root):
     return app
 
 
-def screenful_run(folder):
+def screenful_run(first):
     root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-"))
     app = new_app(root)
     try:
         app.driver.execute(WATCH_SCREENFUL)
         started = time.monotonic()
-        subprocess.run([harness.APP, str(folder)], env=app.environment(), check=True, timeout=60)
+        subprocess.run([harness.APP, str(first)], env=app.environment(), check=True, timeout=60)
         marks = harness.wait_until(lambda: (lambda b: b if b["painted"] else None)(app.driver.execute(
             "return window.__browse")), interval=0.01, what="the first screenful of thumbnails")
         return {"launch": (time.monotonic() - started) * 1e3, "rows": marks["painted"] - marks["rows"],
@@ -119,20 +121,29 @@ def screenful_run(folder):
         shutil.rmtree(root, ignore_errors=True)
 
 
-def step_times(folder):
+def step_times(first):
     root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-"))
     app = new_app(root)
     try:
-        subprocess.run([harness.APP, str(folder)], env=app.environment(), check=True, timeout=60)
+        subprocess.run([harness.APP, str(first)], env=app.environment(), check=True, timeout=60)
         harness.wait_until(lambda: app.driver.execute(ACTIVE_PAINTED), what="the first photograph")
         time.sleep(1.0)
-        times = []
+        times, lost = [], 0
         for _ in range(STEPS):
-            elapsed = app.driver.execute_async(STEP_AND_TIME)
-            if elapsed is None:
+            try:
+                elapsed = app.driver.execute_async(STEP_AND_TIME)
+            except harness.WebDriverError:
+                # The driver sometimes cannot read an answer given while the page decodes; that
+                # step is left out and counted.
+                lost += 1
+                time.sleep(1.0)
+                continue
+            if elapsed < 0:
                 raise RuntimeError("a step never painted")
             times.append(elapsed)
             time.sleep(0.3)
+        if lost:
+            print(f"{lost} of {STEPS} steps could not be timed", file=sys.stderr)
         return times
     finally:
         app.stop()
@@ -166,8 +177,8 @@ def main():
     try:
         big = linked_folder(work / "many", FOLDER_SIZE, photographs)
         large = linked_folder(work / "large", STEPS + 1, LARGE)
-        screenfuls = [screenful_run(work / "many") for _ in range(RUNS)]
-        steps = step_times(work / "large")
+        screenfuls = [screenful_run(big[0]) for _ in range(RUNS)]
+        steps = step_times(large[0])
         eog = eog_open_ms(large[0])
     finally:
         shutil.rmtree(work, ignore_errors=True)

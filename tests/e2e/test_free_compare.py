@@ -14,6 +14,8 @@ import time
 
 from harness import APP, AppTestCase, main, stop_process, wait_until, xwininfo
 from photos import photo_folder
+from test_fullscreen_viewer import ESCAPE, switch_to_label, x_window
+from test_fullscreen_viewer import press as press_in_turn
 from test_interface_shell import ENGLISH, SCREENSHOTS, CONTROL, press, screenshot
 
 ACCEPTED = {"accepted_legal_revision": "2026-07-01", "language_mode": "en"}
@@ -143,6 +145,40 @@ class FreeCompare(AppTestCase):
         after = tiles(app)
         moved = [a["sum"] != b["sum"] for a, b in zip(after, before)]
         self.assertEqual(moved, [True] * 5)
+
+    def test_file_information_and_fullscreen_all(self):
+        launched = [self.first[0], self.second[1], self.first[2]]
+        app = self.start(*launched)
+        painted(app, 3)
+        main_handle = app.driver.command("GET", "/window")
+
+        # The pointer over a tile's title shows the file's information; leaving it hides it.
+        box = app.driver.execute("const r = document.querySelectorAll('.multi-tile .title')[1].getBoundingClientRect();"
+                                 "return [r.left + 10, r.top + r.height / 2];")
+        pointer = lambda x, y: app.driver.command("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+             "actions": [{"type": "pointerMove", "duration": 0, "x": int(x), "y": int(y)}]}]})
+        pointer(*box)
+        popup = wait_until(lambda: app.driver.execute("return document.querySelector('.file-info-popup')?.innerText"),
+                           what="the file information")
+        self.assertIn(str(launched[1]), popup)
+        self.assertIn("1280 × 960", popup)
+        self.assertIn("File size", popup)
+        pointer(*app.driver.execute("const r = document.querySelector('.count').getBoundingClientRect();"
+                                    "return [r.left + r.width / 2, r.top + r.height / 2];"))
+        wait_until(lambda: not app.driver.execute("return !!document.querySelector('.file-info-popup')"),
+                   what="the information to close")
+
+        # "Fullscreen all" opens every image in the multi-image viewer; Escape closes it.
+        click(app, "Fullscreen compare all images")
+        wait_until(lambda: x_window(app, "Lumvexa Free Compare Fullscreen"), what="the multi viewer")
+        switch_to_label(app, "multi-fullscreen-viewer")
+        wait_until(lambda: app.driver.execute(
+            "return document.querySelectorAll('.multi-fullscreen-cell.loaded').length") == 3, what="three images")
+        press_in_turn(app, ESCAPE)
+        wait_until(lambda: x_window(app, "Lumvexa Free Compare Fullscreen") is None, what="the multi viewer to close")
+        app.driver.command("POST", "/window", {"handle": main_handle})
+        self.assertEqual(len(tiles(app)), 3)
 
     def test_reference_screenshots(self):
         """Rewrites the board's reference pictures when asked to."""

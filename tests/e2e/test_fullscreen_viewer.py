@@ -4,6 +4,7 @@ with the keys, report back to the main window and close on Escape, handing the f
 LUMVEXA_UPDATE_SCREENSHOTS=1 also rewrites the viewer's reference screenshots under
 ui/tests/fixtures/screenshots."""
 
+import json
 import os
 import pathlib
 import subprocess
@@ -160,6 +161,46 @@ class FullscreenViewer(AppTestCase):
         self.assertEqual(last, {"index": 1, "path": str(self.photos[1]), "sessionId": "browse-1"})
         self.assertIn(["fullscreen:playback", {"mode": "manual", "running": False, "interval": 3,
                                                "sessionId": "browse-1"}], reports)
+
+    def test_browse_follows_its_own_viewer_and_no_other(self):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
+        self.addCleanup(subprocess.run, ["rm", "-rf", str(root)])
+        state = root / "home/.local/share/lumvexa/state.json"
+        state.parent.mkdir(parents=True)
+        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        app = self.start_app(str(self.photos[0]), env=ENGLISH, root=root)
+        active = "return document.querySelector('.browse-image-row.active .name')?.textContent ?? null"
+        wait_until(lambda: app.driver.execute(active) == self.photos[0].name, what="the launched image in Browse")
+        main_handle = app.driver.command("GET", "/window")
+        label = "return document.querySelector('.page-label')?.textContent"
+
+        # Browse's own viewer: two steps, then Escape hands the position back.
+        wait_until(lambda: app.driver.execute(
+            "const b = document.querySelector(`button[aria-label='Enter fullscreen viewer']`);"
+            "return b && !b.disabled && (b.click(), true)"), what="the full-screen button")
+        wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the viewer window")
+        switch_to_label(app, "fullscreen-viewer")
+        wait_until(lambda: app.driver.execute(label) == "1/3", what="the viewer at the first image")
+        press(app, RIGHT, RIGHT)
+        wait_until(lambda: app.driver.execute(label) == "3/3", what="two steps")
+        press(app, ESCAPE)
+        wait_until(lambda: x_window(app, "Lumvexa Fullscreen") is None, what="the viewer to close")
+        app.driver.command("POST", "/window", {"handle": main_handle})
+        wait_until(lambda: app.driver.execute(active) == self.photos[2].name, what="Browse to follow the viewer")
+
+        # A viewer that another view opened steps and closes; Browse stays where it was.
+        open_single(app, records(self.photos), index=0, session_id="compare-1", simple=True)
+        wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the other viewer")
+        switch_to_label(app, "fullscreen-viewer")
+        wait_until(lambda: app.driver.execute(label) == "1/3", what="the other viewer at the first image")
+        press(app, RIGHT)
+        wait_until(lambda: app.driver.execute(label) == "2/3", what="one step")
+        press(app, ESCAPE)
+        wait_until(lambda: x_window(app, "Lumvexa Fullscreen") is None, what="the other viewer to close")
+        app.driver.command("POST", "/window", {"handle": main_handle})
+        time.sleep(0.5)
+        self.assertEqual(app.driver.execute(active), self.photos[2].name)
+        self.assertIn("3/3", app.driver.execute("return document.body.innerText"))
 
     def test_opening_again_replaces_the_window(self):
         app, _, _ = self.start_viewer_app()
