@@ -7,7 +7,7 @@ Programs start in turn, RUNS rounds: lumvexa (with its start-up timeline on), th
 bench/webkit_probe.cpp (one window loading a small page from a custom scheme, built here when
 missing) as WebKit renders by default and painting in software, and eog opening one image. For each
 it prints the median of: launch -> window shown (X MapNotify), launch -> page ready (load
-finished), PSS and private memory 1.5 s after the page is ready, in total and per process, and
+finished), PSS and private dirty memory 1.5 s after the page is ready, in total and per process, and
 threads. Then the memory one more window adds: the probe's second related window, lumvexa's
 pin-sized window and its full-screen viewer showing a 12-megapixel photograph, and the frame times
 of zoom and pan in that viewer, rendered as lumvexa chooses for this machine and with compositing
@@ -124,14 +124,15 @@ def proc_field(path, key):
 
 
 def memory(pid):
-    """PSS and private memory (MiB) and threads of the program and of the processes below it, by
-    role and in total. Private memory does not depend on what other programs share with these."""
+    """PSS and private dirty memory (MiB) and threads of the program and of the processes below it,
+    by role and in total. Private dirty memory does not depend on what other programs running on the
+    machine share with these; PSS and clean pages do."""
     facts = {}
     for process in [pid, *harness.descendants(pid)]:
         kind = process_kind(process)
         rollup = f"/proc/{process}/smaps_rollup"
         figures = {"pss": proc_field(rollup, "Pss") / 1024,
-                   "private": (proc_field(rollup, "Private_Clean") + proc_field(rollup, "Private_Dirty")) / 1024,
+                   "private": proc_field(rollup, "Private_Dirty") / 1024,
                    "threads": proc_field(f"/proc/{process}/status", "Threads")}
         for name, value in figures.items():
             facts[f"{name}_{kind}"] = facts.get(f"{name}_{kind}", 0) + value
@@ -173,10 +174,12 @@ def run_lumvexa(watcher):
     try:
         shown = watcher.wait_map()
         steps = {}
-        for line in read_lines_until(app.stderr, "startup: state-loaded"):
-            if line.startswith("startup: "):
-                _, step, stamp, _ = line.split()
-                steps[step] = int(stamp) / 1e3 - started * 1e3
+        # The page's load and its settings arrive in either order.
+        while not {"page-loaded", "state-loaded"} <= steps.keys():
+            for line in read_lines_until(app.stderr, "startup: "):
+                if line.startswith("startup: "):
+                    _, step, stamp, _ = line.split()
+                    steps[step] = int(stamp) / 1e3 - started * 1e3
         time.sleep(SETTLE)
         return {"window": (shown - started) * 1e3, "page": steps["page-loaded"], **memory(app.pid),
                 **{"step " + step: at for step, at in steps.items()}}
@@ -324,8 +327,8 @@ def main():
     print(f"{'measure':30}" + "".join(f"{name:>10}" for name in columns) + f"{'l/probe':>9}{'l/sw':>7}{'l/eog':>7}")
     rows = [("launch -> window shown (ms)", "window"), ("launch -> page ready (ms)", "page"),
             ("PSS total (MiB)", "pss"), ("PSS app process (MiB)", "pss_app"), ("PSS web process (MiB)", "pss_web"),
-            ("PSS network process (MiB)", "pss_network"), ("private memory total (MiB)", "private"),
-            ("private app process (MiB)", "private_app"), ("private web process (MiB)", "private_web"),
+            ("PSS network process (MiB)", "pss_network"), ("private dirty total (MiB)", "private"),
+            ("private dirty app (MiB)", "private_app"), ("private dirty web (MiB)", "private_web"),
             ("threads total", "threads"), ("threads app process", "threads_app"),
             ("threads web process", "threads_web"), ("threads network process", "threads_network")]
     for name, key in rows:
@@ -335,9 +338,9 @@ def main():
     print(f"PSS over the probe: {median(ours, 'pss') - median(probe, 'pss'):.1f} MiB, "
           f"over the probe sw: {median(ours, 'pss') - median(probe_software, 'pss'):.1f} MiB")
     print("lumvexa start-up timeline, ms after launch (median):")
-    for step in [key for key in ours[0] if key.startswith("step ")]:
+    for step in sorted((key for key in ours[0] if key.startswith("step ")), key=lambda key: median(ours, key)):
         print(f"  {step[5:]:20} {median(ours, step):8.1f}")
-    print(f"one more window, memory added (MiB): {'PSS':>8} {'private':>8}")
+    print(f"one more window, memory added (MiB): {'PSS':>8} {'dirty':>8}")
     lines = [("probe, related 1920x1080", probe, "second"), ("probe sw, related 1920x1080", probe_software, "second")]
     for name, runs in further.items():
         lines += [(f"lumvexa pin 480x360, {name}", runs, "pin"), (f"lumvexa viewer 12 MP, {name}", runs, "viewer")]

@@ -19,11 +19,9 @@ scripts/check-format.sh
 echo "== interface checks and tests"
 (cd ui && npm run --silent check && npx vitest run)
 
-# A test that fails runs once more (a known flake in hostile-file metadata under the sanitizers,
-# timeouts on a loaded display); a second failure fails the run.
 echo "== unit tests (sanitizers)"
-ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs" --repeat until-pass:2
+ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs"
 
 echo "== unit, host and end-to-end tests"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- \
-  ctest --test-dir build/release --output-on-failure -j "$jobs" --repeat until-pass:2
+  ctest --test-dir build/release --output-on-failure -j "$jobs"

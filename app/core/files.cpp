@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace lumvexa {
 
@@ -59,13 +61,16 @@ std::string temporary_name(fs::path const& target, std::string_view suffix, std:
     return "." + name + "." + random + std::string(suffix);
 }
 
+constexpr char TEMPORARY_ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t TEMPORARY_RANDOM_LENGTH = 8;
+constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+
 std::string random_suffix()
 {
-    static constexpr char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 generator { std::random_device {}() ^ static_cast<uint64_t>(::getpid()) };
-    std::string suffix(8, ' ');
+    std::string suffix(TEMPORARY_RANDOM_LENGTH, ' ');
     for (auto& c : suffix)
-        c = ALPHABET[generator() % (sizeof ALPHABET - 1)];
+        c = TEMPORARY_ALPHABET[generator() % (sizeof TEMPORARY_ALPHABET - 1)];
     return suffix;
 }
 
@@ -100,15 +105,31 @@ std::optional<fs::path> app_data_path(std::string_view name)
     return *folder / name;
 }
 
-fs::path app_cache_dir()
+namespace {
+
+// The cache folder and whether it is the fallback in the shared temporary folder.
+std::pair<fs::path, bool> cache_dir_choice()
 {
     if (char const* dir = env("LUMVEXA_CACHE_DIR"); dir && is_valid_utf8(dir))
-        return fs::path(dir);
+        return { fs::path(dir), false };
     if (auto xdg = absolute_env("XDG_CACHE_HOME"))
-        return *xdg / "lumvexa";
+        return { *xdg / "lumvexa", false };
     if (auto home = home_folder())
-        return *home / ".cache" / "lumvexa";
-    return fs::path("/tmp") / ("lumvexa-" + std::to_string(::getuid()));
+        return { *home / ".cache" / "lumvexa", false };
+    return { fs::path("/tmp") / ("lumvexa-" + std::to_string(::getuid())), true };
+}
+
+} // namespace
+
+fs::path app_cache_dir()
+{
+    return cache_dir_choice().first;
+}
+
+Result<void> ensure_app_cache_dir()
+{
+    auto const [folder, shared] = cache_dir_choice();
+    return shared ? ensure_private_folder(folder) : ensure_directory(folder);
 }
 
 Result<void> ensure_directory(fs::path const& folder)
@@ -126,6 +147,40 @@ Result<void> ensure_directory(fs::path const& folder)
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return error(system_error_text(errno));
     return {};
+}
+
+Result<void> ensure_private_folder(fs::path const& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return error(system_error_text(errno));
+    struct stat facts { };
+    if (::lstat(folder.c_str(), &facts) != 0)
+        return error(system_error_text(errno));
+    if (!S_ISDIR(facts.st_mode) || facts.st_uid != ::getuid() || (facts.st_mode & 07777) != 0700)
+        return error(folder.native() + " is not a private folder of this user (a folder, not a link, owned by this user, mode 0700)");
+    return {};
+}
+
+void remove_abandoned_temporary_files(fs::path const& folder, int64_t min_age_seconds)
+{
+    auto const is_temporary_name = [](std::string_view name) {
+        size_t const tail = 1 + TEMPORARY_RANDOM_LENGTH + TEMPORARY_SUFFIX.size();
+        if (name.size() < 1 + tail || name.front() != '.' || !name.ends_with(TEMPORARY_SUFFIX))
+            return false;
+        auto const random = name.substr(name.size() - tail + 1, TEMPORARY_RANDOM_LENGTH);
+        return name[name.size() - tail] == '.' && random.find_first_not_of(TEMPORARY_ALPHABET) == std::string_view::npos;
+    };
+    std::error_code failure;
+    fs::directory_iterator entries(folder, failure);
+    time_t const now = ::time(nullptr);
+    for (; !failure && entries != fs::directory_iterator(); entries.increment(failure)) {
+        auto const& path = entries->path();
+        struct stat facts;
+        if (!is_temporary_name(path.filename().native()) || ::lstat(path.c_str(), &facts) != 0)
+            continue;
+        if (S_ISREG(facts.st_mode) && now - facts.st_mtime >= min_age_seconds)
+            ::unlink(path.c_str());
+    }
 }
 
 Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush, std::string_view temporary_suffix,

@@ -6,6 +6,7 @@
 #include "core/file_descriptor.h"
 #include "core/result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,15 @@ namespace fs = std::filesystem;
 // Creates `folder` and its missing parents with mode 0700. Fails with the system error text.
 [[nodiscard]] Result<void> ensure_directory(fs::path const& folder);
 
+// Creates `folder` (mode 0700; its parent must exist) unless present, and checks the folder itself,
+// not following a link: a folder of this user with mode 0700, so that no one else can place or
+// change anything in it. Fails with the system error text or a text naming what is wrong.
+[[nodiscard]] Result<void> ensure_private_folder(fs::path const& folder);
+
+// Creates the cache folder when missing. The fallback folder in the shared temporary folder must
+// be private (ensure_private_folder); the others are the user's own places.
+[[nodiscard]] Result<void> ensure_app_cache_dir();
+
 enum class Flush {
     No,
     Yes,
@@ -42,6 +52,11 @@ enum class Flush {
 // any failure. The new file gets `permissions` (mode bits) when given, else 0600.
 [[nodiscard]] Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush = Flush::Yes,
     std::string_view temporary_suffix = ".tmp", std::optional<unsigned> permissions = std::nullopt);
+
+// Removes from `folder` itself (not below it) the temporary files that write_file_atomic leaves
+// when the process dies mid-write: regular files with its exact name form (".<name>.<8 of a-z and
+// 0-9>.tmp") modified at least `min_age_seconds` ago. Nothing else is touched; failures are skipped.
+void remove_abandoned_temporary_files(fs::path const& folder, int64_t min_age_seconds);
 
 enum class FollowLinks {
     No,

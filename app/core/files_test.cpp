@@ -3,7 +3,11 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumvexa {
 namespace {
@@ -84,6 +88,87 @@ TEST(WriteFileAtomic, KeepsTheUsersOwnTmpFileAndReportsFailures)
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().find("(os error "), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST(PrivateFolder, OnlyAFolderOfThisUserWithMode0700Passes)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    ::chmod((dir / "real").c_str(), 0700);
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> make;
+        bool accepted;
+    };
+    Case const cases[] = {
+        { "missing", [](fs::path const&) {}, true },
+        { "private", [](fs::path const& p) { fs::create_directory(p), ::chmod(p.c_str(), 0700); }, true },
+        { "open", [](fs::path const& p) { fs::create_directory(p), ::chmod(p.c_str(), 0755); }, false },
+        { "read-only", [](fs::path const& p) { fs::create_directory(p), ::chmod(p.c_str(), 0500); }, false },
+        { "link", [&](fs::path const& p) { fs::create_directory_symlink(dir / "real", p); }, false },
+        { "file", [](fs::path const& p) { testing::write_text(p, "x"); }, false },
+        { "foreign",
+            [](fs::path const& p) {
+                fs::create_directory(p), ::chmod(p.c_str(), 0700);
+                ASSERT_EQ(::lchown(p.c_str(), ::getuid() + 1, ::getgid()), 0);
+            },
+            false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "foreign" && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        c.make(dir / c.name);
+        auto const checked = ensure_private_folder(dir / c.name);
+        EXPECT_EQ(checked.has_value(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_NE(checked.error().find("not a private folder of this user"), std::string::npos) << checked.error();
+        }
+    }
+    struct stat facts;
+    ASSERT_EQ(::stat((dir / "missing").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 07777, 0700u);
+}
+
+TEST(AbandonedTemporaryFiles, OnlyOldFilesOfTheAtomicWritesOwnFormGo)
+{
+    TempDir dir;
+    int64_t const now = ::time(nullptr);
+    struct Case {
+        char const* name;
+        int64_t age_seconds;
+        bool removed;
+    };
+    Case const cases[] = {
+        { ".state.json.k3x9a0qz.tmp", 3600, true },
+        { ".a.00000000.tmp", 601, true },
+        { ".state.json.k3x9a0qz.tmp.keep", 3600, false },
+        { ".state.json.k3x9a0q.tmp", 3600, false },  // seven random characters
+        { ".state.json.K3X9A0QZ.tmp", 3600, false }, // upper case
+        { ".state.json.k3x9-0qz.tmp", 3600, false },
+        { "state.json.k3x9a0qz.tmp", 3600, false }, // no leading dot
+        { ".state.json.k3x9a0qz.ack.tmp", 3600, false },
+        { "state.json.tmp", 3600, false },
+        { "state.json", 3600, false },
+        { ".history.json.abcdefgh.tmp", 30, false }, // recent: a writer may still hold it
+    };
+    for (auto const& c : cases) {
+        testing::write_text(dir / c.name, "x");
+        testing::set_mtime(dir / c.name, now - c.age_seconds);
+    }
+    fs::create_directory(dir / ".folder.abcdefgh.tmp");
+    testing::set_mtime(dir / ".folder.abcdefgh.tmp", now - 3600);
+    fs::create_symlink(dir / "state.json", dir / ".link.abcdefgh.tmp");
+    fs::create_directory(dir / "sub");
+    testing::write_text(dir / "sub" / ".x.abcdefgh.tmp", "x");
+    testing::set_mtime(dir / "sub" / ".x.abcdefgh.tmp", now - 3600);
+
+    remove_abandoned_temporary_files(dir.path(), 600);
+    for (auto const& c : cases)
+        EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir / ".folder.abcdefgh.tmp"));
+    EXPECT_TRUE(fs::is_symlink(dir / ".link.abcdefgh.tmp"));
+    EXPECT_TRUE(fs::exists(dir / "sub" / ".x.abcdefgh.tmp"));
 }
 
 } // namespace

@@ -50,6 +50,12 @@ int run(int argc, char** argv)
         arguments.push_back(to_utf8_lossy(argv[i]));
     MainLoop::adopt_current_thread();
 
+    // The cache folder holds the instance socket and the automation hand-offs: refuse one that
+    // someone else could have placed.
+    if (auto cache = ensure_app_cache_dir(); !cache) {
+        std::fprintf(stderr, "lumvexa: cannot use the cache folder: %s\n", cache.error().c_str());
+        return 1;
+    }
     // A later start hands its arguments to the running instance and ends here.
     auto claimed = SingleInstance::claim(app_cache_dir(), arguments, current_folder());
     if (claimed && !*claimed)

@@ -43,19 +43,6 @@ Result<sockaddr_un> socket_address(fs::path const& path)
     return address;
 }
 
-// A folder of our own under /tmp: created 0700, and refused when another user or a link holds it.
-Result<void> ensure_private_folder(fs::path const& folder)
-{
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return error(system_error_text(errno));
-    struct stat facts { };
-    if (::lstat(folder.c_str(), &facts) != 0)
-        return error(system_error_text(errno));
-    if (!S_ISDIR(facts.st_mode) || facts.st_uid != ::getuid() || (facts.st_mode & 077))
-        return error(folder.native() + " is not a private folder of this user");
-    return {};
-}
-
 bool write_all(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {

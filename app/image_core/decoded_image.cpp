@@ -188,23 +188,16 @@ Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
 
 Result<DecodedImage> ImageSource::decode()
 {
-    size_t size = 0;
-    auto* memory = static_cast<uint8_t*>(vips_image_write_to_memory(m_image.get(), &size));
-    if (!memory)
-        return error(take_vips_error());
-    DecodedImage image { m_width, m_height, m_layout, {} };
-    image.pixels.reset(memory);
-    if (size != image.row_bytes() * m_height)
-        return error("decoder answered a buffer of the wrong size");
+    auto pixels = TRY(compute_pixels(m_image.get()));
+    DecodedImage image { m_width, m_height, m_layout, std::move(pixels) };
+    if (VIPS_IMAGE_SIZEOF_LINE(m_image.get()) != image.row_bytes())
+        return error("decoder answered rows of the wrong size");
     return image;
 }
 
 Result<void> ImageSource::verify()
 {
-    double average = 0;
-    if (vips_avg(m_image.get(), &average, nullptr) != 0)
-        return error(take_vips_error());
-    return {};
+    return compute_rows(m_image.get(), [](VipsRegion*, VipsRect const&) {});
 }
 
 Result<VipsImagePtr> wrap_decoded(DecodedImage const& image)

@@ -63,6 +63,29 @@ TEST(DecodedImage, ConvertsEveryLayoutToRgba8)
     EXPECT_EQ(std::vector<uint8_t>(row, row + 8), (std::vector<uint8_t> { 0, 0, 0, 255, 100, 100, 100, 255 }));
 }
 
+// A damaged file must fail every time: libvips' thread pool used to drop the decoder's error now
+// and then, and the half file read as a whole image.
+TEST(DecodedImage, ATruncatedFileFailsEveryTime)
+{
+    TempDir const dir;
+    write_noise_image(dir / "full.jpg", 64, 64, 1);
+    auto const jpeg = read_text(dir / "full.jpg");
+    write_text(dir / "half.jpg", jpeg.substr(0, jpeg.size() / 2));
+    int decoded = 0;
+    int verified = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        auto source = ImageSource::open(dir / "half.jpg", ImageFormat::Jpeg);
+        ASSERT_TRUE(source) << source.error();
+        decoded += source->decode().has_value();
+        auto again = ImageSource::open(dir / "half.jpg", ImageFormat::Jpeg);
+        ASSERT_TRUE(again);
+        verified += again->verify().has_value();
+    }
+    EXPECT_EQ(decoded, 0);
+    EXPECT_EQ(verified, 0);
+    EXPECT_TRUE(ImageSource::open(dir / "full.jpg", ImageFormat::Jpeg)->verify());
+}
+
 TEST(DecodedImage, RefusesMoreThanTheDecodingLimitFromTheHeader)
 {
     TempDir const dir;

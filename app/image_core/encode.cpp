@@ -71,7 +71,8 @@ Result<std::string> encode_image(DecodedImage const& image, ImageFormat format, 
     case ImageFormat::Png: result = vips_pngsave_buffer(wrapped.get(), &buffer, &size, "strip", TRUE, nullptr); break;
     case ImageFormat::Gif: result = vips_gifsave_buffer(wrapped.get(), &buffer, &size, "strip", TRUE, nullptr); break;
     case ImageFormat::Tiff: result = vips_tiffsave_buffer(wrapped.get(), &buffer, &size, "strip", TRUE, nullptr); break;
-    case ImageFormat::WebP: result = vips_webpsave_buffer(wrapped.get(), &buffer, &size, "strip", TRUE, nullptr); break;
+    // Lossless: a turn or a mirror must not cost quality on every save.
+    case ImageFormat::WebP: result = vips_webpsave_buffer(wrapped.get(), &buffer, &size, "lossless", TRUE, "strip", TRUE, nullptr); break;
     case ImageFormat::Bmp: result = vips_magicksave_buffer(wrapped.get(), &buffer, &size, "format", "bmp", "strip", TRUE, nullptr); break;
     case ImageFormat::Ico: result = vips_magicksave_buffer(wrapped.get(), &buffer, &size, "format", "ico", "strip", TRUE, nullptr); break;
     default: vips_error("encode", "The image format %s cannot be saved", std::string(format_name(format)).c_str()); break;

@@ -20,8 +20,9 @@ namespace lumvexa::image_core {
 [[nodiscard]] std::optional<ImageFormat> save_format_from_extension(std::filesystem::path const&);
 
 // `image` encoded in `format` (one of save_format_from_extension's), without metadata: JPEG from
-// the pixels as 8-bit RGB (alpha dropped, not composited) at `jpeg_quality`, every other format by
-// its encoder's defaults from the pixels as they are. Fails with the encoder's error text.
+// the pixels as 8-bit RGB (alpha dropped, not composited) at `jpeg_quality`, WebP lossless, every
+// other format by its encoder's defaults from the pixels as they are. Fails with the encoder's error
+// text.
 [[nodiscard]] Result<std::string> encode_image(DecodedImage const& image, ImageFormat format, int jpeg_quality);
 
 } // namespace lumvexa::image_core

@@ -1,7 +1,9 @@
 #include "image_core/vips_handle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace lumvexa::image_core {
@@ -16,13 +18,44 @@ void ensure_vips()
         }
         vips_cache_set_max(0);
         // Only the decoders the application names may run; ImageMagick is allowed back for BMP and
-        // ICO alone, which the code asks for by name and never lets libvips pick by content.
+        // ICO alone, which the code asks for by name and never lets libvips pick by content. Its
+        // encoder reads no outside data: saving BMP and ICO goes through it.
         vips_block_untrusted_set(TRUE);
         vips_operation_block_set("VipsForeignLoadMagickFile", FALSE);
+        vips_operation_block_set("VipsForeignSaveMagickBuffer", FALSE);
         // Decoding limits are ours; libvips' own warnings about odd files are not for the user.
         g_log_set_handler(
             "VIPS", G_LOG_LEVEL_WARNING, [](gchar const*, GLogLevelFlags, gchar const*, gpointer) {}, nullptr);
     });
+}
+
+Result<void> compute_rows(VipsImage* image, std::function<void(VipsRegion*, VipsRect const&)> const& take)
+{
+    // Bands of rows, not the whole image at once: a sequential decoder streams, memory stays small.
+    constexpr int BAND_ROWS = 64;
+    std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(vips_region_new(image), &g_object_unref);
+    if (!region)
+        return error(take_vips_error());
+    for (int top = 0; top < image->Ysize; top += BAND_ROWS) {
+        VipsRect const rows { 0, top, image->Xsize, std::min(BAND_ROWS, image->Ysize - top) };
+        if (vips_region_prepare(region.get(), &rows) != 0)
+            return error(take_vips_error());
+        take(region.get(), rows);
+    }
+    return {};
+}
+
+Result<std::unique_ptr<uint8_t, GFree>> compute_pixels(VipsImage* image)
+{
+    size_t const row_bytes = VIPS_IMAGE_SIZEOF_LINE(image);
+    std::unique_ptr<uint8_t, GFree> pixels(static_cast<uint8_t*>(g_try_malloc(std::max<size_t>(1, row_bytes * size_t(image->Ysize)))));
+    if (!pixels)
+        return error("out of memory for the image's pixels");
+    TRY(compute_rows(image, [&](VipsRegion* region, VipsRect const& rows) {
+        for (int y = rows.top; y < VIPS_RECT_BOTTOM(&rows); ++y)
+            std::memcpy(pixels.get() + size_t(y) * row_bytes, VIPS_REGION_ADDR(region, 0, y), row_bytes);
+    }));
+    return pixels;
 }
 
 std::string take_vips_error(std::string_view fallback)

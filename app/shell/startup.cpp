@@ -22,6 +22,8 @@ AppState read_settings_for_start()
 void app_setup(App& app, std::vector<std::string> const& arguments)
 {
     run_cache_housekeeping();
+    if (auto const data = app_data_dir())
+        remove_abandoned_temporary_files(*data, ABANDONED_TEMPORARY_FILE_AGE_SECONDS);
     AppState const settings = read_settings_for_start();
     start_clipboard_auto_pin(app, settings);
     take_launch_arguments(app, arguments, Launch::First);

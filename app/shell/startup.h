@@ -6,6 +6,7 @@
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/state/app_state.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,12 @@ enum class Launch {
     Later,
 };
 
-// The setup step: cache housekeeping, settings, clipboard auto-pin, then the first launch's intake.
-// Main thread.
+// How old a temporary file of an interrupted save in the data folder must be before start-up
+// removes it: no save of a running program takes that long.
+inline constexpr int64_t ABANDONED_TEMPORARY_FILE_AGE_SECONDS = 600;
+
+// The setup step: cache housekeeping, the removal of abandoned temporary files in the data folder,
+// settings, clipboard auto-pin, then the first launch's intake. Main thread.
 void app_setup(App& app, std::vector<std::string> const& arguments);
 
 // Takes in the arguments of a launch (program path first): an automation request, else files to

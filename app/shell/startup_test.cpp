@@ -75,6 +75,29 @@ TEST(Startup, WithoutAutomationQueueOnlyTheFirstLaunchShowsTheMainWindow)
     EXPECT_TRUE(windows.visible["main"]);
 }
 
+TEST(Startup, SetupRemovesAbandonedTemporaryFilesOfTheDataFolder)
+{
+    testing::TempDir dir;
+    testing::ScopedEnv const cache_env("LUMVEXA_CACHE_DIR", (dir / "cache").string());
+    testing::ScopedEnv const data_env("XDG_DATA_HOME", dir.path().string());
+    auto const data = dir / "lumvexa";
+    int64_t const now = ::time(nullptr);
+    for (auto const* name : { ".state.json.a1b2c3d4.tmp", ".history.json.zz99zz99.tmp", "state.json.tmp" }) {
+        testing::write_text(data / name, "{");
+        testing::set_mtime(data / name, now - ABANDONED_TEMPORARY_FILE_AGE_SECONDS - 1);
+    }
+    testing::write_text(data / ".state.json.recent00.tmp", "{");
+
+    testing::FakeWindows windows;
+    App app;
+    app.windows = &windows;
+    app_setup(app, { "lumvexa" });
+    EXPECT_FALSE(fs::exists(data / ".state.json.a1b2c3d4.tmp"));
+    EXPECT_FALSE(fs::exists(data / ".history.json.zz99zz99.tmp"));
+    EXPECT_TRUE(fs::exists(data / "state.json.tmp"));
+    EXPECT_TRUE(fs::exists(data / ".state.json.recent00.tmp"));
+}
+
 TEST(Startup, AutomationLaunchIntake)
 {
     testing::TempDir cache;
@@ -130,8 +153,14 @@ TEST(Startup, AnUnreadableRequestEndsOnlyTheFirstLaunchsIntake)
         App app;
         app.windows = &windows;
         app.pending_automation_requests = std::make_shared<PendingAutomationRequests>();
+        ::testing::internal::CaptureStderr();
         take_launch_arguments(app, arguments, launch);
+        auto const said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(windows.visible["main"], shown);
+        // A request file that cannot be read is named, with the reason, on one line.
+        bool const names_request = arguments.size() == 3;
+        EXPECT_EQ(said.find(missing + ": No such file or directory") != std::string::npos, names_request) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), names_request ? 1 : 0) << said;
     }
 }
 

@@ -49,6 +49,8 @@ std::vector<GoldenRequest> golden_requests()
         { "request-show.json",
             { waiting_options("1797400000000-show"),
                 ShowRequest { "/photos/caf\xC3\xA9 \"quoted\" \\ back.png", std::nullopt, std::nullopt, AutomationView::Actual, 2.0 } } },
+        { "request-show-folder.json",
+            { submitting_options(), ShowRequest { std::nullopt, "/photos", "/photos/b.png", AutomationView::Fit, 0.00001 } } },
         { "request-compare.json",
             { waiting_options("1797400000000-compare"),
                 CompareRequest { "/photos/a.png", "/photos/b.png", CompareMode::Difference, true, false, true, true } } },

@@ -125,6 +125,15 @@ Expected<std::string, CliError> write_handoff(AutomationRequest const& request, 
 
 } // namespace
 
+namespace {
+
+std::string shared_cache_dir()
+{
+    return "/tmp/lumvexa-" + std::to_string(::getuid());
+}
+
+} // namespace
+
 std::string automation_cache_dir()
 {
     if (char const* dir = non_empty_env("LUMVEXA_CACHE_DIR"); dir && is_valid_utf8(dir))
@@ -133,7 +142,7 @@ std::string automation_cache_dir()
         return join_path(xdg, "lumvexa");
     if (auto home = home_folder())
         return join_path(join_path(*home, ".cache"), "lumvexa");
-    return "/tmp/lumvexa-" + std::to_string(::getuid());
+    return shared_cache_dir();
 }
 
 std::string sanitize_request_label(std::string_view label)
@@ -153,6 +162,12 @@ std::string sanitize_request_label(std::string_view label)
 
 Expected<AutomationRequestFiles, CliError> write_automation_request(AutomationRequest const& request)
 {
+    // Requests and handoffs go into the fallback in the shared temporary folder only when no one
+    // else can have placed or changed it.
+    if (automation_cache_dir() == shared_cache_dir()) {
+        if (auto owned = ensure_private_folder(shared_cache_dir()); !owned)
+            return step_error(request, "handoff_dir_unavailable", "Unable to use the cache folder: " + owned.error());
+    }
     // The folder goes into the request, the handoff and the launch arguments: make it absolute.
     std::string const folder = absolute_path(
         request.options.output_dir ? *request.options.output_dir : join_path(automation_cache_dir(), "automation-requests"));

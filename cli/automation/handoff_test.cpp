@@ -1,4 +1,5 @@
 #include "automation/handoff.h"
+#include "automation/system.h"
 
 #include "test_support/test_support.h"
 
@@ -62,6 +63,41 @@ TEST(CacheFolder, FollowsTheApplicationsRule)
     ScopedEnv no_home("HOME", "");
     EXPECT_TRUE(automation_cache_dir().ends_with("/.cache/lumvexa") || automation_cache_dir() == "/tmp/lumvexa-" + std::to_string(::getuid()))
         << "an empty HOME falls back to the password database";
+}
+
+// The fallback cache folder lies in the shared temporary folder: only a private one is used.
+TEST(CacheFolder, OnlyAPrivateFolderOfThisUserPasses)
+{
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    struct Case {
+        char const* name;
+        int mode; // 0: missing; -1: a link to a private folder; -2: a file
+        bool accepted;
+    };
+    Case const cases[] = { { "missing", 0, true }, { "private", 0700, true }, { "open", 0755, false }, { "group", 0750, false },
+        { "link", -1, false }, { "file", -2, false } };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const path = dir / c.name;
+        if (c.mode > 0) {
+            fs::create_directory(path);
+            ::chmod(path.c_str(), static_cast<mode_t>(c.mode));
+        } else if (c.mode == -1) {
+            ::chmod((dir / "real").c_str(), 0700);
+            fs::create_directory_symlink(dir / "real", path);
+        } else if (c.mode == -2) {
+            write_text(path, "x");
+        }
+        auto const checked = ensure_private_folder(path.string());
+        EXPECT_EQ(checked.has_value(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_NE(checked.error().find("not a private folder of this user"), std::string::npos) << checked.error();
+        }
+    }
+    struct stat facts;
+    ASSERT_EQ(::stat((dir / "missing").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 07777, 0700u);
 }
 
 TEST(RequestLabel, KeepsFileNameCharactersOnly)

@@ -131,6 +131,18 @@ Expected<Done, std::string> make_directories(std::string const& folder)
     return Done {};
 }
 
+Expected<Done, std::string> ensure_private_folder(std::string const& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return system_error_text(errno);
+    struct stat facts { };
+    if (::lstat(folder.c_str(), &facts) != 0)
+        return system_error_text(errno);
+    if (!S_ISDIR(facts.st_mode) || facts.st_uid != ::getuid() || (facts.st_mode & 07777) != 0700)
+        return folder + " is not a private folder of this user (a folder, not a link, owned by this user, mode 0700)";
+    return Done {};
+}
+
 FileDescriptor::~FileDescriptor()
 {
     if (m_fd >= 0)

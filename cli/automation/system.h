@@ -46,6 +46,10 @@ Expected<std::string, std::string> read_whole_file(std::string const& path);
 // Creates `folder` and its missing ancestors with mode 0700; an existing folder is fine.
 Expected<Done, std::string> make_directories(std::string const& folder);
 
+// Creates `folder` (mode 0700; its parent must exist) unless present, and checks the folder itself,
+// not following a link: a folder of this user with mode 0700. The error names what is wrong.
+Expected<Done, std::string> ensure_private_folder(std::string const& folder);
+
 // Owns a file descriptor.
 class FileDescriptor {
 public:

@@ -1,6 +1,6 @@
 """The bridge survives hostile calls and keeps answering each one exactly once."""
 
-from harness import AppTestCase, main
+from harness import AppTestCase, WebDriverError, main, wait_until
 
 HOSTILE_CALLS = r"""
 const host = window.lumvexaHost;
@@ -36,6 +36,14 @@ Promise.all(calls).then((outcomes) => done(outcomes), (e) => done('failed ' + e)
 """
 
 
+def new_page_ready(app):
+    try:
+        return app.driver.execute("return document.readyState === 'complete' && typeof window.lumvexaHost === 'object' "
+                                  "&& window.lumvexaOldPage === undefined")
+    except WebDriverError:
+        return False  # the page was unloading
+
+
 class HostileCalls(AppTestCase):
     def test_thousand_malformed_calls_are_each_answered(self):
         app = self.start_app()
@@ -49,10 +57,13 @@ class HostileCalls(AppTestCase):
 
     def test_calls_from_a_closing_window(self):
         app = self.start_app()
-        # Calls in flight while the page goes away must not take the application down.
-        app.driver.execute("for (let i = 0; i < 200; i++) window.lumvexaHost.invoke('take_pending_external_open_paths', {}); "
-                           "location.reload();")
-        app.wait_page_ready()
+        # Calls in flight while the page goes away must not take the application down. The reload
+        # waits until the script has answered the driver, and the old page is marked, so that the
+        # driver neither loses its answer to the unload nor takes the old page for the new one.
+        app.driver.execute("window.lumvexaOldPage = true; "
+                           "for (let i = 0; i < 200; i++) window.lumvexaHost.invoke('take_pending_external_open_paths', {}); "
+                           "setTimeout(() => location.reload(), 0);")
+        wait_until(lambda: new_page_ready(app), what="the reloaded page")
         self.assertEqual(app.invoke("take_pending_external_open_paths"), ("ok", []))
         self.assertIsNone(app.app.poll())
 

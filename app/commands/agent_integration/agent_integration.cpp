@@ -3,6 +3,7 @@
 #include "core/base64.h"
 #include "core/files.h"
 #include "core/json_file.h"
+#include "core/json_record.h"
 #include "core/strict_json.h"
 #include "core/text.h"
 
@@ -22,91 +23,130 @@ namespace {
 constexpr std::string_view UPDATE_CHANNEL_ID = "linux-dev";
 constexpr size_t MAX_SETTINGS_DEPTH = 128;
 
-std::optional<uint64_t> whole_number(Json const& value)
+// The fields of the settings file, in file order. std::optional fields may be missing or null;
+// the other fields of an agent or a folder must be there; the file's own fields have defaults.
+constexpr auto AGENT_FIELDS = json_fields(JsonField { "id", &PairedAgent::id }, JsonField { "name", &PairedAgent::name },
+    JsonField { "token_hash", &PairedAgent::token_hash }, JsonField { "created_at", &PairedAgent::created_at },
+    JsonField { "last_used_at", &PairedAgent::last_used_at });
+constexpr auto DIRECTORY_FIELDS = json_fields(JsonField { "path", &AuthorizedDirectory::path }, JsonField { "bookmark", &AuthorizedDirectory::bookmark });
+constexpr auto SETTINGS_FIELDS = json_fields(JsonField { "enabled", &PersistedAgentSettings::enabled },
+    JsonField { "paired_agents", &PersistedAgentSettings::paired_agents },
+    JsonField { "authorized_directories", &PersistedAgentSettings::authorized_directories });
+
+enum class Missing {
+    Fails,
+    TakesDefault,
+};
+
+template<typename T>
+constexpr bool is_optional = false;
+template<typename T>
+constexpr bool is_optional<std::optional<T>> = true;
+
+Error unusable() { return error("unusable agent settings"); }
+
+template<typename Record, typename Table>
+Result<Record> read_record(Json const& value, Table const& table, Missing missing);
+
+Result<std::string> read_value(Json const& value, std::string const*)
+{
+    if (!value.is_string())
+        return unusable();
+    return value.get<std::string>();
+}
+
+Result<bool> read_value(Json const& value, bool const*)
+{
+    if (!value.is_boolean())
+        return unusable();
+    return value.get<bool>();
+}
+
+Result<uint64_t> read_value(Json const& value, uint64_t const*)
 {
     if (value.is_number_unsigned())
         return value.get<uint64_t>();
     if (value.is_number_integer() && value.get<int64_t>() >= 0)
         return static_cast<uint64_t>(value.get<int64_t>());
-    return std::nullopt;
+    return unusable();
 }
 
-// Reads the member `key` of `object` with `read`; a missing member is `missing` (nothing: the
-// record is unusable). A value `read` refuses makes the record unusable.
-template<typename T, typename Read>
-std::optional<std::optional<T>> member(Json const& object, std::string_view key, Read read, bool required)
+Result<PairedAgent> read_value(Json const& value, PairedAgent const*) { return read_record<PairedAgent>(value, AGENT_FIELDS, Missing::Fails); }
+
+Result<AuthorizedDirectory> read_value(Json const& value, AuthorizedDirectory const*)
 {
-    auto const it = object.find(key);
-    if (it == object.end())
-        return required ? std::nullopt : std::optional<std::optional<T>> { std::optional<T> {} };
-    auto value = read(*it);
-    if (!value)
-        return std::nullopt;
-    return std::optional<std::optional<T>> { std::move(value) };
+    return read_record<AuthorizedDirectory>(value, DIRECTORY_FIELDS, Missing::Fails);
 }
 
-std::optional<std::string> text(Json const& value)
+// Null reads as absent.
+template<typename T>
+Result<std::optional<T>> read_value(Json const& value, std::optional<T> const*)
 {
-    if (!value.is_string())
-        return std::nullopt;
-    return value.get<std::string>();
+    if (value.is_null())
+        return std::optional<T> {};
+    return std::optional<T> { TRY(read_value(value, static_cast<T const*>(nullptr))) };
 }
 
-// Null reads as absent; the outer nothing means a wrong type.
-template<typename Read>
-auto nullable(Read read)
+template<typename T>
+Result<std::vector<T>> read_value(Json const& value, std::vector<T> const*)
 {
-    using T = typename decltype(read(Json()))::value_type;
-    return [read](Json const& value) -> std::optional<std::optional<T>> {
-        if (value.is_null())
-            return std::optional<T> {};
-        auto inner = read(value);
-        if (!inner)
-            return std::nullopt;
-        return std::optional<T> { std::move(inner) };
-    };
+    if (!value.is_array())
+        return unusable();
+    std::vector<T> items;
+    for (auto const& item : value)
+        items.push_back(TRY(read_value(item, static_cast<T const*>(nullptr))));
+    return items;
 }
 
-std::optional<PairedAgent> read_paired_agent(Json const& value)
+template<typename Record, typename Table>
+Result<Record> read_record(Json const& value, Table const& table, Missing missing)
 {
     if (!value.is_object())
-        return std::nullopt;
-    auto id = member<std::string>(value, "id", text, true);
-    auto name = member<std::string>(value, "name", text, true);
-    auto hash = member<std::string>(value, "token_hash", text, true);
-    auto created = member<uint64_t>(value, "created_at", whole_number, true);
-    auto used = member<std::optional<uint64_t>>(value, "last_used_at", nullable(whole_number), false);
-    if (!id || !name || !hash || !created || !used)
-        return std::nullopt;
-    return PairedAgent { **id, **name, **hash, **created, used->value_or(std::nullopt) };
+        return unusable();
+    Record record;
+    TRY(read_json_fields(table, record, [&](std::string_view key, auto const* type) {
+        using T = std::remove_cvref_t<decltype(*type)>;
+        auto const it = value.find(key);
+        if (it != value.end())
+            return read_value(*it, type);
+        return is_optional<T> || missing == Missing::TakesDefault ? Result<T> { T {} } : Result<T> { unusable() };
+    }));
+    return record;
 }
 
-std::optional<AuthorizedDirectory> read_authorized_directory(Json const& value)
+template<typename Record, typename Table>
+Json write_record(Record const& record, Table const& table);
+
+Json write_value(PairedAgent const& agent) { return write_record(agent, AGENT_FIELDS); }
+Json write_value(AuthorizedDirectory const& directory) { return write_record(directory, DIRECTORY_FIELDS); }
+
+template<typename T>
+Json write_value(T const& value)
 {
-    if (!value.is_object())
-        return std::nullopt;
-    auto path = member<std::string>(value, "path", text, true);
-    auto bookmark = member<std::optional<std::string>>(value, "bookmark", nullable(text), false);
-    if (!path || !bookmark)
-        return std::nullopt;
-    return AuthorizedDirectory { **path, bookmark->value_or(std::nullopt) };
+    return Json(value);
 }
 
-template<typename T, typename Read>
-auto list_of(Read read)
+template<typename T>
+Json write_value(std::optional<T> const& value)
 {
-    return [read](Json const& value) -> std::optional<std::vector<T>> {
-        if (!value.is_array())
-            return std::nullopt;
-        std::vector<T> items;
-        for (auto const& item : value) {
-            auto read_item = read(item);
-            if (!read_item)
-                return std::nullopt;
-            items.push_back(std::move(*read_item));
-        }
-        return items;
-    };
+    return value ? write_value(*value) : Json(nullptr);
+}
+
+template<typename T>
+Json write_value(std::vector<T> const& items)
+{
+    Json array = Json::array();
+    for (auto const& item : items)
+        array.push_back(write_value(item));
+    return array;
+}
+
+template<typename Record, typename Table>
+Json write_record(Record const& record, Table const& table)
+{
+    Json object = Json::object();
+    write_json_fields(table, record, [&](std::string_view key, auto const& value) { object[std::string(key)] = write_value(value); });
+    return object;
 }
 
 std::string hex(unsigned char const* bytes, size_t size)
@@ -148,44 +188,17 @@ uint64_t unix_seconds_now()
 std::optional<PersistedAgentSettings> read_agent_settings(std::string_view bytes)
 {
     auto parsed = parse_strict_json(bytes, MAX_SETTINGS_DEPTH);
-    if (!parsed || !parsed->duplicate_keys.empty() || !parsed->value.is_object())
+    if (!parsed || !parsed->duplicate_keys.empty())
         return std::nullopt;
-    Json const& object = parsed->value;
-    auto const boolean = [](Json const& value) { return value.is_boolean() ? std::optional<bool> { value.get<bool>() } : std::nullopt; };
-    auto enabled = member<bool>(object, "enabled", boolean, false);
-    auto agents = member<std::vector<PairedAgent>>(object, "paired_agents", list_of<PairedAgent>(read_paired_agent), false);
-    auto directories = member<std::vector<AuthorizedDirectory>>(object, "authorized_directories", list_of<AuthorizedDirectory>(read_authorized_directory), false);
-    if (!enabled || !agents || !directories)
+    auto settings = read_record<PersistedAgentSettings>(parsed->value, SETTINGS_FIELDS, Missing::TakesDefault);
+    if (!settings)
         return std::nullopt;
-    return PersistedAgentSettings { enabled->value_or(false), agents->value_or(std::vector<PairedAgent> {}),
-        directories->value_or(std::vector<AuthorizedDirectory> {}) };
+    return settings.release_value();
 }
 
 std::string render_agent_settings(PersistedAgentSettings const& settings)
 {
-    auto const nullable_json = [](auto const& value) { return value ? Json(*value) : Json(nullptr); };
-    Json agents = Json::array();
-    for (auto const& agent : settings.paired_agents) {
-        Json item = Json::object();
-        item["id"] = agent.id;
-        item["name"] = agent.name;
-        item["token_hash"] = agent.token_hash;
-        item["created_at"] = agent.created_at;
-        item["last_used_at"] = nullable_json(agent.last_used_at);
-        agents.push_back(std::move(item));
-    }
-    Json directories = Json::array();
-    for (auto const& directory : settings.authorized_directories) {
-        Json item = Json::object();
-        item["path"] = directory.path;
-        item["bookmark"] = nullable_json(directory.bookmark);
-        directories.push_back(std::move(item));
-    }
-    Json file = Json::object();
-    file["enabled"] = settings.enabled;
-    file["paired_agents"] = std::move(agents);
-    file["authorized_directories"] = std::move(directories);
-    return format_json_file(file);
+    return format_json_file(write_record(settings, SETTINGS_FIELDS));
 }
 
 Result<void> save_agent_settings(PersistedAgentSettings const& settings)

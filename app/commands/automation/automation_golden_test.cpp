@@ -15,9 +15,27 @@ namespace fs = std::filesystem;
 using testing::golden_dir;
 using testing::read_text;
 
+// The golden files' text without the blanks between tokens (their strings hold no ": " or line feed).
+std::string compact_text(std::string pretty)
+{
+    std::string out;
+    for (size_t i = 0; i < pretty.size(); ++i) {
+        if (pretty[i] == '\n') {
+            while (i + 1 < pretty.size() && pretty[i + 1] == ' ')
+                ++i;
+        } else if (pretty.compare(i, 3, "\": ") == 0) {
+            out += "\":";
+            i += 2;
+        } else {
+            out += pretty[i];
+        }
+    }
+    return out;
+}
+
 TEST(AutomationGolden, RequestFilesReadAndWriteBackInTheirOrder)
 {
-    for (auto const* name : { "request-show.json", "request-compare.json", "request-pin.json", "request-board.json",
+    for (auto const* name : { "request-show.json", "request-show-folder.json", "request-compare.json", "request-pin.json", "request-board.json",
              "request-board-folder.json", "request-dir-compare.json", "request-snapshot.json", "request-clipboard-watch.json" }) {
         SCOPED_TRACE(name);
         auto const path = golden_dir() / name;
@@ -25,7 +43,7 @@ TEST(AutomationGolden, RequestFilesReadAndWriteBackInTheirOrder)
         ASSERT_TRUE(request) << request.error();
         std::string compact;
         serialize_automation_request(*request, compact);
-        EXPECT_EQ(compact, Json::parse(read_text(path)).dump());
+        EXPECT_EQ(compact, compact_text(read_text(path)));
     }
 }
 

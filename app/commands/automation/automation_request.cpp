@@ -2,6 +2,8 @@
 
 #include "command_interface/command.h"
 #include "core/files.h"
+#include "core/json_record.h"
+#include "core/json_text.h"
 #include "core/strict_json.h"
 
 #include <cmath>
@@ -31,6 +33,11 @@ std::string expected_variants()
         list += (list.empty() ? "" : ", ") + backquoted(text);
     return list;
 }
+
+template<typename T>
+constexpr bool is_optional = false;
+template<typename T>
+constexpr bool is_optional<std::optional<T>> = true;
 
 // The members of the request object, refusing keys that occurred twice.
 class Members {
@@ -66,23 +73,21 @@ public:
         return it != m_nested_duplicates.end() && it->first == key;
     }
 
+    // The field `key` of type T: a std::optional is absent when missing or null; anything else
+    // must be present.
     template<typename T>
-    Result<T> required(std::string_view key) const
+    Result<T> field(std::string_view key, T const* = nullptr) const
     {
         Json const* value = TRY(find(key));
-        if (!value)
-            return error("missing field " + backquoted(key));
-        return read<T>(*value, key);
-    }
-
-    // Missing or null is absent.
-    template<typename T>
-    Result<std::optional<T>> optional(std::string_view key) const
-    {
-        Json const* value = TRY(find(key));
-        if (!value || value->is_null())
-            return std::optional<T> {};
-        return std::optional<T> { TRY(read<T>(*value, key)) };
+        if constexpr (is_optional<T>) {
+            if (!value || value->is_null())
+                return T {};
+            return T { TRY(read<typename T::value_type>(*value, key)) };
+        } else {
+            if (!value)
+                return error("missing field " + backquoted(key));
+            return read<T>(*value, key);
+        }
     }
 
 private:
@@ -217,114 +222,61 @@ LUMVEXA_ENUM_MEMBER(SnapshotFormat)
 LUMVEXA_ENUM_MEMBER(ClipboardWatchAction)
 #undef LUMVEXA_ENUM_MEMBER
 
-// Members are read one by one: leaving an aggregate initializer early from TRY would skip
-// destroying the members it had built.
-Result<AutomationOptions> read_options(Members const& m)
-{
-    AutomationOptions r;
-    r.json = TRY(m.required<bool>("json"));
-    r.wait = TRY(m.required<bool>("wait"));
-    r.focus = TRY(m.required<bool>("focus"));
-    r.output_dir = TRY(m.optional<std::string>("output_dir"));
-    r.label = TRY(m.optional<std::string>("label"));
-    r.ack_path = TRY(m.optional<std::string>("ack_path"));
-    return r;
-}
+// The fields of the options and of each kind, in the order of the request text.
+constexpr auto OPTIONS_FIELDS = json_fields(JsonField { "json", &AutomationOptions::json }, JsonField { "wait", &AutomationOptions::wait },
+    JsonField { "focus", &AutomationOptions::focus }, JsonField { "output_dir", &AutomationOptions::output_dir },
+    JsonField { "label", &AutomationOptions::label }, JsonField { "ack_path", &AutomationOptions::ack_path });
 
-Result<ShowRequest> read_show(Members const& m)
-{
-    ShowRequest r;
-    r.image = TRY(m.optional<std::string>("image"));
-    r.folder = TRY(m.optional<std::string>("folder"));
-    r.select = TRY(m.optional<std::string>("select"));
-    r.view = TRY(m.required<AutomationView>("view"));
-    r.zoom = TRY(m.optional<double>("zoom"));
-    return r;
-}
+template<typename Kind>
+constexpr auto KIND_FIELDS = nullptr;
+template<>
+constexpr auto KIND_FIELDS<ShowRequest> = json_fields(JsonField { "image", &ShowRequest::image }, JsonField { "folder", &ShowRequest::folder },
+    JsonField { "select", &ShowRequest::select }, JsonField { "view", &ShowRequest::view }, JsonField { "zoom", &ShowRequest::zoom });
+template<>
+constexpr auto KIND_FIELDS<CompareRequest> = json_fields(JsonField { "a_path", &CompareRequest::a_path },
+    JsonField { "b_path", &CompareRequest::b_path }, JsonField { "mode", &CompareRequest::mode }, JsonField { "fit", &CompareRequest::fit },
+    JsonField { "snapshot", &CompareRequest::snapshot }, JsonField { "board", &CompareRequest::board },
+    JsonField { "metrics", &CompareRequest::metrics });
+template<>
+constexpr auto KIND_FIELDS<PinRequest> = json_fields(JsonField { "image", &PinRequest::image }, JsonField { "clipboard", &PinRequest::clipboard },
+    JsonField { "current", &PinRequest::current }, JsonField { "source", &PinRequest::source }, JsonField { "position", &PinRequest::position },
+    JsonField { "size", &PinRequest::size }, JsonField { "opacity", &PinRequest::opacity },
+    JsonField { "always_on_top", &PinRequest::always_on_top });
+template<>
+constexpr auto KIND_FIELDS<BoardRequest> = json_fields(JsonField { "images", &BoardRequest::images }, JsonField { "folder", &BoardRequest::folder },
+    JsonField { "limit", &BoardRequest::limit }, JsonField { "append", &BoardRequest::append }, JsonField { "replace", &BoardRequest::replace },
+    JsonField { "sync_pan", &BoardRequest::sync_pan }, JsonField { "view", &BoardRequest::view },
+    JsonField { "snapshot", &BoardRequest::snapshot });
+template<>
+constexpr auto KIND_FIELDS<DirCompareRequest> = json_fields(JsonField { "a_dir", &DirCompareRequest::a_dir },
+    JsonField { "b_dir", &DirCompareRequest::b_dir }, JsonField { "pairing", &DirCompareRequest::pairing },
+    JsonField { "start", &DirCompareRequest::start }, JsonField { "mode", &DirCompareRequest::mode },
+    JsonField { "summary", &DirCompareRequest::summary }, JsonField { "snapshot", &DirCompareRequest::snapshot },
+    JsonField { "limit", &DirCompareRequest::limit });
+template<>
+constexpr auto KIND_FIELDS<SnapshotRequest> = json_fields(JsonField { "workspace", &SnapshotRequest::workspace },
+    JsonField { "pin_id", &SnapshotRequest::pin_id }, JsonField { "format", &SnapshotRequest::format },
+    JsonField { "include_ui", &SnapshotRequest::include_ui }, JsonField { "output", &SnapshotRequest::output });
+template<>
+constexpr auto KIND_FIELDS<ClipboardWatchRequest> = json_fields(JsonField { "action", &ClipboardWatchRequest::action },
+    JsonField { "shortcut", &ClipboardWatchRequest::shortcut }, JsonField { "position", &ClipboardWatchRequest::position });
 
-Result<CompareRequest> read_compare(Members const& m)
+template<typename Record, typename Table>
+Result<Record> read_record(Members const& m, Table const& table)
 {
-    CompareRequest r;
-    r.a_path = TRY(m.required<std::string>("a_path"));
-    r.b_path = TRY(m.required<std::string>("b_path"));
-    r.mode = TRY(m.required<CompareMode>("mode"));
-    r.fit = TRY(m.required<bool>("fit"));
-    r.snapshot = TRY(m.required<bool>("snapshot"));
-    r.board = TRY(m.required<bool>("board"));
-    r.metrics = TRY(m.required<bool>("metrics"));
-    return r;
-}
-
-Result<PinRequest> read_pin(Members const& m)
-{
-    PinRequest r;
-    r.image = TRY(m.optional<std::string>("image"));
-    r.clipboard = TRY(m.required<bool>("clipboard"));
-    r.current = TRY(m.required<bool>("current"));
-    r.source = TRY(m.optional<PinSource>("source"));
-    r.position = TRY(m.required<PinPosition>("position"));
-    r.size = TRY(m.optional<WindowSize>("size"));
-    r.opacity = TRY(m.required<double>("opacity"));
-    r.always_on_top = TRY(m.required<bool>("always_on_top"));
-    return r;
-}
-
-Result<BoardRequest> read_board(Members const& m)
-{
-    BoardRequest r;
-    r.images = TRY(m.required<std::vector<std::string>>("images"));
-    r.folder = TRY(m.optional<std::string>("folder"));
-    r.limit = TRY(m.required<uint64_t>("limit"));
-    r.append = TRY(m.required<bool>("append"));
-    r.replace = TRY(m.required<bool>("replace"));
-    r.sync_pan = TRY(m.optional<bool>("sync_pan"));
-    r.view = TRY(m.required<AutomationView>("view"));
-    r.snapshot = TRY(m.required<bool>("snapshot"));
-    return r;
-}
-
-Result<DirCompareRequest> read_dir_compare(Members const& m)
-{
-    DirCompareRequest r;
-    r.a_dir = TRY(m.required<std::string>("a_dir"));
-    r.b_dir = TRY(m.required<std::string>("b_dir"));
-    r.pairing = TRY(m.required<DirComparePairing>("pairing"));
-    r.start = TRY(m.required<DirCompareStart>("start"));
-    r.mode = TRY(m.required<CompareMode>("mode"));
-    r.summary = TRY(m.required<bool>("summary"));
-    r.snapshot = TRY(m.required<bool>("snapshot"));
-    r.limit = TRY(m.optional<uint64_t>("limit"));
-    return r;
-}
-
-Result<SnapshotRequest> read_snapshot(Members const& m)
-{
-    SnapshotRequest r;
-    r.workspace = TRY(m.optional<SnapshotWorkspace>("workspace"));
-    r.pin_id = TRY(m.optional<std::string>("pin_id"));
-    r.format = TRY(m.required<SnapshotFormat>("format"));
-    r.include_ui = TRY(m.required<bool>("include_ui"));
-    r.output = TRY(m.optional<std::string>("output"));
-    return r;
-}
-
-Result<ClipboardWatchRequest> read_clipboard_watch(Members const& m)
-{
-    ClipboardWatchRequest r;
-    r.action = TRY(m.required<ClipboardWatchAction>("action"));
-    r.shortcut = TRY(m.optional<std::string>("shortcut"));
-    r.position = TRY(m.optional<std::string>("position"));
-    return r;
+    Record record;
+    TRY(read_json_fields(table, record, [&](std::string_view key, auto const* type) { return m.field(key, type); }));
+    return record;
 }
 
 constexpr std::array<std::string_view, 7> COMMAND_TAGS { "show", "compare", "pin", "board", "dir-compare", "snapshot", "clipboard-watch" };
 
 template<typename Kind>
-Result<AutomationRequest> with_options(Members const& m, Result<Kind> kind)
+Result<AutomationRequest> read_request(Members const& m)
 {
-    if (!kind)
-        return kind.release_error();
-    return AutomationRequest { TRY(read_options(m)), kind.release_value() };
+    auto kind = TRY(read_record<Kind>(m, KIND_FIELDS<Kind>));
+    auto options = TRY(read_record<AutomationOptions>(m, OPTIONS_FIELDS));
+    return AutomationRequest { std::move(options), std::move(kind) };
 }
 
 // Writes the request into any nlohmann JSON type: ordered for the compact text, plain for answers.
@@ -366,46 +318,6 @@ public:
             m_out[std::string(key)] = nullptr;
     }
 
-    void kind(ShowRequest const& r)
-    {
-        auto& w = *this;
-        w("image", r.image), w("folder", r.folder), w("select", r.select), w("view", r.view), w("zoom", r.zoom);
-    }
-    void kind(CompareRequest const& r)
-    {
-        auto& w = *this;
-        w("a_path", r.a_path), w("b_path", r.b_path), w("mode", r.mode), w("fit", r.fit), w("snapshot", r.snapshot);
-        w("board", r.board), w("metrics", r.metrics);
-    }
-    void kind(PinRequest const& r)
-    {
-        auto& w = *this;
-        w("image", r.image), w("clipboard", r.clipboard), w("current", r.current), w("source", r.source);
-        w("position", r.position), w("size", r.size), w("opacity", r.opacity), w("always_on_top", r.always_on_top);
-    }
-    void kind(BoardRequest const& r)
-    {
-        auto& w = *this;
-        w("images", r.images), w("folder", r.folder), w("limit", r.limit), w("append", r.append), w("replace", r.replace);
-        w("sync_pan", r.sync_pan), w("view", r.view), w("snapshot", r.snapshot);
-    }
-    void kind(DirCompareRequest const& r)
-    {
-        auto& w = *this;
-        w("a_dir", r.a_dir), w("b_dir", r.b_dir), w("pairing", r.pairing), w("start", r.start), w("mode", r.mode);
-        w("summary", r.summary), w("snapshot", r.snapshot), w("limit", r.limit);
-    }
-    void kind(SnapshotRequest const& r)
-    {
-        auto& w = *this;
-        w("workspace", r.workspace), w("pin_id", r.pin_id), w("format", r.format), w("include_ui", r.include_ui), w("output", r.output);
-    }
-    void kind(ClipboardWatchRequest const& r)
-    {
-        auto& w = *this;
-        w("action", r.action), w("shortcut", r.shortcut), w("position", r.position);
-    }
-
 private:
     J& m_out;
 };
@@ -416,11 +328,15 @@ J request_to_json(AutomationRequest const& request)
     J out = J::object();
     RequestWriter<J> w(out);
     w("command", std::string(automation_command_tag(request)));
-    auto const& o = request.options;
-    w("json", o.json), w("wait", o.wait), w("focus", o.focus), w("output_dir", o.output_dir), w("label", o.label);
-    if (o.ack_path)
-        w("ack_path", *o.ack_path);
-    std::visit([&](auto const& kind) { w.kind(kind); }, request.kind);
+    write_json_fields(OPTIONS_FIELDS, request.options, [&](std::string_view key, auto const& value) {
+        // A request without an ACK path has no "ack_path" member at all.
+        if constexpr (is_optional<std::remove_cvref_t<decltype(value)>>) {
+            if (key == "ack_path" && !value)
+                return;
+        }
+        w(key, value);
+    });
+    std::visit([&](auto const& kind) { write_json_fields(KIND_FIELDS<std::remove_cvref_t<decltype(kind)>>, kind, w); }, request.kind);
     return out;
 }
 
@@ -445,19 +361,19 @@ Result<AutomationRequest> deserialize_automation_request(std::string_view bytes)
         return type_error(*command, "a command tag", "command");
     auto const& tag = command->get_ref<std::string const&>();
     if (tag == "show")
-        return with_options(m, read_show(m));
+        return read_request<ShowRequest>(m);
     if (tag == "compare")
-        return with_options(m, read_compare(m));
+        return read_request<CompareRequest>(m);
     if (tag == "pin")
-        return with_options(m, read_pin(m));
+        return read_request<PinRequest>(m);
     if (tag == "board")
-        return with_options(m, read_board(m));
+        return read_request<BoardRequest>(m);
     if (tag == "dir-compare")
-        return with_options(m, read_dir_compare(m));
+        return read_request<DirCompareRequest>(m);
     if (tag == "snapshot")
-        return with_options(m, read_snapshot(m));
+        return read_request<SnapshotRequest>(m);
     if (tag == "clipboard-watch")
-        return with_options(m, read_clipboard_watch(m));
+        return read_request<ClipboardWatchRequest>(m);
     std::string expected;
     for (auto const known : COMMAND_TAGS)
         expected += (expected.empty() ? "" : ", ") + backquoted(known);
@@ -486,7 +402,9 @@ std::optional<std::string> find_automation_request_path(std::vector<std::string>
     return std::nullopt;
 }
 
-Result<AutomationRequest> parse_automation_request(std::filesystem::path const& path)
+namespace {
+
+Result<AutomationRequest> read_automation_request(std::filesystem::path const& path)
 {
     auto const bytes = TRY(read_regular_file(path, MAX_AUTOMATION_REQUEST_BYTES));
     auto request = TRY(deserialize_automation_request(bytes));
@@ -495,17 +413,25 @@ Result<AutomationRequest> parse_automation_request(std::filesystem::path const& 
         auto const expected = automation_ack_path_for(path);
         std::error_code failure;
         auto const given = std::filesystem::absolute(*ack, failure);
-        if (!expected || failure || given.lexically_normal() != expected->lexically_normal()) {
-            std::fprintf(stderr, "automation: refused request %s: its ack_path is not the request's own ACK file\n", path.c_str());
-            return error("ack_path must name the request's own ACK file");
-        }
+        if (!expected || failure || given.lexically_normal() != expected->lexically_normal())
+            return error("its ack_path is not the request's own ACK file");
     }
+    return request;
+}
+
+} // namespace
+
+Result<AutomationRequest> parse_automation_request(std::filesystem::path const& path)
+{
+    auto request = read_automation_request(path);
+    if (!request)
+        std::fprintf(stderr, "automation: cannot take the request %s: %s\n", path.c_str(), request.error().c_str());
     return request;
 }
 
 void serialize_automation_request(AutomationRequest const& request, std::string& out)
 {
-    out += request_to_json<Json>(request).dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += json_text(request_to_json<Json>(request), JsonLayout::Compact);
 }
 
 Json automation_request_json(AutomationRequest const& request)

@@ -205,9 +205,9 @@ inline constexpr std::string_view AUTOMATION_REQUEST_FLAG = "--lumvexa-automatio
 
 // Reads the request file at `path` (used exactly as given): a regular file of at most
 // MAX_AUTOMATION_REQUEST_BYTES. A request whose ack_path is anything but the tool's own name
-// beside the file (see automation_ack_path_for) is refused with one line on standard error, so an
-// acknowledgement is only ever written where the request's own tool waits. The file is neither
-// changed nor removed. Any thread.
+// beside the file (see automation_ack_path_for) is refused, so an acknowledgement is only ever
+// written where the request's own tool waits. Every failure writes one line naming the file and
+// the reason to standard error. The file is neither changed nor removed. Any thread.
 [[nodiscard]] Result<AutomationRequest> parse_automation_request(std::filesystem::path const& path);
 
 // The only ACK path a request file may name: the file's name with its extension "json" replaced by

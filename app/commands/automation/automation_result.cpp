@@ -2,6 +2,8 @@
 
 #include "command_interface/command.h"
 #include "core/files.h"
+#include "core/json_record.h"
+#include "core/json_text.h"
 
 #include <algorithm>
 #include <array>
@@ -12,72 +14,64 @@ namespace lumvexa {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> FIELDS { "ok", "command", "workspace", "message", "artifacts", "metrics", "warnings", "error_code", "path" };
+constexpr auto RESULT_FIELDS = json_fields(JsonField { "ok", &AutomationResult::ok }, JsonField { "command", &AutomationResult::command },
+    JsonField { "workspace", &AutomationResult::workspace }, JsonField { "message", &AutomationResult::message },
+    JsonField { "artifacts", &AutomationResult::artifacts }, JsonField { "metrics", &AutomationResult::metrics },
+    JsonField { "warnings", &AutomationResult::warnings }, JsonField { "error_code", &AutomationResult::error_code },
+    JsonField { "path", &AutomationResult::path });
+constexpr size_t FIELD_COUNT = std::tuple_size_v<decltype(RESULT_FIELDS)>;
 
-Result<std::string> read_text(Json const& value)
+Result<bool> read_value(Json const& value, bool const*)
+{
+    if (!value.is_boolean())
+        return error(invalid_type_message(value, "a boolean"));
+    return value.get<bool>();
+}
+
+Result<std::string> read_value(Json const& value, std::string const*)
 {
     if (!value.is_string())
         return error(invalid_type_message(value, "a string"));
     return value.get<std::string>();
 }
 
-Result<std::optional<std::string>> read_optional_text(Json const& value)
+Result<std::optional<std::string>> read_value(Json const& value, std::optional<std::string> const*)
 {
     if (value.is_null())
         return std::optional<std::string> {};
-    return std::optional<std::string> { TRY(read_text(value)) };
+    return std::optional<std::string> { TRY(read_value(value, static_cast<std::string const*>(nullptr))) };
 }
 
-Result<std::vector<std::string>> read_texts(Json const& value)
+Result<std::vector<std::string>> read_value(Json const& value, std::vector<std::string> const*)
 {
     if (!value.is_array())
         return error(invalid_type_message(value, "a sequence"));
     std::vector<std::string> texts;
     texts.reserve(value.size());
     for (auto const& item : value)
-        texts.push_back(TRY(read_text(item)));
+        texts.push_back(TRY(read_value(item, static_cast<std::string const*>(nullptr))));
     return texts;
 }
 
-// Reads the value of field `index` (in FIELDS order) into `result`.
-Result<void> read_field(size_t index, Json const& value, AutomationResult& result)
+// The metrics map.
+Result<Json> read_value(Json const& value, Json const*)
 {
-    switch (index) {
-    case 0:
-        if (!value.is_boolean())
-            return error(invalid_type_message(value, "a boolean"));
-        result.ok = value.get<bool>();
-        return {};
-    case 1:
-        result.command = TRY(read_text(value));
-        return {};
-    case 2:
-        result.workspace = TRY(read_optional_text(value));
-        return {};
-    case 3:
-        result.message = TRY(read_text(value));
-        return {};
-    case 4:
-        result.artifacts = TRY(read_texts(value));
-        return {};
-    case 5:
-        if (!value.is_object())
-            return error(invalid_type_message(value, "a map"));
-        result.metrics = value;
-        return {};
-    case 6:
-        result.warnings = TRY(read_texts(value));
-        return {};
-    case 7:
-        result.error_code = TRY(read_optional_text(value));
-        return {};
-    default:
-        result.path = TRY(read_optional_text(value));
-        return {};
-    }
+    if (!value.is_object())
+        return error(invalid_type_message(value, "a map"));
+    return value;
 }
 
-bool is_optional_field(size_t index) { return index == 2 || index == 7 || index == 8; }
+template<typename T>
+constexpr bool is_optional_text = std::is_same_v<T, std::optional<std::string>>;
+
+Json write_value(std::optional<std::string> const& text) { return text ? Json(*text) : Json(nullptr); }
+// The metrics are a map: written with their keys in byte order.
+Json write_value(Json const& metrics) { return with_sorted_keys(metrics); }
+template<typename T>
+Json write_value(T const& value)
+{
+    return Json(value);
+}
 
 } // namespace
 
@@ -85,42 +79,37 @@ Result<AutomationResult> read_automation_result(Json const& value)
 {
     AutomationResult result;
     if (value.is_array()) {
-        if (value.size() < FIELDS.size())
+        if (value.size() < FIELD_COUNT)
             return error("invalid length " + std::to_string(value.size()) + ", expected struct AutomationResult with 9 elements");
-        if (value.size() > FIELDS.size())
+        if (value.size() > FIELD_COUNT)
             return error("invalid length " + std::to_string(value.size()) + ", expected fewer elements in array");
-        for (size_t i = 0; i < FIELDS.size(); ++i)
-            TRY(read_field(i, value[i], result));
+        size_t index = 0;
+        TRY(read_json_fields(RESULT_FIELDS, result, [&](std::string_view, auto const* type) { return read_value(value[index++], type); }));
         return result;
     }
     if (!value.is_object())
         return error(invalid_type_message(value, "struct AutomationResult"));
-    for (size_t i = 0; i < FIELDS.size(); ++i) {
-        if (auto const it = value.find(FIELDS[i]); it != value.end())
-            TRY(read_field(i, *it, result));
-    }
-    for (size_t i = 0; i < FIELDS.size(); ++i) {
-        if (!is_optional_field(i) && !value.contains(FIELDS[i]))
-            return error("missing field `" + std::string(FIELDS[i]) + "`");
-    }
+    // Every value present is checked first; then the first required field that is missing fails.
+    std::optional<std::string_view> missing;
+    TRY(read_json_fields(RESULT_FIELDS, result, [&](std::string_view key, auto const* type) {
+        using T = std::remove_cvref_t<decltype(*type)>;
+        auto const it = value.find(key);
+        if (it != value.end())
+            return read_value(*it, type);
+        if (!is_optional_text<T> && !missing)
+            missing = key;
+        return Result<T> { T {} };
+    }));
+    if (missing)
+        return error("missing field `" + std::string(*missing) + "`");
     return result;
 }
 
 std::string render_automation_ack(AutomationResult const& result)
 {
-    auto const optional = [](std::optional<std::string> const& text) { return text ? Json(*text) : Json(nullptr); };
     Json ack = Json::object();
-    ack["ok"] = result.ok;
-    ack["command"] = result.command;
-    ack["workspace"] = optional(result.workspace);
-    ack["message"] = result.message;
-    ack["artifacts"] = result.artifacts;
-    // The metrics are a map: written with their keys in byte order.
-    ack["metrics"] = with_sorted_keys(result.metrics);
-    ack["warnings"] = result.warnings;
-    ack["error_code"] = optional(result.error_code);
-    ack["path"] = optional(result.path);
-    return ack.dump(2, ' ', false, Json::error_handler_t::replace);
+    write_json_fields(RESULT_FIELDS, result, [&](std::string_view key, auto const& value) { ack[std::string(key)] = write_value(value); });
+    return json_text(ack, JsonLayout::Pretty);
 }
 
 Result<void> write_automation_ack(std::filesystem::path const& ack_path, AutomationResult const& result)

@@ -45,9 +45,10 @@ Result<DecodedPointer> decode_for_compare(fs::path const& path)
     return DecodedPointer(std::make_shared<DecodedImage const>(std::move(decoded)));
 }
 
+// The bytes the image holds in its own layout (16-bit and float images hold more than RGBA8).
 uint64_t decoded_cost(DecodedImage const& image)
 {
-    return uint64_t(image.width) * image.height * 4;
+    return uint64_t(image.row_bytes()) * image.height;
 }
 
 struct Loaded {

@@ -118,6 +118,30 @@ TEST_F(ComparePipelineTest, ThreeCacheLevels)
     EXPECT_NE((*swapped)["pair_key"], (*fourth)["pair_key"]);
 }
 
+TEST_F(ComparePipelineTest, DecodedImagesAreChargedTheBytesTheyHold)
+{
+    struct Case {
+        char const* name;
+        int channels;
+        VipsBandFormat format;
+        uint64_t bytes_per_pixel;
+    };
+    Case const cases[] = {
+        { "rgb8.png", 3, VIPS_FORMAT_UCHAR, 3 },
+        { "rgba16.png", 4, VIPS_FORMAT_USHORT, 8 },
+        { "grey16.png", 1, VIPS_FORMAT_USHORT, 2 },
+        { "float.tif", 3, VIPS_FORMAT_FLOAT, 12 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.compare_engine = make_compare_engine();
+        write_image(dir / c.name, 30, 20, c.channels, pattern, c.format);
+        write_image(dir / "small.png", 3, 2, 3, pattern);
+        ASSERT_TRUE(prepare(dir / c.name, dir / "small.png", 1));
+        EXPECT_EQ(app.compare_engine->decoded.total_cost(), 30 * 20 * c.bytes_per_pixel + 3 * 2 * 3);
+    }
+}
+
 TEST_F(ComparePipelineTest, SameFileAndErrors)
 {
     write_image(dir / "a.png", 40, 30, 4, pattern);

@@ -52,6 +52,30 @@ TEST(SaveImageTransform, TurnsAndMirrorsThePixels)
     }
 }
 
+TEST(SaveImageTransform, LosslessFormatsKeepEveryPixel)
+{
+    TempDir const dir;
+    // Source files written losslessly (the BMP and the ICO hold PNG content, which is decoded as
+    // such and written in the format of the name); after a half turn every sample must be the one
+    // it moved from.
+    write_image(dir / "source.png", 5, 4, 3, pattern);
+    for (std::string const name : { "a.webp[lossless]", "a.png", "a.tif", "a.bmp", "a.ico" }) {
+        SCOPED_TRACE(name);
+        auto const path = dir / name.substr(0, name.find('['));
+        if (path.extension() == ".bmp" || path.extension() == ".ico")
+            std::filesystem::copy_file(dir / "source.png", path);
+        else
+            write_image(dir / name, 5, 4, 3, pattern);
+        ASSERT_TRUE(run_command("save_image_transform", transform(path, 180)));
+        auto const pixels = load_pixels(path);
+        ASSERT_GE(pixels.bands, 3); // an ICO comes back with alpha
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(pixels.at(4 - x, 3 - y, c), pattern(x, y, c)) << x << "," << y << "," << c;
+    }
+}
+
 TEST(SaveImageTransform, IdentityAndRefusals)
 {
     TempDir const dir;

@@ -71,10 +71,7 @@ Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size
     if (image->Bands != 3)
         return error("thumbnail: unexpected band count");
 
-    size_t bytes = 0;
-    std::unique_ptr<uint8_t, GFree> rgb(static_cast<uint8_t*>(vips_image_write_to_memory(image.get(), &bytes)));
-    if (!rgb)
-        return error(take_vips_error());
+    auto const rgb = TRY(image_core::compute_pixels(image.get()));
     return centre_square(rgb.get(), uint32_t(image->Xsize), uint32_t(image->Ysize), size);
 }
 

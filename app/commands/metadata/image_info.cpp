@@ -58,7 +58,7 @@ Json build_image_metadata(ImageInfo info)
     record["modified"] = std::move(info.modified);
     if (probe) {
         record["modified_unix_nanos"] = unix_nanos_text(probe->metadata.st_mtim);
-        record["content_signature"] = build_file_signature(info.path, *probe);
+        record["content_signature"] = build_file_signature(path, *probe);
         record["is_symlink"] = probe->is_symlink;
         auto const target = probe->is_symlink ? canonical_link_target(path) : std::nullopt;
         record["symlink_target_path"] = target ? Json(*target) : Json(nullptr);

@@ -34,7 +34,7 @@ Result<Json> get_file_identity(CommandCall const& call)
     identity["file_size"] = uint64_t(probe->metadata.st_size);
     identity["modified"] = format_time_label(probe->metadata.st_mtim);
     identity["modified_unix_nanos"] = unix_nanos_text(probe->metadata.st_mtim);
-    identity["content_signature"] = build_file_signature(path_text, *probe);
+    identity["content_signature"] = build_file_signature(path, *probe);
     identity["is_symlink"] = probe->is_symlink;
     identity["symlink_target_path"] = target ? Json(*target) : Json(nullptr);
     return Json(identity);

@@ -75,13 +75,11 @@ Result<RgbaImage> decode_clipboard_image(std::string_view bytes)
     if (!converted || vips_image_get_bands(image.get()) != 4)
         return error(DECODE_FAILED + take_vips_error("unsupported pixel layout"));
 
-    size_t size = 0;
-    void* memory = vips_image_write_to_memory(image.get(), &size);
+    auto const memory = image_core::compute_pixels(image.get());
     if (!memory)
-        return error(DECODE_FAILED + take_vips_error());
+        return error(DECODE_FAILED + memory.error());
     RgbaImage decoded { width, height, {} };
-    decoded.pixels.assign(static_cast<uint8_t*>(memory), static_cast<uint8_t*>(memory) + size);
-    g_free(memory);
+    decoded.pixels.assign(memory->get(), memory->get() + size_t(width) * height * 4);
     return decoded;
 }
 

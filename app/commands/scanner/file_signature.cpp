@@ -60,13 +60,15 @@ std::string unix_nanos_text(timespec time)
     return text;
 }
 
-std::string build_file_signature(std::string_view path_text, ImageFileProbe const& probe)
+std::string build_file_signature(std::filesystem::path const& path, ImageFileProbe const& probe)
 {
     std::string signature = "file-id-v2:";
-    signature.append(path_text);
+    signature.append(to_utf8_lossy(path.native()));
     signature.push_back(':');
-    if (probe.symlink_target)
-        signature.append(to_utf8_lossy(probe.symlink_target->native()));
+    if (probe.is_symlink) {
+        if (auto const target = canonical_link_target(path))
+            signature.append(*target);
+    }
     signature.push_back(':');
     append_decimal(signature, static_cast<uint64_t>(probe.metadata.st_size));
     signature.push_back(':');
@@ -82,9 +84,9 @@ std::string build_file_signature(std::string_view path_text, ImageFileProbe cons
 
 std::string compute_file_signature(std::filesystem::path const& path)
 {
-    std::string const path_text = to_utf8_lossy(path.native());
     if (auto const probe = probe_image_file(path))
-        return build_file_signature(path_text, *probe);
+        return build_file_signature(path, *probe);
+    std::string const path_text = to_utf8_lossy(path.native());
     struct stat facts;
     if (::stat(path.c_str(), &facts) != 0)
         return path_text;

@@ -20,9 +20,10 @@ namespace lumvexa {
 // Nanoseconds since the Unix epoch as decimal text; "0" before the epoch.
 [[nodiscard]] std::string unix_nanos_text(timespec time);
 
-// "file-id-v2:" + path : link target as stored (empty for no link) : size : modification time in
-// ns : the link's own modification time in ns (0 for no link) : "true"/"false" for the link flag.
-[[nodiscard]] std::string build_file_signature(std::string_view path_text, ImageFileProbe const& probe);
+// "file-id-v2:" + path : canonical link target (empty for no link or one that cannot be resolved) :
+// size : modification time in ns : the link's own modification time in ns (0 for no link) :
+// "true"/"false" for the link flag. `probe` is the probe of `path`.
+[[nodiscard]] std::string build_file_signature(std::filesystem::path const& path, ImageFileProbe const& probe);
 
 // build_file_signature for a supported image file; else "file-id-v2:" + path : size : modification
 // time in ns when the path's metadata (links followed) can be read; else the path itself. Never fails.

@@ -1,4 +1,5 @@
 #include "commands/scanner/file_signature.h"
+#include "commands/scanner/folder_scan.h"
 
 #include "test_support/run_command.h"
 #include "test_support/test_support.h"
@@ -58,8 +59,16 @@ TEST(FileSignature, LinksFallbacksAndColonsInPaths)
     std::string const plain = (dir / "a:b.png").string();
     EXPECT_EQ(compute_file_signature(plain), "file-id-v2:" + plain + "::5:1700000000123456789:0:false");
     std::string const link = (dir / "other" / "link.png").string();
-    EXPECT_EQ(compute_file_signature(link), "file-id-v2:" + link + ":../a:b.png:5:1700000000123456789:1600000000000000005:true");
+    // The signature names the canonical target, like the metadata; a scan entry keeps the stored text.
+    EXPECT_EQ(compute_file_signature(link), "file-id-v2:" + link + ":" + plain + ":5:1700000000123456789:1600000000000000005:true");
     EXPECT_EQ(canonical_link_target(link), plain);
+    auto const identity = testing::run_command("get_file_identity", { { "path", link } });
+    ASSERT_TRUE(identity) << identity.error();
+    EXPECT_EQ((*identity)["symlink_target_path"], plain);
+    EXPECT_EQ((*identity)["content_signature"], compute_file_signature(link));
+    auto const entry = build_image_file_entry(link).value();
+    EXPECT_EQ(entry.symlink_target_path, "../a:b.png");
+    EXPECT_EQ(entry.content_signature, compute_file_signature(link));
 
     // Paths the image test rejects: the three-part form; a missing path: the path itself.
     write_text(dir / "notes.txt", "abc");

@@ -184,7 +184,7 @@ std::optional<ImageFileEntry> build_image_file_entry(fs::path const& path)
     entry.file_size = static_cast<uint64_t>(probe->metadata.st_size);
     entry.modified = format_time_label(probe->metadata.st_mtim);
     entry.modified_unix_nanos = unix_nanos_text(probe->metadata.st_mtim);
-    entry.content_signature = build_file_signature(entry.path, *probe);
+    entry.content_signature = build_file_signature(path, *probe);
     entry.is_symlink = probe->is_symlink;
     if (probe->symlink_target)
         entry.symlink_target_path = to_utf8_lossy(probe->symlink_target->native());
