@@ -412,4 +412,15 @@ describe('pinning the view', () => {
     ]);
     expect([browse.toasts.pin.text, browse.canPin]).toEqual([toast, true]);
   });
+
+  it('pins an image selected just before, once its picture is loaded', async () => {
+    hostWith();
+    const browse = new BrowseState();
+    await browse.openFolderPath('/a');
+    browse.picture.setCanvasSize({ width: 400, height: 300 });
+    pins.calls.length = 0;
+    pins.problem = null;
+    expect(await browse.pinCurrentView(document.createElement('canvas'), {})).toEqual({ pinId: 'p1' });
+    expect(pins.calls[0][3]).toBe('a1.jpg');
+  });
 });

@@ -1,6 +1,7 @@
 // The Browse workspace: the open folder and its list, the current image, search and sort,
 // playback, saving a rotation or mirroring, and the full-screen viewer that Browse opened.
 import { get } from 'svelte/store';
+import { tick } from 'svelte';
 import { invoke } from '$lib/host';
 import { reportError } from '$lib/report-error';
 import { t } from '$lib/i18n';
@@ -456,16 +457,24 @@ export class BrowseState {
 
   /** Pins what `canvas` shows of the current picture; a problem shows as the pin toast. Answers the new pin. */
   async pinCurrentView(canvas: HTMLCanvasElement | undefined, options: PinOptions): Promise<PinSession | null> {
-    const record = this.current;
-    const picture = this.picture;
-    if (this.#pinning || !canvas || !picture.shown || !record) return null;
+    if (this.#pinning) return null;
     this.#pinning = true;
-    const display = centredRect(picture.canvasSize, picture.displaySize, picture.displayScale, picture.pan);
-    const pinned = await pinViewOrProblem(canvas, display, 'single', record.filename, options, 'Failed to pin current single view');
-    this.#pinning = false;
-    if (typeof pinned !== 'string') return pinned;
-    this.toasts.pin.show(pinned);
-    return null;
+    try {
+      // A caller that selected an image just before (automation) pins it once it is drawn.
+      this.showCurrent();
+      await this.picture.settled();
+      await tick();
+      const record = this.current;
+      const picture = this.picture;
+      if (!canvas || !picture.shown || !record) return null;
+      const display = centredRect(picture.canvasSize, picture.displaySize, picture.displayScale, picture.pan);
+      const pinned = await pinViewOrProblem(canvas, display, 'single', record.filename, options, 'Failed to pin current single view');
+      if (typeof pinned !== 'string') return pinned;
+      this.toasts.pin.show(pinned);
+      return null;
+    } finally {
+      this.#pinning = false;
+    }
   }
 
   // The full-screen viewer

@@ -18,6 +18,7 @@ export const ZOOM_STEP = 1.15;
 export class PictureState {
   #shown = $state.raw<HTMLImageElement | null>(null);
   #loading = $state(false);
+  #settledWaiters: (() => void)[] = [];
   #generation = 0;
   #view = new ZoomPan();
   #transform = $state.raw<Transform>(IDENTITY_TRANSFORM);
@@ -73,6 +74,17 @@ export class PictureState {
     return ++this.#generation;
   }
 
+  /** Resolves once no load runs. */
+  settled(): Promise<void> {
+    if (!this.#loading) return Promise.resolve();
+    return new Promise((resolve) => this.#settledWaiters.push(resolve));
+  }
+
+  #finishLoading(): void {
+    this.#loading = false;
+    for (const resolve of this.#settledWaiters.splice(0)) resolve();
+  }
+
   isCurrent(generation: number): boolean {
     return generation === this.#generation;
   }
@@ -94,7 +106,7 @@ export class PictureState {
       if (this.isCurrent(generation) && !hadPicture) this.#shown = null;
       return false;
     } finally {
-      if (this.isCurrent(generation)) this.#loading = false;
+      if (this.isCurrent(generation)) this.#finishLoading();
     }
   }
 
@@ -102,7 +114,7 @@ export class PictureState {
   clear(): void {
     this.#generation++;
     this.#shown = null;
-    this.#loading = false;
+    this.#finishLoading();
     this.#view.drag.end();
     this.#transform = IDENTITY_TRANSFORM;
     this.fit();
