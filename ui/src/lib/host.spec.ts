@@ -29,7 +29,7 @@ describe('host bridge', () => {
     expect(windowLabel()).toBe('main');
   });
 
-  it('fails clearly without a host', () => {
-    expect(() => invoke('load_app_state')).toThrow('The native host is not available');
+  it('fails clearly without a host: the call rejects, so a catch sees it', async () => {
+    await expect(invoke('load_app_state')).rejects.toThrow('The native host is not available');
   });
 });

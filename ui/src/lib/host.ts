@@ -192,8 +192,8 @@ function host(): LumvexaHost {
   return found;
 }
 
-/** Calls a native command; rejects with the command's error text unchanged. */
-export function invoke<K extends CommandName>(name: K, ...[args]: ArgsParameter<K>): Promise<CommandResult<K>> {
+/** Calls a native command; rejects with the command's error text unchanged (or when there is no host). */
+export async function invoke<K extends CommandName>(name: K, ...[args]: ArgsParameter<K>): Promise<CommandResult<K>> {
   return host().invoke(name, args ?? {}) as Promise<CommandResult<K>>;
 }
 
@@ -219,7 +219,7 @@ export function windowLabel(): string {
 /** A desktop facility the host answers itself, named "<facility>:<action>" ("window:create"). */
 export type HostCallName = `${'dialog' | 'window'}:${string}`;
 
-export function callHost(name: HostCallName, args: object = {}): Promise<unknown> {
+export async function callHost(name: HostCallName, args: object = {}): Promise<unknown> {
   return host().invoke(name, args);
 }
 
