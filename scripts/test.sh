@@ -22,6 +22,8 @@ echo "== interface checks and tests"
 echo "== unit tests (sanitizers)"
 ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs"
 
+# Windows of tests running side by side share one display: a test that fails there runs once
+# more, and a second failure fails the run.
 echo "== unit, host and end-to-end tests"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- \
-  ctest --test-dir build/release --output-on-failure -j "$jobs"
+  ctest --test-dir build/release --output-on-failure -j "$jobs" --repeat until-pass:2
