@@ -47,6 +47,16 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
     }
 }
 
+// Prints a step the first time it is reached, `now` after the process started.
+void record(std::string_view step, gint64 now)
+{
+    if (g_marked->contains(step))
+        return;
+    g_marked->emplace(step);
+    std::fprintf(stderr, "startup: %.*s %lld +%.1fms\n", static_cast<int>(step.size()), step.data(),
+        static_cast<long long>(now), static_cast<double>(now - g_started) / 1000.0);
+}
+
 } // namespace
 
 void begin()
@@ -55,19 +65,15 @@ void begin()
     g_on = value && std::string_view(value) == "1";
     if (!g_on)
         return;
-    g_started = g_get_monotonic_time();
     g_marked = new std::set<std::string, std::less<>>;
-    mark("process-start");
+    g_started = g_get_monotonic_time();
+    record("process-start", g_started);
 }
 
 void mark(std::string_view step)
 {
-    if (!g_on || g_marked->contains(step))
-        return;
-    g_marked->emplace(step);
-    gint64 const now = g_get_monotonic_time();
-    std::fprintf(stderr, "startup: %.*s %lld +%.1fms\n", static_cast<int>(step.size()), step.data(),
-        static_cast<long long>(now), static_cast<double>(now - g_started) / 1000.0);
+    if (g_on)
+        record(step, g_get_monotonic_time());
 }
 
 void follow_main_window(GtkWidget* window, WebKitWebView* view)
