@@ -169,6 +169,11 @@ GtkClipboardReader::GtkClipboardReader()
     g_signal_connect(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change", G_CALLBACK(on_owner_change), this);
 }
 
+GtkClipboardReader::~GtkClipboardReader()
+{
+    g_signal_handlers_disconnect_by_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), this);
+}
+
 void GtkClipboardReader::on_owner_change(void*, void* event, void* self)
 {
     // A window of this process owning the clipboard is the application's own write.

@@ -15,6 +15,8 @@ class GtkClipboardReader final : public Clipboard {
 public:
     // Starts counting changes. Main thread, once the display is open.
     GtkClipboardReader();
+    // Stops counting. Main thread.
+    ~GtkClipboardReader() override;
 
     Result<std::optional<ClipboardImageData>> read_image() override;
     Result<bool> offers_image() override;

@@ -108,12 +108,12 @@ struct ClipboardFixture : ::testing::Test {
     }
 
     // Reads from a worker thread while this thread runs the main loop, as a command body does.
-    static Result<std::optional<ClipboardImageData>> read_from_worker()
+    Result<std::optional<ClipboardImageData>> read_from_worker()
     {
         Result<std::optional<ClipboardImageData>> answer = error("not read");
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         std::thread worker([&] {
-            answer = GtkClipboardReader().read_image();
+            answer = reader.read_image();
             MainLoop::post([loop] { g_main_loop_quit(loop); });
         });
         g_main_loop_run(loop);
@@ -123,6 +123,7 @@ struct ClipboardFixture : ::testing::Test {
     }
 
     TempDir dir;
+    GtkClipboardReader reader;
 };
 
 // One test: the display's clipboard is shared by every test process running at the same time.
@@ -139,7 +140,7 @@ TEST_F(ClipboardFixture, ReadsPngBytesTextAndOtherImageTypes)
     EXPECT_EQ(std::get<std::string>(**answer), png);
 
     // The same on the main thread, through a nested iteration.
-    auto const again = GtkClipboardReader().read_image();
+    auto const again = reader.read_image();
     ASSERT_TRUE(again && again->has_value());
     EXPECT_EQ(std::get<std::string>(**again), png);
 
