@@ -1,6 +1,6 @@
 // The sessions with which the board opens the full-screen viewers: only ready images, in board order.
 
-import type { FullscreenSession, MultiFullscreenSession } from '../viewer/session';
+import { stillViewerSession, type FullscreenSession, type MultiFullscreenSession } from '../viewer/session';
 import type { FreeCompareItem } from './board-state.svelte';
 
 const readyItems = (items: readonly FreeCompareItem[]) => items.filter((item) => item.status === 'ready');
@@ -22,18 +22,11 @@ export function tileFullscreenSession(
     modified_unix_nanos: metadata.modified_unix_nanos,
     content_signature: metadata.content_signature,
   }));
-  return {
+  return stillViewerSession(
     images,
-    currentIndex: Math.max(0, images.findIndex((image) => image.path === path)),
-    mode: 'manual',
-    running: false,
-    interval: 3,
-    rotationDeg: 0,
-    flippedHorizontal: false,
-    flippedVertical: false,
-    simple: true,
+    Math.max(0, images.findIndex((image) => image.path === path)),
     pinMaxEdge,
-  };
+  );
 }
 
 /** The multi viewer on the ready images; null when none is ready. */

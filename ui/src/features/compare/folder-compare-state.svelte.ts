@@ -31,7 +31,7 @@ import { get } from 'svelte/store';
 import { t } from '$lib/i18n';
 import { pinViewOrProblem, type PinOptions, type PinProblem } from '../pin/openers';
 import { openFullscreenViewer } from '../viewer/openers';
-import type { FullscreenSession } from '../viewer/session';
+import { stillViewerSession, type FullscreenSession } from '../viewer/session';
 
 export type Scope = 'current' | 'recursive';
 
@@ -678,18 +678,11 @@ export class FolderCompareState {
 
   /** The session of the full-screen viewer for the current images, starting at `letter`'s. */
   fullscreenSession(letter: SideLetter): FullscreenSession {
-    return {
-      images: [this.#a.current, this.#b.current].filter((entry) => entry !== null),
-      currentIndex: letter === 'B' && this.#a.current ? 1 : 0,
-      mode: 'manual',
-      running: false,
-      interval: 3,
-      rotationDeg: 0,
-      flippedHorizontal: false,
-      flippedVertical: false,
-      simple: true,
-      pinMaxEdge: this.#settings.pinMaxEdge,
-    };
+    return stillViewerSession(
+      [this.#a.current, this.#b.current].filter((entry) => entry !== null),
+      letter === 'B' && this.#a.current ? 1 : 0,
+      this.#settings.pinMaxEdge,
+    );
   }
 
   /** Shows the pair full screen, starting at `letter`'s image; a failure is only logged. */

@@ -63,6 +63,22 @@ export interface PlaybackReport {
   sessionId: string | null;
 }
 
+/** A simple viewer on `images` at `currentIndex`: stepped by hand, nothing rotated or playing. */
+export function stillViewerSession(images: ViewerImage[], currentIndex: number, pinMaxEdge: number): FullscreenSession {
+  return {
+    images,
+    currentIndex,
+    mode: 'manual',
+    running: false,
+    interval: 3,
+    rotationDeg: 0,
+    flippedHorizontal: false,
+    flippedVertical: false,
+    simple: true,
+    pinMaxEdge,
+  };
+}
+
 export const MULTI_VIEWER_CAPACITY = 9;
 
 const isRecord = (value: unknown): value is Record<string, unknown> =>
