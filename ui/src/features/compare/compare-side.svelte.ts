@@ -71,6 +71,8 @@ export class CompareSide implements SideView {
   sourceBox = 0;
   /** The URL of the file shown; empty for none. */
   url = '';
+  /** Settles when the image last asked for has loaded or failed. */
+  shown: Promise<void> = Promise.resolve();
   /** The entry key whose image was last asked for. */
   shownKey = '';
   /** The last position sent, so that one position is sent once. */

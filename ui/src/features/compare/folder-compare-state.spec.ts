@@ -440,4 +440,23 @@ describe('pinning a pane', () => {
     await vi.advanceTimersByTimeAsync(PIN_TOAST_MS);
     expect(state.pinToast).toBeNull();
   });
+
+  it('waits for the images on their way', async () => {
+    controllableHost({ '/a': listing('/a', 1), '/b': listing('/b', 1) });
+    let arrive = () => {};
+    const arrived = new Promise<void>((resolve) => (arrive = resolve));
+    const state = new FolderCompareState({
+      settings: settings(),
+      loadImage: async () => (await arrived, { image: fakeImage, rgbReadable: true }),
+    });
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, document.createElement('canvas'), { width: 440, height: 320 });
+    await state.openTemporaryPair('/a/img0.jpg', '/b/img0.jpg');
+    pins.calls.length = 0;
+    pins.problem = null;
+    const pinned = state.pinCurrentSource('compare-b');
+    await settle();
+    expect(pins.calls).toEqual([]);
+    arrive();
+    expect(await pinned).toEqual({ pinId: 'p1' });
+  });
 });

@@ -741,8 +741,9 @@ export class FolderCompareState {
     return null;
   }
 
-  /** Pins pane A for "compare-a" and pane B for any other source. */
-  pinCurrentSource(source: string, options: PinOptions = {}): Promise<PinSession | null> {
+  /** Pins pane A for "compare-a" and pane B for any other source, once the images on their way are there. */
+  async pinCurrentSource(source: string, options: PinOptions = {}): Promise<PinSession | null> {
+    await Promise.all([this.#a.shown, this.#b.shown]);
     return this.pinSide(source === 'compare-a' ? 'A' : 'B', options);
   }
 
@@ -784,7 +785,7 @@ export class FolderCompareState {
   #follow(): void {
     for (const side of [this.#a, this.#b]) {
       this.#recordPosition(side);
-      void this.#showCurrent(side);
+      if (side.key !== side.shownKey) side.shown = this.#showCurrent(side);
     }
     this.#requestComparison();
   }
@@ -799,7 +800,6 @@ export class FolderCompareState {
   }
 
   async #showCurrent(side: CompareSide): Promise<void> {
-    if (side.key === side.shownKey) return;
     side.shownKey = side.key;
     const token = ++side.imageToken;
     this.#truePixelsWanted = false;
