@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   cmake ninja-build g++ pkg-config python3 ccache
-  libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libayatana-appindicator3-dev
+  libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libayatana-appindicator3-dev libxi-dev
   libvips-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libidn2-dev
   libgtest-dev libgmock-dev
   # run without a display; a font for the interface's Chinese texts

@@ -5,6 +5,7 @@
 #include "host/windows.h"
 
 #include <cmath>
+#include <gdk/gdkx.h>
 
 namespace lumvexa::host {
 
@@ -51,8 +52,19 @@ char const* cursor_name(CursorIcon icon)
 
 } // namespace
 
+namespace {
+
+std::string x_display_name()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_X11_DISPLAY(display) ? gdk_display_get_name(display) : "";
+}
+
+} // namespace
+
 ToolWindows::ToolWindows(Windows& windows)
     : m_windows(windows)
+    , m_pointer_activity(x_display_name())
 {
 }
 
@@ -255,6 +267,16 @@ std::optional<PointerState> ToolWindows::pointer()
         state = PointerState { { x, y }, (buttons & GDK_BUTTON1_MASK) != 0 };
     });
     return state;
+}
+
+bool ToolWindows::wait_for_pointer_activity(std::chrono::milliseconds timeout)
+{
+    return m_pointer_activity.wait(timeout);
+}
+
+void ToolWindows::interrupt_pointer_wait()
+{
+    m_pointer_activity.interrupt();
 }
 
 } // namespace lumvexa::host

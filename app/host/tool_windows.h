@@ -4,6 +4,7 @@
 // and their controls windows, through the application's one window table.
 
 #include "command_interface/desktop_windows.h"
+#include "host/pointer_activity.h"
 
 namespace lumvexa::host {
 
@@ -11,6 +12,7 @@ class Windows;
 
 class ToolWindows final : public DesktopWindows {
 public:
+    // Main thread.
     explicit ToolWindows(Windows& windows);
 
     Result<void> open_tool_window(ToolWindowSpec const&) override;
@@ -30,9 +32,12 @@ public:
     std::vector<Monitor> monitors() override;
     std::optional<Monitor> primary_monitor() override;
     std::optional<PointerState> pointer() override;
+    bool wait_for_pointer_activity(std::chrono::milliseconds timeout) override;
+    void interrupt_pointer_wait() override;
 
 private:
     Windows& m_windows;
+    PointerActivity m_pointer_activity;
 };
 
 } // namespace lumvexa::host

@@ -14,6 +14,7 @@
 #include "command_interface/tray.h"
 #include "command_interface/window_control.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -182,6 +183,15 @@ public:
         std::lock_guard const lock(m_mutex);
         return pointer_state;
     }
+    // No pointer activity is reported: a watch polls. The calls are counted.
+    std::atomic<int> pointer_waits { 0 };
+    std::atomic<int> pointer_wait_interrupts { 0 };
+    bool wait_for_pointer_activity(std::chrono::milliseconds) override
+    {
+        ++pointer_waits;
+        return false;
+    }
+    void interrupt_pointer_wait() override { ++pointer_wait_interrupts; }
 
 private:
     static std::string fmt(double value)

@@ -8,6 +8,7 @@
 #include "commands/pin/pin_windows.h"
 #include "core/detached_thread.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace lumvexa {
@@ -20,6 +21,8 @@ constexpr auto TICK = 60ms;
 constexpr auto SHOW_AFTER_SUPPRESSION = 100ms;
 // The watches of several pins share one reading of the pointer per tick.
 constexpr auto POINTER_READING_LIFE = TICK / 2;
+// While every watch is settled the thread ticks on pointer activity, and at least this often.
+constexpr auto SETTLED_TICK = 1s;
 
 using Entries = std::map<std::string, std::shared_ptr<PinMonitorEntry>, std::less<>>;
 
@@ -89,13 +92,10 @@ void enter_pointer_phase(PinMonitorRecord& r, PointerPhase const& phase, Monitor
     r.last_cursor_icon.reset();
 }
 
-void run_watch(App& app, PinWatch watch)
+// A command changed a record: a waiting watch thread ticks at once.
+void wake_watches(App& app)
 {
-    for (;;) {
-        std::this_thread::sleep_for(TICK);
-        if (!run_pin_monitor_tick(app, watch, MonitorClock::now()))
-            return;
-    }
+    desktop(app).interrupt_pointer_wait();
 }
 
 } // namespace
@@ -140,6 +140,52 @@ Result<std::shared_ptr<PinMonitorEntry>> PinControlsMonitor::remove(std::string 
     });
 }
 
+Result<void> PinControlsMonitor::add_watch(App& app, PinWatch watch)
+{
+    std::lock_guard const held(m_watch_lock);
+    m_watches.push_back(std::move(watch));
+    if (m_ticking) {
+        wake_watches(app);
+        return {};
+    }
+    // The thread keeps the registry alive until its last step.
+    auto started = start_detached_thread("pin pointer watch", [monitor = app.pin_controls_monitor, &app] { monitor->run_watches(app); });
+    if (!started)
+        m_watches.pop_back();
+    m_ticking = started.has_value();
+    return started;
+}
+
+void PinControlsMonitor::run_watches(App& app)
+{
+    bool settled = false;
+    for (;;) {
+        std::this_thread::sleep_for(TICK);
+        if (settled)
+            desktop(app).wait_for_pointer_activity(SETTLED_TICK);
+        std::vector<PinWatch> watches;
+        {
+            std::lock_guard const held(m_watch_lock);
+            watches = m_watches;
+        }
+        auto const now = MonitorClock::now();
+        settled = true;
+        std::vector<std::shared_ptr<PinMonitorEntry>> ended;
+        for (auto const& watch : watches) {
+            if (!run_pin_monitor_tick(app, watch, now))
+                ended.push_back(watch.entry);
+            else if (settled)
+                with_record(*watch.entry, [&](PinMonitorRecord const& r) { settled = watch_is_settled(r); });
+        }
+        std::lock_guard const held(m_watch_lock);
+        std::erase_if(m_watches, [&](PinWatch const& watch) { return std::ranges::find(ended, watch.entry) != ended.end(); });
+        if (m_watches.empty()) {
+            m_ticking = false;
+            return;
+        }
+    }
+}
+
 Result<void> start_pin_controls_monitor(App& app, std::string const& pin_id, uint64_t content_hide_delay_ms)
 {
     PinWatch watch {
@@ -162,24 +208,26 @@ Result<void> start_pin_controls_monitor(App& app, std::string const& pin_id, uin
         r.last_pin_frame.reset();
         r.hide_deadline = MonitorClock::now() + watch.delay;
         r.show_at.reset();
-        // A running thread keeps its delay; only this deadline takes the new one.
+        // A running watch keeps its delay; only this deadline takes the new one.
         return !std::exchange(r.thread_running, true);
     }));
-    if (!start_thread)
+    if (!start_thread) {
+        wake_watches(app);
         return {};
-    auto entry = watch.entry;
-    auto started = start_detached_thread("pin controls monitor", [&app, watch = std::move(watch)] { run_watch(app, watch); });
-    if (!started) {
-        with_record(*entry, [](PinMonitorRecord& r) { r.thread_running = false; });
-        return started;
     }
-    return {};
+    auto entry = watch.entry;
+    auto added = registry(app).add_watch(app, std::move(watch));
+    if (!added)
+        with_record(*entry, [](PinMonitorRecord& r) { r.thread_running = false; });
+    return added;
 }
 
 Result<void> stop_pin_controls_monitor(App& app, std::string const& pin_id)
 {
-    if (auto const entry = TRY(registry(app).remove(pin_id)))
+    if (auto const entry = TRY(registry(app).remove(pin_id))) {
         with_record(*entry, [](PinMonitorRecord& r) { r.active = false; });
+        wake_watches(app);
+    }
     return {};
 }
 
@@ -211,6 +259,7 @@ Result<void> set_pin_interaction_state(App& app, std::string const& pin_id, std:
         if (r.last_cursor_icon != icon)
             send = r.last_cursor_icon = icon;
     }));
+    wake_watches(app);
     if (send)
         desktop(app).set_window_cursor(pin_label, *send);
     return {};
@@ -240,6 +289,7 @@ Result<void> set_pin_controls_enabled(App& app, std::string const& pin_id, bool 
         r.controls_ignore_mouse = true;
         after = std::exchange(r.controls_shown, false) ? After::Hide : After::IgnorePointer;
     }));
+    wake_watches(app);
     if (after == After::Hide)
         hide_pin_controls(app, pin_id, pin_label, controls_label, "disabled");
     else if (after == After::IgnorePointer)
@@ -281,6 +331,8 @@ Result<void> start_pin_content_drag(App& app, std::string const& pin_id)
             r.last_cursor_icon.reset();
         });
     }
+    if (entry)
+        wake_watches(app);
     return dragged;
 }
 
@@ -292,6 +344,12 @@ bool pin_controls_shown(App& app, std::string const& pin_id)
     bool shown = false;
     with_record(**entry, [&](PinMonitorRecord const& r) { shown = r.controls_shown; });
     return shown;
+}
+
+bool watch_is_settled(PinMonitorRecord const& r)
+{
+    bool const idle_hide_due = r.controls_shown && r.last_region == PointerRegion::Content;
+    return !r.window_dragging && !r.edge_dragging && !r.image_panning && !r.show_at && !idle_hide_due;
 }
 
 bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_point now)

@@ -1,8 +1,9 @@
 #pragma once
 
-// The pointer watch of each pin: a registry of records, one per pin, each with a thread that samples
-// the pointer every 60 ms and shows, hides and places the pin's controls window, sets the pin's
-// cursor and reports the end of window drags and image pans to the pin page. Any thread.
+// The pointer watch of each pin: a registry of records, one per pin, and one thread that ticks every
+// watch each 60 ms: it samples the pointer, shows, hides and places the pins' controls windows, sets
+// the pins' cursors and reports the end of window drags and image pans to the pin pages. While no
+// watch has anything to follow, the thread waits for the pointer or a command instead. Any thread.
 
 #include "commands/pin/pin_geometry.h"
 #include "core/poisonable_mutex.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumvexa {
 
@@ -44,10 +46,19 @@ struct PinMonitorRecord {
     std::optional<MonitorClock::time_point> show_at;
 };
 
-// A record and its own lock; shared by the registry and the record's thread.
+// A record and its own lock; shared by the registry and the watch that ticks it.
 struct PinMonitorEntry {
     PoisonableMutex lock;
     PinMonitorRecord record;
+};
+
+// What the ticking thread holds of one pin.
+struct PinWatch {
+    std::string pin_id;
+    std::string pin_label;
+    std::string controls_label;
+    std::chrono::milliseconds delay;
+    std::shared_ptr<PinMonitorEntry> entry;
 };
 
 class PinControlsMonitor {
@@ -57,8 +68,10 @@ public:
     [[nodiscard]] Result<std::shared_ptr<PinMonitorEntry>> find(std::string const& pin_id);
     // The pointer as the display gives it; a reading younger than half a tick is shared.
     [[nodiscard]] std::optional<PointerState> pointer(DesktopWindows&, MonitorClock::time_point now);
-    // Takes the entry out of the registry; its thread ends at its next tick.
+    // Takes the entry out of the registry; its watch ends at its next tick.
     [[nodiscard]] Result<std::shared_ptr<PinMonitorEntry>> remove(std::string const& pin_id);
+    // Hands a watch to the ticking thread, which starts when it is not running.
+    [[nodiscard]] Result<void> add_watch(App&, PinWatch);
 
     // Runs `work` with the registry locked (the lock order is the registry, then one entry).
     template<typename Work>
@@ -73,6 +86,11 @@ private:
     std::mutex m_pointer_lock;
     std::optional<MonitorClock::time_point> m_pointer_read_at;
     std::optional<PointerState> m_pointer;
+    std::mutex m_watch_lock;
+    std::vector<PinWatch> m_watches;
+    bool m_ticking { false };
+
+    void run_watches(App&);
 };
 
 // The commands' bodies.
@@ -86,13 +104,10 @@ private:
 
 // One tick of a pin's watch at `now`; false once the watch has ended. The thread calls it every
 // 60 ms; tests call it directly.
-struct PinWatch {
-    std::string pin_id;
-    std::string pin_label;
-    std::string controls_label;
-    std::chrono::milliseconds delay;
-    std::shared_ptr<PinMonitorEntry> entry;
-};
 bool run_pin_monitor_tick(App&, PinWatch const&, MonitorClock::time_point now);
+// Whether the record's next tick would change nothing unless the pointer or a command does: no
+// drag, edge drag or image pan to follow and no deadline that the pointer resting on its pin
+// could reach.
+[[nodiscard]] bool watch_is_settled(PinMonitorRecord const&);
 
 } // namespace lumvexa

@@ -23,6 +23,15 @@ void open_window(FakeHost& host, std::string label, Rect frame, bool visible = t
     host.desktop_windows.open_tool_window(spec).release_value();
 }
 
+// Waits up to a second for the watch of a stopped record to end.
+bool watch_ends(PinMonitorEntry& entry)
+{
+    auto running = [&] { return entry.lock.locked([&]() -> Result<bool> { return entry.record.thread_running; }).value(); };
+    for (int i = 0; i < 50 && running(); ++i)
+        std::this_thread::sleep_for(20ms);
+    return !running();
+}
+
 App app_with_monitor(FakeHost& host)
 {
     App app;
@@ -157,6 +166,26 @@ TEST_F(PinWatchTest, ImagePanReportsDeltasAndItsEnd)
     EXPECT_FALSE(record().pan_anchor);
 }
 
+TEST_F(PinWatchTest, SettlesOnlyWithNothingToFollow)
+{
+    auto settled = [&] { return watch_is_settled(record()); };
+    tick({ 50, 50 });
+    EXPECT_TRUE(settled());
+    tick({ 200, 200 }); // shown on the content: the idle hide is due
+    EXPECT_FALSE(settled());
+    tick({ 200, 200 }, false, 1800ms);
+    EXPECT_TRUE(settled());
+    ASSERT_TRUE(start_pin_content_drag(app, "p"));
+    EXPECT_FALSE(settled());
+    tick({ 220, 200 }, false); // the drag ended: the controls come back soon
+    EXPECT_FALSE(settled());
+    tick({ 220, 200 }, false, 120ms);
+    tick({ 220, 420 }); // resting on the controls
+    EXPECT_TRUE(settled());
+    ASSERT_TRUE(set_pin_interaction_state(app, "p", "pan", true, true));
+    EXPECT_FALSE(settled());
+}
+
 TEST_F(PinWatchTest, InteractionStateBeforeTheFirstTickSendsNoCursor)
 {
     ASSERT_TRUE(set_pin_interaction_state(app, "p", "Pan", true, true)); // "Pan" is the default mode
@@ -209,6 +238,24 @@ TEST(PinControlsMonitor, CommandsCheckIdsAndWindows)
     EXPECT_EQ(host.desktop_windows.operations.back(), "drag pin-q");
 }
 
+TEST(PinControlsMonitor, SettledWatchesWaitForThePointerAndCommandsWakeThem)
+{
+    FakeHost host;
+    App app = app_with_monitor(host);
+    open_window(host, "pin-s", { 100, 100, 400, 300 });
+    host.desktop_windows.pointer_state = PointerState { { 900, 900 }, false };
+    ASSERT_TRUE(start_pin_controls_monitor(app, "s", 1700));
+    for (int i = 0; i < 50 && host.desktop_windows.pointer_waits == 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GT(host.desktop_windows.pointer_waits, 0);
+    int const interrupts = host.desktop_windows.pointer_wait_interrupts;
+    auto const entry = app.pin_controls_monitor->find("s").value();
+    ASSERT_TRUE(set_pin_controls_enabled(app, "s", false, 0));
+    ASSERT_TRUE(stop_pin_controls_monitor(app, "s"));
+    EXPECT_EQ(host.desktop_windows.pointer_wait_interrupts, interrupts + 2);
+    EXPECT_TRUE(watch_ends(*entry));
+}
+
 TEST(PinControlsMonitor, StartingTwiceKeepsOneThread)
 {
     FakeHost host;
@@ -223,9 +270,7 @@ TEST(PinControlsMonitor, StartingTwiceKeepsOneThread)
     EXPECT_EQ(app.pin_controls_monitor->find("r").value(), entry);
     EXPECT_FALSE(entry->record.armed);
     ASSERT_TRUE(stop_pin_controls_monitor(app, "r"));
-    for (int i = 0; i < 50 && entry->lock.locked([&]() -> Result<bool> { return entry->record.thread_running; }).value(); ++i)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(entry->lock.locked([&]() -> Result<bool> { return entry->record.thread_running; }).value());
+    EXPECT_TRUE(watch_ends(*entry));
 }
 
 } // namespace

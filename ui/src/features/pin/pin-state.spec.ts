@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
 import type { PinSession } from '$lib/records';
 import { pinSessionStorageKey } from './pin-geometry';
-import { PinState } from './pin-state.svelte';
+import { PinState, type ImageLoader } from './pin-state.svelte';
 
 const session = (overrides: Partial<PinSession> = {}): PinSession => ({
   pinId: 'k1-abc',
@@ -48,12 +48,16 @@ const pinCommands = Object.fromEntries(
 );
 const controlsWindow = () => ({ label: 'pin-controls-k1-abc', visible: false });
 
-async function started(stored: PinSession | null, native: PinSession | null = null): Promise<{ host: FakeHost; pin: PinState }> {
+async function started(
+  stored: PinSession | null,
+  native: PinSession | null = null,
+  load: ImageLoader = async () => image(800, 600),
+): Promise<{ host: FakeHost; pin: PinState }> {
   const host = installFakeHost({ ...windowCalls, ...pinCommands, 'window:find': controlsWindow, get_pin_session: () => native }, 'pin-k1-abc');
   if (stored) localStorage.setItem(pinSessionStorageKey(stored.pinId), JSON.stringify(stored));
   const pin = new PinState('k1-abc');
   pin.measure({ width: 400, height: 300 });
-  const start = pin.start(async () => image(800, 600));
+  const start = pin.start(load);
   await vi.runAllTimersAsync();
   await start;
   return { host, pin };
@@ -87,6 +91,30 @@ describe('the pin page state', () => {
       pin.actual();
       expect(pin.effectiveZoom).toBe(0.5);
     }
+  });
+
+  it.each([
+    ['zoomed to its own size', 'actual'],
+    ['inspecting its pixels', 'toggle-inspect'],
+  ] as const)('draws a photograph from a copy scaled to the window and loads the file only when %s', async (_, action) => {
+    const file = 'asset://localhost/photos/big.jpg';
+    const urls: string[] = [];
+    // Copies come back turned as the file says: standing, where the stored size lies.
+    const load = async (url: string) => {
+      urls.push(url);
+      const box = Number(new URL(url).searchParams.get('lumvexaFit'));
+      return box ? image(box * 0.75, box) : image(3000, 4000);
+    };
+    const photo = { snapshotPath: '/photos/big.jpg', snapshotPixelWidth: 4000, snapshotPixelHeight: 3000, capturedCssWidth: 4000, capturedCssHeight: 3000 };
+    const { pin } = await started(null, session(photo), load);
+    expect(urls).toEqual([`${file}?lumvexaFit=512`]);
+    expect(pin.displayRect).toMatchObject({ width: 225, height: 300 });
+    expect(pin.fullImage).toBeNull();
+    pin.perform({ action: 'zoom-in' });
+    pin.perform({ action });
+    await vi.runAllTimersAsync();
+    expect(urls).toEqual([`${file}?lumvexaFit=512`, file]);
+    expect(pin.fullImage?.naturalWidth).toBe(3000);
   });
 
   it('closes once, in order, deleting the session and the snapshot', async () => {

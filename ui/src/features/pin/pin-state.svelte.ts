@@ -4,6 +4,8 @@
 
 import { centredRect, clampPan, fitScale, pixelAt, type Colour, type Point, type Rect, type Size } from '$lib/canvas';
 import { emitTo, invoke, listen, type Unlisten } from '$lib/host';
+import { assetUrl } from '$lib/image-url';
+import { neededEdge, nextSource, orientedSize, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { PinControlsMode, PinControlsPlacement, PinInteractionMode, PinPointerRegion, PinSession } from '$lib/records';
 import {
   currentMonitor,
@@ -72,6 +74,10 @@ const CONTROLS_LOOKUP_GAP_MS = 25;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const clampOpacity = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 1);
 const ignore = () => undefined;
+const sizeOf = (image: HTMLImageElement): Size => ({ width: image.naturalWidth, height: image.naturalHeight });
+
+/** Loads the image at a URL. */
+export type ImageLoader = (url: string) => Promise<HTMLImageElement>;
 
 function storedSession(pinId: string): PinSession | null {
   try {
@@ -89,7 +95,14 @@ export class PinState {
   #session = $state.raw<PinSession | null>(null);
   #loading = $state(true);
   #error = $state('');
+  /** What is drawn: a copy of the picture scaled for the window, or the file itself. */
   #image = $state.raw<HTMLImageElement | null>(null);
+  /** The picture's own size, as it is shown (turned as the file says). */
+  #natural = $state.raw<Size | null>(null);
+  /** The box of the copy drawn or on its way; Infinity for the file. */
+  #sourceBox = 0;
+  #sourceGeneration = 0;
+  #loadImage: ImageLoader = () => Promise.reject(new Error('no loader'));
   #zoomMode = $state<ZoomMode>('fit');
   #manualZoom = $state(1);
   #canvas = $state.raw<Size>({ width: 0, height: 0 });
@@ -111,14 +124,14 @@ export class PinState {
   #unlisten: Unlisten[] = [];
 
   readonly effectiveZoom = $derived.by(() => {
-    const image = this.#image;
-    if (!image) return 1;
-    if (this.#zoomMode === 'fit') return fitScale(this.#canvas, this.#natural(image));
-    if (this.#zoomMode === 'actual') return this.#actualScale(image);
+    const natural = this.#natural;
+    if (!this.#image || !natural) return 1;
+    if (this.#zoomMode === 'fit') return fitScale(this.#canvas, natural);
+    if (this.#zoomMode === 'actual') return this.#actualScale(natural);
     return this.#manualZoom;
   });
   readonly displayRect = $derived<Rect>(
-    this.#image ? centredRect(this.#canvas, this.#natural(this.#image), this.effectiveZoom, this.#offset) : { x: 0, y: 0, width: 0, height: 0 },
+    this.#image && this.#natural ? centredRect(this.#canvas, this.#natural, this.effectiveZoom, this.#offset) : { x: 0, y: 0, width: 0, height: 0 },
   );
   readonly canPan = $derived(
     this.#image !== null && (this.displayRect.width > this.#canvas.width || this.displayRect.height > this.#canvas.height),
@@ -143,6 +156,10 @@ export class PinState {
   }
   get image() {
     return this.#image;
+  }
+  /** The drawn image when it has every pixel of the picture, as the loupe needs; else null. */
+  get fullImage() {
+    return this.#sourceBox === Infinity ? this.#image : null;
   }
   get zoomMode() {
     return this.#zoomMode;
@@ -169,13 +186,14 @@ export class PinState {
     return this.#canvas;
   }
 
-  /** Starts listening and loads the session; `onReady` runs once the image may be drawn. */
-  async start(loadImage: (path: string) => Promise<HTMLImageElement>): Promise<void> {
+  /** Starts listening and loads the session and its picture through `loadImage`. */
+  async start(loadImage: ImageLoader): Promise<void> {
+    this.#loadImage = loadImage;
     const mine = (payload: { pinId?: string } | null | undefined) => payload?.pinId === this.pinId;
     this.#unlisten.push(
       listen('pin:session', (payload) => {
         const session = payload as PinSession;
-        if (mine(session)) void this.#load(session, loadImage);
+        if (mine(session)) void this.#load(session);
       }),
       listen('pin:control-command', (payload) => {
         const command = payload as PinControlCommand;
@@ -199,7 +217,7 @@ export class PinState {
     // Native pins have a session file; the interface's own pins keep theirs in local storage.
     let session: PinSession | null = null;
     if (this.pinId) session = (await invoke('get_pin_session', { pinId: this.pinId }).catch(() => null)) ?? storedSession(this.pinId);
-    await this.#load(session, loadImage);
+    await this.#load(session);
   }
 
   /** Stops the watch, cancels pending frames, removes the listeners and the controls window. */
@@ -317,8 +335,8 @@ export class PinState {
 
   /** The pixel inspector follows the pointer in the inspect mode. */
   inspect(pointer: Point, readColour: (x: number, y: number) => Colour | null): void {
-    if (this.#mode !== 'inspect' || this.#panning || this.#dragging || !this.#image) return;
-    const hit = pixelAt(pointer, this.displayRect, this.#natural(this.#image));
+    if (this.#mode !== 'inspect' || this.#panning || this.#dragging || !this.#image || !this.#natural) return;
+    const hit = pixelAt(pointer, this.displayRect, this.#natural);
     if (!hit) {
       this.#loupe = null;
       return;
@@ -353,17 +371,13 @@ export class PinState {
     for (const step of steps) await step().catch(ignore);
   }
 
-  #natural(image: HTMLImageElement): Size {
-    return { width: image.naturalWidth, height: image.naturalHeight };
+  #actualScale(natural: Size): number {
+    const width = this.#session?.capturedCssWidth || natural.width;
+    const height = this.#session?.capturedCssHeight || natural.height;
+    return Math.min(width / natural.width, height / natural.height);
   }
 
-  #actualScale(image: HTMLImageElement): number {
-    const width = this.#session?.capturedCssWidth || image.naturalWidth;
-    const height = this.#session?.capturedCssHeight || image.naturalHeight;
-    return Math.min(width / image.naturalWidth, height / image.naturalHeight);
-  }
-
-  async #load(session: PinSession | null, loadImage: (path: string) => Promise<HTMLImageElement>): Promise<void> {
+  async #load(session: PinSession | null): Promise<void> {
     this.#monitorStarted = false;
     if (!session) {
       this.#loading = false;
@@ -376,10 +390,9 @@ export class PinState {
     this.#opacity = clampOpacity(session.initialOpacity);
     invoke('set_pin_window_opacity', { pinId: this.pinId, opacity: this.#opacity }).catch((error) => console.error('Failed to apply pin window opacity', error));
     try {
-      const image = await loadImage(session.snapshotPath);
-      this.#image = image;
+      await this.#loadFirstSource(session);
       this.#zoomMode = 'fit';
-      this.#manualZoom = this.#actualScale(image);
+      if (this.#natural) this.#manualZoom = this.#actualScale(this.#natural);
       this.#offset = { x: 0, y: 0 };
       const monitor = (await currentMonitor().catch(() => null)) ?? (await primaryMonitor().catch(() => null));
       this.#largest = largestPinSize(monitor);
@@ -391,6 +404,57 @@ export class PinState {
       this.#loading = false;
     }
     await this.#present(session);
+  }
+
+  /**
+   * Draws first from a copy scaled to the window: the picture's own size comes from the session,
+   * so the file itself is read only when the copy would be no smaller.
+   */
+  async #loadFirstSource(session: PinSession): Promise<void> {
+    const generation = ++this.#sourceGeneration;
+    const stored = { width: session.snapshotPixelWidth, height: session.snapshotPixelHeight };
+    const shown = this.#canvas.width > 0 ? this.#canvas : { width: session.initialWidth, height: session.initialHeight };
+    const box = previewBox(Math.max(shown.width, shown.height) * (window.devicePixelRatio || 1));
+    const url = assetUrl(session.snapshotPath);
+    let image: HTMLImageElement | null = null;
+    if (stored.width > 0 && stored.height > 0 && box < Math.max(stored.width, stored.height))
+      image = await this.#loadImage(previewUrl(url, box)).catch(() => null);
+    // A copy larger than its box is the file, served as it is.
+    const copy = image !== null && Math.max(image.naturalWidth, image.naturalHeight) <= box;
+    image ??= await this.#loadImage(url);
+    if (generation !== this.#sourceGeneration) return;
+    this.#sourceBox = copy ? box : Infinity;
+    this.#natural = copy ? orientedSize(stored, sizeOf(image)) : sizeOf(image);
+    this.#image = image;
+  }
+
+  /** Loads a larger copy, or the file, once the zoom or the pixel inspector needs more pixels. */
+  #followZoom(): void {
+    const natural = this.#natural;
+    const session = this.#session;
+    if (!natural || !session || this.#sourceBox === Infinity) return;
+    const needed = neededEdge(natural, this.effectiveZoom, window.devicePixelRatio || 1);
+    const choice: SourceChoice | null = this.#mode === 'inspect' ? { kind: 'full' } : nextSource(natural, this.#sourceBox, needed);
+    if (choice) this.#showSource(session, choice.kind === 'full' ? Infinity : choice.box);
+  }
+
+  /** Draws from the copy of `box` (Infinity: the file) once it is loaded. */
+  #showSource(session: PinSession, box: number): void {
+    const shown = this.#sourceBox;
+    const generation = ++this.#sourceGeneration;
+    this.#sourceBox = box;
+    const url = assetUrl(session.snapshotPath);
+    this.#loadImage(box === Infinity ? url : previewUrl(url, box)).then(
+      (image) => {
+        if (generation === this.#sourceGeneration) this.#image = image;
+      },
+      () => {
+        if (generation !== this.#sourceGeneration) return;
+        this.#sourceBox = shown;
+        // Without the copy, the file itself; a file that fails leaves what is shown.
+        if (box !== Infinity) this.#showSource(session, Infinity);
+      },
+    );
   }
 
   async #present(session: PinSession): Promise<void> {
@@ -407,6 +471,7 @@ export class PinState {
   #remeasure(): void {
     if (this.#zoomMode === 'fit') this.#offset = { x: 0, y: 0 };
     else this.#clampOffset();
+    this.#followZoom();
     this.#layOutControls();
   }
 
@@ -479,6 +544,7 @@ export class PinState {
     this.#mode = mode;
     this.#panning = false;
     this.#loupe = null;
+    this.#followZoom();
     this.#afterInteraction();
   }
 
@@ -503,6 +569,7 @@ export class PinState {
 
   /** After a zoom, pan, size or placement change: the controls' mode may follow, the state is sent. */
   #afterChange(): void {
+    this.#followZoom();
     if (this.#controlsConnected && this.controlsMode !== this.#laidOutMode) this.#layOutControls();
     this.#sendState();
   }

@@ -1,0 +1,83 @@
+#include "host/pointer_activity.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace lumvexa::host {
+
+PointerActivity::PointerActivity(std::string display_name)
+    : m_display_name(std::move(display_name))
+    , m_wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+PointerActivity::~PointerActivity()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+    if (m_wake_fd >= 0)
+        close(m_wake_fd);
+}
+
+bool PointerActivity::open()
+{
+    if (m_display_name.empty() || m_wake_fd < 0)
+        return false;
+    Display* display = XOpenDisplay(m_display_name.c_str());
+    if (!display)
+        return false;
+    // Raw events reach a client whoever grabs the pointer from version 2.1 on.
+    int opcode = 0, first_event = 0, first_error = 0;
+    int major = 2, minor = 2;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &first_event, &first_error) || XIQueryVersion(display, &major, &minor) != Success
+        || major * 10 + minor < 21) {
+        XCloseDisplay(display);
+        return false;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawMotion);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    XFlush(display);
+    m_display = display;
+    return true;
+}
+
+bool PointerActivity::wait(std::chrono::milliseconds timeout)
+{
+    std::call_once(m_opened, [this] { open(); });
+    if (!m_display)
+        return false;
+    // Events already queued tell of activity since the last wait; only their arrival counts.
+    bool active = false;
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        active = true;
+    }
+    if (active)
+        return true;
+    pollfd watched[] { { ConnectionNumber(m_display), POLLIN, 0 }, { m_wake_fd, POLLIN, 0 } };
+    bool const woken = poll(watched, 2, int(timeout.count())) > 0 && (watched[1].revents & POLLIN);
+    uint64_t count = 0;
+    // The counter is only cleared here: a failed read leaves the next wait as short as this one.
+    if (woken && read(m_wake_fd, &count, sizeof count) < 0)
+        count = 0;
+    return true;
+}
+
+void PointerActivity::interrupt()
+{
+    uint64_t const one = 1;
+    // Only a full counter refuses the write, and a wake is pending then anyway.
+    if (m_wake_fd >= 0 && write(m_wake_fd, &one, sizeof one) < 0)
+        return;
+}
+
+} // namespace lumvexa::host
