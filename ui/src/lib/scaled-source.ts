@@ -3,7 +3,7 @@
 // view draws from the smallest copy that covers what it shows and loads the file itself only once
 // it is zoomed close to the file's own size.
 
-import { loadImageWithReadability, type LoadedImage, type Size } from './canvas';
+import { fitScale, loadImageWithReadability, type LoadedImage, type Size } from './canvas';
 import { appendQuery } from './image-url';
 
 /** Boxes come in steps of this many pixels. */
@@ -43,6 +43,17 @@ export const previewBox = (edge: number) => Math.max(1, Math.ceil(edge / PREVIEW
 /** The longest edge, in device pixels, of an image of `natural` size drawn at `scale` CSS px per pixel. */
 export const neededEdge = (natural: Size, scale: number, ratio: number) =>
   Math.ceil(Math.max(natural.width, natural.height) * scale * ratio);
+
+/**
+ * The box of the copy that shows an image fitted to `canvas` (CSS px): sized for `natural` when
+ * that is known (a guess will do; nextSource corrects a wrong one), else for the canvas's longer
+ * edge. 0 while the canvas has no size.
+ */
+export function fittedBox(canvas: Size, ratio: number, natural: Size | null): number {
+  if (canvas.width <= 0 || canvas.height <= 0) return 0;
+  const edge = natural ? neededEdge(natural, fitScale(canvas, natural), ratio) : Math.max(canvas.width, canvas.height) * ratio;
+  return previewBox(edge);
+}
 
 /** What a view draws from: a copy scaled to a box, or the file itself. */
 export type SourceChoice = { kind: 'preview'; box: number } | { kind: 'full' };
