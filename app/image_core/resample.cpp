@@ -1,9 +1,11 @@
 #include "image_core/resample.h"
 
+#include "core/huge_pages.h"
 #include "image_core/resample_kernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 namespace lumvexa::image_core {
@@ -123,11 +125,13 @@ std::vector<uint8_t> resample_premultiplied(ResampleSource const& source, CropBo
     int const end_row = std::max(first_row, down.first.back() + down.count.back());
     uint32_t const mid_width = need_horizontal ? out_width : source.width;
     size_t const mid_stride = size_t(mid_width) * 4;
-    std::vector<uint8_t> middle(size_t(end_row - first_row) * mid_stride);
+    size_t const middle_bytes = size_t(end_row - first_row) * mid_stride;
+    std::unique_ptr<uint8_t[]> const middle(new uint8_t[middle_bytes]);
+    advise_huge_pages(middle.get(), middle_bytes);
     in_bands(bands, first_row, end_row, [&](int begin, int end) {
         std::vector<uint8_t> row(need_horizontal ? size_t(source.width) * 4 : 0);
         for (int y = begin; y < end; ++y) {
-            uint8_t* target = &middle[size_t(y - first_row) * mid_stride];
+            uint8_t* target = middle.get() + size_t(y - first_row) * mid_stride;
             if (need_horizontal) {
                 source.read_row(uint32_t(y), row.data());
                 horizontal(row.data(), target, across);
@@ -139,12 +143,12 @@ std::vector<uint8_t> resample_premultiplied(ResampleSource const& source, CropBo
 
     bool const need_vertical = out_height != source.height || box.top != 0 || box.bottom != out_height;
     if (!need_vertical)
-        return middle;
+        return std::vector<uint8_t>(middle.get(), middle.get() + middle_bytes);
 
     std::vector<uint8_t> out(size_t(out_width) * out_height * 4);
     in_bands(bands, 0, int(out_height), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            uint8_t const* rows = middle.data() + size_t(down.first[y] - first_row) * mid_stride;
+            uint8_t const* rows = middle.get() + size_t(down.first[y] - first_row) * mid_stride;
             vertical(rows, mid_stride, &out[size_t(y) * mid_stride], mid_stride, &down.weights[size_t(y) * down.taps], down.count[y]);
         }
     });

@@ -1,5 +1,7 @@
 #include "image_core/vips_handle.h"
 
+#include "core/huge_pages.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -52,9 +54,11 @@ Result<void> compute_rows(VipsImage* image, std::function<void(VipsRegion*, Vips
 Result<std::unique_ptr<uint8_t, GFree>> compute_pixels(VipsImage* image)
 {
     size_t const row_bytes = VIPS_IMAGE_SIZEOF_LINE(image);
-    std::unique_ptr<uint8_t, GFree> pixels(static_cast<uint8_t*>(g_try_malloc(std::max<size_t>(1, row_bytes * size_t(image->Ysize)))));
+    size_t const bytes = std::max<size_t>(1, row_bytes * size_t(image->Ysize));
+    std::unique_ptr<uint8_t, GFree> pixels(static_cast<uint8_t*>(g_try_malloc(bytes)));
     if (!pixels)
         return error("out of memory for the image's pixels");
+    advise_huge_pages(pixels.get(), bytes);
     TRY(compute_rows(image, [&](VipsRegion* region, VipsRect const& rows) {
         for (int y = rows.top; y < VIPS_RECT_BOTTOM(&rows); ++y)
             std::memcpy(pixels.get() + size_t(y) * row_bytes, VIPS_REGION_ADDR(region, 0, y), row_bytes);
