@@ -1,5 +1,7 @@
 #include "host/pointer_activity.h"
 
+#include "host/main_loop.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <cstdint>
@@ -51,7 +53,8 @@ bool PointerActivity::open()
 
 bool PointerActivity::wait(std::chrono::milliseconds timeout)
 {
-    std::call_once(m_opened, [this] { open(); });
+    // Xlib keeps extension records process-wide: they are made on the main thread, with GDK's.
+    std::call_once(m_opened, [this] { MainLoop::run_and_wait([this] { open(); }); });
     if (!m_display)
         return false;
     // Events already queued tell of activity since the last wait; only their arrival counts.

@@ -20,7 +20,8 @@ public:
     PointerActivity(PointerActivity const&) = delete;
     PointerActivity& operator=(PointerActivity const&) = delete;
 
-    // See DesktopWindows::wait_for_pointer_activity. One waiting thread at a time.
+    // See DesktopWindows::wait_for_pointer_activity. One waiting thread at a time, never the main
+    // thread.
     bool wait(std::chrono::milliseconds timeout);
     // Any thread.
     void interrupt();
