@@ -19,6 +19,7 @@
 #include "host/web_context.h"
 #include "host/window_calls.h"
 #include "host/windows.h"
+#include "image_core/vips_handle.h"
 #include "shell/assembly.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
@@ -113,6 +114,8 @@ int run(int argc, char** argv)
     app.desktop = desktop;
     app.desktop_windows = new ToolWindows(*windows);
     app.pool = new ThreadPool(ThreadPool::default_size());
+    // libvips takes a noticeable moment to start: the first image served should not wait for it.
+    app.pool->post([] { image_core::ensure_vips(); });
     app.global_shortcut = new KeybinderShortcut([&app](ParsedShortcut const& pressed) { handle_shortcut_press(app, pressed); });
     app.tray = new IndicatorTray(TRAY_ICON_ID, TRAY_ICON_TITLE, [&app](std::string const& id) { handle_tray_menu_item(app, id); });
 

@@ -4,11 +4,41 @@
 #include "image_core/checked_source.h"
 #include "image_core/vips_handle.h"
 
+#include <algorithm>
+
 namespace lumvexa::image_core {
 
 namespace {
 
 constexpr int PREVIEW_JPEG_QUALITY = 90;
+
+// libjpeg decodes at 1/2, 1/4 or 1/8 of the size for about the price of that size: the largest
+// factor whose result still covers the box. (libvips' own choice keeps twice the box, which
+// doubles the cost of a large photograph for no visible gain.)
+int jpeg_shrink(CheckedSource const& checked, uint32_t box)
+{
+    uint64_t const edge = std::max(checked.width, checked.height);
+    int shrink = 1;
+    while (shrink < 8 && edge / uint64_t(shrink * 2) >= box)
+        shrink *= 2;
+    return shrink;
+}
+
+// The image fitted into the box, turned as its orientation tag says; null with libvips' error set.
+VipsImage* fitted(CheckedSource const& checked, uint32_t box)
+{
+    VipsImage* made = nullptr;
+    if (checked.format != ImageFormat::Jpeg) {
+        vips_thumbnail_source(checked.source.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);
+        return made;
+    }
+    VipsImage* loaded = nullptr;
+    if (vips_jpegload_source(checked.source.get(), &loaded, "shrink", jpeg_shrink(checked, box), "access", VIPS_ACCESS_SEQUENTIAL, nullptr) != 0)
+        return nullptr;
+    VipsImagePtr const shrunk(loaded);
+    vips_thumbnail_image(shrunk.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);
+    return made;
+}
 
 } // namespace
 
@@ -17,10 +47,9 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     if (box == 0 || box > MAX_PREVIEW_BOX)
         return error("preview: box out of range");
     auto const checked = TRY(open_checked_source(fd));
-    VipsImage* made = nullptr;
-    if (vips_thumbnail_source(checked.source.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr) != 0)
+    VipsImagePtr image(fitted(checked, box));
+    if (!image)
         return error(take_vips_error("preview failed"));
-    VipsImagePtr image(made);
     if (!replace(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); }))
         return error(take_vips_error());
     if (image->BandFmt != VIPS_FORMAT_UCHAR && !replace(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }))

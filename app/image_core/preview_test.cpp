@@ -15,6 +15,8 @@ TEST(Preview, FitsTheBoxWithoutEnlargingAndKeepsTransparency)
 {
     TempDir const dir;
     write_image(dir / "wide.jpg", 400, 200, 3, pattern);
+    // An eighth of it would fall just short of the box: decoded at a quarter, then scaled.
+    write_image(dir / "large.jpg", 1000, 500, 3, pattern);
     write_image(dir / "clear.png", 300, 600, 4, pattern);
     struct Case {
         char const* name;
@@ -26,6 +28,7 @@ TEST(Preview, FitsTheBoxWithoutEnlargingAndKeepsTransparency)
     Case const cases[] = {
         { "wide.jpg", 100, 100, 50, "image/jpeg" },
         { "wide.jpg", 1000, 400, 200, "image/jpeg" },
+        { "large.jpg", 126, 126, 63, "image/jpeg" },
         { "clear.png", 150, 75, 150, "image/png" },
     };
     for (auto const& c : cases) {

@@ -163,7 +163,10 @@ export function invertMatrixPoint(m: Matrix2D, point: Point): Point | null {
   return { x: (m.d * x - m.c * y) / det, y: (m.a * y - m.b * x) / det };
 }
 
-/** Draws the image at its natural size through `drawMatrix`, leaving the context as it was. */
+/**
+ * Draws the image through `drawMatrix`, leaving the context as it was. `natural` is the size the
+ * image stands for: a scaled-down copy is drawn as large as the file it was made from.
+ */
 export function drawTransformed(
   context: CanvasRenderingContext2D,
   image: Drawable,
@@ -171,11 +174,12 @@ export function drawTransformed(
   cy: number,
   scale: number,
   transform: Transform,
+  natural: { naturalWidth: number; naturalHeight: number } = image,
 ): void {
-  const m = drawMatrix(image, cx, cy, scale, transform);
+  const m = drawMatrix(natural, cx, cy, scale, transform);
   context.save();
   context.transform(m.a, m.b, m.c, m.d, m.e, m.f);
-  context.drawImage(image, 0, 0);
+  context.drawImage(image, 0, 0, natural.naturalWidth, natural.naturalHeight);
   context.restore();
 }
 
@@ -227,7 +231,10 @@ export function loadImageElement(url: string, anonymous = false): Promise<HTMLIm
   });
 }
 
-/** Whether the image's pixels can be read back from a canvas it was drawn into. */
+/**
+ * Whether the image's pixels can be read back from a canvas it was drawn into. The image is drawn
+ * at its own size, which decodes it whole: the view's first draw of it then does not wait.
+ */
 export function isRgbReadable(image: HTMLImageElement | null | undefined): boolean {
   if (!image || image.naturalWidth <= 0 || image.naturalHeight <= 0) return false;
   try {
@@ -236,7 +243,7 @@ export function isRgbReadable(image: HTMLImageElement | null | undefined): boole
     canvas.height = 1;
     const context = canvas.getContext('2d');
     if (!context) return false;
-    context.drawImage(image, 0, 0, 1, 1);
+    context.drawImage(image, 0, 0);
     canvas.toDataURL('image/png');
     return true;
   } catch {

@@ -3,7 +3,7 @@
 // view draws from the smallest copy that covers what it shows and loads the file itself only once
 // it is zoomed close to the file's own size.
 
-import type { Size } from './canvas';
+import { fitScale, loadImageWithReadability, type LoadedImage, type Size } from './canvas';
 import { appendQuery } from './image-url';
 
 /** Boxes come in steps of this many pixels. */
@@ -14,12 +14,46 @@ export const PREVIEW_HEADROOM = 1.5;
 /** The URL of the copy of `url`'s image that fits a `box` × `box` square. */
 export const previewUrl = (url: string, box: number) => appendQuery(url, 'lumvexaFit', box);
 
+let copiesOnTheirWay = 0;
+let whenNoCopies: (() => void)[] = [];
+
+/** Loads the copy of `url`'s image that fits a `box` × `box` square. */
+export async function loadPreview(url: string, box: number): Promise<LoadedImage> {
+  copiesOnTheirWay += 1;
+  try {
+    return await loadImageWithReadability(previewUrl(url, box), (same) => same);
+  } finally {
+    copiesOnTheirWay -= 1;
+    if (copiesOnTheirWay === 0) for (const resume of whenNoCopies.splice(0)) resume();
+  }
+}
+
+/**
+ * Settles once no copy is on its way. Work that decodes whole images waits for it, so that it
+ * does not take the cores from the copies the page is about to draw.
+ */
+export function afterPreviews(): Promise<void> {
+  if (copiesOnTheirWay === 0) return Promise.resolve();
+  return new Promise((resume) => whenNoCopies.push(resume));
+}
+
 /** The smallest box, a whole number of steps, that holds `edge` device pixels. */
 export const previewBox = (edge: number) => Math.max(1, Math.ceil(edge / PREVIEW_STEP)) * PREVIEW_STEP;
 
 /** The longest edge, in device pixels, of an image of `natural` size drawn at `scale` CSS px per pixel. */
 export const neededEdge = (natural: Size, scale: number, ratio: number) =>
   Math.ceil(Math.max(natural.width, natural.height) * scale * ratio);
+
+/**
+ * The box of the copy that shows an image fitted to `canvas` (CSS px): sized for `natural` when
+ * that is known (a guess will do; nextSource corrects a wrong one), else for the canvas's longer
+ * edge. 0 while the canvas has no size.
+ */
+export function fittedBox(canvas: Size, ratio: number, natural: Size | null): number {
+  if (canvas.width <= 0 || canvas.height <= 0) return 0;
+  const edge = natural ? neededEdge(natural, fitScale(canvas, natural), ratio) : Math.max(canvas.width, canvas.height) * ratio;
+  return previewBox(edge);
+}
 
 /** What a view draws from: a copy scaled to a box, or the file itself. */
 export type SourceChoice = { kind: 'preview'; box: number } | { kind: 'full' };

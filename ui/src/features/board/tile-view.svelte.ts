@@ -15,7 +15,7 @@ import {
 import { pixelAt } from '$lib/canvas';
 import { loadMetadata } from '$lib/metadata-cache';
 import { PanDrag } from '$lib/zoom-pan.svelte';
-import { neededEdge, nextSource, orientedSize, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
+import { afterPreviews, loadPreview, neededEdge, nextSource, orientedSize, previewBox, type SourceChoice } from '$lib/scaled-source';
 import type { BoardMode, FreeCompareItem } from './board-state.svelte';
 
 export const CONTROL_IDLE_MS = 1800;
@@ -153,7 +153,7 @@ export class TileView {
     const box = choice.kind === 'full' ? Infinity : choice.box;
     const current = () => generation === this.#generation && this.#sourceBox === box;
     try {
-      const loaded = await loadImageWithReadability(choice.kind === 'full' ? url : previewUrl(url, choice.box), (same) => same);
+      const loaded = await (choice.kind === 'full' ? loadImageWithReadability(url, (same) => same) : loadPreview(url, choice.box));
       if (!current()) return;
       if (choice.kind === 'full') this.#natural ??= sizeOf(loaded.image);
       this.#rgbReadable = loaded.rgbReadable;
@@ -171,9 +171,12 @@ export class TileView {
 
   /**
    * The first copy is drawn at once; its file's own size comes from the metadata, turned like the
-   * copy, or else from the file itself.
+   * copy, or else from the file itself. Reading the metadata decodes the whole file: it waits until
+   * the copies of the other tiles are in.
    */
   async #learnSize(generation: number, url: string, copy: HTMLImageElement): Promise<void> {
+    await afterPreviews();
+    if (generation !== this.#generation) return;
     const { item } = this.#inputs();
     const stored = await loadMetadata(item.source.path, item.metadata.content_signature).then(
       (metadata) => (metadata.width > 0 && metadata.height > 0 ? { width: metadata.width, height: metadata.height } : null),

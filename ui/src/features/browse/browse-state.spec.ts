@@ -287,7 +287,7 @@ describe('saving a rotation', () => {
       confirmSymlinkTarget: false,
     });
     expect([browse.index, browse.current?.content_signature]).toEqual([2, 'sig-new']);
-    expect(loadedUrls.at(-1)).toMatch(/a2\.jpg\?lumvexaSig=sig-new&lumvexaReload=\d+$/);
+    expect(loadedUrls).toContainEqual(expect.stringMatching(/a2\.jpg\?lumvexaSig=sig-new&lumvexaReload=\d+$/));
     expect([browse.picture.hasTransform, browse.toasts.status.text]).toEqual([false, 'Image saved']);
   });
 

@@ -364,9 +364,19 @@ export class BrowseState {
       // The record is used as it was.
     }
     if (!this.picture.isCurrent(generation)) return false;
-    let url = signedImageUrl(shown.path, recordSignature(shown));
-    if (this.#reloadStamp) url = appendQuery(url, 'lumvexaReload', this.#reloadStamp);
-    return this.picture.load(generation, shown.path, url);
+    const loaded = await this.picture.load(generation, shown.path, this.#imageUrl(shown), recordSignature(shown));
+    // The images a step either way will show are loaded ahead.
+    if (loaded) {
+      for (const neighbour of [this.filtered[this.#index + 1], this.filtered[this.#index - 1]]) {
+        if (neighbour) this.picture.prefetch(neighbour.path, this.#imageUrl(neighbour), recordSignature(neighbour));
+      }
+    }
+    return loaded;
+  }
+
+  #imageUrl(record: ImageFileEntry): string {
+    const url = signedImageUrl(record.path, recordSignature(record));
+    return this.#reloadStamp ? appendQuery(url, 'lumvexaReload', this.#reloadStamp) : url;
   }
 
   /** Puts a changed file's new record in place of the old one, with fresh metadata and thumbnail. */

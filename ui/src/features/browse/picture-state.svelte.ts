@@ -11,12 +11,49 @@ import {
   type Size,
   type Transform,
 } from '$lib/canvas';
+import { loadMetadata } from '$lib/metadata-cache';
+import { fittedBox, neededEdge, nextSource, orientedSize, previewUrl } from '$lib/scaled-source';
 import { ZoomPan } from '$lib/zoom-pan.svelte';
 
 export const ZOOM_STEP = 1.15;
 
+/** The size of an image in the form the drawing helpers take. */
+export interface NaturalSize {
+  naturalWidth: number;
+  naturalHeight: number;
+}
+
+/** Images kept loaded: those of the current picture and of the pictures a step away. */
+const KEPT_IMAGES = 6;
+
+const sizeOf = (image: NaturalSize): Size => ({ width: image.naturalWidth, height: image.naturalHeight });
+const longEdge = (size: Size) => Math.max(size.width, size.height);
+const devicePixelRatio = () => window.devicePixelRatio || 1;
+// Nothing reads the pixels of a picture back but the canvas, which is tested when it is read.
+const untested = () => false;
+const ignore = () => {};
+
+/** The stored size of a file version, or null when its metadata has none. */
+async function storedSize(path: string, signature: string): Promise<Size | null> {
+  const metadata = await loadMetadata(path, signature).catch(() => null);
+  return metadata && metadata.width > 0 && metadata.height > 0 ? { width: metadata.width, height: metadata.height } : null;
+}
+
+/**
+ * A picture is drawn from a copy scaled down to the canvas, made off the page's thread, and from
+ * the file itself only once zoomed close to the file's size or while picking pixels.
+ */
 export class PictureState {
+  /** What the canvas draws: a scaled-down copy or the file itself. */
   #shown = $state.raw<HTMLImageElement | null>(null);
+  /** The picture's own size, turned as shown; a copy is drawn as large as this. */
+  #natural = $state.raw<NaturalSize | null>(null);
+  /** The box of the copy shown or on its way; Infinity for the file itself. */
+  #shownBox = Infinity;
+  #path = '';
+  #url = '';
+  /** Loaded and loading images by URL, the most recently used last. */
+  #images = new Map<string, Promise<HTMLImageElement>>();
   #loading = $state(false);
   #settledWaiters: (() => void)[] = [];
   #generation = 0;
@@ -27,6 +64,9 @@ export class PictureState {
 
   get shown() {
     return this.#shown;
+  }
+  get natural() {
+    return this.#natural;
   }
   get loading() {
     return this.#loading;
@@ -56,7 +96,7 @@ export class PictureState {
     this.#inspecting = inspecting;
   }
 
-  readonly displaySize = $derived(rotatedSize(this.#shown, this.#transform));
+  readonly displaySize = $derived(rotatedSize(this.#natural, this.#transform));
   /** Fitted to the canvas without a margin, small images enlarged; 1 without a picture. */
   readonly fitScale = $derived(this.#shown ? fitScale(this.#canvasSize, this.displaySize) : 1);
   readonly displayScale = $derived(this.fitScale * this.#view.zoom);
@@ -90,30 +130,120 @@ export class PictureState {
   }
 
   /**
-   * Loads `url` for the load `generation`. Only the newest load may change the picture; a failure
-   * keeps a picture that was shown. Answers whether this load's picture is now shown.
+   * Loads the picture of `url` (the file `path` in the version `signature`) for the load
+   * `generation`. Only the newest load may change the picture; a failure keeps a picture that was
+   * shown. Answers whether this load's picture is now shown.
    */
-  async load(generation: number, path: string, url: string): Promise<boolean> {
+  async load(generation: number, path: string, url: string, signature: string): Promise<boolean> {
     const hadPicture = this.#shown !== null;
     try {
-      const { image } = await loadImageWithReadability(path, () => url, isRgbReadable);
+      const { image, natural, box } = await this.#loadFitted(path, url, signature, () => this.isCurrent(generation));
       if (!this.isCurrent(generation)) return false;
       this.#shown = image;
+      this.#natural = natural;
+      this.#shownBox = box;
+      this.#path = path;
+      this.#url = url;
       this.#transform = IDENTITY_TRANSFORM;
       this.fit();
       return true;
     } catch {
-      if (this.isCurrent(generation) && !hadPicture) this.#shown = null;
+      if (this.isCurrent(generation) && !hadPicture) {
+        this.#shown = null;
+        this.#natural = null;
+      }
       return false;
     } finally {
       if (this.isCurrent(generation)) this.#finishLoading();
     }
   }
 
+  /**
+   * A copy fitted to the canvas with the file's stored size, or else the file itself. Pictures of
+   * one folder tend to share a size, so the one shown sizes the next copy.
+   */
+  async #loadFitted(path: string, url: string, signature: string, wanted: () => boolean) {
+    const box = this.#fittedBox();
+    if (box > 0) {
+      const [copy, stored] = await Promise.all([
+        this.#image(path, previewUrl(url, box), isRgbReadable).catch(() => null),
+        storedSize(path, signature),
+      ]);
+      // A copy as large as the file would only lose quality.
+      if (copy && stored && longEdge(sizeOf(copy)) < longEdge(stored)) {
+        const { width, height } = orientedSize(stored, sizeOf(copy));
+        return { image: copy, natural: { naturalWidth: width, naturalHeight: height }, box };
+      }
+      if (!wanted()) throw new Error('superseded');
+    }
+    const image = await this.#image(path, url, untested);
+    return { image, natural: { naturalWidth: image.naturalWidth, naturalHeight: image.naturalHeight }, box: Infinity };
+  }
+
+  /** Loads what a later load of `url` would draw from, without waiting for it. */
+  prefetch(path: string, url: string, signature: string): void {
+    const box = this.#fittedBox();
+    if (box <= 0) return;
+    this.#image(path, previewUrl(url, box), isRgbReadable).catch(ignore);
+    void storedSize(path, signature);
+  }
+
+  /**
+   * Draws from a larger copy once the zoom needs more pixels than the copy shown has, and from the
+   * file itself once a copy would come close to its size or while picking pixels.
+   */
+  syncSource(): void {
+    const natural = this.#natural;
+    if (!this.#shown || !natural || this.#shownBox === Infinity) return;
+    const size = sizeOf(natural);
+    const choice = this.#inspecting
+      ? ({ kind: 'full' } as const)
+      : nextSource(size, this.#shownBox, neededEdge(size, this.displayScale, devicePixelRatio()));
+    if (choice) this.#switchSource(choice.kind === 'full' ? Infinity : choice.box);
+  }
+
+  #switchSource(box: number): void {
+    this.#shownBox = box;
+    const generation = this.#generation;
+    const stillWanted = () => this.isCurrent(generation) && this.#shownBox === box;
+    const url = box === Infinity ? this.#url : previewUrl(this.#url, box);
+    this.#image(this.#path, url, box === Infinity ? untested : isRgbReadable).then(
+      (image) => {
+        if (stillWanted()) this.#shown = image;
+      },
+      () => {
+        if (stillWanted() && box !== Infinity) this.#switchSource(Infinity);
+      },
+    );
+  }
+
+  #fittedBox(): number {
+    return fittedBox(this.#canvasSize, devicePixelRatio(), this.#natural && sizeOf(this.#natural));
+  }
+
+  /** The loaded image of `url`, shared with a load under way or done recently. */
+  #image(path: string, url: string, readable: (image: HTMLImageElement) => boolean): Promise<HTMLImageElement> {
+    let pending = this.#images.get(url);
+    if (pending) {
+      this.#images.delete(url);
+    } else {
+      const loading = loadImageWithReadability(path, () => url, readable).then(({ image }) => image);
+      loading.catch(() => {
+        if (this.#images.get(url) === loading) this.#images.delete(url);
+      });
+      pending = loading;
+    }
+    this.#images.set(url, pending);
+    if (this.#images.size > KEPT_IMAGES) this.#images.delete(this.#images.keys().next().value!);
+    return pending;
+  }
+
   /** No picture: a running load is dropped and the view is reset. */
   clear(): void {
     this.#generation++;
     this.#shown = null;
+    this.#natural = null;
+    this.#shownBox = Infinity;
     this.#finishLoading();
     this.#view.drag.end();
     this.#transform = IDENTITY_TRANSFORM;

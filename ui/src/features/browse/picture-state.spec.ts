@@ -1,0 +1,81 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+// Images "load" at once with the size their URL asks for: the file is 4000 × 3000, a copy fits
+// its box; jsdom loads no images.
+const requested: string[] = [];
+const stored = vi.hoisted(() => ({ size: { width: 4000, height: 3000 } as { width: number; height: number } | null }));
+vi.mock('$lib/canvas', async (original) => ({
+  ...(await original<typeof import('$lib/canvas')>()),
+  loadImageWithReadability: async (path: string, buildUrl: (path: string) => string) => {
+    const url = buildUrl(path);
+    requested.push(url);
+    const box = Number(new URL(url).searchParams.get('lumvexaFit') ?? 0);
+    const scale = box ? Math.min(1, box / 4000) : 1;
+    return { image: { naturalWidth: 4000 * scale, naturalHeight: 3000 * scale } as HTMLImageElement, rgbReadable: true };
+  },
+}));
+vi.mock('$lib/metadata-cache', () => ({
+  loadMetadata: async () => (stored.size ? { ...stored.size, format: 'JPEG' } : { width: 0, height: 0, format: '' }),
+}));
+
+const { PictureState } = await import('./picture-state.svelte');
+
+const URL_OF_FILE = 'asset://localhost/a/photo.jpg?lumvexaSig=s1';
+
+async function loaded(canvas: { width: number; height: number }) {
+  const picture = new PictureState();
+  picture.setCanvasSize(canvas);
+  expect(await picture.load(picture.beginLoad(), '/a/photo.jpg', URL_OF_FILE, 's1')).toBe(true);
+  return picture;
+}
+
+beforeEach(() => {
+  requested.length = 0;
+  stored.size = { width: 4000, height: 3000 };
+});
+
+describe('the picture drawn', () => {
+  it.each([
+    ['a copy sized for the fitted picture', { width: 800, height: 600 }, { width: 4000, height: 3000 }, 1024, 1024],
+    ['the file when the canvas is not measured', { width: 0, height: 0 }, { width: 4000, height: 3000 }, null, 4000],
+    ['the file when a copy would be as large', { width: 5000, height: 4000 }, { width: 4000, height: 3000 }, 5120, 4000],
+    ['the file when the stored size is unknown', { width: 800, height: 600 }, null, 1024, 4000],
+  ])('is %s', async (_case, canvas, size, box, drawnWidth) => {
+    stored.size = size;
+    const picture = await loaded(canvas);
+    expect(requested.map((url) => new URL(url).searchParams.get('lumvexaFit'))[0]).toBe(box === null ? null : String(box));
+    expect(picture.shown?.naturalWidth).toBe(drawnWidth);
+    expect(picture.natural).toEqual({ naturalWidth: 4000, naturalHeight: 3000 });
+  });
+
+  it('switches to a larger copy, then to the file, as the zoom needs more pixels, and to the file for picking', async () => {
+    const picture = await loaded({ width: 800, height: 600 });
+    // Steps of zoom in from the fit (a fifth of the file's size) and the width then drawn.
+    const cases: [number, number][] = [
+      [1, 1024],
+      [2, 1792],
+      [6, 2816],
+      [10, 4000],
+    ];
+    let steps = 0;
+    for (const [zoomSteps, width] of cases) {
+      for (; steps < zoomSteps; steps++) picture.zoomIn();
+      picture.syncSource();
+      await vi.waitFor(() => expect(picture.shown?.naturalWidth, `${zoomSteps} steps`).toBe(width));
+    }
+
+    const picking = await loaded({ width: 800, height: 600 });
+    picking.setInspecting(true);
+    picking.syncSource();
+    await vi.waitFor(() => expect(picking.shown?.naturalWidth).toBe(4000));
+  });
+
+  it('loads a neighbour ahead as its own load will ask for it', async () => {
+    const picture = await loaded({ width: 800, height: 600 });
+    picture.prefetch('/a/next.jpg', 'asset://localhost/a/next.jpg?lumvexaSig=s2', 's2');
+    expect(requested.at(-1)).toBe('asset://localhost/a/next.jpg?lumvexaSig=s2&lumvexaFit=1024');
+    const count = requested.length;
+    await picture.load(picture.beginLoad(), '/a/next.jpg', 'asset://localhost/a/next.jpg?lumvexaSig=s2', 's2');
+    expect(requested.length).toBe(count);
+  });
+});
