@@ -19,6 +19,9 @@ TEST(SingleInstance, LongFoldersGetAShortSocketPath)
     EXPECT_LT(fallback.native().size(), 108u);
     EXPECT_EQ(fallback, instance_socket_path(deep)); // both starts find the same socket
     EXPECT_NE(fallback, instance_socket_path(folder.path() / std::string(121, 'd')));
+    // lumvexa-cli hands requests to this socket itself, by the same rule.
+    EXPECT_EQ(instance_socket_path("/c/" + std::string(120, 'd')),
+        fs::path("/tmp/lumvexa-" + std::to_string(::getuid()) + "/instance-cde0e6f50daea658.sock"));
 }
 
 TEST(SingleInstance, LaterStartsHandTheirArgumentsOver)

@@ -1,13 +1,18 @@
 #include "automation/launch.h"
 
+#include "automation/handoff.h"
 #include "automation/json_text.h"
 #include "automation/system.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,7 +110,72 @@ bool is_executable_file(std::string const& path)
     ::_exit(127);
 }
 
+uint64_t fnv1a(std::string_view text)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : text)
+        hash = (hash ^ c) * 0x100000001b3ull;
+    return hash;
+}
+
+bool send_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t const sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(sent));
+    }
+    return true;
+}
+
+// Hands `argv` to the instance already running for the cache folder, as a second start of the
+// program would, without paying for that start. False when no instance of this user listens or
+// the hand-over breaks off before the whole message is out.
+bool hand_over_to_running_instance(std::vector<std::string> const& argv)
+{
+    std::string const path = instance_socket_path(automation_cache_dir());
+    sockaddr_un address {};
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    FileDescriptor const socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0 || ::connect(socket.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0)
+        return false;
+    ucred peer {};
+    socklen_t peer_size = sizeof peer;
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != ::getuid())
+        return false;
+    timeval const timeout { 10, 0 };
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    Json arguments = Json::array();
+    for (auto const& argument : argv)
+        arguments.push_back(lossy_utf8(argument));
+    auto const message = write_json(Json { { "argv", std::move(arguments) }, { "cwd", lossy_utf8(current_directory().value_or("")) } }, Layout::Compact);
+    if (!message || !send_all(socket.get(), *message + "\n"))
+        return false;
+    // The instance answers once it holds the whole line; like a second start, go on either way.
+    char reply[8];
+    while (::recv(socket.get(), reply, sizeof reply, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
 } // namespace
+
+std::string instance_socket_path(std::string const& cache_dir)
+{
+    std::string in_folder = join_path(cache_dir, "instance.sock");
+    if (in_folder.size() < sizeof(sockaddr_un::sun_path))
+        return in_folder;
+    char name[64];
+    std::snprintf(name, sizeof name, "instance-%016llx.sock", static_cast<unsigned long long>(fnv1a(cache_dir)));
+    return "/tmp/lumvexa-" + std::to_string(::getuid()) + "/" + name;
+}
 
 std::string application_program()
 {
@@ -160,6 +230,8 @@ Expected<Done, std::string> launch_application(AutomationRequest const& request,
             return system_error_text(EINVAL);
         argv.push_back(arg.data());
     }
+    if (hand_over_to_running_instance(args))
+        return Done {};
     argv.push_back(nullptr);
     auto const working_dir = development_working_dir(program);
 

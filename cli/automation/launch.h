@@ -22,10 +22,16 @@ namespace lumvexa::cli {
 // project file while its parent holds dist/index.html: the folder a development build runs in.
 [[nodiscard]] std::optional<std::string> development_working_dir(std::string_view program);
 
-// Starts the program in its own session with its standard streams on /dev/null and default signal
-// dispositions, and returns once it runs (its exec succeeded). The child is never a zombie of this
-// process: an intermediate process that exits at once makes it an orphan. Fails with the system's
-// error text when it cannot start.
+// The Unix socket on which the instance running for `cache_dir` takes later starts, by the
+// application's rule: "instance.sock" in the folder when that path fits a socket address, else
+// /tmp/lumvexa-<uid>/instance-<FNV-1a of the folder, 16 hex digits>.sock.
+[[nodiscard]] std::string instance_socket_path(std::string const& cache_dir);
+
+// Hands the request to the instance already running, as a second start of the program would;
+// when none runs, starts the program in its own session with its standard streams on /dev/null
+// and default signal dispositions, and returns once it runs (its exec succeeded). The child is
+// never a zombie of this process: an intermediate process that exits at once makes it an orphan.
+// Fails with the system's error text when it cannot start.
 Expected<Done, std::string> launch_application(AutomationRequest const& request, std::string const& request_path);
 
 } // namespace lumvexa::cli

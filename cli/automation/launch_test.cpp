@@ -1,11 +1,17 @@
 #include "automation/launch.h"
 
+#include "automation/json_text.h"
+#include "automation/system.h"
+
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -97,6 +103,8 @@ TEST(Launch, DevelopmentFolderWalk)
 TEST(Launch, ChildRunsDetachedWithTheRequestPath)
 {
     TempDir dir;
+    // No instance runs for this cache folder, so the program starts.
+    ScopedEnv cache("LUMVEXA_CACHE_DIR", (dir / "cache").string());
     fs::create_directories(dir / "record");
     ScopedEnv bin("LUMVEXA_APP_BIN", LUMVEXA_STAND_IN_BIN);
     ScopedEnv record("LUMVEXA_STAND_IN_RECORD", (dir / "record").string());
@@ -114,6 +122,8 @@ TEST(Launch, ChildRunsDetachedWithTheRequestPath)
 
 TEST(Launch, StartFailuresCarryTheSystemText)
 {
+    TempDir cache;
+    ScopedEnv cache_dir("LUMVEXA_CACHE_DIR", cache.path().string());
     {
         ScopedEnv bin("LUMVEXA_APP_BIN", "");
         EXPECT_EQ(launch_application(request_of(ShowRequest {}), "/r.json").error(), "No such file or directory (os error 2)");
@@ -122,6 +132,46 @@ TEST(Launch, StartFailuresCarryTheSystemText)
     write_text(dir / "not-executable", "");
     ScopedEnv bin("LUMVEXA_APP_BIN", (dir / "not-executable").string());
     EXPECT_EQ(launch_application(request_of(ShowRequest {}), "/r.json").error(), "Permission denied (os error 13)");
+}
+
+TEST(Launch, InstanceSocketFollowsTheApplicationsRule)
+{
+    EXPECT_EQ(instance_socket_path("/c"), "/c/instance.sock");
+    EXPECT_EQ(instance_socket_path("/c/" + std::string(120, 'd')),
+        "/tmp/lumvexa-" + std::to_string(::getuid()) + "/instance-cde0e6f50daea658.sock");
+}
+
+TEST(Launch, RunningInstanceTakesTheRequestWithoutAStart)
+{
+    TempDir cache;
+    ScopedEnv cache_dir("LUMVEXA_CACHE_DIR", cache.path().string());
+    ScopedEnv bin("LUMVEXA_APP_BIN", "/nonexistent/lumvexa"); // a start would fail
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::string const socket_path = instance_socket_path(cache.path().string());
+    std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 1), 0);
+    std::string line;
+    std::thread instance([&] {
+        FileDescriptor client(::accept(listener.get(), nullptr, nullptr));
+        char buffer[4096];
+        while (!line.ends_with('\n')) {
+            ssize_t const got = ::recv(client.get(), buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            line.append(buffer, size_t(got));
+        }
+        (void)::send(client.get(), "ok\n", 3, MSG_NOSIGNAL);
+    });
+    auto const launched = launch_application(request_of(CompareRequest {}, false), "/r.json");
+    instance.join();
+    ASSERT_TRUE(launched.has_value()) << launched.error();
+    auto const message = parse_json(line);
+    ASSERT_TRUE(message.has_value()) << line;
+    EXPECT_EQ((*message)["argv"], Json({ "/nonexistent/lumvexa", "--lumvexa-automation-request", "/r.json", "--lumvexa-no-focus" }));
+    EXPECT_EQ((*message)["cwd"], fs::current_path().string());
 }
 
 } // namespace

@@ -120,12 +120,16 @@ class AutomationIntake(AppTestCase):
         self.complete(app, request, "Shown when forwarded.")
         self.finish(forwarded, "Shown when forwarded.")
 
-        # A tool whose launch does nothing leaves its handoff; a later plain launch drains it.
+        # A tool that misses the running instance and whose launch does nothing leaves its handoff; a
+        # later plain launch drains it.
+        socket = app.cache_dir / "instance.sock"
+        socket.rename(socket.with_suffix(".aside"))
         waiting = subprocess.Popen([CLI, "show", "--image", str(third_image)], env={**env, "LUMVEXA_APP_BIN": "/bin/true"},
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         handoffs = app.cache_dir / "automation-requests/handoffs"
         wait_until(lambda: list(handoffs.glob("*.handoff")), what="the tool's handoff file")
         time.sleep(0.3)
+        socket.with_suffix(".aside").rename(socket)
         self.assertEqual(app.invoke("take_pending_automation_requests"), ("ok", []))
         later = subprocess.run([APP], env=env, capture_output=True, timeout=TIMEOUT)
         self.assertEqual(later.returncode, 0, later.stderr)

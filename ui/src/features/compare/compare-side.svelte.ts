@@ -2,6 +2,7 @@
 
 import type { Size } from '$lib/canvas';
 import { recordSignature } from '$lib/image-url';
+import { orientedSize } from '$lib/scaled-source';
 import type { HistoryCategory, HistoryEntry, ImageFileEntry, ImageMetadata } from '$lib/records';
 import type { SiblingFolders } from './pairs';
 
@@ -22,6 +23,7 @@ export interface SideView {
   readonly siblings: SiblingFolders | null;
   readonly history: HistoryEntry[];
   readonly historyOpen: boolean;
+  /** The image's own size, whatever resolution is drawn; null without an image. */
   readonly naturalSize: Size | null;
   /** The canvas box of the side's pane, in CSS pixels. */
   readonly box: Size;
@@ -33,7 +35,12 @@ export class CompareSide implements SideView {
   folder = $state('');
   images = $state.raw<ImageFileEntry[]>([]);
   index = $state(0);
+  /** What the pane draws: a scaled copy, or the file itself once true pixels or a close zoom need it. */
   image = $state.raw<HTMLImageElement | null>(null);
+  /** The size the comparison decoded the file at (not turned); null until it answers. */
+  decodedSize = $state.raw<Size | null>(null);
+  /** The box of the copy drawn; Infinity for the file itself, 0 for nothing. */
+  shownBox = $state(0);
   readable = $state(false);
   loading = $state(false);
   metadata = $state.raw<ImageMetadata | null>(null);
@@ -45,9 +52,14 @@ export class CompareSide implements SideView {
 
   readonly current = $derived(this.images[this.index] ?? null);
   readonly key = $derived(recordSignature(this.current));
-  readonly naturalSize = $derived(
-    this.image ? { width: this.image.naturalWidth, height: this.image.naturalHeight } : null,
-  );
+  readonly naturalSize = $derived.by(() => {
+    if (!this.image) return null;
+    const drawn = { width: this.image.naturalWidth, height: this.image.naturalHeight };
+    // A copy stands for the file's size, turned as drawn, until the comparison tells it.
+    return this.shownBox === Infinity || !this.decodedSize ? drawn : orientedSize(this.decodedSize, drawn);
+  });
+  /** The image is the file itself, so its pixels are the true ones. */
+  readonly fullResolution = $derived(this.image !== null && this.shownBox === Infinity);
 
   /** The folder whose scan the list holds; positions are recorded only for it. */
   listFolder = '';
@@ -55,6 +67,12 @@ export class CompareSide implements SideView {
   loadGeneration = 0;
   /** Bumped by every image load; an answer of an older load is dropped. */
   imageToken = 0;
+  /** The box of the copy drawn or on its way, in the same terms. */
+  sourceBox = 0;
+  /** The URL of the file shown; empty for none. */
+  url = '';
+  /** Settles when the image last asked for has loaded or failed. */
+  shown: Promise<void> = Promise.resolve();
   /** The entry key whose image was last asked for. */
   shownKey = '';
   /** The last position sent, so that one position is sent once. */
@@ -75,7 +93,16 @@ export class CompareSide implements SideView {
   clear(): void {
     this.folder = '';
     this.setList('', [], 0);
+    this.showNothing();
+  }
+
+  /** No image, nothing readable, nothing loading. */
+  showNothing(): void {
     this.image = null;
+    this.decodedSize = null;
+    this.shownBox = 0;
+    this.sourceBox = 0;
+    this.url = '';
     this.readable = false;
     this.metadata = null;
     this.loading = false;

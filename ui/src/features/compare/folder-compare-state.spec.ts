@@ -275,6 +275,56 @@ describe('comparisons', () => {
   });
 });
 
+describe('pictures', () => {
+  // Copies stand 100 pixels wide; the file itself is 4000 × 3000.
+  const sized = (width: number, height: number) => ({ naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
+  const loadByUrl = vi.fn(async (url: string) => ({
+    image: url.includes('lumvexaFit') ? sized(100, 75) : sized(4000, 3000),
+    rgbReadable: true,
+  }));
+
+  it('draws copies scaled for the panes and loads the files only for true pixels', async () => {
+    controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) }, [], {
+      prepare_compare_pair: ({ jobId }) => ({
+        job_id: jobId,
+        pair_key: '',
+        metrics: { ...metricsFor(0.5), width_a: 3000, height_a: 4000, width_b: 4000, height_b: 3000 },
+      }),
+    });
+    const state = new FolderCompareState({ settings: settings(), loadImage: loadByUrl });
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, null, { width: 500, height: 400 });
+    await state.loadSide('A', '/a');
+    await state.loadSide('B', '/b');
+    await settle();
+    expect(loadByUrl.mock.calls.map(([url]) => url.replace(/^.*\/|\?lumvexaSig=[^&]*/g, ''))).toEqual([
+      'img0.jpg&lumvexaFit=512',
+      'img0.jpg&lumvexaFit=512',
+    ]);
+    // The comparison's sizes stand for the files', turned as the copies are drawn.
+    expect([state.a.naturalSize, state.b.naturalSize]).toEqual([
+      { width: 4000, height: 3000 },
+      { width: 4000, height: 3000 },
+    ]);
+
+    // At fit nothing more loads; the pointer over a pane fetches both files before any colour shows.
+    state.syncSources();
+    expect(loadByUrl).toHaveBeenCalledTimes(2);
+    state.hoverPane('A', { x: 250, y: 200 });
+    expect(state.readout).toBeNull();
+    state.syncSources();
+    await settle();
+    expect(loadByUrl.mock.calls.slice(2).map(([url]) => url.includes('lumvexaFit'))).toEqual([false, false]);
+    expect(state.a.image?.naturalWidth).toBe(4000);
+    expect(state.readout).not.toBeNull();
+
+    // The next pair starts from copies again.
+    state.stepPair(1);
+    await settle();
+    expect(loadByUrl.mock.calls.at(-1)?.[0]).toContain('img1.jpg?lumvexaSig');
+    expect(loadByUrl.mock.calls.at(-1)?.[0]).toContain('lumvexaFit');
+  });
+});
+
 describe('keys', () => {
   const key = (key: string, init: KeyboardEventInit = {}) => new KeyboardEvent('keydown', { key, cancelable: true, ...init });
 
@@ -389,5 +439,24 @@ describe('pinning a pane', () => {
     expect(state.pinToast).toBe(problem);
     await vi.advanceTimersByTimeAsync(PIN_TOAST_MS);
     expect(state.pinToast).toBeNull();
+  });
+
+  it('waits for the images on their way', async () => {
+    controllableHost({ '/a': listing('/a', 1), '/b': listing('/b', 1) });
+    let arrive = () => {};
+    const arrived = new Promise<void>((resolve) => (arrive = resolve));
+    const state = new FolderCompareState({
+      settings: settings(),
+      loadImage: async () => (await arrived, { image: fakeImage, rgbReadable: true }),
+    });
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, document.createElement('canvas'), { width: 440, height: 320 });
+    await state.openTemporaryPair('/a/img0.jpg', '/b/img0.jpg');
+    pins.calls.length = 0;
+    pins.problem = null;
+    const pinned = state.pinCurrentSource('compare-b');
+    await settle();
+    expect(pins.calls).toEqual([]);
+    arrive();
+    expect(await pinned).toEqual({ pinId: 'p1' });
   });
 });

@@ -20,10 +20,12 @@ import { entryImageUrl, recordSignature } from '$lib/image-url';
 import { shortcutsBlocked } from '$lib/keys';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
 import { pickFolder } from '$lib/pickers';
+import { neededEdge, nextSource, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { CompareResult, HistoryEntry, ImageFileEntry, PinSession } from '$lib/records';
 import type { PageMode } from '../settings/settings-state.svelte';
 import { CompareSide, type SideLetter, type SideView } from './compare-side.svelte';
 import { commonCompareSize, type CompareMode } from './metrics';
+import { coverScale } from './pane-drawing';
 import { canStepGroup, canStepPair, clampIndex, groupStepTargets, stepPair } from './pairs';
 import { findEntryIndex, parentPath, siblingFolders, siblingParent } from './paths';
 import { PixelSampler } from './pixel-sampler';
@@ -56,9 +58,11 @@ export interface FolderCompareOptions {
   settings: CompareSettings;
   /** The shell's save of the settings record. */
   onsave?: () => void;
-  /** Loads the image of an entry; the real one decodes through the web view. */
-  loadImage?: (entry: ImageFileEntry, sampler: PixelSampler) => Promise<LoadedImage>;
+  /** Loads the image at a URL (a file or a scaled copy of it); the real one decodes through the web view. */
+  loadImage?: ImageLoader;
 }
+
+export type ImageLoader = (url: string, sampler: PixelSampler) => Promise<LoadedImage>;
 
 /** What a pane shows and where, in CSS pixels of its canvas. */
 export interface PaneGeometry {
@@ -102,15 +106,21 @@ interface ComparisonRequest {
   pairKey: string;
 }
 
-const defaultLoadImage = (entry: ImageFileEntry, sampler: PixelSampler) =>
-  loadImageWithReadability(entry.path, () => entryImageUrl(entry), (image) => sampler.readable(image));
+const defaultLoadImage: ImageLoader = async (url, sampler) => {
+  const { image } = await loadImageWithReadability(url, (same) => same, () => true);
+  // Decoded off the page's thread, so that neither the check below nor the drawing waits for it.
+  await image.decode().catch(ignore);
+  return { image, rgbReadable: sampler.readable(image) };
+};
+
+const devicePixelRatio = () => window.devicePixelRatio || 1;
 
 export class FolderCompareState {
   readonly #a = new CompareSide('A');
   readonly #b = new CompareSide('B');
   readonly #settings: CompareSettings;
   readonly #onsave: () => void;
-  readonly #loadImage: (entry: ImageFileEntry, sampler: PixelSampler) => Promise<LoadedImage>;
+  readonly #loadImage: ImageLoader;
   readonly #sampler = new PixelSampler();
 
   #compareMode = $state<CompareMode>('side-by-side');
@@ -125,6 +135,9 @@ export class FolderCompareState {
   #recursiveLoads = $state(0);
   #directoryStepping = $state(false);
   #pickMode = $state(false);
+  /** The pointer moved over a pane since the pair changed: the readout wants true pixels. */
+  #truePixelsWanted = $state(false);
+  #hover: { letter: SideLetter; point: Point } | null = null;
   #loupe = $state.raw<Loupe | null>(null);
   #readout = $state.raw<Readout | null>(null);
   #contextMenu = $state.raw<ContextMenuRequest | null>(null);
@@ -543,7 +556,10 @@ export class FolderCompareState {
 
   /** A pointer move over a pane that is not panning: the loupe and the readout follow it. */
   hoverPane(letter: SideLetter, point: Point): void {
-    if (!this.#panStart) this.#inspect(letter, point);
+    if (this.#panStart) return;
+    this.#hover = { letter, point };
+    this.#truePixelsWanted = true;
+    this.#inspect(letter, point);
   }
 
   endPan(): void {
@@ -553,6 +569,7 @@ export class FolderCompareState {
 
   leavePane(): void {
     this.endPan();
+    this.#hover = null;
     this.#loupe = null;
     this.#readout = null;
   }
@@ -601,6 +618,7 @@ export class FolderCompareState {
   /** Closes the menu after a choice: no loupe, readout, pan or anchor stays. */
   closeContextMenu(): void {
     this.#contextMenu = null;
+    this.#hover = null;
     this.#loupe = null;
     this.#readout = null;
     this.endPan();
@@ -624,15 +642,16 @@ export class FolderCompareState {
       }
       if (rgb) this.#loupe = { side: letter, x: point.x, y: point.y, imgX: hit.x, imgY: hit.y, rgb };
     }
-    this.#readout = this.#a.readable
-      ? {
-          a: this.#readAt(this.#a, hit.relativeX, hit.relativeY),
-          b:
-            this.#compareMode === 'side-by-side' && this.#b.readable
-              ? this.#readAt(this.#b, hit.relativeX, hit.relativeY)
-              : null,
-        }
-      : null;
+    const readB = this.#compareMode === 'side-by-side' && this.#b.readable;
+    // Both colours show together, once every side read has its true pixels.
+    const ready = this.#a.fullResolution && (!readB || this.#b.fullResolution);
+    this.#readout =
+      this.#a.readable && ready
+        ? {
+            a: this.#readAt(this.#a, hit.relativeX, hit.relativeY),
+            b: readB ? this.#readAt(this.#b, hit.relativeX, hit.relativeY) : null,
+          }
+        : null;
   }
 
   #readAt(side: CompareSide, relativeX: number, relativeY: number): Colour | null {
@@ -722,8 +741,9 @@ export class FolderCompareState {
     return null;
   }
 
-  /** Pins pane A for "compare-a" and pane B for any other source. */
-  pinCurrentSource(source: string, options: PinOptions = {}): Promise<PinSession | null> {
+  /** Pins pane A for "compare-a" and pane B for any other source, once the images on their way are there. */
+  async pinCurrentSource(source: string, options: PinOptions = {}): Promise<PinSession | null> {
+    await Promise.all([this.#a.shown, this.#b.shown]);
     return this.pinSide(source === 'compare-a' ? 'A' : 'B', options);
   }
 
@@ -765,7 +785,7 @@ export class FolderCompareState {
   #follow(): void {
     for (const side of [this.#a, this.#b]) {
       this.#recordPosition(side);
-      void this.#showCurrent(side);
+      if (side.key !== side.shownKey) side.shown = this.#showCurrent(side);
     }
     this.#requestComparison();
   }
@@ -780,34 +800,86 @@ export class FolderCompareState {
   }
 
   async #showCurrent(side: CompareSide): Promise<void> {
-    if (side.key === side.shownKey) return;
     side.shownKey = side.key;
     const token = ++side.imageToken;
+    this.#truePixelsWanted = false;
     let entry = side.current;
     if (!entry) {
-      side.image = null;
-      side.readable = false;
-      side.metadata = null;
-      side.loading = false;
+      side.showNothing();
       return;
     }
+    side.decodedSize = null;
     side.loading = true;
     try {
       entry = await this.#refreshIdentity(side, entry);
       if (token !== side.imageToken) return;
-      let loaded: LoadedImage | null = null;
-      try {
-        loaded = await this.#loadImage(entry, this.#sampler);
-      } catch {
-        loaded = null;
-      }
+      side.url = entryImageUrl(entry);
+      const loaded = await this.#firstLook(side);
       if (token !== side.imageToken) return;
       side.image = loaded?.image ?? null;
       side.readable = loaded?.rgbReadable ?? false;
+      side.shownBox = loaded?.box ?? 0;
       if (loaded) this.fit();
     } finally {
       if (token === side.imageToken) side.loading = false;
     }
+  }
+
+  /** A copy scaled for the side's pane; the file itself when there is no copy. Null when nothing loads. */
+  async #firstLook(side: CompareSide): Promise<(LoadedImage & { box: number }) | null> {
+    // A pane not measured yet (its tab hidden) is at most as large as the window.
+    const edge = Math.max(side.box.width, side.box.height) || Math.max(window.innerWidth, window.innerHeight);
+    const box = previewBox(edge * devicePixelRatio());
+    side.sourceBox = box;
+    const copy = await this.#loadImage(previewUrl(side.url, box), this.#sampler).catch(() => null);
+    if (copy) return { ...copy, box };
+    side.sourceBox = Infinity;
+    const full = await this.#loadImage(side.url, this.#sampler).catch(() => null);
+    return full && { ...full, box: Infinity };
+  }
+
+  /**
+   * Loads what the panes need beyond the copies they draw: the file itself for true pixels (the
+   * picker, the readout), or a larger copy once zoomed past the one drawn. The view runs it
+   * whenever zoom, pan, boxes, mode or those wishes change.
+   */
+  syncSources(): void {
+    const truePixels = this.#pickMode || this.#truePixelsWanted;
+    for (const side of [this.#a, this.#b]) {
+      const natural = side.naturalSize;
+      // A side still loading its first picture is left to that load.
+      if (!natural || side.loading || side.sourceBox === Infinity) continue;
+      // A copy no smaller than the file only loses pixels to its encoding.
+      const small = side.decodedSize !== null && Math.max(natural.width, natural.height) <= side.sourceBox;
+      const choice: SourceChoice | null =
+        truePixels || small
+          ? { kind: 'full' }
+          : nextSource(natural, side.sourceBox, neededEdge(natural, this.#drawnScale(side, natural), devicePixelRatio()));
+      if (choice) void this.#loadSource(side, choice);
+    }
+  }
+
+  /** The largest scale, in CSS pixels per image pixel, at which any pane draws the side's image. */
+  #drawnScale(side: CompareSide, natural: Size): number {
+    const composite = this.#compareMode !== 'side-by-side';
+    const own = side.letter === 'A' || !composite ? this.paneGeometry(side.letter) : null;
+    const combined = composite ? this.paneGeometry('B') : null;
+    return Math.max(own?.displayScale ?? 0, combined ? coverScale(combined.displayRect, natural) : 0);
+  }
+
+  async #loadSource(side: CompareSide, choice: SourceChoice): Promise<void> {
+    const box = choice.kind === 'full' ? Infinity : choice.box;
+    const token = side.imageToken;
+    side.sourceBox = box;
+    const loaded = await this.#loadImage(choice.kind === 'full' ? side.url : previewUrl(side.url, box), this.#sampler).catch(
+      () => null,
+    );
+    // A failed load keeps what is drawn.
+    if (!loaded || token !== side.imageToken || side.sourceBox !== box) return;
+    side.image = loaded.image;
+    side.readable = loaded.rgbReadable;
+    side.shownBox = box;
+    if (this.#hover) this.#inspect(this.#hover.letter, this.#hover.point);
   }
 
   /** The entry as the file is now; a changed file replaces its entry and is compared again. */
@@ -870,7 +942,11 @@ export class FolderCompareState {
     invoke('prepare_compare_pair', { pathA: request.pathA, pathB: request.pathB, jobId: id })
       .then(
         (answer) => {
-          if (answer.job_id === this.#jobId && counts()) this.#metrics = answer.metrics;
+          if (answer.job_id !== this.#jobId || !counts()) return;
+          const metrics = answer.metrics;
+          this.#metrics = metrics;
+          this.#a.decodedSize = { width: metrics.width_a, height: metrics.height_a };
+          this.#b.decodedSize = { width: metrics.width_b, height: metrics.height_b };
         },
         () => {
           if (counts()) this.#metrics = null;

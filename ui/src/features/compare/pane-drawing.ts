@@ -14,9 +14,12 @@ export interface PaneLayers {
   mode: CompareMode;
 }
 
+/** The scale at which an image of `size` covers `rect`. */
+export const coverScale = (rect: Rect, size: Size) => Math.max(rect.width / size.width, rect.height / size.height);
+
 /** Draws `image` so that it covers `rect`, centred; the caller clips the overflow. */
 function drawCover(context: CanvasRenderingContext2D, image: HTMLImageElement, rect: Rect): void {
-  const scale = Math.max(rect.width / image.naturalWidth, rect.height / image.naturalHeight);
+  const scale = coverScale(rect, { width: image.naturalWidth, height: image.naturalHeight });
   const width = image.naturalWidth * scale;
   const height = image.naturalHeight * scale;
   context.drawImage(image, rect.x + (rect.width - width) / 2, rect.y + (rect.height - height) / 2, width, height);
