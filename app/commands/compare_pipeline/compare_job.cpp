@@ -23,10 +23,15 @@ using image_core::DecodedImage;
 using Clock = std::chrono::steady_clock;
 using DecodedPointer = std::shared_ptr<DecodedImage const>;
 
+uint64_t ms_between(Clock::time_point from, Clock::time_point to)
+{
+    auto const elapsed = to - from;
+    return elapsed.count() < 0 ? 0 : uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
 uint64_t elapsed_ms(Clock::time_point since)
 {
-    auto const elapsed = Clock::now() - since;
-    return elapsed.count() < 0 ? 0 : uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    return ms_between(since, Clock::now());
 }
 
 uint32_t saturating_pixels(Size size)
@@ -34,15 +39,14 @@ uint32_t saturating_pixels(Size size)
     return uint32_t(std::min<uint64_t>(uint64_t(size.width) * size.height, UINT32_MAX));
 }
 
-// Decodes with the decoder the file name's extension names; the content is not sniffed.
-Result<DecodedPointer> decode_for_compare(fs::path const& path)
+// Opens the file with the decoder its name's extension names (the content is not sniffed), reading
+// only the header.
+Result<image_core::ImageSource> open_for_compare(fs::path const& path)
 {
     auto const format = image_core::format_from_extension(path);
     if (!format)
         return error("The file extension `" + path.extension().string() + "` was not recognized as an image format");
-    auto source = TRY(image_core::ImageSource::open(path, *format));
-    auto decoded = TRY(source.decode());
-    return DecodedPointer(std::make_shared<DecodedImage const>(std::move(decoded)));
+    return image_core::ImageSource::open(path, *format);
 }
 
 // The bytes the image holds in its own layout (16-bit and float images hold more than RGBA8).
@@ -56,12 +60,28 @@ struct Loaded {
     bool from_cache { false };
 };
 
-Result<Loaded> keep_decoded(CompareEngine& engine, std::string const& signature, Result<DecodedPointer> decoded)
+// One side of a pair brought to the common size: its decoded image, when that was done, and its
+// resized pixels (none when there is no common size or the job was cancelled meanwhile).
+struct PreparedSide {
+    Loaded loaded;
+    Clock::time_point decoded_at;
+    std::vector<uint8_t> resized;
+};
+
+// Decodes the opened file into the decoded cache unless `loaded` already holds the image, then
+// resizes it. Any thread.
+Result<PreparedSide> prepare_side(CompareEngine& engine, uint64_t job_id, std::string const& signature, Loaded loaded,
+    std::optional<image_core::ImageSource> source, std::optional<Size> size)
 {
-    if (!decoded)
-        return decoded.release_error();
-    engine.decoded.insert(signature, *decoded, decoded_cost(**decoded));
-    return Loaded { decoded.release_value(), false };
+    if (!loaded.image) {
+        auto const decoded = std::make_shared<DecodedImage const>(TRY(source->decode()));
+        engine.decoded.insert(signature, decoded, decoded_cost(*decoded));
+        loaded = { decoded, false };
+    }
+    PreparedSide side { std::move(loaded), Clock::now(), {} };
+    if (size && !engine.is_cancelled(job_id))
+        side.resized = resize_to_rgba(*side.loaded.image, *size);
+    return side;
 }
 
 void log_profile_summary(uint64_t job_id, std::string const& pair_key, CompareProfile const& p)
@@ -276,39 +296,51 @@ Result<PreparedComparePair> run_compare_job(CompareEngine& engine, fs::path cons
     } else {
         auto const decode_started = Clock::now();
         bool const same_file = signature_a == signature_b;
-        DecodedPointer const cached_a = engine.decoded.find(signature_a);
-        DecodedPointer const cached_b = same_file ? nullptr : engine.decoded.find(signature_b);
-        // B decodes on its own thread while A decodes here; the future joins it on every exit.
-        std::future<Result<DecodedPointer>> decoding_b;
-        if (!same_file && !cached_b)
-            decoding_b = std::async(std::launch::async, [&path_b] { return decode_for_compare(path_b); });
-
-        Loaded const a = cached_a ? Loaded { cached_a, true } : TRY(keep_decoded(engine, signature_a, decode_for_compare(path_a)));
-        TRY(checkpoint()); // 2
-        Loaded b;
-        if (same_file) {
-            b = { a.image, engine.decoded.find(signature_b) != nullptr };
-        } else if (cached_b) {
-            b = { cached_b, true };
-        } else {
-            b = TRY(keep_decoded(engine, signature_b, decoding_b.get()));
+        Loaded const cached_a { engine.decoded.find(signature_a), true };
+        Loaded const cached_b { same_file ? nullptr : engine.decoded.find(signature_b), true };
+        // Headers first: with the common size known before any pixel is decoded, each side is
+        // decoded and resized on its own thread without waiting for the other.
+        std::optional<image_core::ImageSource> source_a;
+        std::optional<image_core::ImageSource> source_b;
+        if (!cached_a.image)
+            source_a.emplace(TRY(open_for_compare(path_a)));
+        if (!same_file && !cached_b.image) {
+            auto opened = open_for_compare(path_b);
+            if (!opened) {
+                // A's own failure comes first.
+                TRY(prepare_side(engine, job_id, signature_a, cached_a, std::move(source_a), std::nullopt));
+                TRY(checkpoint()); // 2
+                return opened.release_error();
+            }
+            source_b.emplace(opened.release_value());
         }
+        auto const size_of = [](Loaded const& cached, std::optional<image_core::ImageSource> const& source) {
+            return cached.image ? Size { cached.image->width, cached.image->height } : Size { source->width(), source->height() };
+        };
+        Size const size_a = size_of(cached_a, source_a);
+        auto const size = common_compare_size(size_a, same_file ? size_a : size_of(cached_b, source_b));
+        std::future<Result<PreparedSide>> preparing_b;
+        if (!same_file) {
+            preparing_b = std::async(std::launch::async,
+                [&] { return prepare_side(engine, job_id, signature_b, cached_b, std::move(source_b), size); });
+        }
+        auto a = TRY(prepare_side(engine, job_id, signature_a, cached_a, std::move(source_a), size));
+        TRY(checkpoint()); // 2
+        PreparedSide b = same_file ? PreparedSide { { a.loaded.image, engine.decoded.find(signature_b) != nullptr }, a.decoded_at, a.resized }
+                                   : TRY(preparing_b.get());
         TRY(checkpoint()); // 3
-        profile.decode_ms = elapsed_ms(decode_started);
-        profile.decoded_cache_hit_a = a.from_cache;
-        profile.decoded_cache_hit_b = b.from_cache;
-
-        auto const normalize_started = Clock::now();
-        auto const size = common_compare_size({ a.image->width, a.image->height }, { b.image->width, b.image->height });
+        auto const decoded_at = std::max(a.decoded_at, b.decoded_at);
+        profile.decode_ms = ms_between(decode_started, decoded_at);
+        profile.decoded_cache_hit_a = a.loaded.from_cache;
+        profile.decoded_cache_hit_b = b.loaded.from_cache;
         if (!size)
             return error(IMAGES_CANNOT_BE_NORMALIZED);
-        auto resizing_b = std::async(std::launch::async, [&] { return resize_to_rgba(*b.image, *size); });
-        auto resized_a = resize_to_rgba(*a.image, *size);
-        auto resized_b = resizing_b.get();
         TRY(checkpoint()); // 4
-        auto normalized = std::make_shared<NormalizedPair const>(NormalizedPair { size->width, size->height, std::move(resized_a), std::move(resized_b),
-            a.image->width, a.image->height, b.image->width, b.image->height });
-        profile.normalize_ms = elapsed_ms(normalize_started);
+        DecodedImage const& image_a = *a.loaded.image;
+        DecodedImage const& image_b = *b.loaded.image;
+        auto normalized = std::make_shared<NormalizedPair const>(NormalizedPair { size->width, size->height, std::move(a.resized), std::move(b.resized),
+            image_a.width, image_a.height, image_b.width, image_b.height });
+        profile.normalize_ms = elapsed_ms(decoded_at);
         engine.normalized.insert(answer.pair_key, normalized, normalized->a.size() + normalized->b.size());
         pair = std::move(normalized);
     }
