@@ -24,6 +24,12 @@ int jpeg_shrink(CheckedSource const& checked, uint32_t box)
     return shrink;
 }
 
+// Formats that web views show themselves.
+bool shown_as_it_is(ImageFormat format)
+{
+    return format == ImageFormat::Jpeg || format == ImageFormat::Png || format == ImageFormat::Gif || format == ImageFormat::WebP;
+}
+
 // The image fitted into the box, turned as its orientation tag says; null with libvips' error set.
 VipsImage* fitted(CheckedSource const& checked, uint32_t box)
 {
@@ -47,6 +53,9 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     if (box == 0 || box > MAX_PREVIEW_BOX)
         return error("preview: box out of range");
     auto const checked = TRY(open_checked_source(fd));
+    // A copy of the same size would only lose detail.
+    if (checked.width <= box && checked.height <= box && shown_as_it_is(checked.format))
+        return error("the image fits the box as it is");
     VipsImagePtr image(fitted(checked, box));
     if (!image)
         return error(take_vips_error("preview failed"));

@@ -23,8 +23,9 @@ struct EncodedPreview {
 
 // The image in the open file `fd` (which is not taken) turned as its orientation tag says and
 // scaled down to fit a `box` × `box` square (never enlarged), without metadata. Fails for box 0,
-// for formats libvips cannot read, for content that does not match its format and for images of
-// more than 2^28 pixels. Any thread.
+// for formats libvips cannot read, for content that does not match its format, for images of
+// more than 2^28 pixels and for JPEG, PNG, GIF and WebP images that fit the box already (the file
+// itself shows them better). Any thread.
 [[nodiscard]] Result<EncodedPreview> make_preview(int fd, uint32_t box);
 
 } // namespace lumvexa::image_core

@@ -18,6 +18,8 @@ TEST(Preview, FitsTheBoxWithoutEnlargingAndKeepsTransparency)
     // An eighth of it would fall just short of the box: decoded at a quarter, then scaled.
     write_image(dir / "large.jpg", 1000, 500, 3, pattern);
     write_image(dir / "clear.png", 300, 600, 4, pattern);
+    // Web views cannot show TIFF: it gets a copy even when it fits.
+    write_image(dir / "page.tif", 300, 100, 3, pattern);
     struct Case {
         char const* name;
         uint32_t box;
@@ -27,7 +29,7 @@ TEST(Preview, FitsTheBoxWithoutEnlargingAndKeepsTransparency)
     };
     Case const cases[] = {
         { "wide.jpg", 100, 100, 50, "image/jpeg" },
-        { "wide.jpg", 1000, 400, 200, "image/jpeg" },
+        { "page.tif", 1000, 300, 100, "image/jpeg" },
         { "large.jpg", 126, 126, 63, "image/jpeg" },
         { "clear.png", 150, 75, 150, "image/png" },
     };
@@ -60,17 +62,18 @@ TEST(Preview, TurnsAsTheOrientationTagSays)
     EXPECT_EQ(preview->height, 100u);
 }
 
-TEST(Preview, RefusesWhatItCannotScale)
+TEST(Preview, RefusesWhatItCannotScaleAndWhatFitsAsItIs)
 {
     TempDir const dir;
     write_image(dir / "small.png", 4, 4, 3, pattern);
+    write_image(dir / "wide.jpg", 400, 200, 3, pattern);
     write_text(dir / "text.png", "not an image at all");
     write_text(dir / "bomb.png", png_claiming(100000, 100000));
     struct Case {
         char const* name;
         uint32_t box;
     };
-    for (auto const& c : { Case { "small.png", 0 }, Case { "small.png", MAX_PREVIEW_BOX + 1 }, Case { "text.png", 64 }, Case { "bomb.png", 64 } }) {
+    for (auto const& c : { Case { "small.png", 0 }, Case { "small.png", MAX_PREVIEW_BOX + 1 }, Case { "text.png", 64 }, Case { "bomb.png", 64 }, Case { "wide.jpg", 400 }, Case { "small.png", 4 } }) {
         SCOPED_TRACE(c.name);
         auto const file = open_regular_file(dir / c.name);
         ASSERT_TRUE(file);

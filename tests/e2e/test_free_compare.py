@@ -65,8 +65,48 @@ def painted(app, count):
         raise AssertionError(f"{count} painted tiles expected, found {seen}") from None
 
 
+# The file drawn by the page itself as a tile draws it at 1:1 (centred, no pan), compared with
+# what tile `index` shows: the largest difference of any channel in a block around the centre.
+# Also the file's own colour at image pixel (x, y).
+FILE_PIXELS = r"""
+const [index, path, x, y] = arguments;
+const canvas = document.querySelectorAll('.multi-tile canvas')[index];
+const image = new Image();
+image.crossOrigin = 'anonymous';
+image.onerror = () => done(null);
+image.onload = () => {
+  const ratio = window.devicePixelRatio || 1;
+  const { width, height } = canvas.getBoundingClientRect();
+  const reference = document.createElement('canvas');
+  reference.width = canvas.width;
+  reference.height = canvas.height;
+  const context = reference.getContext('2d');
+  context.setTransform(ratio, 0, 0, ratio, 0, 0);
+  context.drawImage(image, (width - image.naturalWidth) / 2, (height - image.naturalHeight) / 2);
+  const block = (target) => target.getContext('2d').getImageData(canvas.width / 2 - 32, canvas.height / 2 - 32, 64, 64).data;
+  const shown = block(canvas), expected = block(reference);
+  let difference = 0;
+  for (let i = 0; i < shown.length; i++) difference = Math.max(difference, Math.abs(shown[i] - expected[i]));
+  const whole = document.createElement('canvas');
+  whole.width = image.naturalWidth;
+  whole.height = image.naturalHeight;
+  whole.getContext('2d').drawImage(image, 0, 0);
+  done({ difference, colour: Array.from(whole.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)) });
+};
+image.src = 'asset://localhost/' + path.split('/').slice(1).map(encodeURIComponent).join('/');
+"""
+
+
 def click(app, label):
-    app.driver.execute("document.querySelector(`button[aria-label='${arguments[0]}']`).click()", label)
+    """Clicks a button of the board's toolbar."""
+    app.driver.execute("document.querySelector(`.board-toolbar button[aria-label='${arguments[0]}']`).click()", label)
+
+
+def point(app, x, y):
+    """Moves the pointer to (x, y) in page coordinates."""
+    app.driver.command("POST", "/actions", {"actions": [
+        {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+         "actions": [{"type": "pointerMove", "duration": 0, "x": int(x), "y": int(y)}]}]})
 
 
 def drag(app, start, end, steps=8):
@@ -151,16 +191,13 @@ class FreeCompare(AppTestCase):
         # The pointer over a tile's title shows the file's information; leaving it hides it.
         box = app.driver.execute("const r = document.querySelectorAll('.multi-tile .title')[1].getBoundingClientRect();"
                                  "return [r.left + 10, r.top + r.height / 2];")
-        pointer = lambda x, y: app.driver.command("POST", "/actions", {"actions": [
-            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-             "actions": [{"type": "pointerMove", "duration": 0, "x": int(x), "y": int(y)}]}]})
-        pointer(*box)
+        point(app, *box)
         popup = wait_until(lambda: app.driver.execute("return document.querySelector('.file-info-popup')?.innerText"),
                            what="the file information")
         self.assertIn(str(launched[1]), popup)
         self.assertIn("1280 × 960", popup)
         self.assertIn("File size", popup)
-        pointer(*app.driver.execute("const r = document.querySelector('.count').getBoundingClientRect();"
+        point(app, *app.driver.execute("const r = document.querySelector('.count').getBoundingClientRect();"
                                     "return [r.left + r.width / 2, r.top + r.height / 2];"))
         wait_until(lambda: not app.driver.execute("return !!document.querySelector('.file-info-popup')"),
                    what="the information to close")
@@ -175,6 +212,35 @@ class FreeCompare(AppTestCase):
         wait_until(lambda: x_window(app, "Lumvexa Free Compare Fullscreen") is None, what="the multi viewer to close")
         app.driver.command("POST", "/window", {"handle": main_handle})
         self.assertEqual(len(tiles(app)), 3)
+
+    def test_actual_size_and_the_loupe_show_the_file_itself(self):
+        # Three tiles draw copies scaled for their cells; at 1:1 a tile shows the file's own pixels.
+        launched = [self.first[0], self.first[1], self.second[2]]
+        app = self.start(*launched)
+        painted(app, 3)
+        click(app, "Show all at 1:1")
+        wait_until(lambda: app.driver.execute_async(FILE_PIXELS, 1, str(launched[1]), 0, 0)["difference"] <= 2,
+                   what="the file's pixels at 1:1")
+
+        # Picking a pixel: the loupe names the image pixel under the pointer, magnifies the file's own
+        # pixels around it and gives the colour shown there.
+        click(app, "Pick pixels: move over an image to inspect coordinates, RGB, and HEX")
+        centre = app.driver.execute("const r = document.querySelectorAll('.multi-tile canvas')[1].getBoundingClientRect();"
+                                    "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];")
+        point(app, *centre)
+        text = wait_until(lambda: app.driver.execute("return document.querySelector('.pixel-loupe')?.innerText"),
+                          what="the loupe")
+        x, y = map(int, text.split("Coords：")[1].split()[0].split(","))
+        self.assertLessEqual(abs(x - 640) + abs(y - 480), 2, text)
+        # The magnifier's cell two pixels right and down of the middle one (cells of 8 px, 7 on each side).
+        magnified = app.driver.execute("return Array.from(document.querySelector('.pixel-loupe canvas').getContext('2d')"
+                                       ".getImageData(76, 76, 1, 1).data.slice(0, 3))")
+        self.assertEqual(magnified, app.driver.execute_async(FILE_PIXELS, 1, str(launched[1]), x + 2, y + 2)["colour"])
+        shown = app.driver.execute("const [x, y] = arguments; const c = document.querySelectorAll('.multi-tile canvas')[1];"
+                                   "const r = c.getBoundingClientRect(); const ratio = window.devicePixelRatio || 1;"
+                                   "return Array.from(c.getContext('2d').getImageData(Math.floor((x - r.left) * ratio),"
+                                   " Math.floor((y - r.top) * ratio), 1, 1).data.slice(0, 3));", *centre)
+        self.assertIn(f"RGB：{shown[0]},{shown[1]},{shown[2]}", text)
 
     def test_reference_screenshots(self):
         """Rewrites the board's reference pictures when asked to."""
