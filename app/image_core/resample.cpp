@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace lumvexa::image_core {
 
@@ -83,7 +84,28 @@ void vertical_reference(uint8_t const* rows, size_t stride, uint8_t* out, size_t
 
 } // namespace kernels
 
-std::vector<uint8_t> resample_premultiplied(ResampleSource const& source, CropBox box, uint32_t out_width, uint32_t out_height, ResamplePath path)
+namespace {
+
+// Runs `work(begin, end)` over [first, last) cut into up to `bands` equal parts: the first on the
+// calling thread, the others on threads of their own.
+template<typename Work>
+void in_bands(unsigned bands, int first, int last, Work const& work)
+{
+    int const total = std::max(last - first, 0);
+    bands = std::clamp<unsigned>(bands, 1, std::max(total, 1));
+    auto const bound = [&](unsigned band) { return first + int(int64_t(total) * band / bands); };
+    std::vector<std::thread> helpers;
+    for (unsigned band = 1; band < bands; ++band)
+        helpers.emplace_back([&, band] { work(bound(band), bound(band + 1)); });
+    work(bound(0), bound(1));
+    for (auto& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+std::vector<uint8_t> resample_premultiplied(ResampleSource const& source, CropBox box, uint32_t out_width, uint32_t out_height, ResamplePath path,
+    unsigned bands)
 {
     using namespace kernels;
     if (out_width == 0 || out_height == 0 || source.width == 0 || source.height == 0)
@@ -102,36 +124,40 @@ std::vector<uint8_t> resample_premultiplied(ResampleSource const& source, CropBo
     uint32_t const mid_width = need_horizontal ? out_width : source.width;
     size_t const mid_stride = size_t(mid_width) * 4;
     std::vector<uint8_t> middle(size_t(end_row - first_row) * mid_stride);
-    std::vector<uint8_t> row(need_horizontal ? size_t(source.width) * 4 : 0);
-    for (int y = first_row; y < end_row; ++y) {
-        uint8_t* target = &middle[size_t(y - first_row) * mid_stride];
-        if (need_horizontal) {
-            source.read_row(uint32_t(y), row.data());
-            horizontal(row.data(), target, across);
-        } else {
-            source.read_row(uint32_t(y), target);
+    in_bands(bands, first_row, end_row, [&](int begin, int end) {
+        std::vector<uint8_t> row(need_horizontal ? size_t(source.width) * 4 : 0);
+        for (int y = begin; y < end; ++y) {
+            uint8_t* target = &middle[size_t(y - first_row) * mid_stride];
+            if (need_horizontal) {
+                source.read_row(uint32_t(y), row.data());
+                horizontal(row.data(), target, across);
+            } else {
+                source.read_row(uint32_t(y), target);
+            }
         }
-    }
+    });
 
     bool const need_vertical = out_height != source.height || box.top != 0 || box.bottom != out_height;
     if (!need_vertical)
         return middle;
 
     std::vector<uint8_t> out(size_t(out_width) * out_height * 4);
-    for (uint32_t y = 0; y < out_height; ++y) {
-        uint8_t const* rows = middle.data() + size_t(down.first[y] - first_row) * mid_stride;
-        vertical(rows, mid_stride, &out[size_t(y) * mid_stride], mid_stride, &down.weights[size_t(y) * down.taps], down.count[y]);
-    }
+    in_bands(bands, 0, int(out_height), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            uint8_t const* rows = middle.data() + size_t(down.first[y] - first_row) * mid_stride;
+            vertical(rows, mid_stride, &out[size_t(y) * mid_stride], mid_stride, &down.weights[size_t(y) * down.taps], down.count[y]);
+        }
+    });
     return out;
 }
 
-std::vector<uint8_t> resample_rgba(ResampleSource const& source, CropBox box, uint32_t out_width, uint32_t out_height, ResamplePath path)
+std::vector<uint8_t> resample_rgba(ResampleSource const& source, CropBox box, uint32_t out_width, uint32_t out_height, ResamplePath path, unsigned bands)
 {
     ResampleSource const premultiplied { source.width, source.height, [&](uint32_t y, uint8_t* out) {
                                             source.read_row(y, out);
                                             premultiply(out, source.width);
                                         } };
-    auto out = resample_premultiplied(premultiplied, box, out_width, out_height, path);
+    auto out = resample_premultiplied(premultiplied, box, out_width, out_height, path, bands);
     unpremultiply(out.data(), out.size() / 4);
     return out;
 }

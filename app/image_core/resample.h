@@ -38,13 +38,15 @@ struct ResampleSource {
 };
 
 // Resamples `box` of the source to `out_width` × `out_height` RGBA pixels (straight alpha), exactly
-// out_width × out_height × 4 bytes. Sizes of 0 give an empty buffer. Any thread.
+// out_width × out_height × 4 bytes. Sizes of 0 give an empty buffer. Any thread. With `bands` above
+// 1 each pass is split into that many bands of rows worked on at the same time (the same bytes
+// come out), and the source's rows are read from several threads at once.
 [[nodiscard]] std::vector<uint8_t> resample_rgba(ResampleSource const&, CropBox, uint32_t out_width, uint32_t out_height,
-    ResamplePath = ResamplePath::Fast);
+    ResamplePath = ResamplePath::Fast, unsigned bands = 1);
 
 // The same on premultiplied rows, answering premultiplied pixels.
 [[nodiscard]] std::vector<uint8_t> resample_premultiplied(ResampleSource const&, CropBox, uint32_t out_width, uint32_t out_height,
-    ResamplePath = ResamplePath::Fast);
+    ResamplePath = ResamplePath::Fast, unsigned bands = 1);
 
 // Colour × alpha ÷ 255, rounded.
 void premultiply(uint8_t* rgba, size_t pixels);

@@ -70,6 +70,7 @@ TEST(Resample, FastPathGivesTheReferenceBytes)
         auto const fast = resample_premultiplied(pixels.rows(), c.box, c.out_width, c.out_height, ResamplePath::Fast);
         ASSERT_EQ(reference.size(), size_t(c.out_width) * c.out_height * 4);
         EXPECT_EQ(reference, fast);
+        EXPECT_EQ(reference, resample_premultiplied(pixels.rows(), c.box, c.out_width, c.out_height, ResamplePath::Fast, 3)) << "in bands";
     }
 }
 

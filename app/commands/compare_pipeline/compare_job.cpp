@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <thread>
 
 namespace lumvexa {
 
@@ -172,7 +173,9 @@ std::vector<uint8_t> resize_to_rgba(DecodedImage const& image, Size size)
         box = { 0, top, w, top + w / ratio };
     }
     image_core::ResampleSource const rows { image.width, image.height, [&](uint32_t y, uint8_t* out) { image_core::read_rgba8_row(image, y, out); } };
-    return image_core::resample_rgba(rows, box, size.width, size.height);
+    // A and B are resized at the same time; each takes half of the cores there are, up to four.
+    static unsigned const bands = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+    return image_core::resample_rgba(rows, box, size.width, size.height, image_core::ResamplePath::Fast, bands);
 }
 
 RmsSimilarity rms_similarity(NormalizedPair const& pair)
