@@ -29,8 +29,9 @@ CLI = str(pathlib.Path(harness.APP).resolve().parents[1] / "cli/lumvexa-cli")
 RUNS = int(os.environ.get("RUNS", "5"))
 GOALS = {"per_pin": 40.0, "mapped": 300.0, "cpu": 1.0}
 SETTLE = 2.0
-# Idle means after the pages have finished loading and collecting: CPU is measured after this rest.
-REST = 5.0
+# Idle means after the pages' loads, decodes and first garbage collections (about 10 s after a page
+# loads, the web process collects once): CPU is measured after this rest.
+REST = 15.0
 
 
 def cpu_seconds(pid):

@@ -23,9 +23,9 @@ constexpr auto TICK = 60ms;
 constexpr auto SHOW_AFTER_SUPPRESSION = 100ms;
 // The watches of several pins share one reading of the pointer per tick.
 constexpr auto POINTER_READING_LIFE = TICK / 2;
-// While every watch is settled the thread ticks on pointer activity, and at least this often:
-// a pointer that a program moves (warps) is reported by no device.
-constexpr auto SETTLED_TICK = 250ms;
+// While every watch is settled the thread ticks only on pointer activity; a pointer that a program
+// moves (warps) is found by looking this often.
+constexpr auto POINTER_CHECK = 250ms;
 
 using Entries = std::map<std::string, std::shared_ptr<PinMonitorEntry>, std::less<>>;
 
@@ -176,7 +176,7 @@ void PinControlsMonitor::run_watches(App& app)
     for (;;) {
         std::this_thread::sleep_for(TICK);
         if (settled)
-            desktop(app).wait_for_pointer_activity(SETTLED_TICK);
+            desktop(app).wait_for_pointer_activity(POINTER_CHECK);
         std::vector<PinWatch> watches;
         {
             std::lock_guard const held(m_watch_lock);
