@@ -17,6 +17,10 @@ void ensure_vips()
             std::abort();
         }
         vips_cache_set_max(0);
+        // The application runs its image jobs side by side on its own workers. Within one job the
+        // decoders read in order, so more libvips threads per pipeline only add overhead (about a
+        // third more processor time for a scaled copy of a camera JPEG).
+        vips_concurrency_set(1);
         // Only the decoders the application names may run; ImageMagick is allowed back for BMP and
         // ICO alone, which the code asks for by name and never lets libvips pick by content. Its
         // encoder reads no outside data: saving BMP and ICO goes through it.

@@ -60,6 +60,8 @@ export class CompareSide implements SideView {
   });
   /** The image is the file itself, so its pixels are the true ones. */
   readonly fullResolution = $derived(this.image !== null && this.shownBox === Infinity);
+  /** The natural size is the file's own, not a copy's. */
+  readonly sizeKnown = $derived(this.fullResolution || (this.image !== null && this.decodedSize !== null));
 
   /** The folder whose scan the list holds; positions are recorded only for it. */
   listFolder = '';

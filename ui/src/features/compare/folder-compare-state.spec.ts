@@ -323,6 +323,20 @@ describe('pictures', () => {
     expect(loadByUrl.mock.calls.at(-1)?.[0]).toContain('img1.jpg?lumvexaSig');
     expect(loadByUrl.mock.calls.at(-1)?.[0]).toContain('lumvexaFit');
   });
+
+  it('learns the size from the file itself before showing one side at actual size', async () => {
+    controllableHost({ '/a': listing('/a', 1) });
+    const state = new FolderCompareState({ settings: settings(), loadImage: loadByUrl });
+    state.setPane('A', null, { width: 500, height: 400 });
+    await state.loadSide('A', '/a');
+    await settle();
+    state.actualSize();
+    expect(state.zoom).toBe(1);
+    state.syncSources();
+    await settle();
+    expect(state.a.image?.naturalWidth).toBe(4000);
+    expect(state.paneGeometry('A')?.displayScale).toBeCloseTo(1);
+  });
 });
 
 describe('keys', () => {

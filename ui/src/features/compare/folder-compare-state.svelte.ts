@@ -137,6 +137,8 @@ export class FolderCompareState {
   #pickMode = $state(false);
   /** The pointer moved over a pane since the pair changed: the readout wants true pixels. */
   #truePixelsWanted = $state(false);
+  /** Actual size was asked for before the sizes of the images it shows were known. */
+  #actualSizeWanted = $state(false);
   #hover: { letter: SideLetter; point: Point } | null = null;
   #loupe = $state.raw<Loupe | null>(null);
   #readout = $state.raw<Readout | null>(null);
@@ -499,14 +501,18 @@ export class FolderCompareState {
   }
 
   fit(): void {
+    this.#actualSizeWanted = false;
     this.#zoom = 1;
     this.#pan = { x: 0, y: 0 };
   }
 
-  /** One image pixel per CSS pixel on the anchor pane. */
+  /** One image pixel per CSS pixel on the anchor pane, once the sizes of the images it shows are known. */
   actualSize(): void {
     const geometry = (this.#anchorSide === 'B' ? this.paneGeometry('B') : null) ?? this.paneGeometry('A');
     if (!geometry) return;
+    const shown = geometry.mode === 'compare-canvas' ? [this.#a, this.#b] : [this.#side(geometry.side)];
+    this.#actualSizeWanted = shown.some((side) => !side.sizeKnown);
+    if (this.#actualSizeWanted) return;
     const fit = geometry.displayScale / this.#zoom;
     this.#zoom = fit > 0 ? 1 / fit : 1;
     this.#pan = { x: 0, y: 0 };
@@ -517,6 +523,7 @@ export class FolderCompareState {
   }
 
   #setZoom(zoom: number): void {
+    this.#actualSizeWanted = false;
     this.#zoom = zoom;
     this.#clampPan();
   }
@@ -768,6 +775,7 @@ export class FolderCompareState {
     this.#readout = null;
     this.#contextMenu = null;
     this.#hoveredLabel = null;
+    this.#actualSizeWanted = false;
     this.#zoom = 1;
     this.#pan = { x: 0, y: 0 };
     this.#anchorSide = null;
@@ -844,8 +852,8 @@ export class FolderCompareState {
    * whenever zoom, pan, boxes, mode or those wishes change.
    */
   syncSources(): void {
-    const truePixels = this.#pickMode || this.#truePixelsWanted;
     for (const side of [this.#a, this.#b]) {
+      const truePixels = this.#pickMode || this.#truePixelsWanted || (this.#actualSizeWanted && !side.sizeKnown);
       const natural = side.naturalSize;
       // A side still loading its first picture is left to that load.
       if (!natural || side.loading || side.sourceBox === Infinity) continue;
@@ -879,6 +887,7 @@ export class FolderCompareState {
     side.image = loaded.image;
     side.readable = loaded.rgbReadable;
     side.shownBox = box;
+    if (this.#actualSizeWanted) this.actualSize();
     if (this.#hover) this.#inspect(this.#hover.letter, this.#hover.point);
   }
 
@@ -947,6 +956,7 @@ export class FolderCompareState {
           this.#metrics = metrics;
           this.#a.decodedSize = { width: metrics.width_a, height: metrics.height_a };
           this.#b.decodedSize = { width: metrics.width_b, height: metrics.height_b };
+          if (this.#actualSizeWanted) this.actualSize();
         },
         () => {
           if (counts()) this.#metrics = null;
