@@ -41,15 +41,21 @@ bool PointerActivity::open()
         XCloseDisplay(display);
         return false;
     }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(bits, XI_RawButtonRelease);
-    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XFlush(display);
     m_display = display;
     return true;
+}
+
+void PointerActivity::report_devices(bool report)
+{
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (report) {
+        XISetMask(bits, XI_RawMotion);
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+    }
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+    XFlush(m_display);
 }
 
 bool PointerActivity::wait(std::chrono::milliseconds check_every)
@@ -58,7 +64,10 @@ bool PointerActivity::wait(std::chrono::milliseconds check_every)
     std::call_once(m_opened, [this] { MainLoop::run_and_wait([this] { open(); }); });
     if (!m_display)
         return false;
-    bool active = take_events();
+    // Devices are reported only while a thread waits, so that no one leaves events unread; between
+    // waits the place of the pointer tells whether it moved.
+    report_devices(true);
+    bool active = false;
     while (!active && !pointer_moved()) {
         pollfd watched[] { { ConnectionNumber(m_display), POLLIN, 0 }, { m_wake_fd, POLLIN, 0 } };
         uint64_t count = 0;
@@ -67,6 +76,10 @@ bool PointerActivity::wait(std::chrono::milliseconds check_every)
             active = read(m_wake_fd, &count, sizeof count) > 0;
         active = take_events() || active;
     }
+    report_devices(false);
+    // The sample is a round trip: it also brings in the events sent before, which are dropped.
+    pointer_moved();
+    take_events();
     return true;
 }
 
@@ -89,8 +102,9 @@ bool PointerActivity::pointer_moved()
     if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &window_x, &window_y, &buttons))
         return false;
     PointerSample const sample { x, y, buttons };
+    // Without an earlier sample nothing says where the pointer was: it counts as moved.
     auto const previous = std::exchange(m_last_sample, sample);
-    return previous && *previous != sample;
+    return !previous || *previous != sample;
 }
 
 void PointerActivity::interrupt()

@@ -37,9 +37,11 @@ private:
     };
 
     bool open();
+    // Asks for the raw motion and button events of the master pointers, or for none.
+    void report_devices(bool report);
     // Whether events arrived since the last call; they are dropped.
     bool take_events();
-    // Whether the pointer's place or buttons differ from the last sample.
+    // Whether the pointer's place or buttons differ from the last sample; takes a new one.
     bool pointer_moved();
 
     std::string m_display_name;
