@@ -153,10 +153,9 @@ class FolderCompare(AppTestCase):
         # The difference of identical images is black wherever the image is.
         self.set_mode(app, "diff")
         self.wait_similarity(app, "Similarity 100.0% / RMS 0.000")
-        time.sleep(0.3)
-        samples = app.driver.execute(CANVAS_SAMPLES, 1)
-        # Black, up to the rounding of the web view's blending.
-        self.assertTrue(all(max(sample) <= 2 for sample in samples), samples)
+        # Black, up to the rounding of the web view's blending, once both pictures of the pair are in.
+        wait_until(lambda: all(max(sample) <= 2 for sample in app.driver.execute(CANVAS_SAMPLES, 1)), timeout=10,
+                   what="a black difference")
         self.set_mode(app, "side-by-side")
 
         # The readout reads both images where the pointer is; ImageMagick agrees.
