@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <gio/gunixinputstream.h>
-#include <malloc.h>
 #include <sys/stat.h>
 
 namespace lumvexa::host {
@@ -77,12 +76,9 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
         auto& job = *static_cast<AssetJob*>(data);
         if (auto opened = open_asset(job.requested, job.scope)) {
             // A file that cannot be scaled down here is served as it is.
-            if (job.fit > 0) {
+            if (job.fit > 0)
                 if (auto preview = image_core::make_preview(opened->file.get(), job.fit))
                     job.preview.emplace(std::move(*preview));
-                // The decoder's threads free large buffers that the allocator would keep.
-                malloc_trim(0);
-            }
             job.opened.emplace(std::move(*opened));
         }
         g_task_return_boolean(task, TRUE);
