@@ -100,9 +100,10 @@ public:
     [[nodiscard]] virtual std::optional<Monitor> primary_monitor() = 0;
     [[nodiscard]] virtual std::optional<PointerState> pointer() = 0;
     // Blocks the calling thread, never the main thread, until the pointer has moved or a mouse
-    // button has changed anywhere on the desktop since the last wait, `interrupt_pointer_wait` is
-    // called, or `timeout` passes. Answers false at once where the desktop does not report that.
-    virtual bool wait_for_pointer_activity(std::chrono::milliseconds timeout) = 0;
+    // button has changed anywhere on the desktop since the last wait, or `interrupt_pointer_wait`
+    // is called. Devices report at once; a pointer that a program moves is found by looking every
+    // `check_every`. Answers false at once where the desktop does not report such activity.
+    virtual bool wait_for_pointer_activity(std::chrono::milliseconds check_every) = 0;
     virtual void interrupt_pointer_wait() = 0;
 };
 

@@ -1,11 +1,14 @@
 #include "host/pointer_activity.h"
 
+#include "host/main_loop.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace lumvexa::host {
 
@@ -38,38 +41,70 @@ bool PointerActivity::open()
         XCloseDisplay(display);
         return false;
     }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(bits, XI_RawButtonRelease);
-    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XFlush(display);
     m_display = display;
     return true;
 }
 
-bool PointerActivity::wait(std::chrono::milliseconds timeout)
+void PointerActivity::report_devices(bool report)
 {
-    std::call_once(m_opened, [this] { open(); });
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (report) {
+        XISetMask(bits, XI_RawMotion);
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+    }
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+    XFlush(m_display);
+}
+
+bool PointerActivity::wait(std::chrono::milliseconds check_every)
+{
+    // Xlib keeps extension records process-wide: they are made on the main thread, with GDK's.
+    std::call_once(m_opened, [this] { MainLoop::run_and_wait([this] { open(); }); });
     if (!m_display)
         return false;
-    // Events already queued tell of activity since the last wait; only their arrival counts.
+    // Devices are reported only while a thread waits, so that no one leaves events unread; between
+    // waits the place of the pointer tells whether it moved.
+    report_devices(true);
     bool active = false;
+    while (!active && !pointer_moved()) {
+        pollfd watched[] { { ConnectionNumber(m_display), POLLIN, 0 }, { m_wake_fd, POLLIN, 0 } };
+        uint64_t count = 0;
+        // Only this thread reads the counter: a read that fails found it cleared already.
+        if (poll(watched, 2, int(check_every.count())) > 0 && (watched[1].revents & POLLIN))
+            active = read(m_wake_fd, &count, sizeof count) > 0;
+        active = take_events() || active;
+    }
+    report_devices(false);
+    // The sample is a round trip: it also brings in the events sent before, which are dropped.
+    pointer_moved();
+    take_events();
+    return true;
+}
+
+bool PointerActivity::take_events()
+{
+    bool any = false;
     while (XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
-        active = true;
+        any = true;
     }
-    if (active)
-        return true;
-    pollfd watched[] { { ConnectionNumber(m_display), POLLIN, 0 }, { m_wake_fd, POLLIN, 0 } };
-    bool const woken = poll(watched, 2, int(timeout.count())) > 0 && (watched[1].revents & POLLIN);
-    uint64_t count = 0;
-    // The counter is only cleared here: a failed read leaves the next wait as short as this one.
-    if (woken && read(m_wake_fd, &count, sizeof count) < 0)
-        count = 0;
-    return true;
+    return any;
+}
+
+bool PointerActivity::pointer_moved()
+{
+    Window root = 0, child = 0;
+    int x = 0, y = 0, window_x = 0, window_y = 0;
+    unsigned buttons = 0;
+    if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &window_x, &window_y, &buttons))
+        return false;
+    PointerSample const sample { x, y, buttons };
+    // Without an earlier sample nothing says where the pointer was: it counts as moved.
+    auto const previous = std::exchange(m_last_sample, sample);
+    return !previous || *previous != sample;
 }
 
 void PointerActivity::interrupt()

@@ -269,9 +269,9 @@ std::optional<PointerState> ToolWindows::pointer()
     return state;
 }
 
-bool ToolWindows::wait_for_pointer_activity(std::chrono::milliseconds timeout)
+bool ToolWindows::wait_for_pointer_activity(std::chrono::milliseconds check_every)
 {
-    return m_pointer_activity.wait(timeout);
+    return m_pointer_activity.wait(check_every);
 }
 
 void ToolWindows::interrupt_pointer_wait()

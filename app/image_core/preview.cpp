@@ -5,12 +5,22 @@
 #include "image_core/vips_handle.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace lumvexa::image_core {
 
 namespace {
 
 constexpr int PREVIEW_JPEG_QUALITY = 90;
+
+// The decoder's threads free large buffers that the allocator would keep for them: they go back to
+// the system once a copy is made or has failed.
+struct GiveBackFreedMemory {
+    GiveBackFreedMemory() = default;
+    GiveBackFreedMemory(GiveBackFreedMemory const&) = delete;
+    GiveBackFreedMemory& operator=(GiveBackFreedMemory const&) = delete;
+    ~GiveBackFreedMemory() { malloc_trim(0); }
+};
 
 // libjpeg decodes at 1/2, 1/4 or 1/8 of the size for about the price of that size: the largest
 // factor whose result still covers the box. (libvips' own choice keeps twice the box, which
@@ -50,6 +60,7 @@ VipsImage* fitted(CheckedSource const& checked, uint32_t box)
 
 Result<EncodedPreview> make_preview(int fd, uint32_t box)
 {
+    GiveBackFreedMemory const give_back;
     if (box == 0 || box > MAX_PREVIEW_BOX)
         return error("preview: box out of range");
     auto const checked = TRY(open_checked_source(fd));

@@ -9,6 +9,8 @@
 #include "core/detached_thread.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <thread>
 
 namespace lumvexa {
@@ -21,8 +23,9 @@ constexpr auto TICK = 60ms;
 constexpr auto SHOW_AFTER_SUPPRESSION = 100ms;
 // The watches of several pins share one reading of the pointer per tick.
 constexpr auto POINTER_READING_LIFE = TICK / 2;
-// While every watch is settled the thread ticks on pointer activity, and at least this often.
-constexpr auto SETTLED_TICK = 1s;
+// While every watch is settled the thread ticks only on pointer activity; a pointer that a program
+// moves (warps) is found by looking this often.
+constexpr auto POINTER_CHECK = 250ms;
 
 using Entries = std::map<std::string, std::shared_ptr<PinMonitorEntry>, std::less<>>;
 
@@ -90,6 +93,17 @@ void enter_pointer_phase(PinMonitorRecord& r, PointerPhase const& phase, Monitor
     r.controls_ignore_mouse = true;
     r.last_region = phase.region;
     r.last_cursor_icon.reset();
+}
+
+// A tick that throws ends its own watch only; the thread goes on with the others.
+bool tick_or_report(App& app, PinWatch const& watch, MonitorClock::time_point now)
+{
+    try {
+        return run_pin_monitor_tick(app, watch, now);
+    } catch (std::exception const& e) {
+        std::fprintf(stderr, "pin pointer watch of %s: %s\n", watch.pin_id.c_str(), e.what());
+        return false;
+    }
 }
 
 // A command changed a record: a waiting watch thread ticks at once.
@@ -162,7 +176,7 @@ void PinControlsMonitor::run_watches(App& app)
     for (;;) {
         std::this_thread::sleep_for(TICK);
         if (settled)
-            desktop(app).wait_for_pointer_activity(SETTLED_TICK);
+            desktop(app).wait_for_pointer_activity(POINTER_CHECK);
         std::vector<PinWatch> watches;
         {
             std::lock_guard const held(m_watch_lock);
@@ -172,7 +186,7 @@ void PinControlsMonitor::run_watches(App& app)
         settled = true;
         std::vector<std::shared_ptr<PinMonitorEntry>> ended;
         for (auto const& watch : watches) {
-            if (!run_pin_monitor_tick(app, watch, now))
+            if (!tick_or_report(app, watch, now))
                 ended.push_back(watch.entry);
             else if (settled)
                 with_record(*watch.entry, [&](PinMonitorRecord const& r) { settled = watch_is_settled(r); });

@@ -15,7 +15,7 @@ import {
 import { pixelAt } from '$lib/canvas';
 import { loadMetadata } from '$lib/metadata-cache';
 import { PanDrag } from '$lib/zoom-pan.svelte';
-import { afterPreviews, loadPreview, neededEdge, nextSource, orientedSize, previewBox, type SourceChoice } from '$lib/scaled-source';
+import { afterPreviews, fittedBox, loadPreview, neededEdge, nextSource, orientedSize, type SourceChoice } from '$lib/scaled-source';
 import type { BoardMode, FreeCompareItem } from './board-state.svelte';
 
 export const CONTROL_IDLE_MS = 1800;
@@ -135,8 +135,7 @@ export class TileView {
     const natural = this.#natural;
     let choice: SourceChoice | null;
     if (this.#sourceBox === 0) {
-      // Whatever its shape, the fitted image is no longer than the canvas.
-      choice = { kind: 'preview', box: previewBox(Math.max(size.width, size.height) * ratio) };
+      choice = { kind: 'preview', box: fittedBox(size, ratio, null) };
     } else if (!natural) {
       return;
     } else if (this.#inputs().mode === 'pick-pixel') {

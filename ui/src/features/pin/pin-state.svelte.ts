@@ -5,7 +5,7 @@
 import { centredRect, clampPan, fitScale, pixelAt, type Colour, type Point, type Rect, type Size } from '$lib/canvas';
 import { emitTo, invoke, listen, type Unlisten } from '$lib/host';
 import { assetUrl } from '$lib/image-url';
-import { neededEdge, nextSource, orientedSize, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
+import { fittedBox, neededEdge, nextSource, orientedSize, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { PinControlsMode, PinControlsPlacement, PinInteractionMode, PinPointerRegion, PinSession } from '$lib/records';
 import {
   currentMonitor,
@@ -414,10 +414,10 @@ export class PinState {
     const generation = ++this.#sourceGeneration;
     const stored = { width: session.snapshotPixelWidth, height: session.snapshotPixelHeight };
     const shown = this.#canvas.width > 0 ? this.#canvas : { width: session.initialWidth, height: session.initialHeight };
-    const box = previewBox(Math.max(shown.width, shown.height) * (window.devicePixelRatio || 1));
+    const box = fittedBox(shown, window.devicePixelRatio || 1, stored);
     const url = assetUrl(session.snapshotPath);
     let image: HTMLImageElement | null = null;
-    if (stored.width > 0 && stored.height > 0 && box < Math.max(stored.width, stored.height))
+    if (box > 0 && stored.width > 0 && stored.height > 0 && box < Math.max(stored.width, stored.height))
       image = await this.#loadImage(previewUrl(url, box)).catch(() => null);
     // A copy larger than its box is the file, served as it is.
     const copy = image !== null && Math.max(image.naturalWidth, image.naturalHeight) <= box;
