@@ -2,7 +2,8 @@ import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
 import type { FileIdentity } from '$lib/records';
-import { BoardState, newItemId, TOAST_MS } from './board-state.svelte';
+import { newItemId } from './board-item';
+import { BoardState, TOAST_MS } from './board-state.svelte';
 import { boardFullscreenSession, tileFullscreenSession } from './board-sessions';
 import FreeCompareBoard from './FreeCompareBoard.svelte';
 

@@ -1,7 +1,7 @@
 // The sessions with which the board opens the full-screen viewers: only ready images, in board order.
 
 import { stillViewerSession, type FullscreenSession, type MultiFullscreenSession } from '../viewer/session';
-import type { FreeCompareItem } from './board-state.svelte';
+import type { FreeCompareItem } from './board-item';
 
 const readyItems = (items: readonly FreeCompareItem[]) => items.filter((item) => item.status === 'ready');
 

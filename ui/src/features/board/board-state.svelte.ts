@@ -4,39 +4,23 @@
 import type { Rect } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
-import { fileName, parentFolder } from '$lib/paths';
+import { parentFolder } from '$lib/paths';
 import { pickImageFile, pickImageFiles } from '$lib/pickers';
 import type { TextValues } from '$lib/i18n';
 import { reportError } from '$lib/report-error';
-import type { FileIdentity, ImageMetadata } from '$lib/records';
+import type { FileIdentity } from '$lib/records';
 import {
   BOARD_CAPACITY,
-  DEFAULT_VIEWPORT,
   type BoardViewport,
   type ViewAction,
   type ViewCommand,
 } from '$lib/board-geometry';
 import { pinVisibleView } from '../pin/openers';
 import { openFullscreenViewer, openMultiFullscreenViewer } from '../viewer/openers';
+import { loadingItem, newItemId, type FreeCompareItem } from './board-item';
 import { boardFullscreenSession, tileFullscreenSession } from './board-sessions';
 
 export const TOAST_MS = 2600;
-
-export type ItemStatus = 'loading' | 'ready' | 'error';
-
-export interface FreeCompareItem {
-  /** Kept when the image is replaced, so the tile stays. */
-  id: string;
-  source: { kind: 'local'; path: string };
-  /** The path as it was given. */
-  displayPath: string;
-  /** The signed image URL once ready; empty before. */
-  displayUrl: string;
-  filename: string;
-  metadata: ImageMetadata;
-  status: ItemStatus;
-  viewport: BoardViewport;
-}
 
 export interface BoardToast {
   key: string;
@@ -46,43 +30,6 @@ export interface BoardToast {
 }
 
 export type BoardMode = 'none' | 'sync-pan' | 'pick-pixel';
-
-/** A random UUID where the page has one, else a time-and-random id. */
-export function newItemId(): string {
-  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-  return `multi-${Date.now()}-${Math.random().toString(16).slice(2)}`;
-}
-
-function placeholderMetadata(path: string): ImageMetadata {
-  return {
-    path,
-    filename: fileName(path),
-    file_size: 0,
-    width: 0,
-    height: 0,
-    format: '',
-    color_space: '',
-    modified: '',
-    modified_unix_nanos: '',
-    content_signature: '',
-    is_symlink: false,
-    symlink_target_path: null,
-    created: '',
-  };
-}
-
-function loadingItem(id: string, path: string): FreeCompareItem {
-  return {
-    id,
-    source: { kind: 'local', path },
-    displayPath: path,
-    displayUrl: '',
-    filename: fileName(path),
-    metadata: placeholderMetadata(path),
-    status: 'loading',
-    viewport: { ...DEFAULT_VIEWPORT },
-  };
-}
 
 export class BoardState {
   #pinMaxEdge: () => number;

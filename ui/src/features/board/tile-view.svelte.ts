@@ -16,7 +16,8 @@ import { pixelAt } from '$lib/canvas';
 import { loadMetadata } from '$lib/metadata-cache';
 import { PanDrag } from '$lib/zoom-pan.svelte';
 import { afterPreviews, fittedBox, loadPreview, neededEdge, nextSource, orientedSize, type SourceChoice } from '$lib/scaled-source';
-import type { BoardMode, FreeCompareItem } from './board-state.svelte';
+import type { FreeCompareItem } from './board-item';
+import type { BoardMode } from './board-state.svelte';
 
 export const CONTROL_IDLE_MS = 1800;
 export const REVEAL_AFTER_PAN_MS = 160;
