@@ -19,6 +19,9 @@ import urllib.request
 APP = os.environ.get("LUMVEXA_BIN", str(pathlib.Path(__file__).resolve().parents[2] / "build/release/app/lumvexa"))
 # A small program that offers files to drag, as a file manager would (built with the tests).
 DRAG_SOURCE = pathlib.Path(APP).parents[1] / "tests/drag_source_helper"
+# Extra environment with which the application renders as it chooses for the machine; benchmarks
+# pass it, since the tests force compositing on for WebDriver's screenshots.
+APP_RENDERING = {"WEBKIT_DISABLE_COMPOSITING_MODE": None}
 DRIVER = os.environ.get("WEBKIT_WEBDRIVER", shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver")
 TIMEOUT = float(os.environ.get("LUMVEXA_E2E_TIMEOUT", "60"))
 SCRIPT_TIMEOUT = 3 * TIMEOUT
