@@ -63,6 +63,9 @@ export function fitScale(container: Size, content: Size, margin = 0): number {
   );
 }
 
+/** The scale at which content of `size` covers `rect`. */
+export const coverScale = (rect: Size, size: Size) => Math.max(rect.width / size.width, rect.height / size.height);
+
 /** The displayed rectangle of `content` at `scale`, centred in `container` and moved by `pan`. */
 export function centredRect(container: Size, content: Size, scale: number, pan: Point): Rect {
   const width = content.width * scale;

@@ -5,6 +5,7 @@
 import {
   centredRect,
   clampPan,
+  coverScale,
   fitScale,
   loadImageWithReadability,
   pixelAt,
@@ -25,7 +26,6 @@ import type { CompareResult, HistoryEntry, ImageFileEntry, PinSession } from '$l
 import type { PageMode } from '../settings/settings-state.svelte';
 import { CompareSide, type SideLetter, type SideView } from './compare-side.svelte';
 import { commonCompareSize, type CompareMode } from './metrics';
-import { coverScale } from './pane-drawing';
 import { canStepGroup, canStepPair, clampIndex, groupStepTargets, stepPair } from './pairs';
 import { findEntryIndex, parentPath, siblingFolders, siblingParent } from './paths';
 import { PixelSampler } from './pixel-sampler';

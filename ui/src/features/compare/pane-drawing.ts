@@ -1,6 +1,6 @@
 // Draws one compare pane: its image, or images A and B composed at the common size.
 
-import { drawCheckerboard, drawEdgeBorder, type Rect, type Size } from '$lib/canvas';
+import { coverScale, drawCheckerboard, drawEdgeBorder, type Rect, type Size } from '$lib/canvas';
 import type { PaneGeometry } from './folder-compare-state.svelte';
 import type { CompareMode } from './metrics';
 
@@ -13,9 +13,6 @@ export interface PaneLayers {
   imageB: HTMLImageElement | null;
   mode: CompareMode;
 }
-
-/** The scale at which an image of `size` covers `rect`. */
-export const coverScale = (rect: Rect, size: Size) => Math.max(rect.width / size.width, rect.height / size.height);
 
 /** Draws `image` so that it covers `rect`, centred; the caller clips the overflow. */
 function drawCover(context: CanvasRenderingContext2D, image: HTMLImageElement, rect: Rect): void {
