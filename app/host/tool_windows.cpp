@@ -50,10 +50,6 @@ char const* cursor_name(CursorIcon icon)
     return "grabbing";
 }
 
-} // namespace
-
-namespace {
-
 std::string x_display_name()
 {
     GdkDisplay* display = gdk_display_get_default();

@@ -126,12 +126,24 @@ std::vector<uint8_t> resample_premultiplied(ResampleSource const& source, CropBo
     uint32_t const mid_width = need_horizontal ? out_width : source.width;
     size_t const mid_stride = size_t(mid_width) * 4;
     size_t const middle_bytes = size_t(end_row - first_row) * mid_stride;
-    std::unique_ptr<uint8_t[]> const middle(new uint8_t[middle_bytes]);
-    advise_huge_pages(middle.get(), middle_bytes);
+    bool const need_vertical = out_height != source.height || box.top != 0 || box.bottom != out_height;
+    // Without a vertical pass the first pass writes the answer itself; otherwise a scratch buffer,
+    // left unfilled and on large pages, since it is written once before it is read.
+    std::vector<uint8_t> direct;
+    std::unique_ptr<uint8_t[]> scratch;
+    uint8_t* middle;
+    if (need_vertical) {
+        scratch.reset(new uint8_t[middle_bytes]);
+        advise_huge_pages(scratch.get(), middle_bytes);
+        middle = scratch.get();
+    } else {
+        direct.resize(middle_bytes);
+        middle = direct.data();
+    }
     in_bands(bands, first_row, end_row, [&](int begin, int end) {
         std::vector<uint8_t> row(need_horizontal ? size_t(source.width) * 4 : 0);
         for (int y = begin; y < end; ++y) {
-            uint8_t* target = middle.get() + size_t(y - first_row) * mid_stride;
+            uint8_t* target = middle + size_t(y - first_row) * mid_stride;
             if (need_horizontal) {
                 source.read_row(uint32_t(y), row.data());
                 horizontal(row.data(), target, across);
@@ -141,14 +153,13 @@ std::vector<uint8_t> resample_premultiplied(ResampleSource const& source, CropBo
         }
     });
 
-    bool const need_vertical = out_height != source.height || box.top != 0 || box.bottom != out_height;
     if (!need_vertical)
-        return std::vector<uint8_t>(middle.get(), middle.get() + middle_bytes);
+        return direct;
 
     std::vector<uint8_t> out(size_t(out_width) * out_height * 4);
     in_bands(bands, 0, int(out_height), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            uint8_t const* rows = middle.get() + size_t(down.first[y] - first_row) * mid_stride;
+            uint8_t const* rows = middle + size_t(down.first[y] - first_row) * mid_stride;
             vertical(rows, mid_stride, &out[size_t(y) * mid_stride], mid_stride, &down.weights[size_t(y) * down.taps], down.count[y]);
         }
     });

@@ -1,7 +1,7 @@
 // What one board tile keeps besides its item: the image it draws, the canvas size, the control
 // bar's visibility with its timers, the pan drag and the pixel loupe.
 
-import { loadImageWithReadability, readCanvasColour, type Colour, type Size } from '$lib/canvas';
+import { loadImageWithReadability, pixelRatio, readCanvasColour, type Colour, type Size } from '$lib/canvas';
 import {
   applyViewAction,
   clampViewport,
@@ -41,7 +41,6 @@ export interface Loupe {
 
 const sizeOf = (image: HTMLImageElement): Size => ({ width: image.naturalWidth, height: image.naturalHeight });
 
-const devicePixelRatio = () => window.devicePixelRatio || 1;
 
 const sourceKey = (choice: SourceChoice) => (choice.kind === 'full' ? 'full' : String(choice.box));
 
@@ -132,7 +131,7 @@ export class TileView {
     }
     const size = this.canvasSize;
     if (!url || size.width <= 0 || size.height <= 0) return;
-    const ratio = window.devicePixelRatio || 1;
+    const ratio = pixelRatio();
     const natural = this.#natural;
     let choice: SourceChoice | null;
     if (this.#sourceBox === 0) {

@@ -1,11 +1,12 @@
 // The picture on the Browse canvas: which image is shown, the load that may replace it, and the
 // unsaved view of it (zoom, pan, rotation, mirroring).
 import {
-  IDENTITY_TRANSFORM,
   clampPan,
   fitScale,
+  IDENTITY_TRANSFORM,
   isRgbReadable,
   loadImageWithReadability,
+  pixelRatio,
   rotatedSize,
   type Point,
   type Size,
@@ -28,7 +29,6 @@ const KEPT_IMAGES = 6;
 
 const sizeOf = (image: NaturalSize): Size => ({ width: image.naturalWidth, height: image.naturalHeight });
 const longEdge = (size: Size) => Math.max(size.width, size.height);
-const devicePixelRatio = () => window.devicePixelRatio || 1;
 // Nothing reads the pixels of a picture back but the canvas, which is tested when it is read.
 const untested = () => false;
 const ignore = () => {};
@@ -198,7 +198,7 @@ export class PictureState {
     const size = sizeOf(natural);
     const choice = this.#inspecting
       ? ({ kind: 'full' } as const)
-      : nextSource(size, this.#shownBox, neededEdge(size, this.displayScale, devicePixelRatio()));
+      : nextSource(size, this.#shownBox, neededEdge(size, this.displayScale, pixelRatio()));
     if (choice) this.#switchSource(choice.kind === 'full' ? Infinity : choice.box);
   }
 
@@ -218,7 +218,7 @@ export class PictureState {
   }
 
   #fittedBox(): number {
-    return fittedBox(this.#canvasSize, devicePixelRatio(), this.#natural && sizeOf(this.#natural));
+    return fittedBox(this.#canvasSize, pixelRatio(), this.#natural && sizeOf(this.#natural));
   }
 
   /** The loaded image of `url`, shared with a load under way or done recently. */

@@ -9,6 +9,7 @@ import {
   fitScale,
   loadImageWithReadability,
   pixelAt,
+  pixelRatio,
   readCanvasColour,
   type Colour,
   type LoadedImage,
@@ -113,7 +114,6 @@ const defaultLoadImage: ImageLoader = async (url, sampler) => {
   return { image, rgbReadable: sampler.readable(image) };
 };
 
-const devicePixelRatio = () => window.devicePixelRatio || 1;
 
 export class FolderCompareState {
   readonly #a = new CompareSide('A');
@@ -837,7 +837,7 @@ export class FolderCompareState {
   async #firstLook(side: CompareSide): Promise<(LoadedImage & { box: number }) | null> {
     // A pane not measured yet (its tab hidden) is at most as large as the window.
     const edge = Math.max(side.box.width, side.box.height) || Math.max(window.innerWidth, window.innerHeight);
-    const box = previewBox(edge * devicePixelRatio());
+    const box = previewBox(edge * pixelRatio());
     side.sourceBox = box;
     const copy = await this.#loadImage(previewUrl(side.url, box), this.#sampler).catch(() => null);
     if (copy) return { ...copy, box };
@@ -862,7 +862,7 @@ export class FolderCompareState {
       const choice: SourceChoice | null =
         truePixels || small
           ? { kind: 'full' }
-          : nextSource(natural, side.sourceBox, neededEdge(natural, this.#drawnScale(side, natural), devicePixelRatio()));
+          : nextSource(natural, side.sourceBox, neededEdge(natural, this.#drawnScale(side, natural), pixelRatio()));
       if (choice) void this.#loadSource(side, choice);
     }
   }

@@ -1,6 +1,6 @@
 // Draws one compare pane: its image, or images A and B composed at the common size.
 
-import { coverScale, drawCheckerboard, drawEdgeBorder, type Rect, type Size } from '$lib/canvas';
+import { coverScale, drawCheckerboard, drawEdgeBorder, pixelRatio, type Rect, type Size } from '$lib/canvas';
 import type { PaneGeometry } from './folder-compare-state.svelte';
 import type { CompareMode } from './metrics';
 
@@ -27,7 +27,7 @@ export function drawPane(canvas: HTMLCanvasElement, box: Size, geometry: PaneGeo
   if (box.width <= 0 || box.height <= 0) return;
   const context = canvas.getContext('2d');
   if (!context) return;
-  const ratio = window.devicePixelRatio || 1;
+  const ratio = pixelRatio();
   canvas.width = Math.round(box.width * ratio);
   canvas.height = Math.round(box.height * ratio);
   context.setTransform(ratio, 0, 0, ratio, 0, 0);

@@ -2,7 +2,7 @@
 // pointer is, and the pin's controls window. Methods are the only writers; each one also tells the
 // native pointer watch and the controls window what changed.
 
-import { centredRect, clampPan, fitScale, pixelAt, type Colour, type Point, type Rect, type Size } from '$lib/canvas';
+import { centredRect, clampPan, fitScale, pixelAt, pixelRatio, type Colour, type Point, type Rect, type Size } from '$lib/canvas';
 import { emitTo, invoke, listen, type Unlisten } from '$lib/host';
 import { assetUrl } from '$lib/image-url';
 import { fittedBox, neededEdge, nextSource, orientedSize, previewUrl, type SourceChoice } from '$lib/scaled-source';
@@ -414,7 +414,7 @@ export class PinState {
     const generation = ++this.#sourceGeneration;
     const stored = { width: session.snapshotPixelWidth, height: session.snapshotPixelHeight };
     const shown = this.#canvas.width > 0 ? this.#canvas : { width: session.initialWidth, height: session.initialHeight };
-    const box = fittedBox(shown, window.devicePixelRatio || 1, stored);
+    const box = fittedBox(shown, pixelRatio(), stored);
     const url = assetUrl(session.snapshotPath);
     let image: HTMLImageElement | null = null;
     if (box > 0 && stored.width > 0 && stored.height > 0 && box < Math.max(stored.width, stored.height))
@@ -433,7 +433,7 @@ export class PinState {
     const natural = this.#natural;
     const session = this.#session;
     if (!natural || !session || this.#sourceBox === Infinity) return;
-    const needed = neededEdge(natural, this.effectiveZoom, window.devicePixelRatio || 1);
+    const needed = neededEdge(natural, this.effectiveZoom, pixelRatio());
     const choice: SourceChoice | null = this.#mode === 'inspect' ? { kind: 'full' } : nextSource(natural, this.#sourceBox, needed);
     if (choice) this.#showSource(session, choice.kind === 'full' ? Infinity : choice.box);
   }
