@@ -59,7 +59,9 @@ struct PinWatchTest : ::testing::Test {
 
     void TearDown() override
     {
-        std::this_thread::sleep_for(100ms); // lets a correction thread of a shown controls window finish
+        // Lets a correction thread of a shown controls window (80 ms after the show) finish, with room
+        // for a slow machine.
+        std::this_thread::sleep_for(500ms);
     }
 
     void tick(Point pointer, bool left = false, std::chrono::milliseconds later = 60ms)
