@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <latch>
+#include <thread>
 
 namespace lumvexa {
 namespace {
@@ -16,6 +17,8 @@ TEST(ThreadPool, StartsWorkersOnlyAsJobsNeedThem)
         std::latch done(1);
         pool.post([&] { done.count_down(); });
         done.wait();
+        // The worker counts itself idle just after the job: the next job must find it so.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_EQ(pool.started_threads(), 1u);
 
