@@ -24,6 +24,7 @@ import {
   pinPosition,
   pinSessionStorageKey,
 } from './pin-geometry';
+import { pinWindowLabel } from './labels';
 
 export interface PinOptions {
   position?: PinCorner;
@@ -49,7 +50,7 @@ function complete(options: PinOptions): CompleteOptions {
 }
 
 async function openPinWindow(session: PinSession, content: Size, options: CompleteOptions): Promise<PinSession> {
-  const label = `pin-${session.pinId}`;
+  const label = pinWindowLabel(session.pinId);
   if (await findWindow(label).catch(() => null)) await destroyWindow(label).catch(() => undefined);
   const monitor = await primaryMonitor().catch(() => null);
   const largest = largestPinSize(monitor);
