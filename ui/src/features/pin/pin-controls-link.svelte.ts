@@ -2,6 +2,7 @@
 // window, its size mode and place, and telling both what the pin does. Interface pins opened
 // without an id have neither.
 
+import { bestEffort } from '$lib/best-effort';
 import type { Size } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
 import type { PinControlsMode, PinControlsPlacement, PinInteractionMode } from '$lib/records';
@@ -25,7 +26,8 @@ export interface PinReport {
 const CONTROLS_LOOKUPS = 20;
 const CONTROLS_LOOKUP_GAP_MS = 25;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-const ignore = () => undefined;
+const NEXT_CHANGE = 'the watch and the controls window hear the next change, or are gone with the pin';
+const CLOSING = 'a pin that is closing goes all the same';
 
 export class PinControlsLink {
   readonly pinId: string;
@@ -72,7 +74,7 @@ export class PinControlsLink {
   async connect(): Promise<void> {
     let found = false;
     for (let attempt = 0; attempt < CONTROLS_LOOKUPS && !found; attempt++) {
-      found = (await findWindow(this.label).catch(() => null)) !== null;
+      found = (await bestEffort(findWindow(this.label), 'a window that cannot be asked for is looked for again')) !== null;
       if (!found) await pause(CONTROLS_LOOKUP_GAP_MS);
     }
     if (found) {
@@ -84,8 +86,9 @@ export class PinControlsLink {
     }
     if (!this.#watchStarted) {
       this.#watchStarted = true;
-      await invoke('configure_pin_content_window', { pinId: this.pinId }).catch(ignore);
-      await invoke('start_pin_controls_monitor', { pinId: this.pinId, contentHideDelayMs: CONTROLS_HIDE_DELAY_MS }).catch(ignore);
+      const unwatched = 'a pin works without the pointer watch, its controls then stay as they are';
+      await bestEffort(invoke('configure_pin_content_window', { pinId: this.pinId }), unwatched);
+      await bestEffort(invoke('start_pin_controls_monitor', { pinId: this.pinId, contentHideDelayMs: CONTROLS_HIDE_DELAY_MS }), unwatched);
       this.sendEnabled();
     }
     this.layOut();
@@ -109,7 +112,7 @@ export class PinControlsLink {
   startDrag(ended: () => void): void {
     // The pointer watch reports the end of a drag it started; the host's drag ends with its call.
     if (this.pinId) invoke('start_pin_content_drag', { pinId: this.pinId }).catch(ended);
-    else startDragging().catch(ignore).finally(ended);
+    else void bestEffort(startDragging(), 'a drag the desktop refuses ends at once').finally(ended);
   }
 
   /** After a change of mode, region, panning or dragging. */
@@ -127,13 +130,13 @@ export class PinControlsLink {
     if (!this.pinId) return;
     const { dragging, mode } = this.#report;
     const enabled = dragging ? false : panning || mode === 'inspect' ? this.#placement !== 'overlay-inside' : true;
-    invoke('set_pin_controls_enabled', { pinId: this.pinId, enabled, contentHideDelayMs: CONTROLS_HIDE_DELAY_MS }).catch(ignore);
+    bestEffort(invoke('set_pin_controls_enabled', { pinId: this.pinId, enabled, contentHideDelayMs: CONTROLS_HIDE_DELAY_MS }), NEXT_CHANGE);
   }
 
   sendInteraction(): void {
     if (!this.pinId) return;
     const { mode, canPan, panning } = this.#report;
-    invoke('set_pin_interaction_state', { pinId: this.pinId, interactionMode: mode, canPan, isImagePanning: panning }).catch(ignore);
+    bestEffort(invoke('set_pin_interaction_state', { pinId: this.pinId, interactionMode: mode, canPan, isImagePanning: panning }), NEXT_CHANGE);
   }
 
   sendState(): void {
@@ -148,13 +151,13 @@ export class PinControlsLink {
       controlsMode: this.mode,
       alwaysOnTop: report.alwaysOnTop,
     };
-    emitTo(this.label, 'pin:state', message).catch(ignore);
+    bestEffort(emitTo(this.label, 'pin:state', message), NEXT_CHANGE);
   }
 
   /** Stops the pointer watch and removes the controls window. */
   async close(): Promise<void> {
-    await invoke('stop_pin_controls_monitor', { pinId: this.pinId }).catch(ignore);
-    await destroyWindow(this.label).catch(ignore);
+    await bestEffort(invoke('stop_pin_controls_monitor', { pinId: this.pinId }), CLOSING);
+    await bestEffort(destroyWindow(this.label), CLOSING);
   }
 
   #sendLayout(): void {

@@ -3,6 +3,7 @@
 // (`pointer`) and the controls window with the native pointer watch (`controls`). Methods are the
 // only writers.
 
+import { bestEffort } from '$lib/best-effort';
 import type { Size } from '$lib/canvas';
 import { invoke, listen, type Unlisten } from '$lib/host';
 import type { PinInteractionMode, PinSession } from '$lib/records';
@@ -27,7 +28,8 @@ import { PinSource, type ImageLoader } from './pin-source.svelte';
 import { PinView } from './pin-view.svelte';
 
 const clampOpacity = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 1);
-const ignore = () => undefined;
+// Each step after the window is made may be refused by the desktop alone.
+const WINDOW_STEP = 'a pin works without this window step';
 
 function storedSession(pinId: string): PinSession | null {
   try {
@@ -119,7 +121,7 @@ export class PinState implements PinReport {
     );
     // Native pins have a session file; the interface's own pins keep theirs in local storage.
     let session: PinSession | null = null;
-    if (this.pinId) session = (await invoke('get_pin_session', { pinId: this.pinId }).catch(() => null)) ?? storedSession(this.pinId);
+    if (this.pinId) session = (await bestEffort(invoke('get_pin_session', { pinId: this.pinId }), 'a pin the interface opened keeps its session in local storage')) ?? storedSession(this.pinId);
     await this.#load(session);
   }
 
@@ -192,7 +194,7 @@ export class PinState implements PinReport {
       () => invoke('exit_if_no_visible_content_windows'),
       () => destroyWindow(),
     ];
-    for (const step of steps) await step().catch(ignore);
+    for (const step of steps) await bestEffort(step, 'each step of closing is tried whatever the one before did');
   }
 
   async #load(session: PinSession | null): Promise<void> {
@@ -209,10 +211,11 @@ export class PinState implements PinReport {
     try {
       await this.source.open(session, this.view.canvas);
       this.view.reset();
-      const monitor = (await currentMonitor().catch(() => null)) ?? (await primaryMonitor().catch(() => null));
+      const unknown = 'a monitor that cannot be asked for is passed over';
+      const monitor = (await bestEffort(currentMonitor(), unknown)) ?? (await bestEffort(primaryMonitor(), unknown));
       const largest = largestPinSize(monitor);
       this.controls.setLargest(largest);
-      setMaxSize(largest).catch(ignore);
+      bestEffort(setMaxSize(largest), WINDOW_STEP);
       void this.#connectControls();
     } catch (error) {
       this.#error = error instanceof Error ? error.message : String(error);
@@ -223,12 +226,12 @@ export class PinState implements PinReport {
   }
 
   async #present(session: PinSession): Promise<void> {
-    await setAlwaysOnTop(session.alwaysOnTop ?? true).catch(ignore);
-    await setVisibleOnAllWorkspaces(true).catch(ignore);
-    await showWindow().catch(ignore);
+    await bestEffort(setAlwaysOnTop(session.alwaysOnTop ?? true), WINDOW_STEP);
+    await bestEffort(setVisibleOnAllWorkspaces(true), WINDOW_STEP);
+    await bestEffort(showWindow(), WINDOW_STEP);
     if (session.focus !== false) {
-      await focusWindow().catch(ignore);
-      invoke('focus_app_process').catch(ignore);
+      await bestEffort(focusWindow(), WINDOW_STEP);
+      bestEffort(invoke('focus_app_process'), WINDOW_STEP);
     }
     this.#remeasure();
   }
