@@ -2,8 +2,7 @@
 // or as a pin window and answered with its result before the next one starts.
 import { tick } from 'svelte';
 import { invoke } from '$lib/host';
-import type { AutomationRequest, AutomationResult } from '$lib/records';
-import type { CompareMode } from '../compare/metrics';
+import type { AutomationRequest, AutomationResult, CompareMode } from '$lib/records';
 import { pinImageFile, type PinOptions } from '../pin/openers';
 import { AnnouncedDrain } from '../shell/announced-drain';
 import type { MainPageAccess } from '../shell/external-open';
@@ -47,10 +46,9 @@ export function workspaceOf(request: AutomationRequest): string | null {
   }
 }
 
-/** The Folder Compare view's word for a requested compare mode. */
+/** The requested compare mode; side by side for any other word. */
 export function compareModeOf(mode: unknown): CompareMode {
-  if (mode === 'difference') return 'diff';
-  return mode === 'overlay' ? 'overlay' : 'side-by-side';
+  return mode === 'difference' || mode === 'overlay' ? mode : 'side-by-side';
 }
 
 /** A selected file of a shown folder: a bare name is joined onto the folder, a path stays as it is. */

@@ -1,7 +1,6 @@
 // What the shell asks of the three workspace views, and waiting for a view to be reachable.
 import { tick } from 'svelte';
-import type { PinSession } from '$lib/records';
-import type { CompareMode } from '../compare/metrics';
+import type { CompareMode, PinSession } from '$lib/records';
 import type { PinOptions } from '../pin/openers';
 
 export interface BrowseViewApi {
