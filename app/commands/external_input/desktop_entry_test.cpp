@@ -1,6 +1,6 @@
 // The desktop entry hands the application every file the supported-image test accepts.
 
-#include "commands/scanner/image_file.h"
+#include "file_access/image_file.h"
 #include "test_support/test_support.h"
 
 #include <gio/gio.h>
