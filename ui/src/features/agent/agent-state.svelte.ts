@@ -2,6 +2,7 @@
 // flag that keeps one change at a time.
 import { createContext } from 'svelte';
 import { invoke } from '$lib/host';
+import type { TextKey } from '$lib/i18n';
 import type { AgentIntegrationStatus, AgentPairing, UpdateChannelInfo } from '$lib/records';
 import { pickFolder } from '$lib/pickers';
 
@@ -22,7 +23,7 @@ export function pairingConfig(pairing: AgentPairing): string {
 export function agentSummary(
   channel: UpdateChannelInfo | null,
   status: AgentIntegrationStatus | null,
-): [string, Record<string, number>?] {
+): [TextKey, Record<string, number>?] {
   if (!channel || channel.channel !== 'app_store') return ['agent.cliReady'];
   if (!status?.enabled) return ['agent.disabled'];
   const count = status.paired_agents.length;
