@@ -17,8 +17,8 @@ import { SettingsState } from '../settings/settings-state.svelte';
 import { UpdateState, isExternalDistribution, updateNeedsConsent, updateTarget } from '../updates/update-state.svelte';
 import { FolderCompareState } from '../compare/folder-compare-state.svelte';
 import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
+import { AutomationIntake } from './automation-intake';
 import { dropPosition, dropTargetAt } from './drop-routing';
-import { AutomationExecutor } from '../automation/executor';
 import { ExternalOpenIntake, type MainPageAccess } from './external-open';
 import { ShellState, type DropTarget, type Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
@@ -39,7 +39,7 @@ export class MainPage {
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
   readonly #externalOpen: ExternalOpenIntake;
-  readonly #automation: AutomationExecutor;
+  readonly #automation: AutomationIntake;
 
   constructor(theme: Theme, views: () => WorkspaceViews) {
     this.settings = new SettingsState(theme);
@@ -52,7 +52,7 @@ export class MainPage {
       switchTab: (tab) => this.switchTab(tab),
     };
     this.#externalOpen = new ExternalOpenIntake(access);
-    this.#automation = new AutomationExecutor({
+    this.#automation = new AutomationIntake({
       ...access,
       activeTab: () => this.shell.activeTab,
       pinMaxEdge: () => this.settings.pinMaxEdge,
