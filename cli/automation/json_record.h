@@ -19,6 +19,10 @@ struct JsonField {
     T Record::*member;
 };
 
+// Spelled out for compilers without deduction for aggregates.
+template<typename Record, typename T>
+JsonField(std::string_view, T Record::*) -> JsonField<Record, T>;
+
 // A field of a std::optional type may be absent: missing, or null.
 template<typename T>
 constexpr bool is_optional = false;
