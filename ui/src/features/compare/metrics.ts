@@ -2,7 +2,7 @@
 
 import type { Size } from '$lib/canvas';
 import { formatDimensions } from '$lib/format';
-import type { Translate } from '$lib/i18n';
+import type { TextKey, Translate } from '$lib/i18n';
 import type { CompareResult } from '$lib/records';
 import type { PageMode } from '../settings/settings-state.svelte';
 
@@ -41,13 +41,13 @@ export function similarityText(t: Translate, metrics: CompareResult | null): str
   return `${label} ${percentText(metrics.similarity)} / RMS ${rmsText(metrics.rms)}`;
 }
 
-export const COMPARE_MODE_KEYS: Record<CompareMode, string> = {
+export const COMPARE_MODE_KEYS: Record<CompareMode, TextKey> = {
   'side-by-side': 'compare.mode.sideBySide',
   diff: 'compare.mode.difference',
   overlay: 'compare.mode.overlay',
 };
 
-const PAGE_MODE_KEYS: Record<PageMode, string> = {
+const PAGE_MODE_KEYS: Record<PageMode, TextKey> = {
   sync: 'compare.pageMode.sync',
   'a-only': 'compare.pageMode.aOnly',
   'b-only': 'compare.pageMode.bOnly',
