@@ -348,6 +348,54 @@ def xwininfo(window):
     }
 
 
+class PrivateDisplay:
+    """An X server of the test's own (Xvfb), optionally with the openbox window manager, for tests
+    that press and move the real pointer or need a window manager or a screen size: they then neither
+    disturb nor are disturbed by the tests that share the run's display. While it runs, DISPLAY
+    names it, for the application and for xdotool, xprop and xwininfo alike."""
+
+    def __init__(self, width=1920, height=1080, window_manager=False):
+        self.size = (width, height)
+        self.window_manager = window_manager
+        self.server = self.manager = None
+        self.previous = None
+        self.switched = False
+
+    def start(self):
+        reading, writing = os.pipe()
+        try:
+            width, height = self.size
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(writing), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                pass_fds=(writing,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(writing)
+            with os.fdopen(reading) as number:
+                display = f":{number.readline().strip()}"
+        except BaseException:
+            self.stop()
+            raise
+        self.previous = os.environ.get("DISPLAY")
+        self.switched = True
+        os.environ["DISPLAY"] = display
+        if self.window_manager:
+            self.manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                               capture_output=True, text=True).stdout,
+                       what="the window manager")
+        return self
+
+    def stop(self):
+        stop_process(self.manager)
+        stop_process(self.server)
+        self.manager = self.server = None
+        if self.switched:
+            if self.previous is None:
+                os.environ.pop("DISPLAY", None)
+            else:
+                os.environ["DISPLAY"] = self.previous
+        self.switched = False
+
+
 def screen_size():
     text = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
     info = {line.strip().split(":")[0]: line.split(":")[1].strip() for line in text.splitlines() if ":" in line}

@@ -166,13 +166,14 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinReq
 
     if (!probe_image_file(path))
         return error("Unsupported image file: " + path);
+    // An image that no decoder reads keeps the size 0 × 0: there is nothing to pin.
     auto const info = read_image_info(path);
-    if (!info)
+    if (!info || info->width == 0 || info->height == 0)
         return error("Failed to read image metadata for " + path);
 
     auto& windows = desktop(app);
     auto const primary = windows.primary_monitor();
-    Extent const pixels { std::max<uint32_t>(1, info->width), std::max<uint32_t>(1, info->height) };
+    Extent const pixels { info->width, info->height };
     Extent const captured = captured_size(pixels, placement.source_scale);
     Extent const limit = pin_size_limit(primary);
     Extent const size = pin_window_size(captured, pin.size, placement.natural_size, read_app_state_file().pin_max_edge, limit);
