@@ -73,6 +73,11 @@ void GtkDesktop::show_window(std::string_view label)
     with_window(label, Windows::show);
 }
 
+void GtkDesktop::show_window_unfocused(std::string_view label)
+{
+    with_window(label, Windows::show_unfocused);
+}
+
 void GtkDesktop::hide_window(std::string_view label)
 {
     with_window(label, Windows::hide);

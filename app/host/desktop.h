@@ -25,6 +25,7 @@ public:
     bool is_window_visible(std::string_view label) override;
     std::vector<std::string> window_labels() override;
     void show_window(std::string_view label) override;
+    void show_window_unfocused(std::string_view label) override;
     void hide_window(std::string_view label) override;
     void focus_window(std::string_view label) override;
     void request_user_attention(std::string_view label) override;

@@ -31,12 +31,17 @@ export interface BoardToast {
 
 export type BoardMode = 'none' | 'sync-pan' | 'pick-pixel';
 
+/** A board-wide view command and the items it was issued to; images added later do not take it. */
+export interface BoardViewCommand extends ViewCommand {
+  readonly items: ReadonlySet<string>;
+}
+
 export class BoardState {
   #pinMaxEdge: () => number;
   #items = $state<FreeCompareItem[]>([]);
   #mode = $state<BoardMode>('none');
   #toast = $state<BoardToast | null>(null);
-  #command = $state<ViewCommand | null>(null);
+  #command = $state.raw<BoardViewCommand | null>(null);
   #lastFolder = '';
   #seq = 0;
   #toastTimer: ReturnType<typeof setTimeout> | undefined;
@@ -60,7 +65,7 @@ export class BoardState {
   get toast(): BoardToast | null {
     return this.#toast;
   }
-  get command(): ViewCommand | null {
+  get command(): BoardViewCommand | null {
     return this.#command;
   }
   /** The default folder of the add picker. */
@@ -156,10 +161,10 @@ export class BoardState {
     this.#mode = this.#mode === 'pick-pixel' ? 'none' : 'pick-pixel';
   }
 
-  /** Issues a board-wide view command that every ready tile applies to its own view. */
+  /** Issues a board-wide view command that each tile on the board applies once its image is there. */
   issueView(action: ViewAction): void {
     this.#seq += 1;
-    this.#command = { seq: this.#seq, action };
+    this.#command = { seq: this.#seq, action, items: new Set(this.#items.map((item) => item.id)) };
   }
 
   /** "fit", "actual" and "center" from outside the board; anything else does nothing. */

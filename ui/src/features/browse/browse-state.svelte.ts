@@ -152,12 +152,16 @@ export class BrowseState {
     this.#services.save?.();
   }
 
-  /** Opens the folder of an image file at that file, with the sidebar collapsed. */
-  async openPath(path: string): Promise<void> {
+  /**
+   * Opens the folder of an image file at that file, with the sidebar collapsed. Answers whether the
+   * file is among the folder's images.
+   */
+  async openPath(path: string): Promise<boolean> {
     const folder = parentFolder(path);
-    if (!folder) return;
+    if (!folder) return false;
     await this.openFolder(folder, { preferredPath: path, collapseSidebar: true });
     this.#services.save?.();
+    return findFileIndex(this.#images, path) >= 0;
   }
 
   /**

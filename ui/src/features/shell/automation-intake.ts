@@ -121,7 +121,10 @@ export class AutomationIntake {
     }
   }
 
-  /** A request with a window of its own has the main window step aside; any other brings it forward. */
+  /**
+   * A request with a window of its own has the main window step aside; any other brings it
+   * forward, or with focus false only shows it.
+   */
   async #perform(request: AutomationRequest, handler: Handler<AutomationRequest> | undefined): Promise<AutomationOutcome> {
     if (!this.#page.stateLoaded()) await tick();
     if (handler?.ownWindow) {
@@ -130,10 +133,11 @@ export class AutomationIntake {
       if (request.focus !== false) await invoke('focus_app_process').catch(() => undefined);
       return outcome;
     }
-    await showMainWindow();
+    const focus = request.focus !== false;
+    await showMainWindow(focus);
     if (!handler) throw new Error(`Unsupported automation command: ${request.command}`);
     const outcome = await handler.run(request, this.#handlerPage);
-    await showMainWindow();
+    await showMainWindow(focus);
     return outcome;
   }
 }

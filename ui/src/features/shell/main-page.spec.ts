@@ -116,6 +116,7 @@ describe('given a first start', () => {
         take_pending_automation_requests: () => queue.splice(0),
         take_pending_external_open_paths: () => [],
         complete_automation_request: () => null,
+        check_path: () => null,
         'window:show': () => null,
         'window:focus': () => null,
       }),
