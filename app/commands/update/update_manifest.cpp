@@ -509,9 +509,18 @@ Result<void> check_manifest_urls(Json const& value, std::string_view product_dom
             return check_product_domain_url(text, product_domain);
         return {};
     }
-    if (value.is_structured()) {
+    if (value.is_array()) {
         for (auto const& element : value)
             TRY(check_manifest_urls(element, product_domain));
+    } else if (value.is_object()) {
+        // Members in ascending key order, so that of two bad links the same one is named whatever
+        // the document's order.
+        std::vector<std::pair<std::string const*, Json const*>> members;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            members.emplace_back(&it.key(), &*it);
+        std::sort(members.begin(), members.end(), [](auto const& a, auto const& b) { return *a.first < *b.first; });
+        for (auto const& [key, member] : members)
+            TRY(check_manifest_urls(*member, product_domain));
     }
     return {};
 }

@@ -302,6 +302,9 @@ TEST(UpdateManifest, FailureOrder)
     for (auto const& [manifest, seal, error] : std::initializer_list<Case> {
              { v2({ { "app_id", "7" }, { "notes", "http://lumvexa.app/x" } }), false, "URL must use Lumvexa product domain: http://lumvexa.app/x" },
              { v2({ { "notes", "see http://evil.example" } }), true, "" },
+             // Of several bad links the first in ascending key order is named, at every depth.
+             { v2({ { "zeta", "http://evil.example/z" }, { "alpha", { { "y", "http://evil.example/y" }, { "x", "http://evil.example/x" } } } }), false,
+                 "URL must use Lumvexa product domain: http://evil.example/x" },
              { v2({ { "app_id", "7" }, { "integrity", { { "manifest_hash", "00" } } } }), false, "Manifest integrity hash mismatch." },
              { v2({ { "app_id", "7" } }), true, "Manifest app_id mismatch: 7" },
              { v2({ { "app", { { "app_id", 100001.0 } } } }), true, "Manifest app_id mismatch: 100001.0" },
