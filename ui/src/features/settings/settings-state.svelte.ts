@@ -53,6 +53,8 @@ export class SettingsState {
   #error = $state('');
   #shortcutDialogOpen = $state(false);
   #pendingShortcut = $state('');
+  /** How many auto-pin statuses were taken: an answer asked for before a newer one is dropped. */
+  #statusesTaken = 0;
 
   constructor(theme: Theme) {
     this.#theme = theme;
@@ -153,11 +155,25 @@ export class SettingsState {
 
   /** Takes the auto-pin controller's status; an empty shortcut or position means the default. */
   applyAutoPinStatus(status: AutoPinStatus): void {
+    this.#statusesTaken += 1;
     this.#autoPinEnabled = Boolean(status.enabled);
     this.#autoPinPaused = Boolean(status.paused);
     this.#autoPinShortcut = nonEmpty(status.shortcut, defaultAutoPinShortcut());
     this.#autoPinPosition = nonEmpty(status.position, 'auto') as AutoPinPosition;
     this.#error = status.error ?? '';
+  }
+
+  /** Asks for the auto-pin status, unless a status event overtakes the answer. */
+  async loadAutoPinStatus(): Promise<void> {
+    const taken = this.#statusesTaken;
+    let status: ClipboardAutoPinStatus;
+    try {
+      status = await invoke('get_clipboard_auto_pin_status');
+    } catch {
+      // The settings keep the values read from the settings record.
+      return;
+    }
+    if (taken === this.#statusesTaken) this.applyAutoPinStatus(status);
   }
 
   /** Opens the panel afresh, without the shortcut dialog and the last error. */
