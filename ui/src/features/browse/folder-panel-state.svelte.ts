@@ -1,4 +1,5 @@
 // The folder panel under the folder header: the subfolders of one folder, for moving around the tree.
+import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import { pickFolder } from '$lib/pickers';
 import type { TextKey } from '$lib/i18n';
@@ -95,7 +96,7 @@ export class FolderPanelState {
   async openParent(): Promise<void> {
     const from = this.#path || this.#currentFolder();
     if (!from || this.#loading) return;
-    const parent = await invoke('get_parent_folder', { folder: from }).catch(() => null);
+    const parent = await bestEffort(invoke('get_parent_folder', { folder: from }), 'without a parent the panel stays on its folder');
     if (parent) await this.list(parent, true);
   }
 

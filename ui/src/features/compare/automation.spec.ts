@@ -8,7 +8,7 @@ describe('compare and dir-compare requests', () => {
   itSucceeds([
     ['compare in difference', { command: 'compare', a_path: '/a/1.jpg', b_path: '/b/1.jpg', mode: 'difference' }, 'compare',
       'Opened Lumvexa Folder Compare pair.', { active_tab: 'compare', a_path: '/a/1.jpg', b_path: '/b/1.jpg', mode: 'difference' },
-      (v) => [v.compare.openTemporaryPair.mock.calls], [[['/a/1.jpg', '/b/1.jpg', 'diff']]]],
+      (v) => [v.compare.openTemporaryPair.mock.calls], [[['/a/1.jpg', '/b/1.jpg', 'difference']]]],
     ['dir-compare in overlay', { command: 'dir-compare', a_dir: '/a', b_dir: '/b', mode: 'overlay' }, 'compare',
       'Opened Lumvexa Folder Compare directories.',
       { active_tab: 'compare', folder_a: '/a', folder_b: '/b', images_a_count: 0, images_b_count: 0, mode: 'overlay' },

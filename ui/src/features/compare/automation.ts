@@ -1,7 +1,7 @@
 // Automation in Folder Compare: a pair of images, or two folders.
+import type { CompareMode } from '$lib/records';
 import { ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
 import { requireFolder } from '../automation/paths';
-import type { CompareMode } from './metrics';
 
 /** What the main page asks of the Folder Compare view. */
 export interface FolderCompareApi {
@@ -17,10 +17,9 @@ export interface FolderCompareApi {
 
 type CompareViews = { compare?: FolderCompareApi };
 
-/** The Folder Compare view's word for a requested compare mode. */
+/** The requested compare mode; side by side for any other word. */
 export function compareModeOf(mode: unknown): CompareMode {
-  if (mode === 'difference') return 'diff';
-  return mode === 'overlay' ? 'overlay' : 'side-by-side';
+  return mode === 'difference' || mode === 'overlay' ? mode : 'side-by-side';
 }
 
 export const comparePair: AutomationHandler<RequestOf<'compare'>, CompareViews> = {

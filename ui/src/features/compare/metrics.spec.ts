@@ -36,7 +36,7 @@ describe('similarity texts', () => {
   });
 
   it('lists the compare information rows', () => {
-    expect(compareInfoRows(english, metrics, 'diff', 'a-only')).toEqual([
+    expect(compareInfoRows(english, metrics, 'difference', 'a-only')).toEqual([
       ['Similarity', '98.7%'],
       ['RMS', '0.013'],
       ['Normalized size', '1000 × 1000'],

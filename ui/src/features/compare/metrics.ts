@@ -3,10 +3,8 @@
 import type { Size } from '$lib/canvas';
 import { formatDimensions } from '$lib/format';
 import type { TextKey, Translate } from '$lib/i18n';
-import type { CompareResult } from '$lib/records';
+import type { CompareMode, CompareResult } from '$lib/records';
 import type { PageMode } from '../settings/settings-state.svelte';
-
-export type CompareMode = 'side-by-side' | 'diff' | 'overlay';
 
 export const COMPARE_MAX_SIDE = 1600;
 // The native pipeline counts pixels in 32 bits, saturating; counting alike keeps both sides agreeing.
@@ -43,7 +41,7 @@ export function similarityText(t: Translate, metrics: CompareResult | null): str
 
 export const COMPARE_MODE_KEYS: Record<CompareMode, TextKey> = {
   'side-by-side': 'compare.mode.sideBySide',
-  diff: 'compare.mode.difference',
+  difference: 'compare.mode.difference',
   overlay: 'compare.mode.overlay',
 };
 

@@ -1,4 +1,5 @@
 // Automation of pins: a pin of an image file, of the clipboard, or of what a workspace shows.
+import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import { fileName } from '$lib/paths';
 import type { PinSession } from '$lib/records';
@@ -42,7 +43,7 @@ export const openPin: AutomationHandler<PinRequest, PinSourceViews> = {
       return { message: 'Pinned image in Lumvexa.', metrics: { image: request.image } };
     }
     if (request.clipboard) {
-      const path = await invoke('save_clipboard_image_to_temp').catch(() => null);
+      const path = await bestEffort(invoke('save_clipboard_image_to_temp'), 'a clipboard that cannot be saved counts as holding no image');
       if (!path) throw new Error('No clipboard image was available to pin');
       await pinImageFile(path, fileName(path), 'single', options);
       return { message: 'Pinned clipboard image in Lumvexa.', metrics: { image: path } };

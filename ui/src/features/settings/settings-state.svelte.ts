@@ -2,6 +2,7 @@
 // create one, so they keep the defaults: the system's theme and language.
 import { createContext } from 'svelte';
 import { get } from 'svelte/store';
+import { bestEffort } from '$lib/best-effort';
 import { setLanguageMode, t, type LanguageMode } from '$lib/i18n';
 import { invoke } from '$lib/host';
 import { defaultAutoPinShortcut } from '$lib/platform';
@@ -166,14 +167,8 @@ export class SettingsState {
   /** Asks for the auto-pin status, unless a status event overtakes the answer. */
   async loadAutoPinStatus(): Promise<void> {
     const taken = this.#statusesTaken;
-    let status: ClipboardAutoPinStatus;
-    try {
-      status = await invoke('get_clipboard_auto_pin_status');
-    } catch {
-      // The settings keep the values read from the settings record.
-      return;
-    }
-    if (taken === this.#statusesTaken) this.applyAutoPinStatus(status);
+    const status = await bestEffort(invoke('get_clipboard_auto_pin_status'), 'the settings keep the values of the settings record');
+    if (status && taken === this.#statusesTaken) this.applyAutoPinStatus(status);
   }
 
   /** Opens the panel afresh, without the shortcut dialog and the last error. */

@@ -1,6 +1,7 @@
 // Automation requests queued by the native side: taken in order, each performed by its command's
 // handler and answered with its result before the next one starts.
 import { tick } from 'svelte';
+import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import type { AutomationRequest, AutomationResult } from '$lib/records';
 import {
@@ -68,7 +69,7 @@ export class AutomationIntake {
       pinMaxEdge: () => page.pinMaxEdge(),
     };
     this.#drain = new AnnouncedDrain(page.accepted, async () => {
-      const requests = await invoke('take_pending_automation_requests').catch(() => [] as AutomationRequest[]);
+      const requests = (await bestEffort(invoke('take_pending_automation_requests'), 'a queue that cannot be read counts as empty')) ?? [];
       for (const request of requests) await this.run(request);
     });
   }
@@ -130,7 +131,7 @@ export class AutomationIntake {
     if (handler?.ownWindow) {
       const outcome = await handler.run(request, this.#handlerPage);
       await hideMainWindow();
-      if (request.focus !== false) await invoke('focus_app_process').catch(() => undefined);
+      if (request.focus !== false) await bestEffort(invoke('focus_app_process'), 'the new window still opens, only without the focus');
       return outcome;
     }
     const focus = request.focus !== false;

@@ -1,5 +1,8 @@
-// Bringing the main window forward for work that started outside it; failures change nothing.
+// Bringing the main window forward for work that started outside it.
+import { bestEffort } from '$lib/best-effort';
 import { focusWindow, hideWindow, showWindow, showWindowUnfocused } from '$lib/windows';
+
+const UNCHANGED = 'a desktop that refuses leaves the window as it was';
 
 /**
  * Restores the main window from the dock or taskbar, shows it and gives it the focus; without
@@ -7,13 +10,13 @@ import { focusWindow, hideWindow, showWindow, showWindowUnfocused } from '$lib/w
  */
 export async function showMainWindow(focus = true): Promise<void> {
   if (!focus) {
-    await showWindowUnfocused().catch(() => undefined);
+    await bestEffort(showWindowUnfocused(), UNCHANGED);
     return;
   }
-  await showWindow().catch(() => undefined);
-  await focusWindow().catch(() => undefined);
+  await bestEffort(showWindow(), UNCHANGED);
+  await bestEffort(focusWindow(), UNCHANGED);
 }
 
 export async function hideMainWindow(): Promise<void> {
-  await hideWindow().catch(() => undefined);
+  await bestEffort(hideWindow(), UNCHANGED);
 }
