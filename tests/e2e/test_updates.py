@@ -144,7 +144,6 @@ class InstallSite:
                            "platforms": {platform_key: {"url": self.origin + "/pkg"}}})
         self.files.update({"/latest.json": json.dumps(manifest).encode(), "/pkg": package,
                            "/pkg.minisig": self.key.sign(package, comment)})
-        return package
 
     def folder_listing(self):
         return sorted(p.name for p in self.program.parent.iterdir())
