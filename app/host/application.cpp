@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "core/thread_pool.h"
 #include "host/app_context.h"
+#include "host/app_icon.h"
 #include "host/bridge.h"
 #include "host/clipboard.h"
 #include "host/desktop.h"
@@ -79,6 +80,7 @@ int run(int argc, char** argv)
         return 101;
     }
     startup_timeline::mark("gtk-ready");
+    use_app_icon_for_windows();
 
     Windows* windows = nullptr;
     auto* bridge = new Bridge(app, [&windows](std::string const& target, std::string const& event, std::string const& payload) {
@@ -98,12 +100,7 @@ int run(int argc, char** argv)
         answer_file_dialog_call(*windows, args, label, reply);
     });
     add_window_calls(*bridge, *windows);
-    windows->set_close_rule([&app](std::string const& label) {
-        // A pin's page closes the pin itself, with its controls window, session and snapshot.
-        if (label.starts_with("pin-") && !label.starts_with("pin-controls-"))
-            return false;
-        return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app);
-    });
+    windows->set_close_rule([&app](std::string const& label) { return handle_window_close_request(app, label); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
     auto* desktop = new GtkDesktop(*windows);
     app.main_thread = desktop;

@@ -14,9 +14,7 @@ vi.mock('$lib/canvas', async (original) => ({
     return { image: { naturalWidth: 4000 * scale, naturalHeight: 3000 * scale } as HTMLImageElement, rgbReadable: true };
   },
 }));
-vi.mock('$lib/metadata-cache', () => ({
-  loadMetadata: async () => (stored.size ? { ...stored.size, format: 'JPEG' } : { width: 0, height: 0, format: '' }),
-}));
+vi.mock('$lib/metadata-cache', () => ({ storedSize: async () => stored.size }));
 
 const { PictureState } = await import('./picture-state.svelte');
 
