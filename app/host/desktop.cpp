@@ -108,10 +108,10 @@ void GtkDesktop::exit(int status)
     MainLoop::quit(status);
 }
 
-void GtkDesktop::restart(std::string const& program)
+void GtkDesktop::restart(std::string const& program, std::string const& previous)
 {
-    MainLoop::post([this, program] {
-        m_restart_program = program;
+    MainLoop::post([this, program, previous] {
+        m_restart = Restart { .program = program, .previous = previous };
         MainLoop::quit(0);
     });
 }

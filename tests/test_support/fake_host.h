@@ -287,7 +287,7 @@ public:
         return {};
     }
     void exit(int status) override { exit_status = status; }
-    void restart(std::string const& program) override { restarted_program = program; }
+    void restart(std::string const& program, std::string const&) override { restarted_program = program; }
     std::optional<std::string> restarted_program;
 };
 

@@ -1,6 +1,7 @@
 // The Free Compare board: its images in board order, the two modes, the toast and the board-wide
 // view command. Kept in memory only; created once with the main page.
 
+import { bestEffort } from '$lib/best-effort';
 import type { Rect } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
@@ -8,7 +9,6 @@ import { parentFolder } from '$lib/paths';
 import { pickImageFile, pickImageFiles } from '$lib/pickers';
 import type { TextKey, TextValues } from '$lib/i18n';
 import { reportError } from '$lib/report-error';
-import type { FileIdentity } from '$lib/records';
 import {
   BOARD_CAPACITY,
   type BoardViewport,
@@ -236,13 +236,7 @@ export class BoardState {
   async #loadIdentity(id: string, path: string): Promise<void> {
     const request = ++this.#requests;
     this.#pending.set(id, request);
-    let identity: FileIdentity | null = null;
-    try {
-      identity = await invoke('get_file_identity', { path });
-    } catch {
-      // The tile shows that its image could not be loaded.
-      identity = null;
-    }
+    const identity = await bestEffort(invoke('get_file_identity', { path }), 'the tile shows that its image could not be loaded');
     // Only the latest request of a tile that still shows this path may change it.
     const item = this.#items.find((candidate) => candidate.id === id);
     if (this.#pending.get(id) !== request || !item || item.source.path !== path) return;
