@@ -57,7 +57,7 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_EQ(spec.position, (Point { 936, 49 }));
     EXPECT_EQ(spec.max_width, 1392);
     auto const& operations = host.desktop_windows.operations;
-    EXPECT_NE(std::find(operations.begin(), operations.end(), "aspect pin-" + pin_id + " 800x200 min 48x12"), operations.end());
+    EXPECT_NE(std::find(operations.begin(), operations.end(), "aspect pin-" + pin_id + " 480x120 min 48x12"), operations.end());
     EXPECT_NE(std::find(operations.begin(), operations.end(), "opacity pin-" + pin_id + " 1"), operations.end());
 
     // The controls window follows 150 ms later, hidden, placed below the pin.
@@ -69,6 +69,22 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_FALSE(controls.focusable);
     EXPECT_FALSE(host.windows.is_window_visible(controls.label));
     EXPECT_EQ(host.events.sent.back().name, "pin:controls-created");
+}
+
+TEST_F(DirectPinTest, TheWindowTakesTheSizeRulesSize)
+{
+    // The size rule clamps the width alone: the window keeps that shape, not the image's 4 : 1.
+    auto const photo = cache / "wide.png";
+    testing::write_image(photo, 800, 200, 3, [](uint32_t, uint32_t, int) { return 128.0; });
+    host.desktop_windows.all_monitors = { Monitor { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 } } };
+    auto const opened = open_direct_pin_window(app, DirectPinRequest { .image = photo.string(), .size = Extent { 2000, 50 }, .position = PinPosition::BottomRight });
+    ASSERT_TRUE(opened) << opened.error();
+    auto const session = read_pin_session(**opened).value();
+    EXPECT_EQ((Extent { session->initial_width, session->initial_height }), (Extent { 1392, 50 }));
+    auto const& spec = host.desktop_windows.opened.front();
+    EXPECT_EQ((Extent { uint32_t(spec.width), uint32_t(spec.height) }), (Extent { 1392, 50 }));
+    auto const& operations = host.desktop_windows.operations;
+    EXPECT_NE(std::find(operations.begin(), operations.end(), "aspect pin-" + **opened + " 1392x50 min 48x2"), operations.end());
 }
 
 TEST_F(DirectPinTest, RefusesWhatIsNoImage)
