@@ -369,11 +369,14 @@ class PrivateDisplay:
                 ["Xvfb", "-displayfd", str(writing), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
                 pass_fds=(writing,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(writing)
-            with os.fdopen(reading) as number:
-                display = f":{number.readline().strip()}"
+            with os.fdopen(reading) as pipe:
+                number = pipe.readline().strip()
+            if not number:
+                raise RuntimeError("Xvfb did not start")
         except BaseException:
             self.stop()
             raise
+        display = f":{number}"
         self.previous = os.environ.get("DISPLAY")
         self.switched = True
         os.environ["DISPLAY"] = display
@@ -465,18 +468,23 @@ def main():
     unittest.main(module="__main__", verbosity=2)
 
 
-def write_png(path, width=2, height=2, rgba=(255, 0, 0, 255)):
-    """Writes a small one-colour PNG."""
+def png_bytes(width, height, rows):
+    """An RGBA PNG of `width` × `height` whose image data are `rows` (filter bytes included)."""
     import struct
     import zlib
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    row = b"\x00" + bytes(rgba) * width
-    pixels = zlib.compress(row * height)
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
+def write_png(path, width=2, height=2, rgba=(255, 0, 0, 255)):
+    """Writes a small one-colour PNG."""
+    row = b"\x00" + bytes(rgba) * width
     path = pathlib.Path(path)
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+    path.write_bytes(png_bytes(width, height, row * height))
     return path
