@@ -69,6 +69,24 @@ describe('the pin openers', () => {
     expect(fake.callsOf('create_pin_controls_window')).toEqual([{ pinId: session.pinId, controlsMode: 'full', alwaysOnTop: false }]);
   });
 
+  it('step each new pin away from the last, and take the focus only from a window of this application', async () => {
+    const fake = host();
+    const hasFocus = vi.spyOn(document, 'hasFocus');
+    const places: { x: number; y: number }[] = [];
+    for (const active of [true, false]) {
+      hasFocus.mockReturnValue(active);
+      const session = await pinImageFile('/photos/a.jpg', 'a.jpg', 'single');
+      expect([session.focus, fake.callsOf('window:create').at(-1)!.focus]).toEqual([active, active]);
+      places.push(fake.callsOf('window:set-position').at(-1) as { x: number; y: number });
+    }
+    expect(fake.callsOf('window:focus')).toHaveLength(1);
+    // From the top-right corner, towards the middle.
+    expect([places[1].x - places[0].x, places[1].y - places[0].y]).toEqual([-28, 28]);
+    // A request that says so takes the focus all the same.
+    hasFocus.mockReturnValue(false);
+    expect((await pinImageFile('/photos/a.jpg', 'a.jpg', 'single', { focus: true })).focus).toBe(true);
+  });
+
   it.each([
     ['nothing of the picture is on the canvas', { x: 500, y: 0, width: 100, height: 100 }, 'pin.errorNoVisibleContent'],
     ['no snapshot can be drawn', { x: -50, y: 0, width: 100, height: 100 }, 'pin.errorCreate'],

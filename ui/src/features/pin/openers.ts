@@ -32,11 +32,12 @@ export interface PinOptions {
   size?: Size | null;
   opacity?: number;
   alwaysOnTop?: boolean;
+  /** Unsaid: the pin takes the focus only from a window of this application, never from another's. */
   focus?: boolean;
   maxEdge?: number;
 }
 
-type CompleteOptions = Required<PinOptions>;
+type CompleteOptions = Required<Omit<PinOptions, 'focus'>> & Pick<PinOptions, 'focus'>;
 
 function complete(options: PinOptions): CompleteOptions {
   const opacity = options.opacity ?? 1;
@@ -45,7 +46,7 @@ function complete(options: PinOptions): CompleteOptions {
     size: options.size ?? null,
     opacity: Number.isFinite(opacity) ? Math.min(1, Math.max(0, opacity)) : 1,
     alwaysOnTop: options.alwaysOnTop ?? true,
-    focus: options.focus ?? true,
+    focus: options.focus,
     maxEdge: clampPinMaxEdge(options.maxEdge),
   };
 }
@@ -53,7 +54,10 @@ function complete(options: PinOptions): CompleteOptions {
 // Each step after the window is made may be refused by the desktop alone.
 const WINDOW_STEP = 'a pin works without this window step';
 
-async function openPinWindow(session: PinSession, content: Size, options: CompleteOptions): Promise<PinSession> {
+/** How many pins this page opened: each steps away from the last at the same corner. */
+let opened = 0;
+
+async function openPinWindow(session: Omit<PinSession, 'focus'>, content: Size, options: CompleteOptions): Promise<PinSession> {
   const label = pinWindowLabel(session.pinId);
   if (await bestEffort(findWindow(label), 'an unknown window is taken as gone')) {
     await bestEffort(destroyWindow(label), 'the new window is made all the same');
@@ -61,12 +65,14 @@ async function openPinWindow(session: PinSession, content: Size, options: Comple
   const monitor = await bestEffort(primaryMonitor(), 'without a monitor the pin takes a default size and place');
   const largest = largestPinSize(monitor);
   const size = initialPinSize(content, options.size, options.maxEdge, largest);
-  const opened: PinSession = { ...session, initialWidth: size.width, initialHeight: size.height };
-  localStorage.setItem(pinSessionStorageKey(opened.pinId), JSON.stringify(opened));
+  // Asked when the window opens: the user may have gone to another application meanwhile.
+  const focus = options.focus ?? document.hasFocus();
+  const pinned: PinSession = { ...session, initialWidth: size.width, initialHeight: size.height, focus };
+  localStorage.setItem(pinSessionStorageKey(pinned.pinId), JSON.stringify(pinned));
   try {
     await createWindow({
       label,
-      url: `/?view=pin&id=${encodeURIComponent(opened.pinId)}`,
+      url: `/?view=pin&id=${encodeURIComponent(pinned.pinId)}`,
       title: 'Lumvexa Pin',
       width: size.width,
       height: size.height,
@@ -77,7 +83,7 @@ async function openPinWindow(session: PinSession, content: Size, options: Comple
       decorations: false,
       resizable: true,
       acceptFirstMouse: true,
-      focus: options.focus,
+      focus,
       skipTaskbar: true,
       alwaysOnTop: options.alwaysOnTop,
       visible: false,
@@ -89,24 +95,24 @@ async function openPinWindow(session: PinSession, content: Size, options: Comple
   await bestEffort(setAlwaysOnTop(options.alwaysOnTop, label), WINDOW_STEP);
   await bestEffort(setVisibleOnAllWorkspaces(true, label), WINDOW_STEP);
   if (monitor) {
-    const { x, y } = pinPosition(monitor, size, options.position);
+    const { x, y } = pinPosition(monitor, size, options.position, opened++);
     await bestEffort(setWindowPosition(x, y, label), WINDOW_STEP);
   }
   await bestEffort(showWindow(label), WINDOW_STEP);
-  if (options.focus) {
+  if (focus) {
     await bestEffort(focusWindow(label), WINDOW_STEP);
     bestEffort(invoke('focus_app_process'), WINDOW_STEP);
   }
-  bestEffort(emitTo(label, 'pin:session', opened), 'the pin reads its session from local storage as well');
+  bestEffort(emitTo(label, 'pin:session', pinned), 'the pin reads its session from local storage as well');
   setTimeout(() => {
-    invoke('create_pin_controls_window', { pinId: opened.pinId, controlsMode: 'full', alwaysOnTop: options.alwaysOnTop }).catch(
+    invoke('create_pin_controls_window', { pinId: pinned.pinId, controlsMode: 'full', alwaysOnTop: options.alwaysOnTop }).catch(
       (error) => console.error('Failed to create pin controls window', error),
     );
   }, CONTROLS_DELAY_MS);
-  return opened;
+  return pinned;
 }
 
-function newSession(pinId: string, snapshotPath: string, sourceKind: string, title: string, options: CompleteOptions): PinSession {
+function newSession(pinId: string, snapshotPath: string, sourceKind: string, title: string, options: CompleteOptions): Omit<PinSession, 'focus'> {
   return {
     pinId,
     snapshotPath,
@@ -120,7 +126,6 @@ function newSession(pinId: string, snapshotPath: string, sourceKind: string, tit
     snapshotPixelHeight: 0,
     initialOpacity: options.opacity,
     alwaysOnTop: options.alwaysOnTop,
-    focus: options.focus,
     createdAt: Date.now(),
   };
 }

@@ -57,6 +57,23 @@ describe('pin geometry', () => {
     expect(pinPosition(monitor(1440, 900), { width: 480, height: 360 }, corner)).toEqual(expected);
   });
 
+  it.each([
+    ['top-left', 1, { x: 52, y: 52 }],
+    ['bottom-right', 2, { x: 880, y: 460 }], // towards the middle
+    ['bottom-right', 6, { x: 936, y: 516 }], // the cycle begins again
+    ['center', 5, { x: 620, y: 410 }],
+    ['top-left', 5, { x: 164, y: 164 }],
+  ] as const)('steps a 480 × 360 pin at %s away from the corner as pin %i of a series', (corner, cascade, expected) => {
+    expect(pinPosition(monitor(1440, 900), { width: 480, height: 360 }, corner, cascade)).toEqual(expected);
+  });
+
+  it('steps no further than the work area holds the pin', () => {
+    const large = { width: 1392, height: 827 };
+    expect(pinPosition(monitor(1440, 900), large, 'top-left', 3)).toEqual({ x: 48, y: 73 });
+    expect(pinPosition(monitor(1440, 900), large, 'bottom-right', 3)).toEqual({ x: 0, y: 0 });
+    expect(pinPosition(monitor(1440, 900), large, 'top-left', 0)).toEqual({ x: 24, y: 24 });
+  });
+
   it('adds the work area origin in logical pixels', () => {
     expect(pinPosition(monitor(2880, 1800, 2, 200, 50), { width: 480, height: 360 }, 'bottom-left')).toEqual({ x: 124, y: 541 });
   });

@@ -67,22 +67,37 @@ export function initialPinSize(content: Size, requested: Size | null, maxEdge: n
   return { width: Math.min(size.width, largest.width), height: Math.min(size.height, largest.height) };
 }
 
-/** One axis of a placement: at the near edge, centred, or at the far edge of the work area. */
-function placeAlong(start: number, extent: number, size: number, where: 'near' | 'centre' | 'far'): number {
-  if (where === 'near') return start + SCREEN_MARGIN;
-  if (where === 'centre') return start + Math.max(0, (extent - size) / 2);
-  return start + Math.max(SCREEN_MARGIN, extent - size - SCREEN_MARGIN);
+/** Successive pins step this far from the corner, in a cycle of `CASCADE_LENGTH` places. */
+const CASCADE_STEP = 28;
+const CASCADE_LENGTH = 6;
+
+/**
+ * One axis of a placement: at the near edge, centred, or at the far edge of the work area, then
+ * `shift` towards the middle, no further than the work area holds the pin.
+ */
+function placeAlong(start: number, extent: number, size: number, where: 'near' | 'centre' | 'far', shift: number): number {
+  if (where === 'far') {
+    const base = start + Math.max(SCREEN_MARGIN, extent - size - SCREEN_MARGIN);
+    return Math.min(base, Math.max(base - shift, start));
+  }
+  const base = where === 'near' ? start + SCREEN_MARGIN : start + Math.max(0, (extent - size) / 2);
+  return Math.max(base, Math.min(base + shift, start + extent - size));
 }
 
-/** Where a position word puts a pin on the monitor's work area (logical pixels, rounded). */
-export function pinPosition(monitor: MonitorArea, size: Size, corner: PinCorner): { x: number; y: number } {
+/**
+ * Where a position word puts a pin on the monitor's work area (logical pixels, rounded); the
+ * `cascade`-th pin of a series steps away from the corner, so that pins opened in turn do not cover
+ * each other exactly.
+ */
+export function pinPosition(monitor: MonitorArea, size: Size, corner: PinCorner, cascade = 0): { x: number; y: number } {
   const scale = monitor.scaleFactor > 0 ? monitor.scaleFactor : 1;
   const area = monitor.workArea;
   const across = corner === 'center' ? 'centre' : corner.endsWith('left') ? 'near' : 'far';
   const down = corner === 'center' ? 'centre' : corner.startsWith('top') ? 'near' : 'far';
+  const shift = (cascade % CASCADE_LENGTH) * CASCADE_STEP;
   return {
-    x: Math.round(placeAlong(area.x / scale, area.width / scale, size.width, across)),
-    y: Math.round(placeAlong(area.y / scale, area.height / scale, size.height, down)),
+    x: Math.round(placeAlong(area.x / scale, area.width / scale, size.width, across, shift)),
+    y: Math.round(placeAlong(area.y / scale, area.height / scale, size.height, down, shift)),
   };
 }
 
