@@ -1,6 +1,6 @@
 #pragma once
 
-// The desktop session as command bodies see it: web links and the end (or restart) of the application. The host
+// The desktop session as command bodies see it: web links, notifications and the end (or restart) of the application. The host
 // implements it over GIO and the main loop; tests record the calls.
 
 #include "core/result.h"
@@ -16,6 +16,10 @@ public:
     // Opens a web link with the desktop's default handler; answers once the handler has started.
     // Any thread.
     [[nodiscard]] virtual Result<void> open_uri(std::string const& uri) = 0;
+
+    // Shows `body` in a desktop notification of the application for a few seconds; nothing where no
+    // notification service runs. Any thread.
+    virtual void notify(std::string const& body) = 0;
 
     // Ends the application with `status`. Any thread.
     virtual void exit(int status) = 0;

@@ -103,6 +103,21 @@ Result<void> GtkDesktop::open_uri(std::string const& uri)
     return error(failure ? failure->message : "unknown error");
 }
 
+void GtkDesktop::notify(std::string const& body)
+{
+    MainLoop::post([body] {
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!bus)
+            return;
+        // The freedesktop notification service; where none runs the call fails, unheard.
+        constexpr int SHOWN_MS = 4000;
+        g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify",
+            g_variant_new("(susssasa{sv}i)", "Lumvexa", 0U, "", "Lumvexa", body.c_str(), nullptr, nullptr, SHOWN_MS), nullptr,
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+        g_object_unref(bus);
+    });
+}
+
 void GtkDesktop::exit(int status)
 {
     MainLoop::quit(status);

@@ -31,6 +31,7 @@ public:
     void request_user_attention(std::string_view label) override;
 
     Result<void> open_uri(std::string const& uri) override;
+    void notify(std::string const& body) override;
     void exit(int status) override;
     void restart(std::string const& program, std::string const& previous) override;
 

@@ -300,6 +300,8 @@ public:
         opened_uris.push_back(uri);
         return {};
     }
+    void notify(std::string const& body) override { notifications.push_back(body); }
+    std::vector<std::string> notifications;
     void exit(int status) override { exit_status = status; }
     void restart(std::string const& program, std::string const&) override { restarted_program = program; }
     std::optional<std::string> restarted_program;

@@ -36,14 +36,20 @@ struct StateLines {
 // The status line and the toggle line; `off_toggle` is the toggle's text while auto-pin is off.
 StateLines state_lines(std::optional<ClipboardAutoPinStatus> const& status, std::string_view off_toggle)
 {
+    auto const line = auto_pin_status_line(status);
     if (!status || !status->enabled)
-        return { "自动钉图：未启用", off_toggle, false };
-    if (status->paused)
-        return { "自动钉图：已暂停", "恢复自动钉图", true };
-    return { "自动钉图：监听中", "暂停自动钉图", true };
+        return { line, off_toggle, false };
+    return { line, status->paused ? "恢复自动钉图" : "暂停自动钉图", true };
 }
 
 } // namespace
+
+std::string_view auto_pin_status_line(std::optional<ClipboardAutoPinStatus> const& status)
+{
+    if (!status || !status->enabled)
+        return "自动钉图：未启用";
+    return status->paused ? "自动钉图：已暂停" : "自动钉图：监听中";
+}
 
 std::vector<TrayMenuEntry> auto_pin_tray_menu(std::optional<ClipboardAutoPinStatus> const& status)
 {

@@ -26,6 +26,9 @@ enum class AutoPinMenuAction {
 inline constexpr std::string_view AUTO_PIN_TRAY_ID = "clipboard-auto-pin";
 inline constexpr std::string_view AUTO_PIN_OPEN_SETTINGS_EVENT = "clipboard-auto-pin:open-settings";
 
+// The status line of the menus: listening, paused or off (also without a status).
+[[nodiscard]] std::string_view auto_pin_status_line(std::optional<ClipboardAutoPinStatus> const& status);
+
 // The tray menu for a status; without one (no controller) as for auto-pin off.
 [[nodiscard]] std::vector<TrayMenuEntry> auto_pin_tray_menu(std::optional<ClipboardAutoPinStatus> const& status);
 

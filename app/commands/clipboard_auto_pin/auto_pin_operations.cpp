@@ -1,7 +1,9 @@
 #include "commands/clipboard_auto_pin/auto_pin_operations.h"
 
 #include "command_interface/app.h"
+#include "command_interface/desktop_service.h"
 #include "command_interface/events.h"
+#include "command_interface/window_control.h"
 #include "commands/clipboard_auto_pin/auto_pin_menus.h"
 #include "commands/clipboard_auto_pin/auto_pin_shortcut.h"
 #include "commands/clipboard_auto_pin/pasteboard_watcher.h"
@@ -60,6 +62,12 @@ void emit_auto_pin_status(App& app, ClipboardAutoPinStatus const& status)
         app.events->emit_all(AUTO_PIN_STATUS_EVENT, auto_pin_status_json(status));
 }
 
+void notify_while_main_hidden(App& app, std::string const& text)
+{
+    if (app.desktop && app.windows && !app.windows->is_window_visible(MAIN_WINDOW_LABEL))
+        app.desktop->notify(text);
+}
+
 Result<ClipboardAutoPinStatus> set_auto_pin_enabled(App& app, ClipboardAutoPinController& controller, bool enabled)
 {
     AppState const stored = read_app_state_file();
@@ -85,8 +93,11 @@ Result<ClipboardAutoPinStatus> set_auto_pin_paused(App& app, ClipboardAutoPinCon
     auto const written = change_state([&](AppState& state) { state.clipboard_auto_pin_paused = paused; });
     auto const status = apply_written(app, controller, written);
     emit_auto_pin_status(app, status);
-    if (status.enabled && app.events)
-        app.events->emit_all(AUTO_PIN_TOAST_EVENT, status.paused ? "settings.autoPinToastPaused" : "settings.autoPinToastListening");
+    if (status.enabled) {
+        if (app.events)
+            app.events->emit_all(AUTO_PIN_TOAST_EVENT, status.paused ? "settings.autoPinToastPaused" : "settings.autoPinToastListening");
+        notify_while_main_hidden(app, std::string(auto_pin_status_line(status)));
+    }
     (void)refresh_auto_pin_tray(app);
     return status;
 }

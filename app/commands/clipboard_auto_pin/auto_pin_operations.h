@@ -44,6 +44,9 @@ inline constexpr std::string_view AUTO_PIN_TERMS_NOT_ACCEPTED_TEXT
 // Sends "clipboard-auto-pin:status" with the status.
 void emit_auto_pin_status(App&, ClipboardAutoPinStatus const&);
 
+// Tells `text` by a desktop notification while the main window, which would show it, is hidden.
+void notify_while_main_hidden(App&, std::string const& text);
+
 // Start-up: applies the (gated) stored settings, takes the baseline and announces the status when
 // auto-pin listens, starts the watcher, grabs the shortcut and builds the tray menu. Failures are
 // written to standard error. Main thread.

@@ -233,10 +233,18 @@ TEST_F(AutoPinTest, TheShortcutPressTogglesPauseOnlyWhileEnabled)
     EXPECT_TRUE(read_app_state_file().clipboard_auto_pin_paused);
     handle_global_shortcut(app, configured);
     EXPECT_FALSE(read_auto_pin_status(*controller).paused);
+    // With the main window hidden its toast is not seen: a desktop notification says it instead.
+    EXPECT_EQ(host.desktop.notifications, (std::vector<std::string> { "自动钉图：已暂停", "自动钉图：监听中" }));
+    host.windows.visible["main"] = true;
+    handle_global_shortcut(app, configured);
+    handle_global_shortcut(app, configured);
+    EXPECT_EQ(host.desktop.notifications.size(), 2u);
+    host.windows.visible["main"] = false;
 
     ASSERT_TRUE(set_auto_pin_enabled(app, *controller, false));
     handle_global_shortcut(app, configured);
     EXPECT_FALSE(read_app_state_file().clipboard_auto_pin_paused);
+    EXPECT_EQ(host.desktop.notifications.size(), 2u);
 }
 
 } // namespace

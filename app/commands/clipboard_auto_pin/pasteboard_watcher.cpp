@@ -61,6 +61,7 @@ Result<void> open_pin_on_main(App& app, DirectPinRequest request, DirectPinPlace
 
 void record_failure(App& app, ClipboardAutoPinController& controller, std::string text)
 {
+    notify_while_main_hidden(app, text);
     auto const status = controller.locked([&](auto& fields) {
         fields.error = std::move(text);
         return auto_pin_status_snapshot(fields);

@@ -196,5 +196,16 @@ TEST_F(WatcherTest, FailuresAreRecordedAndTheImageIsTriedAgain)
     EXPECT_TRUE(read_auto_pin_status(*controller).error);
 }
 
+TEST_F(WatcherTest, FailuresAreToldByANotificationWhileTheMainWindowIsHidden)
+{
+    host.windows.visible["main"] = true;
+    EXPECT_EQ(copy(RgbaImage { 16385, 1, {} }), 0u);
+    EXPECT_TRUE(host.desktop.notifications.empty());
+    host.windows.visible["main"] = false;
+    EXPECT_EQ(copy(RgbaImage { 16385, 2, {} }), 0u);
+    ASSERT_EQ(host.desktop.notifications.size(), 1u);
+    EXPECT_TRUE(host.desktop.notifications[0].starts_with("Clipboard image is too large: 16385 x 2")) << host.desktop.notifications[0];
+}
+
 } // namespace
 } // namespace lumvexa
