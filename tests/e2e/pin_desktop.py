@@ -61,21 +61,22 @@ class PinDesktop(AppTestCase):
         """Where the controls windows that show stand: their top-left corners."""
         return sorted(place(w)[:2] for w in self.windows_titled("Lumvexa Pin Controls") if xwininfo(w)["map_state"] == "IsViewable")
 
-    def hover(self, x, y):
-        """Comes from far away over (x, y), moving a little until controls show. The pin watch shows
-        them to a pointer that moves, once it has seen the pointer away from the pin: a watch that
-        began with the pointer on the pin sees it away now and then."""
+    def hover(self, x, y, shown=None):
+        """Comes from far away over (x, y), moving a little until controls show (`shown()`, when
+        given, holds). The pin watch shows them to a pointer that moves, once it has seen the pointer
+        away from the pin: a watch that began with the pointer on the pin sees it away now and then;
+        and hides them again when the pointer rests, which a slow machine may take for a while."""
         self.leave()
         step = iter(range(10**6))
 
-        def shown():
+        def moved():
             count = next(step)
             if count % 20 == 19:
                 xdotool("mousemove", *FAR_AWAY)
                 return False
             xdotool("mousemove", x + count % 3, y)
-            return self.shown_controls()
-        wait_until(shown, what="the controls to show")
+            return shown() if shown else self.shown_controls()
+        wait_until(moved, what="the controls to show")
         xdotool("mousemove", x, y)
 
     def leave(self):
@@ -159,11 +160,11 @@ class PinDesktop(AppTestCase):
         below_upper = place(upper)[1] + place(upper)[3]
         shown_below = lambda: [y for _, y in self.shown_controls()]
         # Over both pins: the controls of the upper one only, however the pointer moves there.
-        self.hover(150, 120)
+        seen = []
+        self.hover(150, 120, shown=lambda: seen.append(shown_below()) or seen[-1] == [below_upper])
         for step in range(10):
             xdotool("mousemove", 150 + 3 * step, 120)
-            self.assertNotIn(below_lower, shown_below())
-        wait_until(lambda: shown_below() == [below_upper], what="the upper pin's controls")
+            seen.append(shown_below())
+        self.assertEqual([shown for shown in seen if below_lower in shown], [])
         # Over the lower pin alone: its controls.
-        self.hover(380, 280)
-        wait_until(lambda: shown_below() == [below_lower], what="the lower pin's controls")
+        self.hover(380, 280, shown=lambda: shown_below() == [below_lower])
