@@ -405,7 +405,8 @@ class AppTestCase(unittest.TestCase):
 
     def log_on_failure(self, app):
         outcome = getattr(self, "_outcome", None)
-        if outcome is not None and not getattr(outcome, "success", True):
+        result = getattr(outcome, "result", None)
+        if result is not None and any(test is self for test, _ in result.errors + result.failures):
             print(f"--- lumvexa log ({app.log_path}) ---\n{app.log_text()[-4000:]}")
 
 

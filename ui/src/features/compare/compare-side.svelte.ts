@@ -117,6 +117,24 @@ export class CompareSide implements SideView {
     this.#load = load;
   }
 
+  // The pane
+
+  /** The pane's canvas and its box. */
+  setPane(canvas: HTMLCanvasElement | null, box: Size): void {
+    this.canvas = canvas;
+    if (this.box.width !== box.width || this.box.height !== box.height) this.box = box;
+  }
+
+  /**
+   * Measures the pane at once from its canvas, which fills it. The view reports the box only when
+   * the page next renders, which a tab just shown or a hidden window has not done yet.
+   */
+  measurePane(): void {
+    if (!this.canvas) return;
+    const { width, height } = this.canvas.getBoundingClientRect();
+    this.setPane(this.canvas, { width, height });
+  }
+
   // Folder and list
 
   /**

@@ -286,9 +286,7 @@ export class FolderCompareState {
 
   /** The pane's canvas and its box; the pane reports both when they change. */
   setPane(letter: SideLetter, canvas: HTMLCanvasElement | null, box: Size): void {
-    const side = this.#side(letter);
-    side.canvas = canvas;
-    if (side.box.width !== box.width || side.box.height !== box.height) side.box = box;
+    this.#side(letter).setPane(canvas, box);
   }
 
   /** Pins pane A for "compare-a" and pane B for any other source, once the images on their way are there. */
