@@ -19,12 +19,20 @@ import urllib.request
 APP = os.environ.get("LUMVEXA_BIN", str(pathlib.Path(__file__).resolve().parents[2] / "build/release/app/lumvexa"))
 # A small program that offers files to drag, as a file manager would (built with the tests).
 DRAG_SOURCE = pathlib.Path(APP).parents[1] / "tests/drag_source_helper"
-# Extra environment with which the application renders as it chooses for the machine; benchmarks
-# pass it, since the tests force compositing on for WebDriver's screenshots.
-APP_RENDERING = {"WEBKIT_DISABLE_COMPOSITING_MODE": None}
 DRIVER = os.environ.get("WEBKIT_WEBDRIVER", shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver")
+# The application renders as it chooses for the machine: without a GPU it paints in software.
+# WebDriver's screenshots need compositing, which then runs through Mesa's software GL and can crash
+# the web process on a busy machine: only a run that rewrites the reference screenshots asks for it.
+UPDATE_SCREENSHOTS = os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") == "1"
+# The deadline of a wait, in seconds (60 unless LUMVEXA_E2E_TIMEOUT says otherwise); a slow machine
+# raises it, and every other deadline of these tests grows in proportion.
 TIMEOUT = float(os.environ.get("LUMVEXA_E2E_TIMEOUT", "60"))
 SCRIPT_TIMEOUT = 3 * TIMEOUT
+
+
+def scaled(seconds):
+    """A deadline of `seconds` at the default wait deadline, grown in proportion to TIMEOUT."""
+    return seconds * TIMEOUT / 60
 
 
 def free_port():
@@ -33,9 +41,10 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def wait_until(condition, timeout=TIMEOUT, interval=0.05, what="condition"):
-    """Polls `condition` until it returns a true value, which is returned."""
-    deadline = time.monotonic() + timeout
+def wait_until(condition, timeout=60, interval=0.05, what="condition"):
+    """Polls `condition` until it returns a true value, which is returned; fails after `timeout`
+    seconds, scaled."""
+    deadline = time.monotonic() + scaled(timeout)
     while True:
         value = condition()
         if value:
@@ -118,7 +127,7 @@ class WebDriver:
     def end_session(self):
         if self.session:
             try:
-                self.request("DELETE", f"/session/{self.session}", timeout=10)
+                self.request("DELETE", f"/session/{self.session}", timeout=scaled(10))
             except (OSError, WebDriverError):
                 pass
             self.session = None
@@ -188,9 +197,8 @@ class Lumvexa:
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
         })
-        # Compositing on, even without a GPU: WebDriver screenshots hang with it off.
-        env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
-        env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "0"
+        if UPDATE_SCREENSHOTS:
+            env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "0"
         for key, value in self.extra_env.items():
             if value is None:
                 env.pop(key, None)
@@ -288,12 +296,13 @@ class Lumvexa:
             return None
         return wait_until(find, what="the main window")
 
-    def wait_exit(self, timeout=TIMEOUT):
+    def wait_exit(self, timeout=60):
+        """Waits `timeout` seconds, scaled, for the application to exit; answers its exit status."""
         process = self.app
         if process is None:
             return wait_until(lambda: not pathlib.Path(f"/proc/{self.app_pid}").exists(), timeout, what="exit")
         try:
-            return process.wait(timeout)
+            return process.wait(scaled(timeout))
         except subprocess.TimeoutExpired:
             raise TimeoutError("the application did not exit") from None
 
