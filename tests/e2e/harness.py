@@ -54,6 +54,16 @@ def wait_until(condition, timeout=60, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def holds_for(seconds, condition, what):
+    """Polls `condition` for `seconds`, scaled, and fails as soon as it is false: a check that
+    something did not happen, which by then it would have (`what` says what holds and why)."""
+    deadline = time.monotonic() + scaled(seconds)
+    while time.monotonic() < deadline:
+        if not condition():
+            raise AssertionError(f"{what} did not hold")
+        time.sleep(0.05)
+
+
 def descendants(pid):
     """The ids of every process below `pid` (WebKit's web and network processes)."""
     children = {}
@@ -400,10 +410,11 @@ class AppTestCase(unittest.TestCase):
         self.addCleanup(source.stdout.close)
         self.addCleanup(stop_process, source)
         self.assertEqual(source.stdout.readline().strip(), "ready")
-        time.sleep(0.3)
         end = (window["x"] + target[0], window["y"] + target[1])
-        xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], check=True)
+        xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, check=True).stdout
         xdotool("mousemove", 80, 80)
+        wait_until(lambda: xdotool("getmouselocation", "--shell").split("WINDOW=")[1].split()[0] in
+                   xdotool("search", "--pid", source.pid).split(), what="the drag source under the pointer")
         xdotool("mousedown", 1)
         for step in range(1, 21):
             xdotool("mousemove", 80 + (end[0] - 80) * step // 20, 80 + (end[1] - 80) * step // 20)

@@ -9,7 +9,6 @@ import os
 import pathlib
 import subprocess
 import tempfile
-import time
 
 from harness import AppTestCase, WebDriverError, main, screen_size, wait_until, xprop, xwininfo
 from photos import photo_folder
@@ -51,6 +50,16 @@ COLLECT_REPORTS = """
 window.__reports = [];
 for (const event of ['fullscreen:index', 'fullscreen:playback'])
   window.lumvexaHost.listen(event, (payload) => window.__reports.push([event, payload]));
+"""
+
+# Keeps every text the viewer's toast shows from now on: a toast lasts 1.4 s, less than a busy
+# machine may take between two looks.
+WATCH_TOASTS = """
+window.__toasts = [];
+new MutationObserver(() => {
+  const text = document.querySelector('.viewer-toast')?.textContent;
+  if (text && window.__toasts.at(-1) !== text) window.__toasts.push(text);
+}).observe(document.body, { childList: true, subtree: true, characterData: true });
 """
 
 
@@ -144,9 +153,10 @@ class FullscreenViewer(AppTestCase):
             "return getComputedStyle(document.querySelector('.fullscreen-viewer')).backgroundColor") == "rgb(5, 5, 5)")
         press(app, RIGHT, RIGHT)
         wait_until(lambda: app.driver.execute(label) == "3/3", what="two steps")
+        app.driver.execute(WATCH_TOASTS)
         press(app, RIGHT)
-        wait_until(lambda: app.driver.execute("return document.querySelector('.viewer-toast')?.textContent") ==
-                   "Already at the last image", what="the last-image toast")
+        wait_until(lambda: "Already at the last image" in app.driver.execute("return window.__toasts"),
+                   what="the last-image toast")
         press(app, LEFT, ESCAPE)
 
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen") is None, what="the viewer to close")
@@ -189,6 +199,7 @@ class FullscreenViewer(AppTestCase):
         wait_until(lambda: app.driver.execute(active) == self.photos[2].name, what="Browse to follow the viewer")
 
         # A viewer that another view opened steps and closes; Browse stays where it was.
+        app.driver.execute(COLLECT_REPORTS)
         open_single(app, records(self.photos), index=0, session_id="compare-1", simple=True)
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the other viewer")
         switch_to_label(app, "fullscreen-viewer")
@@ -198,7 +209,10 @@ class FullscreenViewer(AppTestCase):
         press(app, ESCAPE)
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen") is None, what="the other viewer to close")
         app.driver.command("POST", "/window", {"handle": main_handle})
-        time.sleep(0.5)
+        # Browse has heard the reports of the other viewer once this page has: its session, the step, the close.
+        wait_until(lambda: app.driver.execute(
+            "return window.__reports.filter(([e, p]) => e === 'fullscreen:index' && p.sessionId === 'compare-1').length >= 3"),
+            what="the other viewer's reports")
         self.assertEqual(app.driver.execute(active), self.photos[2].name)
         self.assertIn("3/3", app.driver.execute("return document.body.innerText"))
 
@@ -243,13 +257,15 @@ class FullscreenViewer(AppTestCase):
         for env, language, expected in ((ENGLISH, "en", "Exit fullscreen, or press Esc"),
                                         (CHINESE, "zh-Hans", "退出全屏，或按 Esc")):
             app, _, _ = self.start_viewer_app(env)
+            app.driver.execute(COLLECT_REPORTS)
             # The drawing keeps the pictures small where a photograph would not.
             open_single(app, records(self.photos), index=2, mode="loop", running=False, interval=5)
             wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the viewer window")
+            # The session by event, which hides the bar, has come once the viewer reports it.
+            wait_until(lambda: app.driver.execute("return window.__reports.length > 0"), what="the session by event")
             switch_to_label(app, "fullscreen-viewer")
             wait_until(lambda: app.driver.execute(
                 "return document.querySelector('.page-label')?.textContent") == "3/3", what="the session")
-            time.sleep(3)  # showing ends by hiding the bar; a busy machine takes its time
             for theme in ("light", "dark"):
                 app.driver.execute(f"document.documentElement.dataset.theme = '{theme}'")
                 self.assertTrue(app.driver.execute(

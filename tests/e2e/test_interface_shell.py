@@ -8,7 +8,6 @@ import os
 import pathlib
 import shutil
 import tempfile
-import time
 
 import base64
 
@@ -53,8 +52,10 @@ def choose(app, dropdown_label, option_label):
 
 
 def screenshot(app, name):
-    """Saves the window's picture once the page has painted its current state."""
-    time.sleep(0.5)  # let transitions settle
+    """Saves the window's picture once the page's transitions have ended and it has painted."""
+    wait_until(lambda: app.driver.execute(
+        "return document.getAnimations().every((a) => a.effect.getTiming().iterations === Infinity)"),
+        what="the transitions to end")
     app.driver.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
     (SCREENSHOTS / name).write_bytes(app.driver.screenshot_png())
 
@@ -84,8 +85,11 @@ class InterfaceShell(AppTestCase):
 
         # Nothing is saved and the tab keys do nothing until the terms are accepted.
         press(app, CONTROL, "2")
-        click(app, "[role=dialog] button.primary")  # without the tick: only a nudge
-        time.sleep(1)
+        # Without the tick: only a nudge, which lasts 1.4 s.
+        nudged = app.driver.execute_async("""
+            document.querySelector('[role=dialog] button.primary').click();
+            setTimeout(() => done(!!document.querySelector('.consent-row.nudge')));""")
+        self.assertTrue(nudged)
         self.assertIsNone(saved_state(app))
         self.assertEqual(tab_selected(app), "Browse")
 
