@@ -159,9 +159,32 @@ class WebDriver:
     def window_handles(self):
         return self.command("GET", "/window/handles")
 
+    def watch_status_texts(self):
+        """Keeps every text a status element (a toast) shows from now on, answered by
+        `status_texts`: a toast may last less than a busy machine takes between two looks."""
+        self.execute("""
+            window.__statusTexts = [];
+            new MutationObserver(() => {
+              for (const status of document.querySelectorAll('[role=status]')) {
+                const text = status.textContent.trim();
+                if (text && !window.__statusTexts.includes(text)) window.__statusTexts.push(text);
+              }
+            }).observe(document.body, { childList: true, subtree: true, characterData: true });""")
+
+    def status_texts(self):
+        return self.execute("return window.__statusTexts")
+
     def screenshot_png(self):
         import base64
         return base64.b64decode(self.command("GET", "/screenshot"))
+
+    def settled_screenshot_png(self):
+        """The page's picture once its transitions have ended and it has painted their end."""
+        wait_until(lambda: self.execute(
+            "return document.getAnimations().every((a) => a.effect.getTiming().iterations === Infinity)"),
+            what="the transitions to end")
+        self.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
+        return self.screenshot_png()
 
 
 class Lumvexa:
@@ -385,7 +408,7 @@ class AppTestCase(unittest.TestCase):
 
     def copy_to_clipboard(self, path=None, kind="image/png", text=None):
         """Puts a file (or text) on the clipboard with xclip, which serves it until the next copy or
-        the end of the test; a file is waited for until the clipboard offers it."""
+        the end of the test; waits until the clipboard offers it."""
         command = ["xclip", "-quiet", "-selection", "clipboard"]
         command += ["-t", kind, "-i", str(path)] if path else ["-i"]
         # xclip outlives the copy: it must not hold the test's output open.
@@ -395,10 +418,12 @@ class AppTestCase(unittest.TestCase):
         if text:
             xclip.stdin.write(text.encode())
             xclip.stdin.close()
-        if path:
+            offered = lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"],
+                                             capture_output=True).stdout == text.encode()
+        else:
             offered = lambda: kind in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
                                                      capture_output=True, text=True).stdout.split()
-            wait_until(offered, what="the clipboard")
+        wait_until(offered, what="the clipboard")
         return xclip
 
     def drop_files(self, app, paths, target, hovering):
@@ -411,10 +436,9 @@ class AppTestCase(unittest.TestCase):
         self.addCleanup(stop_process, source)
         self.assertEqual(source.stdout.readline().strip(), "ready")
         end = (window["x"] + target[0], window["y"] + target[1])
-        xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, check=True).stdout
+        xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], check=True)
         xdotool("mousemove", 80, 80)
-        wait_until(lambda: xdotool("getmouselocation", "--shell").split("WINDOW=")[1].split()[0] in
-                   xdotool("search", "--pid", source.pid).split(), what="the drag source under the pointer")
+        self.assertEqual(source.stdout.readline().strip(), "entered")
         xdotool("mousedown", 1)
         for step in range(1, 21):
             xdotool("mousemove", 80 + (end[0] - 80) * step // 20, 80 + (end[1] - 80) * step // 20)

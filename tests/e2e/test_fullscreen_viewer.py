@@ -52,16 +52,6 @@ for (const event of ['fullscreen:index', 'fullscreen:playback'])
   window.lumvexaHost.listen(event, (payload) => window.__reports.push([event, payload]));
 """
 
-# Keeps every text the viewer's toast shows from now on: a toast lasts 1.4 s, less than a busy
-# machine may take between two looks.
-WATCH_TOASTS = """
-window.__toasts = [];
-new MutationObserver(() => {
-  const text = document.querySelector('.viewer-toast')?.textContent;
-  if (text && window.__toasts.at(-1) !== text) window.__toasts.push(text);
-}).observe(document.body, { childList: true, subtree: true, characterData: true });
-"""
-
 
 def press(app, *keys):
     """Presses `keys` one after another; the window may close under the last one."""
@@ -153,10 +143,9 @@ class FullscreenViewer(AppTestCase):
             "return getComputedStyle(document.querySelector('.fullscreen-viewer')).backgroundColor") == "rgb(5, 5, 5)")
         press(app, RIGHT, RIGHT)
         wait_until(lambda: app.driver.execute(label) == "3/3", what="two steps")
-        app.driver.execute(WATCH_TOASTS)
+        app.driver.watch_status_texts()
         press(app, RIGHT)
-        wait_until(lambda: "Already at the last image" in app.driver.execute("return window.__toasts"),
-                   what="the last-image toast")
+        wait_until(lambda: "Already at the last image" in app.driver.status_texts(), what="the last-image toast")
         press(app, LEFT, ESCAPE)
 
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen") is None, what="the viewer to close")

@@ -52,12 +52,7 @@ def choose(app, dropdown_label, option_label):
 
 
 def screenshot(app, name):
-    """Saves the window's picture once the page's transitions have ended and it has painted."""
-    wait_until(lambda: app.driver.execute(
-        "return document.getAnimations().every((a) => a.effect.getTiming().iterations === Infinity)"),
-        what="the transitions to end")
-    app.driver.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
-    (SCREENSHOTS / name).write_bytes(app.driver.screenshot_png())
+    (SCREENSHOTS / name).write_bytes(app.driver.settled_screenshot_png())
 
 
 def state_file(app):

@@ -61,7 +61,7 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_NE(std::find(operations.begin(), operations.end(), "opacity pin-" + pin_id + " 1"), operations.end());
 
     // The controls window follows 150 ms later, hidden, placed below the pin.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(testing::eventually([&] { return host.events.count("pin:controls-created") == 1; }));
     ASSERT_EQ(host.desktop_windows.opened.size(), 2u);
     auto const& controls = host.desktop_windows.opened.back();
     EXPECT_EQ(controls.label, "pin-controls-" + pin_id);
