@@ -71,6 +71,20 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_EQ(host.events.sent.back().name, "pin:controls-created");
 }
 
+// A photograph stored on its side pins with the shape it shows in.
+TEST_F(DirectPinTest, PinsATurnedPhotographInItsShownShape)
+{
+    auto const photo = cache / "photos" / "turned.jpg";
+    fs::create_directories(photo.parent_path());
+    testing::write_oriented_image(photo, 200, 800, 3, testing::pattern, 6);
+    auto const opened = open_direct_pin_window(app, DirectPinRequest { .image = photo.string() });
+    ASSERT_TRUE(opened && *opened) << opened.error();
+    auto const session = read_pin_session(**opened).value();
+    ASSERT_TRUE(session);
+    EXPECT_EQ((Extent { session->initial_width, session->initial_height }), (Extent { 120, 480 }));
+    EXPECT_EQ((Extent { session->snapshot_pixel_width, session->snapshot_pixel_height }), (Extent { 200, 800 }));
+}
+
 TEST_F(DirectPinTest, RefusesWhatIsNoImage)
 {
     auto const text = cache / "notes.txt";

@@ -10,7 +10,7 @@ import { neededEdge, nextSource, orientedSize, previewBox, previewUrl, type Sour
 import type { HistoryCategory, HistoryEntry, HistoryRecord, ImageFileEntry, ImageMetadata } from '$lib/records';
 import { clampIndex, type SiblingFolders } from './pairs';
 import { siblingFolders, siblingParent } from './paths';
-import type { PixelSampler } from './pixel-sampler';
+import type { PixelSampler } from '$lib/pixel-sampler';
 
 export type SideLetter = 'A' | 'B';
 

@@ -184,8 +184,11 @@ describe('pictures', () => {
     // At fit nothing more loads; the pointer over a pane fetches both files before any colour shows.
     state.syncSources();
     expect(loadByUrl).toHaveBeenCalledTimes(2);
+    state.inspector.togglePickMode();
     state.input.hoverPane('A', { x: 250, y: 200 });
     expect(state.inspector.readout).toBeNull();
+    // The loupe names the file's pixel and, until the file is in, magnifies the copy at that place.
+    expect(state.inspector.loupe).toMatchObject({ imgX: 2000, imgY: 1500, sourceX: 50, sourceY: 37 });
     state.syncSources();
     await settle();
     expect(loadByUrl.mock.calls.slice(2).map(([url]) => url.includes('lumvexaFit'))).toEqual([false, false]);

@@ -2,10 +2,10 @@
 // pointer is, and the pin's controls window. Methods are the only writers; each one also tells the
 // native pointer watch and the controls window what changed.
 
-import { centredRect, clampPan, fitScale, pixelAt, pixelRatio, type Colour, type Point, type Rect, type Size } from '$lib/canvas';
+import { centredRect, clampPan, fitScale, pixelAt, pixelRatio, type Point, type Rect, type Size } from '$lib/canvas';
 import { emitTo, invoke, listen, type Unlisten } from '$lib/host';
 import { assetUrl } from '$lib/image-url';
-import { fittedBox, neededEdge, nextSource, orientedSize, previewUrl, type SourceChoice } from '$lib/scaled-source';
+import { fittedBox, neededEdge, nextSource, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { PinControlsMode, PinControlsPlacement, PinInteractionMode, PinPointerRegion, PinSession } from '$lib/records';
 import {
   currentMonitor,
@@ -66,7 +66,6 @@ export interface Loupe {
   y: number;
   imageX: number;
   imageY: number;
-  colour: Colour;
 }
 
 const CONTROLS_LOOKUPS = 20;
@@ -334,20 +333,10 @@ export class PinState {
   }
 
   /** The pixel inspector follows the pointer in the inspect mode. */
-  inspect(pointer: Point, readColour: (x: number, y: number) => Colour | null): void {
+  inspect(pointer: Point): void {
     if (this.#mode !== 'inspect' || this.#panning || this.#dragging || !this.#image || !this.#natural) return;
     const hit = pixelAt(pointer, this.displayRect, this.#natural);
-    if (!hit) {
-      this.#loupe = null;
-      return;
-    }
-    let colour = this.#loupe?.colour ?? { r: 0, g: 0, b: 0, hex: '#000000' };
-    try {
-      colour = readColour(pointer.x, pointer.y) ?? colour;
-    } catch {
-      // a tainted canvas keeps the previous colour
-    }
-    this.#loupe = { x: pointer.x, y: pointer.y, imageX: hit.x, imageY: hit.y, colour };
+    this.#loupe = hit && { x: pointer.x, y: pointer.y, imageX: hit.x, imageY: hit.y };
   }
 
   pointerLeft(): void {
@@ -412,19 +401,19 @@ export class PinState {
    */
   async #loadFirstSource(session: PinSession): Promise<void> {
     const generation = ++this.#sourceGeneration;
-    const stored = { width: session.snapshotPixelWidth, height: session.snapshotPixelHeight };
+    const pixels = { width: session.snapshotPixelWidth, height: session.snapshotPixelHeight };
     const shown = this.#canvas.width > 0 ? this.#canvas : { width: session.initialWidth, height: session.initialHeight };
-    const box = fittedBox(shown, pixelRatio(), stored);
+    const box = fittedBox(shown, pixelRatio(), pixels);
     const url = assetUrl(session.snapshotPath);
     let image: HTMLImageElement | null = null;
-    if (box > 0 && stored.width > 0 && stored.height > 0 && box < Math.max(stored.width, stored.height))
+    if (box > 0 && pixels.width > 0 && pixels.height > 0 && box < Math.max(pixels.width, pixels.height))
       image = await this.#loadImage(previewUrl(url, box)).catch(() => null);
     // A copy larger than its box is the file, served as it is.
     const copy = image !== null && Math.max(image.naturalWidth, image.naturalHeight) <= box;
     image ??= await this.#loadImage(url);
     if (generation !== this.#sourceGeneration) return;
     this.#sourceBox = copy ? box : Infinity;
-    this.#natural = copy ? orientedSize(stored, sizeOf(image)) : sizeOf(image);
+    this.#natural = copy ? pixels : sizeOf(image);
     this.#image = image;
   }
 
