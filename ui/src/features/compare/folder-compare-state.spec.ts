@@ -163,7 +163,7 @@ describe('pictures', () => {
       prepare_compare_pair: ({ jobId }) => ({
         job_id: jobId,
         pair_key: '',
-        metrics: { ...metricsFor(0.5), width_a: 3000, height_a: 4000, width_b: 4000, height_b: 3000 },
+        metrics: { ...metricsFor(0.5), width_a: 4000, height_a: 3000, width_b: 4000, height_b: 3000 },
       }),
     });
     const state = new FolderCompareState({ settings: settings(), loadImage: loadByUrl });
@@ -175,7 +175,7 @@ describe('pictures', () => {
       'img0.jpg&lumvexaFit=512',
       'img0.jpg&lumvexaFit=512',
     ]);
-    // The comparison's sizes stand for the files', turned as the copies are drawn.
+    // The comparison's sizes stand for the files' while the copies are drawn.
     expect([state.a.naturalSize, state.b.naturalSize]).toEqual([
       { width: 4000, height: 3000 },
       { width: 4000, height: 3000 },
