@@ -68,10 +68,12 @@ def with_orientation_typed_long(source, target):
     raise AssertionError("no orientation entry")
 
 
-def pointer_to(app, x, y):
+def hover(app, x, y):
+    """Moves the pointer to (x, y) in page coordinates, from one pixel beside it: a view that was
+    still loading when the pointer came hears of it again."""
+    moves = [{"type": "pointerMove", "duration": 0, "x": int(x) + dx, "y": int(y)} for dx in (1, 0)]
     app.driver.command("POST", "/actions", {"actions": [
-        {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-         "actions": [{"type": "pointerMove", "duration": 0, "x": int(x), "y": int(y)}]}]})
+        {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]})
 
 
 def click(app, selector, label):
@@ -165,17 +167,17 @@ class Orientation(AppTestCase):
         click(self.app, ".browse-toolbar", PICK)
         left, top, box_width, box_height = view["box"]
         scale = min(box_width / width, box_height / height)
-        pointer_to(self.app, left + (box_width - width * scale) / 2 + 0.3 * width * scale,
-                   top + (box_height - height * scale) / 2 + 0.6 * height * scale)
+        at = (left + (box_width - width * scale) / 2 + 0.3 * width * scale, top + (box_height - height * scale) / 2 + 0.6 * height * scale)
 
         def named():
+            hover(self.app, *at)
             text = self.app.driver.execute("return document.querySelector('.pixel-loupe')?.innerText ?? ''")
             if "Coords：" not in text:
                 return None
             x, y = map(int, text.split("Coords：")[1].split()[0].split(","))
             colour = tuple(map(int, text.split("RGB：")[1].split()[0].split(",")))
             return (x, y, colour) if close_to(colour, magick_rgb(upright, x, y), 2) else None
-        x, y, _ = wait_until(named, what="the loupe's colour of the file's pixel")
+        x, y, _ = wait_until(named, interval=0.5, what="the loupe's colour of the file's pixel")
         self.assertLessEqual(abs(x - 0.3 * width) + abs(y - 0.6 * height), 2 + width / 100)
         click(self.app, ".browse-toolbar", PICK)
 
@@ -203,17 +205,21 @@ class Orientation(AppTestCase):
                    what="a black difference")
 
         # Both sides read the colour of the same place of the picture as shown.
-        self.cli("compare", "--a", tagged, "--b", upright, "--mode", "side-by-side")
+        self.app.driver.execute("const select = document.querySelector('.compare-toolbar select');"
+                                "select.value = 'side-by-side'; select.dispatchEvent(new Event('change', { bubbles: true }));")
         left, top, box_width, box_height = self.app.driver.execute(
             "const r = document.querySelector('.pane-area').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
         scale = min((box_width - FIT_MARGIN) / width, (box_height - FIT_MARGIN) / height)
         origin = ((box_width - width * scale) / 2, (box_height - height * scale) / 2)
         at = (round(origin[0] + 0.7 * width * scale), round(origin[1] + 0.35 * height * scale))
         pixel = [min(size - 1, math.floor((p - o) / (size * scale) * size)) for p, o, size in zip(at, origin, (width, height))]
-        pointer_to(self.app, left + at[0], top + at[1])
         colour = "RGB({},{},{})".format(*magick_rgb(upright, *pixel))
-        readout = wait_until(lambda: (lambda text: text if "RGB(" in text else None)(self.text_of(".rgb-readout")),
-                             what="a readout")
+
+        def read():
+            hover(self.app, left + at[0], top + at[1])
+            text = self.text_of(".rgb-readout")
+            return "RGB(" in text and text
+        readout = wait_until(read, interval=0.5, what="a readout")
         self.assertEqual(readout.replace("|", " | ").split(), ["A", colour, "|", "B", colour], pixel)
 
     def check_pin(self, path, upright):
