@@ -19,6 +19,7 @@ import type {
   PinControlsMode,
   PinControlsPlacement,
   PinControlsWindowRequest,
+  PinEdge,
   PinInteractionMode,
   PinPointerRegion,
   PinSession,
@@ -40,6 +41,8 @@ export type Commands = {
   };
   scan_tree_children: { args: { folder: string }; result: TreeEntry[] };
   get_parent_folder: { args: { folder: string }; result: string | null };
+  /** What keeps the path from being read as a folder (or as a file); null when nothing does. */
+  check_path: { args: { path: string; folder: boolean }; result: 'not-found' | 'wrong-kind' | 'not-readable' | null };
   classify_external_paths: { args: { paths: string[] }; result: ExternalPathClassification };
   list_images_in_folders: { args: { folders: string[]; limit: number }; result: string[] };
   save_clipboard_image_to_temp: { args: NoArgs; result: string | null };
@@ -95,6 +98,7 @@ export type Commands = {
   configure_pin_content_window: { args: { pinId: string }; result: null };
   prepare_pin_window_close: { args: NoArgs; result: null };
   start_pin_content_drag: { args: { pinId: string }; result: null };
+  start_pin_edge_drag: { args: { pinId: string; edge: PinEdge }; result: null };
   delete_pin_session: { args: { pinId: string }; result: null };
   save_pin_snapshot: { args: { pinId: string; dataUrl: string }; result: string };
   delete_pin_snapshot: { args: { path: string }; result: null };

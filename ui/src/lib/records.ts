@@ -176,6 +176,9 @@ export type PinInteractionMode = 'default' | 'pan' | 'inspect';
 export type PinControlsPlacement = 'below-external' | 'above-external' | 'overlay-inside';
 export type PinPointerRegion = 'content' | 'controls' | 'outside';
 
+/** A side or corner of a pin, by which the pointer resizes it. */
+export type PinEdge = 'top' | 'bottom' | 'left' | 'right' | 'top-left' | 'top-right' | 'bottom-left' | 'bottom-right';
+
 export interface PinControlsWindowRequest {
   pinId: string;
   controlsMode: PinControlsMode;
@@ -199,9 +202,28 @@ interface RequestCommon {
 /** A queued automation request, by command. */
 export type AutomationRequest = RequestCommon &
   (
-    | { command: 'show'; image: string | null; folder: string | null; select: string | null; view: ViewMode }
-    | { command: 'compare'; a_path: string; b_path: string; mode: CompareMode }
-    | { command: 'dir-compare'; a_dir: string; b_dir: string; mode: CompareMode }
+    | { command: 'show'; image: string | null; folder: string | null; select: string | null; view: ViewMode; zoom: number | null }
+    | {
+        command: 'compare';
+        a_path: string;
+        b_path: string;
+        mode: CompareMode;
+        fit: boolean;
+        snapshot: boolean;
+        board: boolean;
+        metrics: boolean;
+      }
+    | {
+        command: 'dir-compare';
+        a_dir: string;
+        b_dir: string;
+        pairing: 'sequence' | 'same-name' | 'normalized-name';
+        start: 'first' | 'largest-diff' | 'first-missing' | 'first-size-mismatch';
+        mode: CompareMode;
+        summary: boolean;
+        snapshot: boolean;
+        limit: number | null;
+      }
     | {
         command: 'board';
         images: string[];
@@ -210,6 +232,7 @@ export type AutomationRequest = RequestCommon &
         replace: boolean;
         sync_pan: boolean | null;
         view: ViewMode;
+        snapshot: boolean;
       }
     | {
         command: 'pin';
