@@ -390,6 +390,57 @@ def xwininfo(window):
     }
 
 
+class PrivateDisplay:
+    """An X server of the test's own (Xvfb), optionally with the openbox window manager, for tests
+    that press and move the real pointer or need a window manager or a screen size: they then neither
+    disturb nor are disturbed by the tests that share the run's display. While it runs, DISPLAY
+    names it, for the application and for xdotool, xprop and xwininfo alike."""
+
+    def __init__(self, width=1920, height=1080, window_manager=False):
+        self.size = (width, height)
+        self.window_manager = window_manager
+        self.server = self.manager = None
+        self.previous = None
+        self.switched = False
+
+    def start(self):
+        reading, writing = os.pipe()
+        try:
+            width, height = self.size
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(writing), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                pass_fds=(writing,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(writing)
+            with os.fdopen(reading) as pipe:
+                number = pipe.readline().strip()
+            if not number:
+                raise RuntimeError("Xvfb did not start")
+        except BaseException:
+            self.stop()
+            raise
+        display = f":{number}"
+        self.previous = os.environ.get("DISPLAY")
+        self.switched = True
+        os.environ["DISPLAY"] = display
+        if self.window_manager:
+            self.manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                               capture_output=True, text=True).stdout,
+                       what="the window manager")
+        return self
+
+    def stop(self):
+        stop_process(self.manager)
+        stop_process(self.server)
+        self.manager = self.server = None
+        if self.switched:
+            if self.previous is None:
+                os.environ.pop("DISPLAY", None)
+            else:
+                os.environ["DISPLAY"] = self.previous
+        self.switched = False
+
+
 def screen_size():
     text = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
     info = {line.strip().split(":")[0]: line.split(":")[1].strip() for line in text.splitlines() if ":" in line}
@@ -462,18 +513,23 @@ def main():
     unittest.main(module="__main__", verbosity=2)
 
 
-def write_png(path, width=2, height=2, rgba=(255, 0, 0, 255)):
-    """Writes a small one-colour PNG."""
+def png_bytes(width, height, rows):
+    """An RGBA PNG of `width` × `height` whose image data are `rows` (filter bytes included)."""
     import struct
     import zlib
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    row = b"\x00" + bytes(rgba) * width
-    pixels = zlib.compress(row * height)
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
+def write_png(path, width=2, height=2, rgba=(255, 0, 0, 255)):
+    """Writes a small one-colour PNG."""
+    row = b"\x00" + bytes(rgba) * width
     path = pathlib.Path(path)
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+    path.write_bytes(png_bytes(width, height, row * height))
     return path

@@ -230,7 +230,7 @@ class FreeCompare(AppTestCase):
                    what="the file's pixels at 1:1")
 
         # Picking a pixel: the loupe names the image pixel under the pointer, magnifies the file's own
-        # pixels around it and gives the colour shown there.
+        # pixels around it and gives that pixel's colour.
         click(app, "Pick pixels: move over an image to inspect coordinates, RGB, and HEX")
         centre = app.driver.execute("const r = document.querySelectorAll('.multi-tile canvas')[1].getBoundingClientRect();"
                                     "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];")
@@ -243,11 +243,8 @@ class FreeCompare(AppTestCase):
         magnified = app.driver.execute("return Array.from(document.querySelector('.pixel-loupe canvas').getContext('2d')"
                                        ".getImageData(76, 76, 1, 1).data.slice(0, 3))")
         self.assertEqual(magnified, app.driver.execute_async(FILE_PIXELS, 1, str(launched[1]), x + 2, y + 2)["colour"])
-        shown = app.driver.execute("const [x, y] = arguments; const c = document.querySelectorAll('.multi-tile canvas')[1];"
-                                   "const r = c.getBoundingClientRect(); const ratio = window.devicePixelRatio || 1;"
-                                   "return Array.from(c.getContext('2d').getImageData(Math.floor((x - r.left) * ratio),"
-                                   " Math.floor((y - r.top) * ratio), 1, 1).data.slice(0, 3));", *centre)
-        self.assertIn(f"RGB：{shown[0]},{shown[1]},{shown[2]}", text)
+        r, g, b = app.driver.execute_async(FILE_PIXELS, 1, str(launched[1]), x, y)["colour"]
+        self.assertIn(f"RGB：{r},{g},{b}", text)
 
     def test_reference_screenshots(self):
         """Rewrites the board's reference pictures when asked to."""

@@ -190,6 +190,14 @@ public:
             return error(*drag_failure);
         return {};
     }
+    void end_window_move_drag(std::string_view label) override { record("end drag", label, ""); }
+    Result<void> begin_window_resize_drag(std::string_view label, WindowEdge edge) override
+    {
+        record("resize drag", label, std::string(enum_text(edge)));
+        if (drag_failure)
+            return error(*drag_failure);
+        return {};
+    }
     std::vector<Monitor> monitors() override { return all_monitors; }
     std::optional<Monitor> primary_monitor() override
     {
