@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gio/gunixinputstream.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumvexa::host {
 
@@ -75,11 +76,17 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
     g_task_run_in_thread(task.get(), [](GTask* task, gpointer, gpointer data, GCancellable*) {
         auto& job = *static_cast<AssetJob*>(data);
         if (auto opened = open_asset(job.requested, job.scope)) {
-            // A file that cannot be scaled down here is served as it is.
+            // A file that cannot be scaled down here is served as it is; one with an orientation
+            // tag never is, since web views honour the tag of some files and not of others.
             if (job.fit > 0)
                 if (auto preview = image_core::make_preview(opened->file.get(), job.fit))
                     job.preview.emplace(std::move(*preview));
-            job.opened.emplace(std::move(*opened));
+            if (!job.preview)
+                if (auto upright = image_core::make_upright_copy(opened->file.get()))
+                    job.preview.emplace(std::move(*upright));
+            // Reading the image moved the file's offset: the file is served from its start.
+            if (job.preview || ::lseek(opened->file.get(), 0, SEEK_SET) == 0)
+                job.opened.emplace(std::move(*opened));
         }
         g_task_return_boolean(task, TRUE);
     });

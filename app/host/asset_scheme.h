@@ -3,7 +3,9 @@
 // The `asset://localhost/<percent-encoded absolute path>` scheme: local image files for the pages,
 // streamed, readable by canvases (CORS), and only those the scope allows (403 otherwise). With
 // lumvexaFit=<box> in the query an image is answered scaled down to fit a box × box square, made
-// off the main thread; a file that cannot be scaled is served as it is.
+// off the main thread; a file that cannot be scaled is served as it is. An image with an orientation
+// tag is always answered with a copy turned upright, so every page shows it as the thumbnails,
+// the comparison and the saved file see it.
 
 #include "core/file_descriptor.h"
 

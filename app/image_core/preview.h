@@ -28,4 +28,11 @@ struct EncodedPreview {
 // itself shows them better). Any thread.
 [[nodiscard]] Result<EncodedPreview> make_preview(int fd, uint32_t box);
 
+// The image in the open file `fd` (which is not taken) at its full size, turned as its
+// orientation tag says, as a PNG of its exact pixels that keeps only the colour profile. Web views
+// honour the tag of some files and not of others: a file with one is shown only through this copy.
+// Fails for images without the tag (the file itself shows them as they are), for formats libvips
+// cannot read and for images of more than 2^28 pixels. Any thread.
+[[nodiscard]] Result<EncodedPreview> make_upright_copy(int fd);
+
 } // namespace lumvexa::image_core

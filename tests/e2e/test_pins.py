@@ -43,10 +43,9 @@ class Pins(AppTestCase):
         """Leaves the pin, comes back over it at (x, y) and waits for its controls; answers them."""
         [controls] = wait_until(lambda: self.pin_windows("Lumvexa Pin Controls"), what="the controls window")
         move_pointer(1500, 900)
-        time.sleep(0.3)
+        wait_until(lambda: xwininfo(controls)["map_state"] != "IsViewable", what="the controls to hide")
         for step in (0, 20, 40):
             move_pointer(x + step, y)
-            time.sleep(0.1)
         wait_until(lambda: xwininfo(controls)["map_state"] == "IsViewable", what="the controls to show")
         return controls
 
@@ -147,7 +146,6 @@ class Pins(AppTestCase):
 
         # Text on the clipboard, and a file that is no image, open nothing.
         self.copy_to_clipboard(text="just text")
-        time.sleep(0.3)
         empty = self.cli("--clipboard", expect_ok=False)
         self.assertEqual((empty["error_code"], empty["message"]), ("pin_unavailable", "No image was available to pin."))
         notes = self.app.root / "notes.txt"
@@ -168,7 +166,6 @@ class Pins(AppTestCase):
         os.mkfifo(fifo)
         special = self.cli("--image", str(fifo), expect_ok=False, exit_status=2)
         self.assertEqual(special["message"], "Image path is not a regular file.")
-        time.sleep(0.3)
         self.assertEqual(self.pin_windows("Lumvexa Pin"), [])
         self.assertEqual(list((self.app.cache_dir / "pin-sessions").glob("*.json")), [])
 

@@ -61,7 +61,7 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_NE(std::find(operations.begin(), operations.end(), "opacity pin-" + pin_id + " 1"), operations.end());
 
     // The controls window follows 150 ms later, hidden, placed below the pin.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(testing::eventually([&] { return host.events.count("pin:controls-created") == 1; }));
     ASSERT_EQ(host.desktop_windows.opened.size(), 2u);
     auto const& controls = host.desktop_windows.opened.back();
     EXPECT_EQ(controls.label, "pin-controls-" + pin_id);
@@ -69,6 +69,20 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_FALSE(controls.focusable);
     EXPECT_FALSE(host.windows.is_window_visible(controls.label));
     EXPECT_EQ(host.events.sent.back().name, "pin:controls-created");
+}
+
+// A photograph stored on its side pins with the shape it shows in.
+TEST_F(DirectPinTest, PinsATurnedPhotographInItsShownShape)
+{
+    auto const photo = cache / "photos" / "turned.jpg";
+    fs::create_directories(photo.parent_path());
+    testing::write_oriented_image(photo, 200, 800, 3, testing::pattern, 6);
+    auto const opened = open_direct_pin_window(app, DirectPinRequest { .image = photo.string() });
+    ASSERT_TRUE(opened && *opened) << opened.error();
+    auto const session = read_pin_session(**opened).value();
+    ASSERT_TRUE(session);
+    EXPECT_EQ((Extent { session->initial_width, session->initial_height }), (Extent { 120, 480 }));
+    EXPECT_EQ((Extent { session->snapshot_pixel_width, session->snapshot_pixel_height }), (Extent { 200, 800 }));
 }
 
 TEST_F(DirectPinTest, TheWindowTakesTheSizeRulesSize)

@@ -3,8 +3,7 @@
 // come from the page; region changes, hidden controls and the end of a drag or pan come from the
 // native pointer watch. Each change is told to the controls window and the watch.
 
-import { bestEffort } from '$lib/best-effort';
-import type { Colour, Point } from '$lib/canvas';
+import type { Point } from '$lib/canvas';
 import type { PinEdge, PinInteractionMode, PinPointerRegion } from '$lib/records';
 import type { FrameGate } from './frames';
 import type { PinControlsLink } from './pin-controls-link.svelte';
@@ -16,7 +15,6 @@ export interface Loupe {
   y: number;
   imageX: number;
   imageY: number;
-  colour: Colour;
 }
 
 /**
@@ -145,18 +143,10 @@ export class PinPointer {
   }
 
   /** The pixel inspector follows the pointer in the inspect mode. */
-  inspect(pointer: Point, readColour: (x: number, y: number) => Colour | null): void {
+  inspect(pointer: Point): void {
     if (this.#mode !== 'inspect' || this.panning || this.#dragging || !this.#view.showing) return;
     const hit = this.#view.pixelAt(pointer);
-    if (!hit) {
-      this.#loupe = null;
-      return;
-    }
-    const colour =
-      bestEffort(() => readColour(pointer.x, pointer.y), 'a tainted canvas keeps the previous colour') ??
-      this.#loupe?.colour ??
-      { r: 0, g: 0, b: 0, hex: '#000000' };
-    this.#loupe = { x: pointer.x, y: pointer.y, imageX: hit.x, imageY: hit.y, colour };
+    this.#loupe = hit && { x: pointer.x, y: pointer.y, imageX: hit.x, imageY: hit.y };
   }
 
   left(): void {
