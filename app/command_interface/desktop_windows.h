@@ -41,6 +41,9 @@ struct Monitor {
 struct PointerState {
     Point position;
     bool left_button_down { false };
+    // The label of the application's window uppermost at the pointer; empty when another program's
+    // window, or none, is uppermost there; nothing where the desktop cannot tell.
+    std::optional<std::string> window_under;
 };
 
 // A side or a corner of a window, by which the user resizes it.
@@ -127,9 +130,6 @@ public:
     [[nodiscard]] virtual std::vector<Monitor> monitors() = 0;
     [[nodiscard]] virtual std::optional<Monitor> primary_monitor() = 0;
     [[nodiscard]] virtual std::optional<PointerState> pointer() = 0;
-    // The label of the application's window uppermost at the pointer; empty when another program's
-    // window, or none, is uppermost there; nothing where the desktop cannot tell.
-    [[nodiscard]] virtual std::optional<std::string> window_under_pointer() = 0;
     // Blocks the calling thread, never the main thread, until the pointer has moved or a mouse
     // button has changed anywhere on the desktop since the last wait, or `interrupt_pointer_wait`
     // is called. Devices report at once; a pointer that a program moves is found by looking every

@@ -264,15 +264,12 @@ std::optional<Monitor> ToolWindows::primary_monitor()
 std::optional<PointerState> ToolWindows::pointer()
 {
     std::optional<PointerState> state;
-    MainLoop::run_and_wait([&] { state = read_pointer(); });
+    MainLoop::run_and_wait([&] {
+        state = read_pointer();
+        if (state)
+            state->window_under = m_windows.label_under_pointer();
+    });
     return state;
-}
-
-std::optional<std::string> ToolWindows::window_under_pointer()
-{
-    std::optional<std::string> label;
-    MainLoop::run_and_wait([&] { label = m_windows.label_under_pointer(); });
-    return label;
 }
 
 bool ToolWindows::wait_for_pointer_activity(std::chrono::milliseconds check_every)

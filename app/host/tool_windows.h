@@ -34,7 +34,6 @@ public:
     std::vector<Monitor> monitors() override;
     std::optional<Monitor> primary_monitor() override;
     std::optional<PointerState> pointer() override;
-    std::optional<std::string> window_under_pointer() override;
     bool wait_for_pointer_activity(std::chrono::milliseconds check_every) override;
     void interrupt_pointer_wait() override;
 

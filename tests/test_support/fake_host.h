@@ -126,7 +126,6 @@ public:
     std::vector<std::string> operations;
     std::vector<Monitor> all_monitors { Monitor { { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 } } };
     std::optional<PointerState> pointer_state;
-    std::optional<std::string> window_under;
     std::optional<std::string> drag_failure;
 
     // How many windows were opened with a page address starting `url_prefix`; safe while other
@@ -208,11 +207,6 @@ public:
     {
         std::lock_guard const lock(m_mutex);
         return pointer_state;
-    }
-    std::optional<std::string> window_under_pointer() override
-    {
-        std::lock_guard const lock(m_mutex);
-        return window_under;
     }
     // No pointer activity is reported: a watch polls. The calls are counted.
     std::atomic<int> pointer_waits { 0 };

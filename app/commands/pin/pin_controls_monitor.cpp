@@ -83,11 +83,9 @@ PinWatchSight look(App& app, PinWatch const& watch, PinMonitorRecord const& r, M
         seen.region = classify_pointer(*seen.cursor, *seen.pin_frame, controls_frame);
         // Where another window lies over the pin, the pointer is on that window, not on the pin:
         // of pins that overlap, only the uppermost shows its controls.
-        if (seen.region == PointerRegion::Content) {
-            auto const under = windows.window_under_pointer();
-            if (under && *under != watch.pin_label && *under != watch.controls_label)
-                seen.region = PointerRegion::Outside;
-        }
+        auto const& under = pointer->window_under;
+        if (seen.region == PointerRegion::Content && under && *under != watch.pin_label && *under != watch.controls_label)
+            seen.region = PointerRegion::Outside;
         if (seen.region == PointerRegion::Content)
             seen.edge = pin_edge_at(*seen.cursor, *seen.pin_frame);
     }

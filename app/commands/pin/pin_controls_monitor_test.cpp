@@ -182,8 +182,7 @@ TEST_F(PinWatchTest, OnlyTheUppermostPinShowsItsControls)
 {
     auto const over = [&](Point pointer, std::string const& window) {
         now += 60ms;
-        host.desktop_windows.pointer_state = PointerState { pointer, false };
-        host.desktop_windows.window_under = window;
+        host.desktop_windows.pointer_state = PointerState { pointer, false, window };
         ASSERT_TRUE(run_pin_monitor_tick(app, watch, now));
     };
     over({ 50, 50 }, "");
