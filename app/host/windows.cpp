@@ -523,7 +523,7 @@ std::optional<std::string> Windows::label_under_pointer() const
             auto const window = ours.find(*it);
             if (window == ours.end() || !gtk_widget_get_mapped(GTK_WIDGET(window->second->window)))
                 continue;
-            GdkRectangle const& area = window->second->reported;
+            GdkRectangle const area = frame(*window->second);
             if (root_x >= area.x && root_x <= area.x + area.width && root_y >= area.y && root_y <= area.y + area.height)
                 found = window->second->label;
         }
