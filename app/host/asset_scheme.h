@@ -3,9 +3,11 @@
 // The `asset://localhost/<percent-encoded absolute path>` scheme: local image files for the pages,
 // streamed, readable by canvases (CORS), and only those the scope allows (403 otherwise). With
 // lumvexaFit=<box> in the query an image is answered scaled down to fit a box × box square, made
-// off the main thread; a file that cannot be scaled is served as it is.
+// off the main thread; a file that cannot be scaled is served as it is. An image too large to hand
+// a page whole is answered with a copy, or with 422 when none can be made (image_for_web_view).
 
 #include "core/file_descriptor.h"
+#include "host/gobject.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +32,18 @@ struct AssetFile {
 // and the resolved path must open, not through a link, as a regular file (a FIFO or device put
 // there after the check is refused without blocking). Nothing when refused. Any thread.
 [[nodiscard]] std::optional<AssetFile> open_asset(std::string const& requested, AssetScope const& scope);
+
+// What a page is answered for a file it may read.
+struct AssetBody {
+    GObjectPtr<GInputStream> stream;
+    int64_t size { 0 };
+    std::string mime;
+};
+
+// The body for `file` asked for with the box `fit` (0 for the file itself): a copy made here or the
+// whole file from its first byte, as image_for_web_view decides; nothing when the image cannot be
+// shown. Any thread.
+[[nodiscard]] std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit);
 
 // The box edge in pixels of the scaled-down copy that `uri` asks for with the query value
 // lumvexaFit (1 to MAX_PREVIEW_BOX); 0 when it asks for the file itself.

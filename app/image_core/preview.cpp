@@ -2,6 +2,7 @@
 
 #include "core/glib_memory.h"
 #include "image_core/checked_source.h"
+#include "image_core/decoded_image.h"
 #include "image_core/vips_handle.h"
 
 #include <algorithm>
@@ -87,6 +88,22 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     std::unique_ptr<void, GFree> const owned(buffer);
     return EncodedPreview { std::string(static_cast<char const*>(buffer), length), alpha ? "image/png" : "image/jpeg",
         uint32_t(image->Xsize), uint32_t(image->Ysize) };
+}
+
+Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
+{
+    if (box > 0) {
+        if (auto copy = make_preview(fd, box))
+            return WebViewImage(std::move(*copy));
+    }
+    auto const declared = TRY(read_declared_size(fd));
+    if (declared.pixels() <= WEB_VIEW_PIXEL_BUDGET)
+        return WebViewImage(WholeFile {});
+    // A box of this edge holds fewer pixels than the budget whatever the image's shape.
+    static_assert(uint64_t(MAX_PREVIEW_BOX) * MAX_PREVIEW_BOX <= WEB_VIEW_PIXEL_BUDGET);
+    if (box == MAX_PREVIEW_BOX) // that very copy was refused above
+        return error("the image is too large to show");
+    return WebViewImage(TRY(make_preview(fd, MAX_PREVIEW_BOX)));
 }
 
 } // namespace lumvexa::image_core
