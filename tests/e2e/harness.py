@@ -64,6 +64,25 @@ def descendants(pid):
     return found
 
 
+def process_name(pid):
+    """The short name of process `pid` (truncated to 15 characters), or None when it is gone."""
+    try:
+        return pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return None
+
+
+def peak_memory_mib(pid):
+    """The most resident memory process `pid` has held so far (VmHWM), in MiB; 0 when it is gone."""
+    try:
+        for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0
+
+
 def stop_process(process, grace=3.0):
     """Stops a process started here and the processes below it; returns its exit status."""
     if process is None:
@@ -266,6 +285,10 @@ class Lumvexa:
             "window.lumvexaHost.invoke(arguments[0], arguments[1])"
             ".then((v) => done(['ok', v]), (e) => done(['error', e]));", name, {} if args is None else args))
 
+    def web_processes(self):
+        """The ids of the application's WebKit web processes."""
+        return [pid for pid in descendants(self.app_pid) if process_name(pid) == "WebKitWebProces"]
+
     def log_text(self):
         try:
             return self.log_path.read_text(errors="replace")
@@ -417,18 +440,23 @@ def main():
     unittest.main(module="__main__", verbosity=2)
 
 
-def write_png(path, width=2, height=2, rgba=(255, 0, 0, 255)):
-    """Writes a small one-colour PNG."""
+def png_bytes(width, height, rows):
+    """An RGBA PNG of `width` × `height` whose image data are `rows` (filter bytes included)."""
     import struct
     import zlib
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    row = b"\x00" + bytes(rgba) * width
-    pixels = zlib.compress(row * height)
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
+def write_png(path, width=2, height=2, rgba=(255, 0, 0, 255)):
+    """Writes a small one-colour PNG."""
+    row = b"\x00" + bytes(rgba) * width
     path = pathlib.Path(path)
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+    path.write_bytes(png_bytes(width, height, row * height))
     return path

@@ -1,13 +1,28 @@
 """Local images as the interface names them: asset:// URLs built in the page with every path segment
-percent-encoded and the content signature as a query value, drawn to a canvas that stays readable."""
+percent-encoded and the content signature as a query value, drawn to a canvas that stays readable.
+Files the scaler declines come whole from their first byte; header bombs never reach the page, so
+stepping through a folder of them leaves the web process small."""
 
-from harness import AppTestCase, main, write_png
+import json
+import pathlib
+import shutil
+import struct
+import subprocess
+import tempfile
 
-# Builds the URL as the interface does, draws the image and reads a pixel back.
+from harness import AppTestCase, main, peak_memory_mib, png_bytes, wait_until, write_png
+from test_browse import ENGLISH, RIGHT, press
+
+# The web process may hold this much at most while a folder of header bombs is stepped through.
+WEB_PROCESS_LIMIT_MIB = 600
+
+# Builds the URL as the interface does (with the box of a scaled copy when one is given), draws the
+# image and reads a pixel back.
 LOAD_AND_READ = """
-const [path, signature] = arguments;
+const [path, signature, box] = arguments;
+const query = [signature && 'lumvexaSig=' + encodeURIComponent(signature), box && 'lumvexaFit=' + box].filter(Boolean);
 const url = 'asset://localhost/' + path.split('/').slice(1).map(encodeURIComponent).join('/') +
-  (signature ? '?lumvexaSig=' + encodeURIComponent(signature) : '');
+  (query.length ? '?' + query.join('&') : '');
 const image = new Image();
 image.crossOrigin = 'anonymous';
 image.onerror = () => done({ loaded: false, url });
@@ -27,6 +42,39 @@ image.src = url;
 """
 
 
+def tiny_image(kind):
+    """An 8 × 8 image of `kind` ("jpg", "gif", "webp", "bmp") as ImageMagick writes it."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / f"tiny.{kind}"
+        extra = ["-define", "webp:lossless=true"] if kind == "webp" else []
+        subprocess.run(["convert", "-size", "8x8", "xc:red", "-strip", *extra, str(path)], check=True)
+        return bytearray(path.read_bytes())
+
+
+def header_bombs(folder):
+    """Five files of a few hundred bytes whose headers claim 16384² to 20000² pixels; answers their
+    paths in name order."""
+    jpeg = tiny_image("jpg")
+    at = jpeg.index(b"\xff\xc0") + 5
+    jpeg[at:at + 4] = struct.pack(">HH", 20000, 20000)
+    gif = tiny_image("gif")
+    gif[6:10] = struct.pack("<HH", 20000, 20000)
+    at = gif.index(b",") + 5
+    gif[at:at + 4] = struct.pack("<HH", 20000, 20000)
+    webp = tiny_image("webp")
+    at = webp.index(b"VP8L") + 9
+    fields = struct.unpack("<I", webp[at:at + 4])[0] & ~((1 << 28) - 1)
+    webp[at:at + 4] = struct.pack("<I", fields | 16383 | 16383 << 14)
+    bmp = tiny_image("bmp")
+    bmp[18:26] = struct.pack("<ii", 20000, 20000)
+    files = {"a-bomb.png": png_bytes(20000, 20000, b"\0" * 64), "b-bomb.jpg": jpeg, "c-bomb.gif": gif,
+             "d-bomb.webp": webp, "e-bomb.bmp": bmp}
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, data in files.items():
+        (folder / name).write_bytes(bytes(data))
+    return [folder / name for name in sorted(files)]
+
+
 class AssetImages(AppTestCase):
     def test_names_and_signatures_load_and_stay_readable(self):
         app = self.start_app()
@@ -41,7 +89,7 @@ class AssetImages(AppTestCase):
         for name, signature in cases:
             with self.subTest(name=name):
                 path = write_png(folder / name, rgba=(0, 128, 255, 255))
-                answer = app.driver.execute_async(LOAD_AND_READ, str(path), signature)
+                answer = app.driver.execute_async(LOAD_AND_READ, str(path), signature, 0)
                 self.assertTrue(answer["loaded"], answer["url"])
                 self.assertTrue(answer["readable"])
                 self.assertEqual(answer["pixel"], [0, 128, 255, 255])
@@ -52,7 +100,35 @@ class AssetImages(AppTestCase):
         (app.root / "photos" / "notes.txt").write_text("not an image")
         for path in (hidden, app.root / "photos" / "notes.txt"):
             with self.subTest(path=path.name):
-                self.assertFalse(app.driver.execute_async(LOAD_AND_READ, str(path), "")["loaded"])
+                self.assertFalse(app.driver.execute_async(LOAD_AND_READ, str(path), "", 0)["loaded"])
+
+
+    def test_a_declined_copy_is_the_whole_file(self):
+        app = self.start_app()
+        # A web view shows this PNG as it is: every box that holds it is answered with the file.
+        path = write_png(app.root / "photos" / "screen 640.png", 640, 480, rgba=(10, 200, 30, 255))
+        for box in (640, 1024, 8192):
+            with self.subTest(box=box):
+                answer = app.driver.execute_async(LOAD_AND_READ, str(path), "sig", box)
+                self.assertTrue(answer["loaded"], answer["url"])
+                self.assertEqual(answer["pixel"], [10, 200, 30, 255])
+
+    def test_header_bombs_stay_out_of_the_web_process(self):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bombs-"))
+        self.addCleanup(shutil.rmtree, root, True)
+        state = root / "home/.local/share/lumvexa/state.json"
+        state.parent.mkdir(parents=True)
+        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        bombs = header_bombs(root / "bombs")
+        app = self.start_app(str(bombs[0]), env=ENGLISH, root=root)
+        for step, bomb in enumerate(bombs):
+            if step:
+                press(app, RIGHT)
+            wait_until(lambda: f"Cannot show {bomb.name}" in app.driver.execute(
+                "return document.querySelector('.canvas-area [role=alert]')?.textContent ?? ''"),
+                what=f"{bomb.name} shown as a failure")
+        peak = max(peak_memory_mib(pid) for pid in app.web_processes())
+        self.assertLess(peak, WEB_PROCESS_LIMIT_MIB)
 
 
 if __name__ == "__main__":

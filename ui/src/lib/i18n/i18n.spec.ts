@@ -18,7 +18,7 @@ const GROUPS: [string, string][] = [
   ["history", "empty clear"],
   ["sort", "natural name modified size"],
   ["empty", "dropToOpen folderOrImageHint"],
-  ["single", "emptyTitle noImagesInFolder emptyHint page openInMulti openAsCompareA openAsCompareB items filteredItems modified openDirectoryMenu openFolderFirst closeDirectory noSubfolders directoryAccessDenied directoryLoadFailed authorizeDirectory"],
+  ["single", "emptyTitle noImagesInFolder emptyHint page openInMulti openAsCompareA openAsCompareB items filteredItems modified openDirectoryMenu openFolderFirst closeDirectory noSubfolders directoryAccessDenied directoryLoadFailed authorizeDirectory loadFailed unreadable undecodable"],
   ["playback", "mode manual auto loop interval seconds manualHint autoHint loopHint"],
   ["multi", "addLocal replaceLocal remove clear clearConfirm cancel confirm loading loadFailed localLoadFailed limitToast syncPanToast pickPixelToast emptyTitle emptyHint count zoomOutAll zoomInAll fitAll actualAll centerAll fullscreenAll syncPan pickPixel modeRequiresImages tileControls pinCurrent fullscreenCurrent pickFailed"],
   ["pin", "controls window inspect opacity close errorMissing errorCreate errorNoVisibleContent"],
@@ -32,7 +32,7 @@ const placeholders = (text: string) => (text.match(/{[a-zA-Z]+}/g) ?? []).sort()
 
 describe('dictionary', () => {
   it('holds every key in order in all three tables', () => {
-    expect(EXPECTED_KEYS).toHaveLength(311);
+    expect(EXPECTED_KEYS).toHaveLength(314);
     expect(Object.keys(dictionary.en)).toEqual(EXPECTED_KEYS);
     expect(Object.keys(dictionary['zh-Hans'])).toEqual(EXPECTED_KEYS);
     expect(Object.keys(dictionary['zh-Hant'])).toEqual(EXPECTED_KEYS.filter((key) => key !== 'updates.openDownload'));
