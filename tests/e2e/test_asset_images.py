@@ -6,11 +6,10 @@ stepping through a folder of them leaves the web process small."""
 import json
 import pathlib
 import shutil
-import struct
-import subprocess
 import tempfile
 
-from harness import AppTestCase, main, peak_memory_mib, png_bytes, wait_until, write_png
+from harness import AppTestCase, main, peak_memory_mib, wait_until, write_png
+from hostile_images import header_bombs
 from test_browse import ENGLISH, RIGHT, press
 
 # The web process may hold this much at most while a folder of header bombs is stepped through.
@@ -40,39 +39,6 @@ image.onload = () => {
 };
 image.src = url;
 """
-
-
-def tiny_image(kind):
-    """An 8 × 8 image of `kind` ("jpg", "gif", "webp", "bmp") as ImageMagick writes it."""
-    with tempfile.TemporaryDirectory() as folder:
-        path = pathlib.Path(folder) / f"tiny.{kind}"
-        extra = ["-define", "webp:lossless=true"] if kind == "webp" else []
-        subprocess.run(["convert", "-size", "8x8", "xc:red", "-strip", *extra, str(path)], check=True)
-        return bytearray(path.read_bytes())
-
-
-def header_bombs(folder):
-    """Five files of a few hundred bytes whose headers claim 16384² to 20000² pixels; answers their
-    paths in name order."""
-    jpeg = tiny_image("jpg")
-    at = jpeg.index(b"\xff\xc0") + 5
-    jpeg[at:at + 4] = struct.pack(">HH", 20000, 20000)
-    gif = tiny_image("gif")
-    gif[6:10] = struct.pack("<HH", 20000, 20000)
-    at = gif.index(b",") + 5
-    gif[at:at + 4] = struct.pack("<HH", 20000, 20000)
-    webp = tiny_image("webp")
-    at = webp.index(b"VP8L") + 9
-    fields = struct.unpack("<I", webp[at:at + 4])[0] & ~((1 << 28) - 1)
-    webp[at:at + 4] = struct.pack("<I", fields | 16383 | 16383 << 14)
-    bmp = tiny_image("bmp")
-    bmp[18:26] = struct.pack("<ii", 20000, 20000)
-    files = {"a-bomb.png": png_bytes(20000, 20000, b"\0" * 64), "b-bomb.jpg": jpeg, "c-bomb.gif": gif,
-             "d-bomb.webp": webp, "e-bomb.bmp": bmp}
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, data in files.items():
-        (folder / name).write_bytes(bytes(data))
-    return [folder / name for name in sorted(files)]
 
 
 class AssetImages(AppTestCase):
