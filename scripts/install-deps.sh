@@ -13,7 +13,7 @@ packages=(
   # run without a display; a font for the interface's Chinese texts
   xvfb xauth fonts-noto-cjk
   # tests
-  dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools openssl
+  dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools openssl openbox
   # real photographs for end-to-end tests and benchmarks (tests/e2e/photos.py)
   forensics-samples-files
   clang libclang-rt-14-dev clang-format

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "core/thread_pool.h"
 #include "host/app_context.h"
+#include "host/app_icon.h"
 #include "host/bridge.h"
 #include "host/clipboard.h"
 #include "host/desktop.h"
@@ -80,6 +81,7 @@ int run(int argc, char** argv)
         return 101;
     }
     startup_timeline::mark("gtk-ready");
+    use_app_icon_for_windows();
 
     Windows* windows = nullptr;
     auto* bridge = new Bridge(app, [&windows](std::string const& target, std::string const& event, std::string const& payload) {

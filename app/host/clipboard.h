@@ -4,7 +4,7 @@
 // thread sends the request there and waits; on the main thread the request runs in a nested loop
 // iteration until it is answered. Changes are counted from the clipboard's owner-change signal.
 
-#include "command_interface/clipboard.h"
+#include "command_interface/clipboard_service.h"
 
 #include <condition_variable>
 #include <mutex>

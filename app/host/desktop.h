@@ -3,7 +3,7 @@
 // The host's services over GTK, WebKit and GIO: the main loop, the events to the pages, the
 // windows and the desktop session.
 
-#include "command_interface/desktop.h"
+#include "command_interface/desktop_service.h"
 #include "command_interface/events.h"
 #include "command_interface/main_thread.h"
 #include "command_interface/window_control.h"

@@ -3,7 +3,7 @@
 // The global shortcut over keybinder: a passive key grab on the root window, in raw-accelerator
 // mode (the cooked mode loses Shift+letter combinations). X11 only.
 
-#include "command_interface/global_shortcut.h"
+#include "command_interface/global_shortcut_service.h"
 
 #include <functional>
 #include <optional>

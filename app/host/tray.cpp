@@ -1,5 +1,6 @@
 #include "host/tray.h"
 
+#include "host/app_icon.h"
 #include "host/main_loop.h"
 
 #include <libayatana-appindicator/app-indicator.h>
@@ -13,9 +14,12 @@ constexpr char const* ITEM_ID_KEY = "lumvexa-item-id";
 } // namespace
 
 IndicatorTray::IndicatorTray(std::string_view id, std::string_view title, std::function<void(std::string const&)> on_activate)
-    : m_indicator(app_indicator_new(std::string(id).c_str(), "image-x-generic", APP_INDICATOR_CATEGORY_APPLICATION_STATUS))
+    : m_indicator(app_indicator_new(std::string(id).c_str(), APP_ICON_NAME, APP_INDICATOR_CATEGORY_APPLICATION_STATUS))
     , m_on_activate(std::move(on_activate))
 {
+    // The tray host looks the icon up by name: in the installed icon theme, else in this folder.
+    if (auto const folder = app_icon_folder(); !folder.empty())
+        app_indicator_set_icon_theme_path(m_indicator, folder.c_str());
     app_indicator_set_title(m_indicator, std::string(title).c_str());
     app_indicator_set_status(m_indicator, APP_INDICATOR_STATUS_ACTIVE);
 }

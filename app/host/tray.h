@@ -3,7 +3,7 @@
 // The tray icon over an Ayatana application indicator (the StatusNotifier protocol). Where no tray
 // host runs the indicator stays unconnected and nothing is shown; nothing fails.
 
-#include "command_interface/tray.h"
+#include "command_interface/tray_service.h"
 
 #include <functional>
 #include <string>

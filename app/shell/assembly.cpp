@@ -9,7 +9,7 @@
 #include "commands/compare_pipeline/compare_engine.h"
 #include "commands/external_input/external_open.h"
 #include "commands/pin/pin_controls_monitor.h"
-#include "commands/scanner/image_file.h"
+#include "file_access/image_file.h"
 
 namespace lumvexa {
 

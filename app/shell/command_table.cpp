@@ -11,9 +11,9 @@
 #include "commands/multi_image/multi_image_commands.h"
 #include "commands/pin/pin_commands.h"
 #include "commands/scanner/scanner_commands.h"
-#include "commands/security_scope/security_scope.h"
 #include "commands/state/state_commands.h"
 #include "commands/update/update_commands.h"
+#include "file_access/security_scope.h"
 #include "shell/shell_commands.h"
 
 #include <vector>

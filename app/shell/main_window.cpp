@@ -1,7 +1,7 @@
 #include "shell/main_window.h"
 
 #include "command_interface/app.h"
-#include "command_interface/desktop.h"
+#include "command_interface/desktop_service.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "shell/shell_commands.h"
 
 #include "command_interface/app.h"
-#include "command_interface/desktop.h"
+#include "command_interface/desktop_service.h"
 #include "shell/main_window.h"
 #include "shell/open_external_url.h"
 

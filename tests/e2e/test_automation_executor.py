@@ -119,12 +119,12 @@ class AutomationExecutor(AppTestCase):
         self.shown(tab="single", browse=a[2].name)
         self.pin_and_hand_off(["--current"], "Pinned the current Lumvexa view.", {"source": "browse"})
 
-        for mode, word in (("side-by-side", "side-by-side"), ("difference", "diff"), ("overlay", "overlay")):
+        for mode in ("side-by-side", "difference", "overlay"):
             result = self.cli("compare", "--a", a[1], "--b", b[2], "--mode", mode)
             self.assertEqual((result["workspace"], result["message"]), ("compare", "Opened Lumvexa Folder Compare pair."))
             self.assertEqual(result["metrics"],
                              {"a_path": str(a[1]), "active_tab": "compare", "b_path": str(b[2]), "mode": mode})
-            self.shown(tab="compare", mode=word, pair="A 2/3 / B 3/3")
+            self.shown(tab="compare", mode=mode, pair="A 2/3 / B 3/3")
         for source in ("compare-a", "compare-b", "compare-result"):
             self.pin_and_hand_off(["--current", "--source", source], "Pinned current Lumvexa compare view.",
                                   {"source": source})
@@ -152,7 +152,7 @@ class AutomationExecutor(AppTestCase):
             result = self.cli("dir-compare", "--a-dir", b[0].parent, "--b-dir", self.c[0].parent,
                               "--pairing", pairing, "--start", start, "--mode", "difference")
             self.assertEqual((result["metrics"]["images_a_count"], result["metrics"]["mode"]), (3, "difference"))
-            self.shown(tab="compare", mode="diff", pair="A 1/3 / B 1/3")
+            self.shown(tab="compare", mode="difference", pair="A 1/3 / B 1/3")
 
         for workspace in ("browse", "compare", "free-compare"):
             output = self.root / f"{workspace}.png"

@@ -151,7 +151,7 @@ class FolderCompare(AppTestCase):
         self.wait_similarity(app, "Similarity 100.0% / RMS 0.000")
 
         # The difference of identical images is black wherever the image is.
-        self.set_mode(app, "diff")
+        self.set_mode(app, "difference")
         self.wait_similarity(app, "Similarity 100.0% / RMS 0.000")
         # Black, up to the rounding of the web view's blending, once both pictures of the pair are in.
         wait_until(lambda: all(max(sample) <= 2 for sample in app.driver.execute(CANVAS_SAMPLES, 1)), timeout=10,
@@ -207,7 +207,7 @@ class FolderCompare(AppTestCase):
             self.open_both(app)
             self.press(app, "\ue014")
             self.wait_figure(app)
-            for mode in ("side-by-side", "diff", "overlay"):
+            for mode in ("side-by-side", "difference", "overlay"):
                 self.set_mode(app, mode)
                 self.wait_figure(app)
                 time.sleep(0.5)

@@ -26,6 +26,8 @@ class MainWindow(AppTestCase):
         width, height = screen_size()
         self.assertEqual((facts["x"], facts["y"]), ((width - 1280) // 2, (height - 800) // 2))
         self.assertIn("program specified minimum size: 800 by 600", xprop(window, "WM_NORMAL_HINTS"))
+        # The application's own icon, compiled in, is every window's icon.
+        self.assertIn("Icon (32 x 32)", xprop(window, "_NET_WM_ICON"))
 
         self.assertEqual(app.driver.url(), "app://localhost/index.html")
         self.assertEqual(app.driver.execute("return window.lumvexaHost.label"), "main")

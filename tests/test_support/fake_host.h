@@ -5,13 +5,13 @@
 // are recorded, and exit is recorded instead of ending the process.
 
 #include "command_interface/app.h"
-#include "command_interface/clipboard.h"
-#include "command_interface/desktop.h"
+#include "command_interface/clipboard_service.h"
+#include "command_interface/desktop_service.h"
 #include "command_interface/desktop_windows.h"
 #include "command_interface/events.h"
-#include "command_interface/global_shortcut.h"
+#include "command_interface/global_shortcut_service.h"
 #include "command_interface/main_thread.h"
-#include "command_interface/tray.h"
+#include "command_interface/tray_service.h"
 #include "command_interface/window_control.h"
 
 #include <atomic>

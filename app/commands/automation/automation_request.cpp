@@ -6,6 +6,7 @@
 #include "core/json_text.h"
 #include "core/strict_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -227,39 +228,87 @@ constexpr auto OPTIONS_FIELDS = json_fields(JsonField { "json", &AutomationOptio
     JsonField { "focus", &AutomationOptions::focus }, JsonField { "output_dir", &AutomationOptions::output_dir },
     JsonField { "label", &AutomationOptions::label }, JsonField { "ack_path", &AutomationOptions::ack_path });
 
+// Each kind of request: its "command" tag and its fields. The request variant lists the kinds; the
+// tags, the reading and the writing follow from that one list.
 template<typename Kind>
-constexpr auto KIND_FIELDS = nullptr;
+struct RequestKind;
 template<>
-constexpr auto KIND_FIELDS<ShowRequest> = json_fields(JsonField { "image", &ShowRequest::image }, JsonField { "folder", &ShowRequest::folder },
-    JsonField { "select", &ShowRequest::select }, JsonField { "view", &ShowRequest::view }, JsonField { "zoom", &ShowRequest::zoom });
+struct RequestKind<ShowRequest> {
+    static constexpr std::string_view tag = "show";
+    static constexpr auto fields = json_fields(JsonField { "image", &ShowRequest::image }, JsonField { "folder", &ShowRequest::folder },
+        JsonField { "select", &ShowRequest::select }, JsonField { "view", &ShowRequest::view }, JsonField { "zoom", &ShowRequest::zoom });
+};
 template<>
-constexpr auto KIND_FIELDS<CompareRequest> = json_fields(JsonField { "a_path", &CompareRequest::a_path },
-    JsonField { "b_path", &CompareRequest::b_path }, JsonField { "mode", &CompareRequest::mode }, JsonField { "fit", &CompareRequest::fit },
-    JsonField { "snapshot", &CompareRequest::snapshot }, JsonField { "board", &CompareRequest::board },
-    JsonField { "metrics", &CompareRequest::metrics });
+struct RequestKind<CompareRequest> {
+    static constexpr std::string_view tag = "compare";
+    static constexpr auto fields = json_fields(JsonField { "a_path", &CompareRequest::a_path },
+        JsonField { "b_path", &CompareRequest::b_path }, JsonField { "mode", &CompareRequest::mode }, JsonField { "fit", &CompareRequest::fit },
+        JsonField { "snapshot", &CompareRequest::snapshot }, JsonField { "board", &CompareRequest::board },
+        JsonField { "metrics", &CompareRequest::metrics });
+};
 template<>
-constexpr auto KIND_FIELDS<PinRequest> = json_fields(JsonField { "image", &PinRequest::image }, JsonField { "clipboard", &PinRequest::clipboard },
-    JsonField { "current", &PinRequest::current }, JsonField { "source", &PinRequest::source }, JsonField { "position", &PinRequest::position },
-    JsonField { "size", &PinRequest::size }, JsonField { "opacity", &PinRequest::opacity },
-    JsonField { "always_on_top", &PinRequest::always_on_top });
+struct RequestKind<PinRequest> {
+    static constexpr std::string_view tag = "pin";
+    static constexpr auto fields = json_fields(JsonField { "image", &PinRequest::image }, JsonField { "clipboard", &PinRequest::clipboard },
+        JsonField { "current", &PinRequest::current }, JsonField { "source", &PinRequest::source }, JsonField { "position", &PinRequest::position },
+        JsonField { "size", &PinRequest::size }, JsonField { "opacity", &PinRequest::opacity },
+        JsonField { "always_on_top", &PinRequest::always_on_top });
+};
 template<>
-constexpr auto KIND_FIELDS<BoardRequest> = json_fields(JsonField { "images", &BoardRequest::images }, JsonField { "folder", &BoardRequest::folder },
-    JsonField { "limit", &BoardRequest::limit }, JsonField { "append", &BoardRequest::append }, JsonField { "replace", &BoardRequest::replace },
-    JsonField { "sync_pan", &BoardRequest::sync_pan }, JsonField { "view", &BoardRequest::view },
-    JsonField { "snapshot", &BoardRequest::snapshot });
+struct RequestKind<BoardRequest> {
+    static constexpr std::string_view tag = "board";
+    static constexpr auto fields = json_fields(JsonField { "images", &BoardRequest::images }, JsonField { "folder", &BoardRequest::folder },
+        JsonField { "limit", &BoardRequest::limit }, JsonField { "append", &BoardRequest::append }, JsonField { "replace", &BoardRequest::replace },
+        JsonField { "sync_pan", &BoardRequest::sync_pan }, JsonField { "view", &BoardRequest::view },
+        JsonField { "snapshot", &BoardRequest::snapshot });
+};
 template<>
-constexpr auto KIND_FIELDS<DirCompareRequest> = json_fields(JsonField { "a_dir", &DirCompareRequest::a_dir },
-    JsonField { "b_dir", &DirCompareRequest::b_dir }, JsonField { "pairing", &DirCompareRequest::pairing },
-    JsonField { "start", &DirCompareRequest::start }, JsonField { "mode", &DirCompareRequest::mode },
-    JsonField { "summary", &DirCompareRequest::summary }, JsonField { "snapshot", &DirCompareRequest::snapshot },
-    JsonField { "limit", &DirCompareRequest::limit });
+struct RequestKind<DirCompareRequest> {
+    static constexpr std::string_view tag = "dir-compare";
+    static constexpr auto fields = json_fields(JsonField { "a_dir", &DirCompareRequest::a_dir },
+        JsonField { "b_dir", &DirCompareRequest::b_dir }, JsonField { "pairing", &DirCompareRequest::pairing },
+        JsonField { "start", &DirCompareRequest::start }, JsonField { "mode", &DirCompareRequest::mode },
+        JsonField { "summary", &DirCompareRequest::summary }, JsonField { "snapshot", &DirCompareRequest::snapshot },
+        JsonField { "limit", &DirCompareRequest::limit });
+};
 template<>
-constexpr auto KIND_FIELDS<SnapshotRequest> = json_fields(JsonField { "workspace", &SnapshotRequest::workspace },
-    JsonField { "pin_id", &SnapshotRequest::pin_id }, JsonField { "format", &SnapshotRequest::format },
-    JsonField { "include_ui", &SnapshotRequest::include_ui }, JsonField { "output", &SnapshotRequest::output });
+struct RequestKind<SnapshotRequest> {
+    static constexpr std::string_view tag = "snapshot";
+    static constexpr auto fields = json_fields(JsonField { "workspace", &SnapshotRequest::workspace },
+        JsonField { "pin_id", &SnapshotRequest::pin_id }, JsonField { "format", &SnapshotRequest::format },
+        JsonField { "include_ui", &SnapshotRequest::include_ui }, JsonField { "output", &SnapshotRequest::output });
+};
 template<>
-constexpr auto KIND_FIELDS<ClipboardWatchRequest> = json_fields(JsonField { "action", &ClipboardWatchRequest::action },
-    JsonField { "shortcut", &ClipboardWatchRequest::shortcut }, JsonField { "position", &ClipboardWatchRequest::position });
+struct RequestKind<ClipboardWatchRequest> {
+    static constexpr std::string_view tag = "clipboard-watch";
+    static constexpr auto fields = json_fields(JsonField { "action", &ClipboardWatchRequest::action },
+        JsonField { "shortcut", &ClipboardWatchRequest::shortcut }, JsonField { "position", &ClipboardWatchRequest::position });
+};
+
+using RequestKinds = decltype(AutomationRequest::kind);
+constexpr auto KIND_INDICES = std::make_index_sequence<std::variant_size_v<RequestKinds>> {};
+template<size_t I>
+using KindAt = std::variant_alternative_t<I, RequestKinds>;
+
+template<size_t... I>
+constexpr auto command_tags(std::index_sequence<I...>)
+{
+    return std::array { RequestKind<KindAt<I>>::tag... };
+}
+// Indexed like the variant.
+constexpr auto COMMAND_TAGS = command_tags(KIND_INDICES);
+
+constexpr bool tags_are_distinct()
+{
+    for (size_t i = 0; i < COMMAND_TAGS.size(); ++i) {
+        for (size_t j = i + 1; j < COMMAND_TAGS.size(); ++j) {
+            if (COMMAND_TAGS[i] == COMMAND_TAGS[j])
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(tags_are_distinct(), "every request kind needs a tag of its own");
 
 template<typename Record, typename Table>
 Result<Record> read_record(Members const& m, Table const& table)
@@ -269,15 +318,21 @@ Result<Record> read_record(Members const& m, Table const& table)
     return record;
 }
 
-constexpr std::array<std::string_view, 7> COMMAND_TAGS { "show", "compare", "pin", "board", "dir-compare", "snapshot", "clipboard-watch" };
-
 template<typename Kind>
 Result<AutomationRequest> read_request(Members const& m)
 {
-    auto kind = TRY(read_record<Kind>(m, KIND_FIELDS<Kind>));
+    auto kind = TRY(read_record<Kind>(m, RequestKind<Kind>::fields));
     auto options = TRY(read_record<AutomationOptions>(m, OPTIONS_FIELDS));
     return AutomationRequest { std::move(options), std::move(kind) };
 }
+
+template<size_t... I>
+constexpr auto kind_readers(std::index_sequence<I...>)
+{
+    return std::array { &read_request<KindAt<I>>... };
+}
+// Indexed like the variant, so like COMMAND_TAGS.
+constexpr auto KIND_READERS = kind_readers(KIND_INDICES);
 
 // Writes the request into any nlohmann JSON type: ordered for the compact text, plain for answers.
 template<typename J>
@@ -336,7 +391,7 @@ J request_to_json(AutomationRequest const& request)
         }
         w(key, value);
     });
-    std::visit([&](auto const& kind) { write_json_fields(KIND_FIELDS<std::remove_cvref_t<decltype(kind)>>, kind, w); }, request.kind);
+    std::visit([&](auto const& kind) { write_json_fields(RequestKind<std::remove_cvref_t<decltype(kind)>>::fields, kind, w); }, request.kind);
     return out;
 }
 
@@ -360,20 +415,9 @@ Result<AutomationRequest> deserialize_automation_request(std::string_view bytes)
     if (!command->is_string())
         return type_error(*command, "a command tag", "command");
     auto const& tag = command->get_ref<std::string const&>();
-    if (tag == "show")
-        return read_request<ShowRequest>(m);
-    if (tag == "compare")
-        return read_request<CompareRequest>(m);
-    if (tag == "pin")
-        return read_request<PinRequest>(m);
-    if (tag == "board")
-        return read_request<BoardRequest>(m);
-    if (tag == "dir-compare")
-        return read_request<DirCompareRequest>(m);
-    if (tag == "snapshot")
-        return read_request<SnapshotRequest>(m);
-    if (tag == "clipboard-watch")
-        return read_request<ClipboardWatchRequest>(m);
+    auto const found = std::ranges::find(COMMAND_TAGS, tag);
+    if (found != COMMAND_TAGS.end())
+        return KIND_READERS[found - COMMAND_TAGS.begin()](m);
     std::string expected;
     for (auto const known : COMMAND_TAGS)
         expected += (expected.empty() ? "" : ", ") + backquoted(known);

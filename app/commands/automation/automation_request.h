@@ -178,14 +178,14 @@ struct ClipboardWatchRequest {
 };
 
 // One request: the options every kind carries and the kind with its own members. Plain value; it
-// is copied whole when queued or handed to another thread.
+// is copied whole when queued or handed to another thread. The variant is the one list of kinds:
+// automation_request.cpp describes each (its tag and fields) and derives the rest from this list.
 struct AutomationRequest {
     AutomationOptions options;
     std::variant<ShowRequest, CompareRequest, PinRequest, BoardRequest, DirCompareRequest, SnapshotRequest, ClipboardWatchRequest> kind;
 };
 
-// The "command" tag of the request's kind: "show", "compare", "pin", "board", "dir-compare",
-// "snapshot" or "clipboard-watch".
+// The "command" tag of the request's kind, such as "show" or "dir-compare".
 [[nodiscard]] std::string_view automation_command_tag(AutomationRequest const&);
 
 // Request files are small; anything larger is refused unread.

@@ -105,6 +105,13 @@ TEST(DeserializeAutomationRequest, AcceptsAndRefusesByTheRules)
     }
 }
 
+TEST(DeserializeAutomationRequest, AnUnknownTagNamesEveryKnownOne)
+{
+    auto const parsed = deserialize_automation_request(request("open", R"("view":"fit")"));
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), "unknown variant `open`, expected one of `show`, `compare`, `pin`, `board`, `dir-compare`, `snapshot`, `clipboard-watch`");
+}
+
 TEST(DeserializeAutomationRequest, SyntaxErrorsNameLineAndColumn)
 {
     auto const parsed = deserialize_automation_request("{\n\"command\": tru}");

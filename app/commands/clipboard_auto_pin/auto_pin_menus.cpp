@@ -1,7 +1,7 @@
 #include "commands/clipboard_auto_pin/auto_pin_menus.h"
 
 #include "command_interface/app.h"
-#include "command_interface/desktop.h"
+#include "command_interface/desktop_service.h"
 #include "command_interface/events.h"
 #include "command_interface/window_control.h"
 #include "commands/clipboard_auto_pin/auto_pin_operations.h"

@@ -4,7 +4,7 @@
 // Dock (a model only: no Linux desktop shows one; the tray carries the same actions). Both lead to
 // the same four actions. The texts are Chinese, as the menus show them.
 
-#include "command_interface/tray.h"
+#include "command_interface/tray_service.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 // The auto-pin shortcut: its text checked and parsed into a key with modifiers, its grab on the
 // desktop, and what a press of it does. "Option" and "Alt" are the Alt key, "Command" is Super.
 
-#include "command_interface/global_shortcut.h"
+#include "command_interface/global_shortcut_service.h"
 #include "core/result.h"
 
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "commands/clipboard_auto_pin/pasteboard_watcher.h"
 
 #include "command_interface/app.h"
-#include "command_interface/clipboard.h"
+#include "command_interface/clipboard_service.h"
 #include "command_interface/main_thread.h"
 #include "commands/clipboard_auto_pin/auto_pin_operations.h"
 #include "commands/pin/pasteboard_image.h"

@@ -1,9 +1,9 @@
 #include "commands/compare_pipeline/compare_job.h"
 
-#include "commands/scanner/file_signature.h"
-#include "commands/security_scope/security_scope.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "file_access/file_signature.h"
+#include "file_access/security_scope.h"
 #include "image_core/cache_key.h"
 #include "image_core/pixel_rows.h"
 #include "image_core/resample.h"

@@ -5,10 +5,10 @@
 #include "commands/external_input/external_open.h"
 #include "commands/pin/pasteboard_image.h"
 #include "commands/scanner/folder_scan.h"
-#include "commands/scanner/image_file.h"
-#include "commands/security_scope/security_scope.h"
 #include "core/path_text.h"
 #include "core/text.h"
+#include "file_access/image_file.h"
+#include "file_access/security_scope.h"
 
 #include <sys/stat.h>
 

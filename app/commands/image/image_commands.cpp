@@ -2,11 +2,11 @@
 
 #include "commands/image/save_image_transform.h"
 #include "commands/image/thumbnail.h"
-#include "commands/scanner/file_signature.h"
-#include "commands/scanner/image_file.h"
-#include "commands/security_scope/security_scope.h"
 #include "core/base64.h"
 #include "core/files.h"
+#include "file_access/file_signature.h"
+#include "file_access/image_file.h"
+#include "file_access/security_scope.h"
 
 #include <sys/stat.h>
 

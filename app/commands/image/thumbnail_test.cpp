@@ -1,7 +1,7 @@
 #include "commands/image/thumbnail.h"
 
-#include "commands/scanner/file_signature.h"
 #include "core/base64.h"
+#include "file_access/file_signature.h"
 #include "image_core/cache_key.h"
 #include "test_support/run_command.h"
 #include "test_support/test_images.h"

@@ -1,9 +1,9 @@
 #include "commands/metadata/image_info.h"
 
-#include "commands/scanner/file_signature.h"
-#include "commands/scanner/image_file.h"
 #include "core/path_text.h"
 #include "core/text.h"
+#include "file_access/file_signature.h"
+#include "file_access/image_file.h"
 #include "image_core/decoded_image.h"
 
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #include "commands/metadata/metadata_commands.h"
 
 #include "commands/metadata/image_info.h"
-#include "commands/scanner/file_signature.h"
-#include "commands/security_scope/security_scope.h"
+#include "file_access/file_signature.h"
+#include "file_access/security_scope.h"
 
 namespace lumvexa {
 

@@ -1,8 +1,8 @@
 #include "commands/multi_image/multi_image_commands.h"
 
 #include "commands/metadata/image_info.h"
-#include "commands/scanner/image_file.h"
-#include "commands/security_scope/security_scope.h"
+#include "file_access/image_file.h"
+#include "file_access/security_scope.h"
 
 namespace lumvexa {
 

@@ -3,7 +3,7 @@
 // The clipboard's image as pixels and as a PNG file in the cache folder's "clipboard": shared by
 // pinning the clipboard, clipboard auto-pin and save_clipboard_image_to_temp. Any thread.
 
-#include "command_interface/clipboard.h"
+#include "command_interface/clipboard_service.h"
 #include "core/result.h"
 
 #include <cstdint>

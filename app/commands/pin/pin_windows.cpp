@@ -8,10 +8,10 @@
 #include "commands/metadata/image_info.h"
 #include "commands/pin/pasteboard_image.h"
 #include "commands/pin/pin_session.h"
-#include "commands/scanner/image_file.h"
 #include "commands/state/app_state.h"
 #include "core/detached_thread.h"
 #include "core/path_text.h"
+#include "file_access/image_file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
 #include "commands/scanner/folder_scan.h"
 
 #include "commands/scanner/directory.h"
-#include "commands/scanner/file_signature.h"
-#include "commands/scanner/image_file.h"
-#include "commands/security_scope/security_scope.h"
 #include "core/path_text.h"
 #include "core/text.h"
+#include "file_access/file_signature.h"
+#include "file_access/image_file.h"
+#include "file_access/security_scope.h"
 
 #include <climits>
 #include <fcntl.h>

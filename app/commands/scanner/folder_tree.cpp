@@ -1,10 +1,10 @@
 #include "commands/scanner/folder_tree.h"
 
 #include "commands/scanner/directory.h"
-#include "commands/scanner/image_file.h"
-#include "commands/security_scope/security_scope.h"
 #include "core/path_text.h"
 #include "core/text.h"
+#include "file_access/image_file.h"
+#include "file_access/security_scope.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "commands/update/update_commands.h"
 
 #include "command_interface/app.h"
-#include "command_interface/desktop.h"
+#include "command_interface/desktop_service.h"
 #include "commands/update/update_channel.h"
 #include "commands/update/update_check.h"
 #include "commands/update/update_install.h"

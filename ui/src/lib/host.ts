@@ -27,6 +27,7 @@ import type {
   UpdateChannelInfo,
   UpdateCheckResult,
 } from './records';
+import type { TextKey } from './i18n';
 
 type NoArgs = Record<string, never>;
 
@@ -124,8 +125,8 @@ export type NativeEvents = {
   'external-open:paths-available': null;
   'clipboard-auto-pin:open-settings': string;
   'clipboard-auto-pin:status': ClipboardAutoPinStatus;
-  /** A dictionary key. */
-  'clipboard-auto-pin:toast': string;
+  /** A dictionary key named by the native side; an unknown one is shown as itself. */
+  'clipboard-auto-pin:toast': TextKey;
   'pin:controls-created': PinEvent;
   'pin:controls-hidden': PinEvent<{ reason: 'disabled' | 'outside' | 'idle' }>;
   'pin:controls-placement-changed': PinEvent<{ placement: PinControlsPlacement }>;

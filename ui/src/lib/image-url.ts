@@ -2,6 +2,7 @@
 // cache-breaking query value so that a changed file always gets a new URL.
 
 import { invoke } from './host';
+import type { FileIdentity, ImageFileEntry } from './records';
 
 /** The edge, in pixels, of the thumbnails every view asks for. */
 export const THUMBNAIL_SIZE = 144;
@@ -34,6 +35,19 @@ export function recordSignature(record: SignedRecord | null | undefined): string
   if (!record) return '';
   if (record.content_signature) return record.content_signature;
   return [record.path, record.file_size ?? '', record.modified_unix_nanos ?? ''].join(':');
+}
+
+/** The entry of a file as its identity now stands: size, times, signature and link replaced. */
+export function withIdentity(record: ImageFileEntry, identity: FileIdentity): ImageFileEntry {
+  return {
+    ...record,
+    file_size: identity.file_size,
+    modified: identity.modified,
+    modified_unix_nanos: identity.modified_unix_nanos,
+    content_signature: identity.content_signature,
+    is_symlink: identity.is_symlink,
+    symlink_target_path: identity.symlink_target_path,
+  };
 }
 
 export function signedImageUrl(path: string, signature: string): string {

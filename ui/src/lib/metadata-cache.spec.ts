@@ -1,10 +1,11 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from './fake-host';
-import { MetadataCache } from './metadata-cache';
+import { MetadataCache, storedSize } from './metadata-cache';
 import type { ImageMetadata } from './records';
 
 afterEach(() => {
   delete window.lumvexaHost;
+  vi.restoreAllMocks();
 });
 
 const metadata = (path: string, width = 4) => ({ path, width, height: 3, format: 'PNG' }) as ImageMetadata;
@@ -82,5 +83,22 @@ describe('MetadataCache', () => {
     pending[1].resolve(metadata('/a.png', 2));
     expect(await sharer).toBe(await fresh);
     expect(cache.peek('/a.png')?.width).toBe(2);
+  });
+});
+
+describe('storedSize', () => {
+  it.each([
+    ['/sized.png', { width: 4, height: 3 }],
+    ['/sizeless.svg', null],
+    ['/gone.png', null],
+  ])('of %s is %j', async (path, expected) => {
+    vi.spyOn(console, 'debug').mockImplementation(() => {});
+    installFakeHost({
+      get_metadata: ({ path }) => {
+        if (path === '/gone.png') throw new Error('Image path does not exist.');
+        return metadata(path as string, path === '/sizeless.svg' ? 0 : 4);
+      },
+    });
+    expect(await storedSize(path, '')).toEqual(expected);
   });
 });

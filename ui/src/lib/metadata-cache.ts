@@ -1,6 +1,8 @@
 // The page-wide cache of image metadata. Callers that ask for one file version at the same time
 // share one native call; failures are not remembered, so the next call asks again.
 
+import { bestEffort } from './best-effort';
+import type { Size } from './canvas';
 import { invoke } from './host';
 import type { ImageMetadata } from './records';
 
@@ -60,3 +62,9 @@ const pageCache = new MetadataCache();
 export const peekMetadata = (path: string, signature = '') => pageCache.peek(path, signature);
 export const loadMetadata = (path: string, signature = '') => pageCache.load(path, signature);
 export const invalidateMetadata = (path: string) => pageCache.invalidate(path);
+
+/** The size stored in a file version's metadata, or null when it has none or cannot be read. */
+export async function storedSize(path: string, signature: string): Promise<Size | null> {
+  const metadata = await bestEffort(loadMetadata(path, signature), 'without a stored size the file itself gives its size');
+  return metadata && metadata.width > 0 && metadata.height > 0 ? { width: metadata.width, height: metadata.height } : null;
+}

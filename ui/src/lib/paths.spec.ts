@@ -10,6 +10,10 @@ describe('paths', () => {
     ['/a.png', 'a.png', ''],
     ['a.png', 'a.png', ''],
     ['/', '/', ''],
+    ['/a/b/c.jpg', 'c.jpg', '/a/b'],
+    ['C:\\x\\y.png', 'y.png', 'C:\\x'],
+    ['/a/dir/', 'dir', '/a/dir'],
+    ['///', '///', '//'],
     ['', '', ''],
   ])('%s', (path, name, parent) => {
     expect(fileName(path)).toBe(name);

@@ -1,5 +1,6 @@
 // Thumbnail prefetch: the current image and its neighbours first, a few loads at a time, stopped
 // as soon as the caller starts a newer run.
+import { bestEffort } from './best-effort';
 
 /** The records in load order: current, then alternately before and after it out to `radius`, then the rest. */
 export function prefetchOrder<T>(list: readonly T[], current: number, radius = 8): T[] {
@@ -59,13 +60,8 @@ export async function prefetchThumbnails<T>(request: PrefetchRequest<T>): Promis
       const key = getPath(record);
       if (!key || hasUrl(key) || inFlight.get(key) === generation) continue;
       inFlight.set(key, generation);
-      try {
-        await loadThumbnail(key, generation, record);
-      } catch {
-        // The loader reports its own failures; one bad file does not stop the others.
-      } finally {
-        if (inFlight.get(key) === generation) inFlight.delete(key);
-      }
+      await bestEffort(loadThumbnail(key, generation, record), 'the loader reports its own failures; one bad file does not stop the others');
+      if (inFlight.get(key) === generation) inFlight.delete(key);
     }
   }
 

@@ -3,6 +3,7 @@
 // name no label act on the calling window.
 
 import { callHost, listen, type Unlisten } from './host';
+import { bestEffort } from './best-effort';
 
 /** How a new window is made; missing values take the defaults noted. */
 export interface WindowOptions {
@@ -146,5 +147,7 @@ export function onCloseRequested(handler: () => void): Unlisten {
 
 /** Shows the calling window, gives it the focus and makes it cover its monitor; each step may fail alone. */
 export async function presentFullscreen(): Promise<void> {
-  for (const step of [showWindow, focusWindow, setFullscreen]) await step().catch(() => undefined);
+  for (const step of [showWindow, focusWindow, setFullscreen]) {
+    await bestEffort(step(), 'a desktop may refuse one step; the window still shows as well as it can');
+  }
 }

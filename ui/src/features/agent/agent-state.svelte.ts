@@ -1,7 +1,9 @@
 // The "Agent & Automation" dialog: the native agent settings, a pairing shown once, and the busy
 // flag that keeps one change at a time.
 import { createContext } from 'svelte';
+import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
+import type { TextKey } from '$lib/i18n';
 import type { AgentIntegrationStatus, AgentPairing, UpdateChannelInfo } from '$lib/records';
 import { pickFolder } from '$lib/pickers';
 
@@ -22,7 +24,7 @@ export function pairingConfig(pairing: AgentPairing): string {
 export function agentSummary(
   channel: UpdateChannelInfo | null,
   status: AgentIntegrationStatus | null,
-): [string, Record<string, number>?] {
+): [TextKey, Record<string, number>?] {
   if (!channel || channel.channel !== 'app_store') return ['agent.cliReady'];
   if (!status?.enabled) return ['agent.disabled'];
   const count = status.paired_agents.length;
@@ -113,30 +115,22 @@ export class AgentState {
 
   async revoke(id: string, confirmed: boolean): Promise<void> {
     if (!confirmed) return;
-    try {
-      this.#status = await invoke('revoke_paired_agent', { id });
-    } catch {
-      // A failed revocation leaves the list as it was.
-    }
+    this.#status = (await bestEffort(invoke('revoke_paired_agent', { id }), 'a failed revocation leaves the list as it was')) ?? this.#status;
   }
 
   async removeFolder(path: string, confirmed: boolean): Promise<void> {
     if (!confirmed) return;
-    try {
-      this.#status = await invoke('remove_agent_authorized_directory', { path });
-    } catch {
-      // A failed removal leaves the list as it was.
-    }
+    this.#status = (await bestEffort(invoke('remove_agent_authorized_directory', { path }), 'a failed removal leaves the list as it was')) ?? this.#status;
   }
 
   async copyConfig(): Promise<void> {
     if (!this.#pairing) return;
-    try {
-      await navigator.clipboard.writeText(pairingConfig(this.#pairing));
-      this.#copied = true;
-    } catch {
-      // Without the clipboard the copied label stays away.
-    }
+    const text = pairingConfig(this.#pairing);
+    const copied = await bestEffort(async () => {
+      await navigator.clipboard.writeText(text);
+      return true;
+    }, 'without the clipboard the copied label stays away');
+    if (copied) this.#copied = true;
   }
 
   async #change(run: () => Promise<void>): Promise<void> {

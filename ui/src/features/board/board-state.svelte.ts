@@ -6,7 +6,7 @@ import { invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
 import { parentFolder } from '$lib/paths';
 import { pickImageFile, pickImageFiles } from '$lib/pickers';
-import type { TextValues } from '$lib/i18n';
+import type { TextKey, TextValues } from '$lib/i18n';
 import { reportError } from '$lib/report-error';
 import type { FileIdentity } from '$lib/records';
 import {
@@ -23,7 +23,7 @@ import { boardFullscreenSession, tileFullscreenSession } from './board-sessions'
 export const TOAST_MS = 2600;
 
 export interface BoardToast {
-  key: string;
+  key: TextKey;
   values?: TextValues;
   /** Centred in the board, or below this rectangle of the anchor element. */
   anchor: DOMRect | null;

@@ -13,7 +13,7 @@ import {
   type ViewCommand,
 } from '$lib/board-geometry';
 import { pixelAt } from '$lib/canvas';
-import { loadMetadata } from '$lib/metadata-cache';
+import { storedSize } from '$lib/metadata-cache';
 import { PanDrag } from '$lib/zoom-pan.svelte';
 import { afterPreviews, fittedBox, loadPreview, neededEdge, nextSource, orientedSize, type SourceChoice } from '$lib/scaled-source';
 import type { FreeCompareItem } from './board-item';
@@ -177,10 +177,7 @@ export class TileView {
     await afterPreviews();
     if (generation !== this.#generation) return;
     const { item } = this.#inputs();
-    const stored = await loadMetadata(item.source.path, item.metadata.content_signature).then(
-      (metadata) => (metadata.width > 0 && metadata.height > 0 ? { width: metadata.width, height: metadata.height } : null),
-      () => null,
-    );
+    const stored = await storedSize(item.source.path, item.metadata.content_signature);
     if (generation !== this.#generation || this.#natural) return;
     if (stored) this.#natural = orientedSize(stored, sizeOf(copy));
     else {

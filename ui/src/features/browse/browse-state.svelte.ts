@@ -6,7 +6,7 @@ import { invoke } from '$lib/host';
 import { reportError } from '$lib/report-error';
 import { t } from '$lib/i18n';
 import { centredRect } from '$lib/canvas';
-import { appendQuery, recordSignature, signedImageUrl } from '$lib/image-url';
+import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
 import {
   isPlaybackMode,
@@ -17,7 +17,7 @@ import {
   storedPlaybackMode,
   type PlaybackMode,
 } from '$lib/playback';
-import type { FileIdentity, ImageFileEntry, PinSession, SortMode } from '$lib/records';
+import type { ImageFileEntry, PinSession, SortMode } from '$lib/records';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import type { FullscreenSession } from '../viewer/session';
 import { findFileIndex, parentFolder } from './paths';
@@ -42,18 +42,6 @@ export interface OpenOptions {
 }
 
 const ignore = () => {};
-
-function withIdentity(record: ImageFileEntry, identity: FileIdentity): ImageFileEntry {
-  return {
-    ...record,
-    file_size: identity.file_size,
-    modified: identity.modified,
-    modified_unix_nanos: identity.modified_unix_nanos,
-    content_signature: identity.content_signature,
-    is_symlink: identity.is_symlink,
-    symlink_target_path: identity.symlink_target_path,
-  };
-}
 
 function newSessionId(): string {
   return globalThis.crypto?.randomUUID?.() ?? `${Date.now()}-${Math.random()}`;

@@ -1,12 +1,14 @@
 // The folder panel under the folder header: the subfolders of one folder, for moving around the tree.
+import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import { pickFolder } from '$lib/pickers';
+import type { TextKey } from '$lib/i18n';
 import type { TreeEntry } from '$lib/records';
 
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
 
 /** The error text key of a folder that could not be listed. */
-export function folderErrorKey(error: unknown): string {
+export function folderErrorKey(error: unknown): TextKey {
   const text = String(error);
   return text.includes('permission_denied:') || /permission denied|operation not permitted/i.test(text)
     ? 'single.directoryAccessDenied'
@@ -18,7 +20,7 @@ export class FolderPanelState {
   #path = $state('');
   #entries = $state.raw<TreeEntry[]>([]);
   #loading = $state(false);
-  #errorKey = $state('');
+  #errorKey = $state<TextKey | ''>('');
   #errorDetails = $state('');
   #generation = 0;
   readonly #openFolder: (folder: string) => Promise<unknown>;
@@ -94,7 +96,7 @@ export class FolderPanelState {
   async openParent(): Promise<void> {
     const from = this.#path || this.#currentFolder();
     if (!from || this.#loading) return;
-    const parent = await invoke('get_parent_folder', { folder: from }).catch(() => null);
+    const parent = await bestEffort(invoke('get_parent_folder', { folder: from }), 'without a parent the panel stays on its folder');
     if (parent) await this.list(parent, true);
   }
 

@@ -23,6 +23,7 @@ vi.mock('$lib/metadata-cache', () => ({
     if (stored.size === 'missing') throw new Error('Image path does not exist.');
     return stored.size ? { ...stored.size, format: 'JPEG' } : { width: 0, height: 0, format: '' };
   },
+  storedSize: async () => (stored.size === 'missing' ? null : stored.size),
 }));
 
 const { PictureState } = await import('./picture-state.svelte');

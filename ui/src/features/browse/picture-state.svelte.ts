@@ -12,7 +12,8 @@ import {
   type Size,
   type Transform,
 } from '$lib/canvas';
-import { loadMetadata } from '$lib/metadata-cache';
+import { bestEffort } from '$lib/best-effort';
+import { loadMetadata, storedSize } from '$lib/metadata-cache';
 import { fittedBox, neededEdge, nextSource, orientedSize, previewUrl } from '$lib/scaled-source';
 import { ZoomPan } from '$lib/zoom-pan.svelte';
 
@@ -44,13 +45,6 @@ const sizeOf = (image: NaturalSize): Size => ({ width: image.naturalWidth, heigh
 const longEdge = (size: Size) => Math.max(size.width, size.height);
 // Nothing reads the pixels of a picture back but the canvas, which is tested when it is read.
 const untested = () => false;
-const ignore = () => {};
-
-/** The stored size of a file version, or null when its metadata has none. */
-async function storedSize(path: string, signature: string): Promise<Size | null> {
-  const metadata = await loadMetadata(path, signature).catch(() => null);
-  return metadata && metadata.width > 0 && metadata.height > 0 ? { width: metadata.width, height: metadata.height } : null;
-}
 
 /**
  * A picture is drawn from a copy scaled down to the canvas, made off the page's thread, and from
@@ -168,8 +162,7 @@ export class PictureState {
       this.fit();
       return true;
     } catch {
-      // A file that cannot be read has no metadata either.
-      const metadata = await loadMetadata(path, signature).catch(() => null);
+      const metadata = await bestEffort(loadMetadata(path, signature), 'a file that cannot be read has no metadata either');
       if (this.isCurrent(generation)) {
         this.#drop();
         this.#failure = { path, reason: metadata ? 'undecodable' : 'unreadable' };
@@ -188,7 +181,7 @@ export class PictureState {
     const box = this.#fittedBox();
     if (box > 0) {
       const [copy, stored] = await Promise.all([
-        this.#image(path, previewUrl(url, box), false).catch(() => null),
+        bestEffort(this.#image(path, previewUrl(url, box), false), 'without the copy the file itself is drawn'),
         storedSize(path, signature),
       ]);
       // A copy as large as the file would only lose quality.
@@ -206,7 +199,7 @@ export class PictureState {
   prefetch(path: string, url: string, signature: string): void {
     const box = this.#fittedBox();
     if (box <= 0) return;
-    this.#image(path, previewUrl(url, box), false).catch(ignore);
+    bestEffort(this.#image(path, previewUrl(url, box), false), 'a copy that fails now is tried again when its picture is shown');
     void storedSize(path, signature);
   }
 

@@ -1,4 +1,5 @@
 // Width and collapse state of the Browse sidebar, remembered in local storage.
+import { bestEffort } from '$lib/best-effort';
 
 export const SIDEBAR_DEFAULT_WIDTH = 320;
 export const SIDEBAR_MIN_WIDTH = 300;
@@ -22,11 +23,7 @@ function read(key: string): string | null {
 }
 
 function write(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // Without local storage the sidebar starts at its default next time.
-  }
+  bestEffort(() => localStorage.setItem(key, value), 'without local storage the sidebar starts at its default next time');
 }
 
 export class SidebarState {

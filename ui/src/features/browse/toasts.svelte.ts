@@ -1,10 +1,11 @@
 // The three independent toasts over the Browse canvas; showing one restarts its own timer.
+import type { TextKey } from '$lib/i18n';
 
 export const NAVIGATION_TOAST_MS = 1400;
 export const STATUS_TOAST_MS = 1800;
 
-class Toast {
-  #text = $state('');
+class Toast<Text extends string> {
+  #text = $state<Text | ''>('');
   #timer: ReturnType<typeof setTimeout> | undefined;
   readonly #duration: number;
 
@@ -16,7 +17,7 @@ class Toast {
     return this.#text;
   }
 
-  show(text: string): void {
+  show(text: Text): void {
     this.#text = text;
     clearTimeout(this.#timer);
     this.#timer = setTimeout(() => (this.#text = ''), this.#duration);
@@ -30,11 +31,11 @@ class Toast {
 
 export class BrowseToasts {
   /** A dictionary key: first or last image reached. */
-  readonly navigation = new Toast(NAVIGATION_TOAST_MS);
+  readonly navigation = new Toast<TextKey>(NAVIGATION_TOAST_MS);
   /** A dictionary key: a pin problem. */
-  readonly pin = new Toast(STATUS_TOAST_MS);
+  readonly pin = new Toast<TextKey>(STATUS_TOAST_MS);
   /** Translated text: the result of a save. */
-  readonly status = new Toast(STATUS_TOAST_MS);
+  readonly status = new Toast<string>(STATUS_TOAST_MS);
 
   clear(): void {
     this.navigation.clear();

@@ -1,12 +1,33 @@
-// One side of Folder Compare: its folder, its list and position, and the image it shows.
+// One side of Folder Compare: its folder, its list and position, and the image it shows, with the
+// work each side does alone (scans, pictures, its history, its sibling folders). Native answers
+// arrive in any order; each is checked against the side's generation or token first.
 
-import type { Size } from '$lib/canvas';
-import { recordSignature } from '$lib/image-url';
-import { orientedSize } from '$lib/scaled-source';
-import type { HistoryCategory, HistoryEntry, ImageFileEntry, ImageMetadata } from '$lib/records';
-import type { SiblingFolders } from './pairs';
+import { loadImageWithReadability, pixelRatio, type LoadedImage, type Size } from '$lib/canvas';
+import { invoke } from '$lib/host';
+import { entryImageUrl, recordSignature, withIdentity } from '$lib/image-url';
+import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
+import { neededEdge, nextSource, orientedSize, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
+import type { HistoryCategory, HistoryEntry, HistoryRecord, ImageFileEntry, ImageMetadata } from '$lib/records';
+import { clampIndex, type SiblingFolders } from './pairs';
+import { siblingFolders, siblingParent } from './paths';
+import type { PixelSampler } from './pixel-sampler';
 
 export type SideLetter = 'A' | 'B';
+
+const COMPARE_SCAN_LIMIT = 5000;
+const SORT_MODE = 'natural';
+const ignore = () => {};
+
+/** Loads the image at a URL: a scaled copy of a file or the file itself. */
+export type ImageLoader = (url: string, sampler: PixelSampler) => Promise<LoadedImage>;
+
+/** The image at a URL, decoded, and whether the page may read its pixels. */
+export const decodedImage: ImageLoader = async (url, sampler) => {
+  const { image } = await loadImageWithReadability(url, (same) => same, () => true);
+  // Decoded off the page's thread, so that neither the check below nor the drawing waits for it.
+  await image.decode().catch(ignore);
+  return { image, rgbReadable: sampler.readable(image) };
+};
 
 /** What the view reads of a side; only the compare state writes it. */
 export interface SideView {
@@ -27,11 +48,17 @@ export interface SideView {
   readonly naturalSize: Size | null;
   /** The canvas box of the side's pane, in CSS pixels. */
   readonly box: Size;
+  readonly canvas: HTMLCanvasElement | null;
+  /** The image is the file itself, so its pixels are the true ones. */
+  readonly fullResolution: boolean;
+  /** The natural size is the file's own, not a copy's. */
+  readonly sizeKnown: boolean;
 }
 
 export class CompareSide implements SideView {
   readonly letter: SideLetter;
   readonly category: HistoryCategory;
+  readonly #load: (url: string) => Promise<LoadedImage>;
   folder = $state('');
   images = $state.raw<ImageFileEntry[]>([]);
   index = $state(0);
@@ -64,49 +91,260 @@ export class CompareSide implements SideView {
   readonly sizeKnown = $derived(this.fullResolution || (this.image !== null && this.decodedSize !== null));
 
   /** The folder whose scan the list holds; positions are recorded only for it. */
-  listFolder = '';
+  #listFolder = '';
   /** Bumped by every folder load; an answer of an older load is dropped. */
-  loadGeneration = 0;
+  #loadGeneration = 0;
   /** Bumped by every image load; an answer of an older load is dropped. */
-  imageToken = 0;
+  #imageToken = 0;
+  /** Bumped by every look-up of the sibling folders; an older answer is dropped. */
+  #siblingGeneration = 0;
   /** The box of the copy drawn or on its way, in the same terms. */
-  sourceBox = 0;
+  #sourceBox = 0;
   /** The URL of the file shown; empty for none. */
-  url = '';
+  #url = '';
   /** Settles when the image last asked for has loaded or failed. */
   shown: Promise<void> = Promise.resolve();
   /** The entry key whose image was last asked for. */
   shownKey = '';
   /** The last position sent, so that one position is sent once. */
-  recordedPosition = '';
+  #recordedPosition = '';
   canvas: HTMLCanvasElement | null = null;
 
-  constructor(letter: SideLetter) {
+  /** `load` loads the image at a URL; it answers whether the page may read its pixels. */
+  constructor(letter: SideLetter, load: (url: string) => Promise<LoadedImage>) {
     this.letter = letter;
     this.category = letter === 'A' ? 'compare_a' : 'compare_b';
+    this.#load = load;
   }
 
-  setList(folder: string, images: ImageFileEntry[], index: number): void {
-    this.listFolder = folder;
+  // Folder and list
+
+  /**
+   * Scans `folder` into the side and answers its list, positioned at `requestedIndex`, else (not
+   * recursive) at the remembered file, else at the first image. Null once a later load has
+   * superseded this one. `oncut` hears of a recursive scan cut at the limit. Fails when the scan fails.
+   */
+  async load(
+    folder: string,
+    recursive: boolean,
+    requestedIndex: number | undefined,
+    oncut: (count: number, total: number) => void,
+  ): Promise<ImageFileEntry[] | null> {
+    const generation = ++this.#loadGeneration;
+    this.folder = folder;
+    const superseded = () => generation !== this.#loadGeneration;
+    const answer = await invoke('scan_compare_folder', { folder, sortMode: SORT_MODE, recursive, limit: COMPARE_SCAN_LIMIT });
+    if (recursive && answer.truncated) oncut(answer.limit, answer.total_seen);
+    if (superseded()) return null;
+    const images = answer.images;
+    let index: number;
+    if (recursive) {
+      index = clampIndex(requestedIndex ?? 0, images.length);
+    } else {
+      const remembered = await invoke('get_folder_position', { category: this.category, folder }).catch(() => null);
+      if (superseded()) return null;
+      const found = remembered === null ? -1 : images.findIndex((entry) => entry.filename === remembered);
+      index = requestedIndex !== undefined ? clampIndex(requestedIndex, images.length) : Math.max(0, found);
+    }
+    await invoke('add_history', { category: this.category, folder }).catch(ignore);
+    if (superseded()) return null;
+    // List and position arrive together, so no image, comparison or position of a half-loaded
+    // side is ever asked for.
+    this.#setList(folder, images, index);
+    return images;
+  }
+
+  #setList(folder: string, images: ImageFileEntry[], index: number): void {
+    this.#listFolder = folder;
     this.images = images;
     this.index = index;
   }
 
   clear(): void {
     this.folder = '';
-    this.setList('', [], 0);
-    this.showNothing();
+    this.#setList('', [], 0);
+    this.#showNothing();
+  }
+
+  /** Makes every load under way out of date and empties the side. */
+  reset(): void {
+    this.#loadGeneration++;
+    this.#imageToken++;
+    this.clear();
+    this.shownKey = '';
+    this.#recordedPosition = '';
+  }
+
+  /** Remembers the current file as the folder's position, once per position. */
+  recordPosition(): void {
+    const entry = this.current;
+    if (!this.folder || this.folder !== this.#listFolder || !entry) return;
+    const position = `${this.folder}\u0000${entry.filename}`;
+    if (position === this.#recordedPosition) return;
+    this.#recordedPosition = position;
+    invoke('set_folder_position', { category: this.category, folder: this.folder, filename: entry.filename }).catch(ignore);
+  }
+
+  /** Looks up the folders beside the side's folder; none while it has no parent. */
+  lookUpSiblings(): void {
+    const generation = ++this.#siblingGeneration;
+    this.siblings = null;
+    const folder = this.folder;
+    const parent = folder ? siblingParent(folder) : null;
+    if (!parent) return;
+    invoke('scan_tree_children', { folder: parent }).then((children) => {
+      if (generation === this.#siblingGeneration) this.siblings = siblingFolders(parent, folder, children);
+    }, ignore);
+  }
+
+  // The picture
+
+  /**
+   * Shows the current entry from a copy scaled for the pane, else from the file itself. Answers
+   * whether a picture came for it. `renewed` hears of a file changed since it was listed.
+   */
+  async show(renewed: () => void): Promise<boolean> {
+    this.shownKey = this.key;
+    const token = ++this.#imageToken;
+    let entry = this.current;
+    if (!entry) {
+      this.#showNothing();
+      return false;
+    }
+    this.decodedSize = null;
+    this.loading = true;
+    try {
+      entry = await this.#refreshIdentity(entry, renewed);
+      if (token !== this.#imageToken) return false;
+      this.#url = entryImageUrl(entry);
+      const loaded = await this.#firstLook();
+      if (token !== this.#imageToken) return false;
+      this.image = loaded?.image ?? null;
+      this.readable = loaded?.rgbReadable ?? false;
+      this.shownBox = loaded?.box ?? 0;
+      return loaded !== null;
+    } finally {
+      if (token === this.#imageToken) this.loading = false;
+    }
   }
 
   /** No image, nothing readable, nothing loading. */
-  showNothing(): void {
+  #showNothing(): void {
     this.image = null;
     this.decodedSize = null;
     this.shownBox = 0;
-    this.sourceBox = 0;
-    this.url = '';
+    this.#sourceBox = 0;
+    this.#url = '';
     this.readable = false;
     this.metadata = null;
     this.loading = false;
+  }
+
+  /** A copy scaled for the pane; the file itself when there is no copy. Null when nothing loads. */
+  async #firstLook(): Promise<(LoadedImage & { box: number }) | null> {
+    // A pane not measured yet (its tab hidden) is at most as large as the window.
+    const edge = Math.max(this.box.width, this.box.height) || Math.max(window.innerWidth, window.innerHeight);
+    const box = previewBox(edge * pixelRatio());
+    this.#sourceBox = box;
+    const copy = await this.#load(previewUrl(this.#url, box)).catch(() => null);
+    if (copy) return { ...copy, box };
+    this.#sourceBox = Infinity;
+    const full = await this.#load(this.#url).catch(() => null);
+    return full && { ...full, box: Infinity };
+  }
+
+  /**
+   * Loads what the pane needs beyond the copy it draws: the file itself for `truePixels`, or a
+   * larger copy once `drawnScale` (CSS pixels per image pixel) passes the one drawn. Answers
+   * whether a new source replaced the drawn one; a failed load keeps what is drawn.
+   */
+  async improveSource(truePixels: boolean, drawnScale: (natural: Size) => number): Promise<boolean> {
+    const natural = this.naturalSize;
+    // A side still loading its first picture is left to that load.
+    if (!natural || this.loading || this.#sourceBox === Infinity) return false;
+    // A copy no smaller than the file only loses pixels to its encoding.
+    const small = this.decodedSize !== null && Math.max(natural.width, natural.height) <= this.#sourceBox;
+    const choice: SourceChoice | null =
+      truePixels || small
+        ? { kind: 'full' }
+        : nextSource(natural, this.#sourceBox, neededEdge(natural, drawnScale(natural), pixelRatio()));
+    if (!choice) return false;
+    const box = choice.kind === 'full' ? Infinity : choice.box;
+    const token = this.#imageToken;
+    this.#sourceBox = box;
+    const loaded = await this.#load(choice.kind === 'full' ? this.#url : previewUrl(this.#url, box)).catch(() => null);
+    if (!loaded || token !== this.#imageToken || this.#sourceBox !== box) return false;
+    this.image = loaded.image;
+    this.readable = loaded.rgbReadable;
+    this.shownBox = box;
+    return true;
+  }
+
+  /** The entry as the file is now; a changed file replaces its entry and is compared again. */
+  async #refreshIdentity(entry: ImageFileEntry, renewed: () => void): Promise<ImageFileEntry> {
+    let identity;
+    try {
+      identity = await invoke('get_file_identity', { path: entry.path });
+    } catch {
+      return entry;
+    }
+    if (identity.content_signature === entry.content_signature) return entry;
+    const oldKey = recordSignature(entry);
+    const fresh = withIdentity(entry, identity);
+    this.images = this.images.map((other) => (other.path === entry.path && recordSignature(other) === oldKey ? fresh : other));
+    invalidateMetadata(entry.path);
+    this.metadata = null;
+    this.shownKey = recordSignature(fresh);
+    renewed();
+    return fresh;
+  }
+
+  /** The current file's metadata, shown once known. */
+  loadMetadata(): void {
+    const entry = this.current;
+    if (!entry) return;
+    const key = this.key;
+    this.metadata = peekMetadata(entry.path, key);
+    loadMetadata(entry.path, key).then(
+      (metadata) => {
+        if (this.key === key) this.metadata = metadata;
+      },
+      () => {
+        if (this.key === key) this.metadata = null;
+      },
+    );
+  }
+
+  // History
+
+  /** The folder a chooser opens at: the side's folder, else the latest of its history; empty for none. */
+  async chooserStart(): Promise<string> {
+    if (this.folder) return this.folder;
+    const record = await invoke('get_history', {}).catch(() => null);
+    return (record && this.#historyOf(record)[0]?.folder) ?? '';
+  }
+
+  /** Opens the side's history popup and fills it once the history is read. */
+  openHistory(): void {
+    this.historyOpen = true;
+    invoke('get_history', {}).then(
+      (record) => (this.history = this.#historyOf(record)),
+      () => (this.history = []),
+    );
+  }
+
+  /** Forgets the side's history; answers whether it is gone. */
+  async clearHistory(): Promise<boolean> {
+    try {
+      await invoke('clear_history', { category: this.category });
+    } catch {
+      return false;
+    }
+    this.history = [];
+    return true;
+  }
+
+  #historyOf(record: HistoryRecord): HistoryEntry[] {
+    return this.letter === 'A' ? record.compare_a_history : record.compare_b_history;
   }
 }

@@ -1,103 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHost, type FakeHost } from '$lib/fake-host';
-import type { CommandName } from '$lib/host';
-import type { CompareResult, FolderScanResult, ImageFileEntry } from '$lib/records';
-import type { PageMode } from '../settings/settings-state.svelte';
-import { FolderCompareState, PIN_TOAST_MS, SCAN_TOAST_MS, historyPopupPlace } from './folder-compare-state.svelte';
-
-// Pins are recorded; the problem each one answers is set by the test.
-const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
-vi.mock('../pin/openers', () => ({
-  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem ?? { pinId: 'p1' }),
-}));
-
-const entry = (folder: string, name: string): ImageFileEntry => ({
-  path: `${folder}/${name}`,
-  filename: name,
-  file_size: 10,
-  modified: '',
-  modified_unix_nanos: '1',
-  content_signature: `sig:${folder}/${name}`,
-  is_symlink: false,
-  symlink_target_path: null,
-});
-
-const listing = (folder: string, count: number) =>
-  Array.from({ length: count }, (_, i) => entry(folder, `img${i}.jpg`));
-
-const scan = (images: ImageFileEntry[], extra: Partial<FolderScanResult> = {}): FolderScanResult => ({
-  images,
-  truncated: false,
-  total_seen: images.length,
-  limit: 5000,
-  ...extra,
-});
-
-const metricsFor = (similarity: number): CompareResult => ({
-  similarity,
-  rms: 1 - similarity,
-  width_a: 4,
-  height_a: 3,
-  width_b: 4,
-  height_b: 3,
-  norm_width: 4,
-  norm_height: 3,
-});
-
-interface Call {
-  args: Record<string, unknown>;
-  resolve: (value: unknown) => void;
-  reject: (error: Error) => void;
-}
-
-type Handlers = Partial<Record<CommandName, (args: Record<string, unknown>) => unknown>>;
-
-/** A host whose `held` commands answer only when the test settles them; others answer at once. */
-function controllableHost(folders: Record<string, ImageFileEntry[]>, held: CommandName[] = [], overrides: Handlers = {}) {
-  const waiting = new Map<string, Call[]>();
-  const hold = (name: string) => (args: Record<string, unknown>) =>
-    new Promise((resolve, reject) => {
-      const list = waiting.get(name) ?? [];
-      waiting.set(name, list);
-      list.push({ args, resolve, reject });
-    });
-  const handlers: Handlers = {
-    scan_compare_folder: ({ folder }) => scan(folders[folder as string] ?? []),
-    get_folder_position: () => null,
-    add_history: () => null,
-    set_folder_position: () => null,
-    scan_tree_children: () => [],
-    get_file_identity: ({ path }) => ({ path, content_signature: `sig:${path}` }),
-    prepare_compare_pair: ({ jobId }) => ({ job_id: jobId, pair_key: '', metrics: metricsFor(1) }),
-    cancel_compare_job: () => null,
-    get_history: () => ({ single_folder_history: [], compare_a_history: [], compare_b_history: [] }),
-  };
-  Object.assign(handlers, overrides);
-  for (const name of held) handlers[name] = hold(name);
-  const host = installFakeHost(handlers);
-  return { host, waiting: (name: CommandName) => waiting.get(name) ?? [] };
-}
-
-function settings(pageMode: PageMode = 'sync') {
-  return {
-    pageMode,
-    pinMaxEdge: 480,
-    setPageMode(mode: PageMode) {
-      this.pageMode = mode;
-    },
-  };
-}
-
-const fakeImage = { naturalWidth: 4, naturalHeight: 3 } as HTMLImageElement;
-const loadImage = vi.fn(async () => ({ image: fakeImage, rgbReadable: true }));
-
-function newState(pageMode: PageMode = 'sync', onsave = vi.fn()) {
-  return new FolderCompareState({ settings: settings(pageMode), onsave, loadImage });
-}
-
-const settle = async () => {
-  for (let i = 0; i < 20; i++) await Promise.resolve();
-};
+import type { FakeHost } from '$lib/fake-host';
+import { FolderCompareState, SCAN_TOAST_MS } from './folder-compare-state.svelte';
+import { controllableHost, entry, listing, loadImage, metricsFor, newState, scan, settings, settle } from './fake-folders';
 
 const positions = (host: FakeHost) => host.callsOf('set_folder_position').map((args) => args.filename);
 
@@ -197,7 +101,7 @@ describe('automation calls', () => {
   ])('a temporary pair with %s fails, naming it', async (_name, pathA, pathB, message) => {
     controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
     const state = newState('a-only');
-    await expect(state.openTemporaryPair(pathA, pathB, 'diff')).rejects.toThrow(message);
+    await expect(state.openTemporaryPair(pathA, pathB, 'difference')).rejects.toThrow(message);
     expect(state.compareMode).toBe('side-by-side');
   });
 
@@ -213,43 +117,14 @@ describe('automation calls', () => {
       get_folder_position: () => 'img2.jpg',
     });
     const state = newState();
-    await state.openDirectoriesForAutomation('/a', '/b', 'diff');
-    expect([state.a.index, state.b.index, state.compareMode]).toEqual([0, 0, 'diff']);
+    await state.openDirectoriesForAutomation('/a', '/b', 'difference');
+    expect([state.a.index, state.b.index, state.compareMode]).toEqual([0, 0, 'difference']);
     await expect(state.openDirectoriesForAutomation('', '/b')).rejects.toThrow('Folder A is not given');
     expect(host.callsOf('scan_compare_folder')).toHaveLength(2);
   });
 });
 
 describe('comparisons', () => {
-  it('keeps at most one job running through ten fast pair changes; the figure is the shown pair’s', async () => {
-    const folders = { '/a': listing('/a', 12), '/b': listing('/b', 12) };
-    const { host, waiting } = controllableHost(folders, ['prepare_compare_pair']);
-    const state = newState();
-    await state.loadSide('A', '/a');
-    await state.loadSide('B', '/b');
-    const jobs = () => waiting('prepare_compare_pair');
-    expect(jobs()).toHaveLength(1);
-    for (let i = 0; i < 10; i++) state.stepPair(1);
-    await settle();
-    // The first job is still running: nothing new started, and it was told to stop.
-    expect(jobs()).toHaveLength(1);
-    expect(host.callsOf('cancel_compare_job')).toEqual([{ jobId: 1 }]);
-    jobs()[0].reject(new Error('cancelled'));
-    await settle();
-    expect(jobs()).toHaveLength(2);
-    expect(jobs()[1].args).toMatchObject({ pathA: '/a/img10.jpg', pathB: '/b/img10.jpg', jobId: 2 });
-    expect(state.metrics).toBeNull();
-    // An answer for a pair no longer shown is dropped; the shown pair's answer counts.
-    state.stepPair(1);
-    jobs()[1].resolve({ job_id: 2, metrics: metricsFor(0.5) });
-    await settle();
-    expect(state.metrics).toBeNull();
-    jobs()[2].resolve({ job_id: 3, metrics: metricsFor(0.9) });
-    await settle();
-    expect(state.metrics?.similarity).toBe(0.9);
-    expect(jobs()[2].args).toMatchObject({ pathA: '/a/img11.jpg', pathB: '/b/img11.jpg' });
-  });
-
   it('runs the job again when only the compare mode changes', async () => {
     const { host } = controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
     const state = newState();
@@ -257,7 +132,7 @@ describe('comparisons', () => {
     await state.loadSide('B', '/b');
     await settle();
     expect(state.metrics?.similarity).toBe(1);
-    state.setCompareMode('diff');
+    state.setCompareMode('difference');
     expect(state.metrics).toBeNull();
     await settle();
     expect(state.metrics?.similarity).toBe(1);
@@ -309,13 +184,13 @@ describe('pictures', () => {
     // At fit nothing more loads; the pointer over a pane fetches both files before any colour shows.
     state.syncSources();
     expect(loadByUrl).toHaveBeenCalledTimes(2);
-    state.hoverPane('A', { x: 250, y: 200 });
-    expect(state.readout).toBeNull();
+    state.input.hoverPane('A', { x: 250, y: 200 });
+    expect(state.inspector.readout).toBeNull();
     state.syncSources();
     await settle();
     expect(loadByUrl.mock.calls.slice(2).map(([url]) => url.includes('lumvexaFit'))).toEqual([false, false]);
     expect(state.a.image?.naturalWidth).toBe(4000);
-    expect(state.readout).not.toBeNull();
+    expect(state.inspector.readout).not.toBeNull();
 
     // The next pair starts from copies again.
     state.stepPair(1);
@@ -330,42 +205,12 @@ describe('pictures', () => {
     state.setPane('A', null, { width: 500, height: 400 });
     await state.loadSide('A', '/a');
     await settle();
-    state.actualSize();
-    expect(state.zoom).toBe(1);
+    state.panes.actualSize();
+    expect(state.panes.zoom).toBe(1);
     state.syncSources();
     await settle();
     expect(state.a.image?.naturalWidth).toBe(4000);
-    expect(state.paneGeometry('A')?.displayScale).toBeCloseTo(1);
-  });
-});
-
-describe('keys', () => {
-  const key = (key: string, init: KeyboardEventInit = {}) => new KeyboardEvent('keydown', { key, cancelable: true, ...init });
-
-  it('steps pairs and fits, but not while typing, in a modal, or with Ctrl, Meta or Alt', async () => {
-    controllableHost({ '/a': listing('/a', 5), '/b': listing('/b', 5) });
-    const state = newState();
-    await state.loadSide('A', '/a');
-    await state.loadSide('B', '/b');
-    for (const [name, init] of [['ArrowRight', {}], [' ', {}], ['ArrowDown', {}]] as const) {
-      const event = key(name, init);
-      state.handleKey(event);
-      expect(event.defaultPrevented).toBe(true);
-    }
-    expect(state.a.index).toBe(3);
-    state.handleKey(key('Backspace'));
-    expect(state.a.index).toBe(2);
-
-    for (const init of [{ ctrlKey: true }, { metaKey: true }, { altKey: true }]) state.handleKey(key('ArrowRight', init));
-    const field = document.body.appendChild(document.createElement('input'));
-    field.focus();
-    state.handleKey(key('ArrowRight'));
-    field.remove();
-    const modal = document.body.appendChild(document.createElement('div'));
-    modal.setAttribute('aria-modal', 'true');
-    state.handleKey(key('ArrowRight'));
-    modal.remove();
-    expect(state.a.index).toBe(2);
+    expect(state.panes.paneGeometry('A')?.displayScale).toBeCloseTo(1);
   });
 });
 
@@ -390,87 +235,3 @@ describe('directory groups', () => {
   });
 });
 
-describe('full screen', () => {
-  it('hands the viewer the present images, starting at the chosen side', async () => {
-    controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
-    const state = newState();
-    await state.loadSide('B', '/b');
-    expect(state.fullscreenSession('B')).toMatchObject({ images: [{ path: '/b/img0.jpg' }], currentIndex: 0 });
-    await state.loadSide('A', '/a');
-    expect(state.fullscreenSession('B')).toEqual({
-      images: [state.a.current, state.b.current],
-      currentIndex: 1,
-      mode: 'manual',
-      running: false,
-      interval: 3,
-      rotationDeg: 0,
-      flippedHorizontal: false,
-      flippedVertical: false,
-      simple: true,
-      pinMaxEdge: 480,
-    });
-    expect(state.fullscreenSession('A').currentIndex).toBe(0);
-  });
-});
-
-describe('history popup', () => {
-  it('opens below its button within the window', () => {
-    const button = { left: 300, right: 324, top: 40, bottom: 64 } as DOMRect;
-    expect(historyPopupPlace(button, { width: 1200, height: 800 })).toEqual({
-      style: 'left: 236px; top: 70px; width: 920px; max-height: 710px;',
-      bounds: { left: 236, right: 1156, top: 40, bottom: 70 },
-    });
-    expect(historyPopupPlace(button, { width: 600, height: 200 }).style).toBe(
-      'left: 20px; top: 70px; width: 560px; max-height: 160px;',
-    );
-  });
-});
-
-describe('pinning a pane', () => {
-  it.each([
-    ['compare-a', 'side-by-side', null, 'compare-a', 'img0.jpg'],
-    ['compare-b', 'side-by-side', null, 'compare-b', 'img0.jpg'],
-    ['compare-result', 'diff', null, 'compare-b', 'Difference'],
-    ['compare-result', 'overlay', 'pin.errorCreate', 'compare-b', 'Overlay'],
-  ] as const)('%s in %s', async (source, mode, problem, kind, title) => {
-    vi.useFakeTimers();
-    controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
-    const state = newState();
-    const canvases = { A: document.createElement('canvas'), B: document.createElement('canvas') };
-    for (const letter of ['A', 'B'] as const) state.setPane(letter, canvases[letter], { width: 440, height: 320 });
-    await state.loadSide('A', '/a');
-    await state.loadSide('B', '/b');
-    state.setCompareMode(mode);
-    await vi.advanceTimersByTimeAsync(0);
-    pins.calls.length = 0;
-    pins.problem = problem;
-    const letter = kind === 'compare-a' ? 'A' : 'B';
-    expect(state.canPin(letter)).toBe(true);
-    expect(await state.pinCurrentSource(source, { opacity: 0.5 })).toEqual(problem ? null : { pinId: 'p1' });
-    expect(pins.calls).toEqual([
-      [canvases[letter], { x: 20, y: 10, width: 400, height: 300 }, kind, title, { opacity: 0.5, maxEdge: 480 }, `Failed to pin compare pane ${letter}`],
-    ]);
-    expect(state.pinToast).toBe(problem);
-    await vi.advanceTimersByTimeAsync(PIN_TOAST_MS);
-    expect(state.pinToast).toBeNull();
-  });
-
-  it('waits for the images on their way', async () => {
-    controllableHost({ '/a': listing('/a', 1), '/b': listing('/b', 1) });
-    let arrive = () => {};
-    const arrived = new Promise<void>((resolve) => (arrive = resolve));
-    const state = new FolderCompareState({
-      settings: settings(),
-      loadImage: async () => (await arrived, { image: fakeImage, rgbReadable: true }),
-    });
-    for (const letter of ['A', 'B'] as const) state.setPane(letter, document.createElement('canvas'), { width: 440, height: 320 });
-    await state.openTemporaryPair('/a/img0.jpg', '/b/img0.jpg');
-    pins.calls.length = 0;
-    pins.problem = null;
-    const pinned = state.pinCurrentSource('compare-b');
-    await settle();
-    expect(pins.calls).toEqual([]);
-    arrive();
-    expect(await pinned).toEqual({ pinId: 'p1' });
-  });
-});

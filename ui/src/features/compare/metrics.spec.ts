@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { translate } from '$lib/i18n';
+import { translate, type Translate } from '$lib/i18n';
 import type { CompareResult } from '$lib/records';
 import table from '../../../../tests/golden/common-compare-size.json';
 import { commonCompareSize, compareInfoRows, similarityText } from './metrics';
 
-const english = (key: string, values?: Record<string, string | number>) => translate('en', key, values);
+const english: Translate = (key, values) => translate('en', key, values);
 const size = (pair: number[] | null) => (pair ? { width: pair[0], height: pair[1] } : null);
 
 const metrics: CompareResult = {
@@ -36,7 +36,7 @@ describe('similarity texts', () => {
   });
 
   it('lists the compare information rows', () => {
-    expect(compareInfoRows(english, metrics, 'diff', 'a-only')).toEqual([
+    expect(compareInfoRows(english, metrics, 'difference', 'a-only')).toEqual([
       ['Similarity', '98.7%'],
       ['RMS', '0.013'],
       ['Normalized size', '1000 × 1000'],

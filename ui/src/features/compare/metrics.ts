@@ -2,11 +2,9 @@
 
 import type { Size } from '$lib/canvas';
 import { formatDimensions } from '$lib/format';
-import type { Translate } from '$lib/i18n';
-import type { CompareResult } from '$lib/records';
+import type { TextKey, Translate } from '$lib/i18n';
+import type { CompareMode, CompareResult } from '$lib/records';
 import type { PageMode } from '../settings/settings-state.svelte';
-
-export type CompareMode = 'side-by-side' | 'diff' | 'overlay';
 
 export const COMPARE_MAX_SIDE = 1600;
 // The native pipeline counts pixels in 32 bits, saturating; counting alike keeps both sides agreeing.
@@ -41,13 +39,13 @@ export function similarityText(t: Translate, metrics: CompareResult | null): str
   return `${label} ${percentText(metrics.similarity)} / RMS ${rmsText(metrics.rms)}`;
 }
 
-export const COMPARE_MODE_KEYS: Record<CompareMode, string> = {
+export const COMPARE_MODE_KEYS: Record<CompareMode, TextKey> = {
   'side-by-side': 'compare.mode.sideBySide',
-  diff: 'compare.mode.difference',
+  difference: 'compare.mode.difference',
   overlay: 'compare.mode.overlay',
 };
 
-const PAGE_MODE_KEYS: Record<PageMode, string> = {
+const PAGE_MODE_KEYS: Record<PageMode, TextKey> = {
   sync: 'compare.pageMode.sync',
   'a-only': 'compare.pageMode.aOnly',
   'b-only': 'compare.pageMode.bOnly',

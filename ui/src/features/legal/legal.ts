@@ -1,4 +1,5 @@
 // The record of an accepted legal revision and the decision whether the terms stand accepted.
+import { bestEffort } from '$lib/best-effort';
 import type { LegalAcceptance } from '$lib/records';
 import { PRODUCT_ORIGIN } from '$lib/site';
 
@@ -102,11 +103,7 @@ export function readStoredLegalRecord(locale: LegalLocale): LegalAcceptance | nu
 }
 
 export function storeLegalRecord(record: LegalAcceptance): void {
-  try {
-    localStorage.setItem(LEGAL_STORAGE_KEY, JSON.stringify(record));
-  } catch {
-    // The settings record still carries the acceptance.
-  }
+  bestEffort(() => localStorage.setItem(LEGAL_STORAGE_KEY, JSON.stringify(record)), 'the settings record still carries the acceptance');
 }
 
 /**

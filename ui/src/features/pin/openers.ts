@@ -1,5 +1,6 @@
 // The one way the views make pins: of an image file, or of the visible part of a canvas.
 
+import { bestEffort } from '$lib/best-effort';
 import type { Rect, Size } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
 import type { PinCorner, PinSession } from '$lib/records';
@@ -48,10 +49,15 @@ function complete(options: PinOptions): CompleteOptions {
   };
 }
 
+// Each step after the window is made may be refused by the desktop alone.
+const WINDOW_STEP = 'a pin works without this window step';
+
 async function openPinWindow(session: PinSession, content: Size, options: CompleteOptions): Promise<PinSession> {
   const label = `pin-${session.pinId}`;
-  if (await findWindow(label).catch(() => null)) await destroyWindow(label).catch(() => undefined);
-  const monitor = await primaryMonitor().catch(() => null);
+  if (await bestEffort(findWindow(label), 'an unknown window is taken as gone')) {
+    await bestEffort(destroyWindow(label), 'the new window is made all the same');
+  }
+  const monitor = await bestEffort(primaryMonitor(), 'without a monitor the pin takes a default size and place');
   const largest = largestPinSize(monitor);
   const size = initialPinSize(content, options.size, options.maxEdge, largest);
   const opened: PinSession = { ...session, initialWidth: size.width, initialHeight: size.height };
@@ -79,18 +85,18 @@ async function openPinWindow(session: PinSession, content: Size, options: Comple
     console.error('Failed to open pinned image window', error);
     throw error;
   }
-  await setAlwaysOnTop(options.alwaysOnTop, label).catch(() => undefined);
-  await setVisibleOnAllWorkspaces(true, label).catch(() => undefined);
+  await bestEffort(setAlwaysOnTop(options.alwaysOnTop, label), WINDOW_STEP);
+  await bestEffort(setVisibleOnAllWorkspaces(true, label), WINDOW_STEP);
   if (monitor) {
     const { x, y } = pinPosition(monitor, size, options.position);
-    await setWindowPosition(x, y, label).catch(() => undefined);
+    await bestEffort(setWindowPosition(x, y, label), WINDOW_STEP);
   }
-  await showWindow(label).catch(() => undefined);
+  await bestEffort(showWindow(label), WINDOW_STEP);
   if (options.focus) {
-    await focusWindow(label).catch(() => undefined);
-    invoke('focus_app_process').catch(() => undefined);
+    await bestEffort(focusWindow(label), WINDOW_STEP);
+    bestEffort(invoke('focus_app_process'), WINDOW_STEP);
   }
-  emitTo(label, 'pin:session', opened).catch(() => undefined);
+  bestEffort(emitTo(label, 'pin:session', opened), 'the pin reads its session from local storage as well');
   setTimeout(() => {
     invoke('create_pin_controls_window', { pinId: opened.pinId, controlsMode: 'full', alwaysOnTop: options.alwaysOnTop }).catch(
       (error) => console.error('Failed to create pin controls window', error),

@@ -1,6 +1,7 @@
 // Files and folders opened with the application from outside (launch arguments, a later launch):
 // taken from the native queue one batch at a time and shown in Browse or Free Compare.
 import { tick } from 'svelte';
+import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import { AnnouncedDrain } from './announced-drain';
 import { showMainWindow } from './main-window';
@@ -36,7 +37,7 @@ export class ExternalOpenIntake {
   constructor(page: MainPageAccess) {
     this.#page = page;
     this.#drain = new AnnouncedDrain(page.accepted, async () => {
-      const paths = await invoke('take_pending_external_open_paths').catch(() => [] as string[]);
+      const paths = (await bestEffort(invoke('take_pending_external_open_paths'), 'a queue that cannot be read counts as empty')) ?? [];
       if (paths.length > 0) await this.route(paths);
     });
   }
@@ -59,12 +60,8 @@ export class ExternalOpenIntake {
    */
   async route(paths: readonly string[]): Promise<void> {
     if (!this.#page.stateLoaded()) await tick();
-    let classified;
-    try {
-      classified = await invoke('classify_external_paths', { paths: distinct(paths) });
-    } catch {
-      return;
-    }
+    const classified = await bestEffort(invoke('classify_external_paths', { paths: distinct(paths) }), 'paths that cannot be told apart are not opened');
+    if (!classified) return;
     const images = distinct(classified.images);
     const views = this.#page.views;
     if (images.length === 0) {

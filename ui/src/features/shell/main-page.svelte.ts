@@ -1,7 +1,8 @@
 // The main window's page: start-up, saving the settings record, global keys and drop routing.
 import { flushSync, tick, untrack } from 'svelte';
 import { get } from 'svelte/store';
-import { invoke, listen, type FileDragEvent, type NativeEvents, type Unlisten } from '$lib/host';
+import { bestEffort } from '$lib/best-effort';
+import { invoke, listen, type FileDragEvent, type NativeEvents } from '$lib/host';
 import type { AppState, ExternalPathClassification, UpdateCheckResult } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { platform } from '$lib/platform';
@@ -17,8 +18,8 @@ import { SettingsState } from '../settings/settings-state.svelte';
 import { UpdateState, isExternalDistribution, updateNeedsConsent, updateTarget } from '../updates/update-state.svelte';
 import { FolderCompareState } from '../compare/folder-compare-state.svelte';
 import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
+import { AutomationIntake } from './automation-intake';
 import { dropPosition, dropTargetAt } from './drop-routing';
-import { AutomationExecutor } from '../automation/executor';
 import { ExternalOpenIntake, type MainPageAccess } from './external-open';
 import { ShellState, type DropTarget, type Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
@@ -39,7 +40,7 @@ export class MainPage {
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
   #cleanups: (() => void)[] = [];
   readonly #externalOpen: ExternalOpenIntake;
-  readonly #automation: AutomationExecutor;
+  readonly #automation: AutomationIntake;
 
   constructor(theme: Theme, views: () => WorkspaceViews) {
     this.settings = new SettingsState(theme);
@@ -52,7 +53,7 @@ export class MainPage {
       switchTab: (tab) => this.switchTab(tab),
     };
     this.#externalOpen = new ExternalOpenIntake(access);
-    this.#automation = new AutomationExecutor({
+    this.#automation = new AutomationIntake({
       ...access,
       activeTab: () => this.shell.activeTab,
       pinMaxEdge: () => this.settings.pinMaxEdge,
@@ -65,13 +66,10 @@ export class MainPage {
     this.#watchForSaves();
     this.#followScaleFactor();
 
-    let state: Partial<AppState> | null = null;
-    try {
-      state = await invoke('load_app_state');
-    } catch {
-      // Every setting keeps its default; the legal decision rests on local storage alone.
-      state = null;
-    }
+    const state: Partial<AppState> | null = await bestEffort(
+      invoke('load_app_state'),
+      'every setting keeps its default; the legal decision rests on local storage alone',
+    );
     this.legal.setRecord(startupLegalRecord(state, legalLocale(get(locale))));
     this.shell.markStateRead();
     if (state) applyAppState(state, this.shell, this.settings);
@@ -79,11 +77,9 @@ export class MainPage {
     flushSync();
     if (this.legal.accepted) {
       void this.updates.loadChannelInfo(true);
-      invoke('get_clipboard_auto_pin_status').then(
-        (status) => this.settings.applyAutoPinStatus(status),
-        // The settings keep the values read from the settings record.
-        () => {},
-      );
+      bestEffort(invoke('get_clipboard_auto_pin_status'), 'the settings keep the values of the settings record').then((status) => {
+        if (status) this.settings.applyAutoPinStatus(status);
+      });
     }
     this.shell.markStateLoaded();
     if (this.legal.record) await this.saveState();
@@ -236,15 +232,14 @@ export class MainPage {
       if (folder) await this.compare.openFolderInSide(folder, side);
       else if (image) await this.compare.openPathInSide(image, side);
     } else {
-      let listed: string[] = [];
-      if (classified.folders.length > 0) {
-        // Folders that cannot be listed add no images; the dropped images still open.
-        listed = await invoke('list_images_in_folders', {
-          folders: classified.folders,
-          limit: DROPPED_FOLDER_IMAGE_LIMIT,
-        }).catch(() => []);
-      }
-      const all = [...classified.images, ...listed];
+      const listed =
+        classified.folders.length === 0
+          ? []
+          : await bestEffort(
+              invoke('list_images_in_folders', { folders: classified.folders, limit: DROPPED_FOLDER_IMAGE_LIMIT }),
+              'folders that cannot be listed add no images; the dropped images still open',
+            );
+      const all = [...classified.images, ...(listed ?? [])];
       if (all.length === 0) return;
       this.switchTab('multi');
       await views.board?.addPaths(all);
@@ -266,14 +261,8 @@ export class MainPage {
 
   #listenToNative(): void {
     const subscribe = <K extends keyof NativeEvents>(event: K, handler: (payload: NativeEvents[K]) => void) => {
-      let unlisten: Unlisten | undefined;
-      try {
-        unlisten = listen(event, handler);
-      } catch {
-        // Without the host there is nothing to hear.
-        return;
-      }
-      this.#cleanups.push(unlisten);
+      const unlisten = bestEffort(() => listen(event, handler), 'without the host there is nothing to hear');
+      if (unlisten) this.#cleanups.push(unlisten);
     };
     subscribe('clipboard-auto-pin:status', (status) => this.settings.applyAutoPinStatus(status));
     subscribe('clipboard-auto-pin:toast', showStatusToast);

@@ -1,53 +1,21 @@
-// What the shell asks of the three workspace views, and waiting for a view to be reachable.
+// The three workspace views as the main page reaches them, and waiting for a view to be reachable.
 import { tick } from 'svelte';
-import type { PinSession } from '$lib/records';
-import type { CompareMode } from '../compare/metrics';
-import type { PinOptions } from '../pin/openers';
+import type { FreeCompareBoardApi } from '../board/automation';
+import type { BrowseViewApi } from '../browse/automation';
+import type { FolderCompareApi } from '../compare/automation';
+import type { PinSourceViews } from '../pin/automation';
+import type { Tab } from './shell-state.svelte';
 
-export interface BrowseViewApi {
-  readonly images: readonly unknown[];
-  openPath(path: string): unknown;
-  openFolderPath(folder: string): unknown;
-}
-
-/** The mounted Browse view: what it pins comes from its canvas. */
-export interface BrowsePinApi {
-  /** The new pin, or null when nothing was pinned. */
-  pinCurrentView(options: PinOptions): Promise<PinSession | null>;
-}
-
-export interface FolderCompareApi {
-  readonly a: { readonly images: readonly unknown[] };
-  readonly b: { readonly images: readonly unknown[] };
-  openTemporaryPair(pathA: string, pathB: string, mode: CompareMode): Promise<void>;
-  openDirectoriesForAutomation(
-    dirA: string,
-    dirB: string,
-    mode: CompareMode,
-  ): Promise<{ imagesA: readonly unknown[]; imagesB: readonly unknown[] }>;
-  /** Pins pane A for "compare-a", else pane B; null when nothing was pinned. */
-  pinCurrentSource(source: string, options: PinOptions): Promise<PinSession | null>;
-}
-
-export interface FreeCompareBoardApi {
-  readonly items: readonly unknown[];
-  addPaths(paths: string[]): unknown;
-  /** Replaces the board's images. */
-  replacePaths(paths: string[]): unknown;
-  setSyncPan(enabled: boolean): void;
-  /** "fit", "actual" or "center"; anything else does nothing. */
-  applyView(view: unknown): void;
-  firstImagePath(): string | null;
-}
-
-export interface WorkspaceViews {
+/** The views by name. Each feature names what it asks of a view; a pin also reaches the others'. */
+export type WorkspaceViews = PinSourceViews & {
   browse?: BrowseViewApi;
-  browseView?: BrowsePinApi;
   compare?: FolderCompareApi;
   board?: FreeCompareBoardApi;
-}
+};
 
 const WORKSPACE_NAMES = { browse: 'Browse', browseView: 'Browse', compare: 'Folder Compare', board: 'Free Compare' } as const;
+/** The tab that shows each view. */
+export const WORKSPACE_TABS: Record<keyof WorkspaceViews, Tab> = { browse: 'single', browseView: 'single', compare: 'compare', board: 'multi' };
 const WORKSPACE_TRIES = 20;
 const WORKSPACE_PAUSE_MS = 16;
 

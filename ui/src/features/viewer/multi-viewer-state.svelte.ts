@@ -1,6 +1,7 @@
 // The multi-image full-screen viewer: its items, the view command for every cell and its control
 // bar. The page lays out from it; its methods are the only writers.
 
+import { bestEffort } from '$lib/best-effort';
 import type { ViewAction, ViewCommand } from '$lib/board-geometry';
 import { closeWindow } from '$lib/windows';
 import { normaliseMultiSession, type MultiFullscreenItem } from './session';
@@ -63,7 +64,7 @@ export class MultiViewerState {
     if (this.#closing) return;
     this.#closing = true;
     this.#clearHide();
-    await this.#closeWindow().catch(() => undefined);
+    await bestEffort(this.#closeWindow(), 'a window the desktop keeps open stays as it was');
   }
 
   dispose(): void {

@@ -2,6 +2,7 @@
 // calling window. The session travels in local storage (read when the viewer page starts) and by
 // event (taken while it runs); a new opening replaces the viewer's window.
 
+import { bestEffort } from '$lib/best-effort';
 import { emitTo, type WindowEvents } from '$lib/host';
 import {
   closeWindow,
@@ -13,7 +14,6 @@ import {
   setDecorations,
   setWindowPosition,
   setWindowSize,
-  type Monitor,
   type ScreenRect,
 } from '$lib/windows';
 import { storeSession, type FullscreenSession, type MultiFullscreenSession } from './session';
@@ -44,17 +44,10 @@ interface Viewer {
 
 const FALLBACK_SCREEN = { width: 1280, height: 800 };
 
-async function monitorOrNone(lookup: () => Promise<Monitor | null>): Promise<Monitor | null> {
-  try {
-    return await lookup();
-  } catch {
-    return null;
-  }
-}
-
 /** The rectangle a viewer covers, in logical pixels: the calling window's monitor, else the primary one. */
 export async function viewerRect(): Promise<ScreenRect> {
-  const monitor = (await monitorOrNone(() => currentMonitor())) ?? (await monitorOrNone(primaryMonitor));
+  const unknown = 'a monitor that cannot be asked for is passed over';
+  const monitor = (await bestEffort(currentMonitor, unknown)) ?? (await bestEffort(primaryMonitor, unknown));
   if (!monitor) {
     return {
       x: 0,
@@ -72,7 +65,8 @@ export async function viewerRect(): Promise<ScreenRect> {
   };
 }
 
-const ignoreFailure = (step: () => Promise<unknown>) => step().catch(() => undefined);
+// Each step after the window is made may be refused by the desktop alone.
+const WINDOW_STEP = 'a viewer works without this window step';
 
 /**
  * Replaces the window `label` with a new, hidden, undecorated one over the current monitor; runs
@@ -80,8 +74,8 @@ const ignoreFailure = (step: () => Promise<unknown>) => step().catch(() => undef
  */
 export async function openViewerWindow(label: string, url: string, title: string, afterCreated: () => void): Promise<void> {
   const rect = await viewerRect();
-  if (await findWindow(label).catch(() => null)) {
-    await destroyWindow(label).catch(() => ignoreFailure(() => closeWindow(label)));
+  if (await bestEffort(findWindow(label), 'an unknown window is taken as gone')) {
+    await destroyWindow(label).catch(() => bestEffort(closeWindow(label), 'the new window is made all the same'));
   }
   try {
     await createWindow({
@@ -99,16 +93,16 @@ export async function openViewerWindow(label: string, url: string, title: string
     console.error(`Failed to open ${title}`, error);
     throw error;
   }
-  await ignoreFailure(() => setDecorations(false, label));
-  await ignoreFailure(() => setWindowPosition(rect.x, rect.y, label));
-  await ignoreFailure(() => setWindowSize(rect.width, rect.height, label));
+  await bestEffort(setDecorations(false, label), WINDOW_STEP);
+  await bestEffort(setWindowPosition(rect.x, rect.y, label), WINDOW_STEP);
+  await bestEffort(setWindowSize(rect.width, rect.height, label), WINDOW_STEP);
   afterCreated();
 }
 
 async function openViewer(viewer: Viewer, session: unknown): Promise<void> {
   const handOver = () => {
     storeSession(viewer.storageKey, session);
-    void emitTo(viewer.label, viewer.event, session).catch(() => undefined);
+    bestEffort(emitTo(viewer.label, viewer.event, session), 'the viewer reads its session from local storage as it starts');
   };
   handOver();
   await openViewerWindow(viewer.label, viewer.url, viewer.title, handOver);

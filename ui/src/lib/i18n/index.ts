@@ -1,11 +1,11 @@
 import { derived, readable, writable, type Readable } from 'svelte/store';
-import { dictionary, type Locale } from './dictionary';
+import { dictionary, type Locale, type TextKey } from './dictionary';
 
 export { dictionary, type Locale, type TextKey } from './dictionary';
 
 export type LanguageMode = 'system' | Locale;
 export type TextValues = Record<string, string | number>;
-export type Translate = (key: string, values?: TextValues) => string;
+export type Translate = (key: TextKey, values?: TextValues) => string;
 
 /** The interface language that the web view's preferred languages ask for. */
 export function detectSystemLocale(): Locale {
@@ -23,12 +23,15 @@ export function detectSystemLocale(): Locale {
   return 'en';
 }
 
+/** Whether `text`, which arrived as data (a native error, say), names a text of the dictionary. */
+export function isTextKey(text: string): text is TextKey {
+  return Object.hasOwn(dictionary.en, text);
+}
+
 /** Text of `key` in `locale`, falling back to English and then to the key itself. */
-export function translate(locale: string, key: string, values?: TextValues): string {
+export function translate(locale: string, key: TextKey, values?: TextValues): string {
   const table = dictionary[locale as Locale] ?? dictionary.en;
-  const tableText = table[key as keyof typeof table];
-  const englishText = dictionary.en[key as keyof typeof dictionary.en];
-  let text: string = tableText ?? englishText ?? key;
+  let text: string = table[key] ?? dictionary.en[key] ?? key;
   if (values) {
     for (const [name, value] of Object.entries(values)) {
       text = text.split(`{${name}}`).join(String(value));
@@ -60,5 +63,5 @@ export const locale: Readable<Locale> = derived([languageMode, systemLocale], ([
 );
 
 export const t: Readable<Translate> = derived(locale, (current) => {
-  return (key: string, values?: TextValues) => translate(current, key, values);
+  return (key: TextKey, values?: TextValues) => translate(current, key, values);
 });

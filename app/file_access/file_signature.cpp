@@ -1,4 +1,4 @@
-#include "commands/scanner/file_signature.h"
+#include "file_access/file_signature.h"
 
 #include "core/text.h"
 

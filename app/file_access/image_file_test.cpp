@@ -1,4 +1,4 @@
-#include "commands/scanner/image_file.h"
+#include "file_access/image_file.h"
 
 #include "test_support/test_support.h"
 

@@ -3,7 +3,7 @@
 // How a file is named to the interface: the time label of its modification time and the content
 // signature that identifies a file's state for metadata, thumbnails and compare caches. Any thread.
 
-#include "commands/scanner/image_file.h"
+#include "file_access/image_file.h"
 
 #include <ctime>
 #include <filesystem>

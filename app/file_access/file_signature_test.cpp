@@ -1,7 +1,5 @@
-#include "commands/scanner/file_signature.h"
-#include "commands/scanner/folder_scan.h"
+#include "file_access/file_signature.h"
 
-#include "test_support/run_command.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -59,16 +57,9 @@ TEST(FileSignature, LinksFallbacksAndColonsInPaths)
     std::string const plain = (dir / "a:b.png").string();
     EXPECT_EQ(compute_file_signature(plain), "file-id-v2:" + plain + "::5:1700000000123456789:0:false");
     std::string const link = (dir / "other" / "link.png").string();
-    // The signature names the canonical target, like the metadata; a scan entry keeps the stored text.
+    // The signature names the canonical target.
     EXPECT_EQ(compute_file_signature(link), "file-id-v2:" + link + ":" + plain + ":5:1700000000123456789:1600000000000000005:true");
     EXPECT_EQ(canonical_link_target(link), plain);
-    auto const identity = testing::run_command("get_file_identity", { { "path", link } });
-    ASSERT_TRUE(identity) << identity.error();
-    EXPECT_EQ((*identity)["symlink_target_path"], plain);
-    EXPECT_EQ((*identity)["content_signature"], compute_file_signature(link));
-    auto const entry = build_image_file_entry(link).value();
-    EXPECT_EQ(entry.symlink_target_path, "../a:b.png");
-    EXPECT_EQ(entry.content_signature, compute_file_signature(link));
 
     // Paths the image test rejects: the three-part form; a missing path: the path itself.
     write_text(dir / "notes.txt", "abc");
@@ -97,26 +88,6 @@ TEST(FileSignature, YesterdayHasTheLongForm)
     std::strftime(expected, sizeof expected, "%Y-%m-%d 09:05:00", &local);
     EXPECT_EQ(format_time_label(timespec { today_0905, 0 }), "今天 09:05");
     EXPECT_EQ(format_time_label(timespec { yesterday_0905, 0 }), expected);
-}
-
-TEST(FileIdentity, AnswersFromMetadataOnly)
-{
-    TempDir dir;
-    write_text(dir / "x.jpg", "not really a jpeg");
-    set_mtime(dir / "x.jpg", 1700000000, 0);
-    std::filesystem::create_symlink(dir / "x.jpg", dir / "l.jpg");
-    auto const plain = testing::run_command("get_file_identity", { { "path", (dir / "x.jpg").string() } });
-    ASSERT_TRUE(plain) << plain.error();
-    EXPECT_EQ((*plain)["file_size"], 17);
-    EXPECT_EQ((*plain)["modified_unix_nanos"], "1700000000000000000");
-    EXPECT_EQ((*plain)["is_symlink"], false);
-    EXPECT_TRUE((*plain)["symlink_target_path"].is_null());
-    auto const link = testing::run_command("get_file_identity", { { "path", (dir / "l.jpg").string() } });
-    ASSERT_TRUE(link);
-    EXPECT_EQ((*link)["is_symlink"], true);
-    EXPECT_EQ((*link)["symlink_target_path"], (dir / "x.jpg").string());
-    EXPECT_EQ((*link)["content_signature"], compute_file_signature(dir / "l.jpg"));
-    EXPECT_EQ(testing::run_command("get_file_identity", { { "path", (dir / "y.jpg").string() } }).error(), "Unsupported image file");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "commands/security_scope/security_scope.h"
+#include "file_access/security_scope.h"
 
 #include "core/base64.h"
 #include "core/files.h"

@@ -1,4 +1,4 @@
-#include "command_interface/clipboard.h"
+#include "command_interface/clipboard_service.h"
 
 namespace lumvexa {
 

@@ -1,0 +1,57 @@
+// Automation in Folder Compare: a pair of images, or two folders.
+import type { CompareMode } from '$lib/records';
+import type { AutomationHandler, RequestOf } from '../automation/handler';
+
+/** What the main page asks of the Folder Compare view. */
+export interface FolderCompareApi {
+  readonly a: { readonly images: readonly unknown[] };
+  readonly b: { readonly images: readonly unknown[] };
+  openTemporaryPair(pathA: string, pathB: string, mode: CompareMode): Promise<void>;
+  openDirectoriesForAutomation(
+    dirA: string,
+    dirB: string,
+    mode: CompareMode,
+  ): Promise<{ imagesA: readonly unknown[]; imagesB: readonly unknown[] }>;
+}
+
+type CompareViews = { compare?: FolderCompareApi };
+
+/** The requested compare mode; side by side for any other word. */
+export function compareModeOf(mode: unknown): CompareMode {
+  return mode === 'difference' || mode === 'overlay' ? mode : 'side-by-side';
+}
+
+export const comparePair: AutomationHandler<RequestOf<'compare'>, CompareViews> = {
+  workspace: () => 'compare',
+  async run(request, page) {
+    const compare = await page.open('compare');
+    await compare.openTemporaryPair(request.a_path, request.b_path, compareModeOf(request.mode));
+    return {
+      message: 'Opened Lumvexa Folder Compare pair.',
+      metrics: { active_tab: page.activeTab(), a_path: request.a_path, b_path: request.b_path, mode: request.mode },
+    };
+  },
+};
+
+export const compareFolders: AutomationHandler<RequestOf<'dir-compare'>, CompareViews> = {
+  workspace: () => 'compare',
+  async run(request, page) {
+    const compare = await page.open('compare');
+    const { imagesA, imagesB } = await compare.openDirectoriesForAutomation(
+      request.a_dir,
+      request.b_dir,
+      compareModeOf(request.mode),
+    );
+    return {
+      message: 'Opened Lumvexa Folder Compare directories.',
+      metrics: {
+        active_tab: page.activeTab(),
+        folder_a: request.a_dir,
+        folder_b: request.b_dir,
+        images_a_count: imagesA.length,
+        images_b_count: imagesB.length,
+        mode: request.mode,
+      },
+    };
+  },
+};

@@ -1,0 +1,87 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { FolderCompareState } from './folder-compare-state.svelte';
+import { controllableHost, fakeImage, listing, newState, settings, settle } from './fake-folders';
+import { PIN_TOAST_MS } from './pane-openers.svelte';
+
+// Pins are recorded; the problem each one answers is set by the test.
+const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
+vi.mock('../pin/openers', () => ({
+  pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem ?? { pinId: 'p1' }),
+}));
+
+afterEach(() => {
+  delete window.lumvexaHost;
+  vi.useRealTimers();
+});
+
+describe('full screen', () => {
+  it('hands the viewer the present images, starting at the chosen side', async () => {
+    controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
+    const state = newState();
+    await state.loadSide('B', '/b');
+    expect(state.openers.fullscreenSession('B')).toMatchObject({ images: [{ path: '/b/img0.jpg' }], currentIndex: 0 });
+    await state.loadSide('A', '/a');
+    expect(state.openers.fullscreenSession('B')).toEqual({
+      images: [state.a.current, state.b.current],
+      currentIndex: 1,
+      mode: 'manual',
+      running: false,
+      interval: 3,
+      rotationDeg: 0,
+      flippedHorizontal: false,
+      flippedVertical: false,
+      simple: true,
+      pinMaxEdge: 480,
+    });
+    expect(state.openers.fullscreenSession('A').currentIndex).toBe(0);
+  });
+});
+
+describe('pinning a pane', () => {
+  it.each([
+    ['compare-a', 'side-by-side', null, 'compare-a', 'img0.jpg'],
+    ['compare-b', 'side-by-side', null, 'compare-b', 'img0.jpg'],
+    ['compare-result', 'difference', null, 'compare-b', 'Difference'],
+    ['compare-result', 'overlay', 'pin.errorCreate', 'compare-b', 'Overlay'],
+  ] as const)('%s in %s', async (source, mode, problem, kind, title) => {
+    vi.useFakeTimers();
+    controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
+    const state = newState();
+    const canvases = { A: document.createElement('canvas'), B: document.createElement('canvas') };
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, canvases[letter], { width: 440, height: 320 });
+    await state.loadSide('A', '/a');
+    await state.loadSide('B', '/b');
+    state.setCompareMode(mode);
+    await vi.advanceTimersByTimeAsync(0);
+    pins.calls.length = 0;
+    pins.problem = problem;
+    const letter = kind === 'compare-a' ? 'A' : 'B';
+    expect(state.openers.canPin(letter)).toBe(true);
+    expect(await state.pinCurrentSource(source, { opacity: 0.5 })).toEqual(problem ? null : { pinId: 'p1' });
+    expect(pins.calls).toEqual([
+      [canvases[letter], { x: 20, y: 10, width: 400, height: 300 }, kind, title, { opacity: 0.5, maxEdge: 480 }, `Failed to pin compare pane ${letter}`],
+    ]);
+    expect(state.openers.pinToast).toBe(problem);
+    await vi.advanceTimersByTimeAsync(PIN_TOAST_MS);
+    expect(state.openers.pinToast).toBeNull();
+  });
+
+  it('waits for the images on their way', async () => {
+    controllableHost({ '/a': listing('/a', 1), '/b': listing('/b', 1) });
+    let arrive = () => {};
+    const arrived = new Promise<void>((resolve) => (arrive = resolve));
+    const state = new FolderCompareState({
+      settings: settings(),
+      loadImage: async () => (await arrived, { image: fakeImage, rgbReadable: true }),
+    });
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, document.createElement('canvas'), { width: 440, height: 320 });
+    await state.openTemporaryPair('/a/img0.jpg', '/b/img0.jpg');
+    pins.calls.length = 0;
+    pins.problem = null;
+    const pinned = state.pinCurrentSource('compare-b');
+    await settle();
+    expect(pins.calls).toEqual([]);
+    arrive();
+    expect(await pinned).toEqual({ pinId: 'p1' });
+  });
+});

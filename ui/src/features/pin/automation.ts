@@ -1,0 +1,72 @@
+// Automation of pins: a pin of an image file, of the clipboard, or of what a workspace shows.
+import { bestEffort } from '$lib/best-effort';
+import { invoke } from '$lib/host';
+import { fileName } from '$lib/paths';
+import type { PinSession } from '$lib/records';
+import type { AutomationHandler, RequestOf } from '../automation/handler';
+import { pinImageFile, type PinOptions } from './openers';
+
+type PinRequest = RequestOf<'pin'>;
+
+/** What a pin request asks of the workspaces whose current image it pins. */
+export interface PinSourceViews {
+  /** The mounted Browse view: what it pins comes from its canvas. */
+  browseView?: {
+    /** The new pin, or null when nothing was pinned. */
+    pinCurrentView(options: PinOptions): Promise<PinSession | null>;
+  };
+  compare?: {
+    /** Pins pane A for "compare-a", else pane B; null when nothing was pinned. */
+    pinCurrentSource(source: string, options: PinOptions): Promise<PinSession | null>;
+  };
+  board?: { firstImagePath(): string | null };
+}
+
+function pinOptionsOf(request: PinRequest, maxEdge: number): PinOptions {
+  return {
+    position: request.position,
+    size: request.size ?? null,
+    opacity: request.opacity,
+    alwaysOnTop: request.always_on_top,
+    focus: request.focus !== false,
+    maxEdge,
+  };
+}
+
+export const openPin: AutomationHandler<PinRequest, PinSourceViews> = {
+  workspace: () => 'pin',
+  ownWindow: true,
+  async run(request, page) {
+    const options = pinOptionsOf(request, page.pinMaxEdge());
+    if (request.image) {
+      await pinImageFile(request.image, fileName(request.image), 'single', options);
+      return { message: 'Pinned image in Lumvexa.', metrics: { image: request.image } };
+    }
+    if (request.clipboard) {
+      const path = await bestEffort(invoke('save_clipboard_image_to_temp'), 'a clipboard that cannot be saved counts as holding no image');
+      if (!path) throw new Error('No clipboard image was available to pin');
+      await pinImageFile(path, fileName(path), 'single', options);
+      return { message: 'Pinned clipboard image in Lumvexa.', metrics: { image: path } };
+    }
+    const source = request.source ?? 'browse';
+    if (source === 'compare-a' || source === 'compare-b' || source === 'compare-result') {
+      const compare = await page.open('compare');
+      // A pane with nothing shown, or a pin window that failed, pins nothing; the view says why.
+      if (!(await compare.pinCurrentSource(source, options))) throw new Error('Nothing in Folder Compare could be pinned');
+      return { message: 'Pinned current Lumvexa compare view.', metrics: { source } };
+    }
+    if (source === 'free-compare') {
+      const board = await page.open('board');
+      const image = board.firstImagePath();
+      if (!image) throw new Error('Free Compare has no image to pin');
+      const session = await pinImageFile(image, fileName(image), 'free-compare', options);
+      return {
+        message: 'Pinned current Lumvexa Free Compare image.',
+        metrics: { source, image, pin_id: session.pinId },
+      };
+    }
+    const browse = await page.open('browseView');
+    if (!(await browse.pinCurrentView(options))) throw new Error('Nothing in Browse could be pinned');
+    return { message: 'Pinned the current Lumvexa view.', metrics: { source } };
+  },
+};
