@@ -235,10 +235,10 @@ class Lumvexa:
         env = self.environment()
         driver_port = free_port()
         if self.mode == "attach":
-            inspector = free_port()
-            env["WEBKIT_INSPECTOR_SERVER"] = f"127.0.0.1:{inspector}"
+            self.inspector = f"127.0.0.1:{free_port()}"
+            env["WEBKIT_INSPECTOR_SERVER"] = self.inspector
             self.app = subprocess.Popen([self.program, *self.args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
-            self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target=127.0.0.1:{inspector}"],
+            self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target={self.inspector}"],
                                                    env=env, stdout=self.log, stderr=subprocess.STDOUT)
             capabilities = {}
         else:
@@ -278,6 +278,24 @@ class Lumvexa:
         wait_until(lambda: self.driver.execute(
             "return document.readyState === 'complete' && typeof window.lumvexaHost === 'object'"),
             what="the page to load")
+
+    def reattach(self):
+        """A new WebDriver on the running application (attach mode), whose page is waited for:
+        WebKit ends the session of a page whose web process died, and the driver with it."""
+        def attached():
+            try:
+                self.driver.start_session({})
+                return True
+            except (OSError, WebDriverError):
+                return False
+
+        stop_process(self.driver_process)
+        driver_port = free_port()
+        self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target={self.inspector}"],
+                                               env=self.environment(), stdout=self.log, stderr=subprocess.STDOUT)
+        self.driver = WebDriver(driver_port)
+        wait_until(attached, interval=0.1, what="a new WebDriver session")
+        self.wait_page_ready()
 
     def invoke(self, name, args=None):
         """Calls a command through the page's bridge; answers ("ok", value) or ("error", text)."""
