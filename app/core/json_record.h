@@ -17,6 +17,10 @@ struct JsonField {
     T Record::*member;
 };
 
+// Spelled out for compilers without deduction for aggregates (clang 14, which the fuzz build uses).
+template<typename Record, typename T>
+JsonField(std::string_view, T Record::*) -> JsonField<Record, T>;
+
 // The table of a record: JsonField values of any member types, in field order.
 template<typename Record, typename... Types>
 constexpr auto json_fields(JsonField<Record, Types>... fields)

@@ -101,12 +101,7 @@ int run(int argc, char** argv)
         answer_file_dialog_call(*windows, args, label, reply);
     });
     add_window_calls(*bridge, *windows);
-    windows->set_close_rule([&app](std::string const& label) {
-        // A pin's page closes the pin itself, with its controls window, session and snapshot.
-        if (label.starts_with("pin-") && !label.starts_with("pin-controls-"))
-            return false;
-        return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app);
-    });
+    windows->set_close_rule([&app](std::string const& label) { return handle_window_close_request(app, label); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
     auto* desktop = new GtkDesktop(*windows);
     app.main_thread = desktop;

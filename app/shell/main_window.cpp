@@ -3,6 +3,7 @@
 #include "command_interface/app.h"
 #include "command_interface/desktop_service.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
+#include "commands/pin/pin_geometry.h"
 
 #include <chrono>
 #include <thread>
@@ -27,8 +28,7 @@ bool other_content_window_visible(WindowControl& windows)
 
 bool is_content_window_label(std::string_view label)
 {
-    return label == MAIN_WINDOW_LABEL || label == "fullscreen-viewer"
-        || (label.starts_with("pin-") && !label.starts_with("pin-controls-"));
+    return label == MAIN_WINDOW_LABEL || label == "fullscreen-viewer" || is_pin_window_label(label);
 }
 
 bool is_clipboard_auto_pin_enabled(App& app)
@@ -48,6 +48,13 @@ bool handle_main_window_close_request(App& app)
         return false;
     }
     return true;
+}
+
+bool handle_window_close_request(App& app, std::string_view label)
+{
+    if (is_pin_window_label(label))
+        return false;
+    return label != MAIN_WINDOW_LABEL || handle_main_window_close_request(app);
 }
 
 void quit_when_no_window_visible(App& app)

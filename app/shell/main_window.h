@@ -24,6 +24,11 @@ void hide_main_window(App& app);
 // auto-pin is enabled.
 [[nodiscard]] bool handle_main_window_close_request(App& app);
 
+// The close rule of every window (main thread): true lets it close. A pin window stays, since its
+// page closes the pin itself with its controls window, session and snapshot; "main" follows
+// handle_main_window_close_request; any other window closes.
+[[nodiscard]] bool handle_window_close_request(App& app, std::string_view label);
+
 // The quit rule: after 180 ms, exits with status 0 unless clipboard auto-pin is enabled or a
 // content window is visible. Blocks its thread; run it on a thread of its own.
 void quit_when_no_window_visible(App& app);

@@ -45,6 +45,19 @@ TEST(MainWindow, CloseHidesWhileAnotherContentWindowIsVisible)
     }
 }
 
+TEST(MainWindow, PinWindowsStayForTheirPageToCloseOtherWindowsClose)
+{
+    for (auto [label, closes] : std::initializer_list<std::pair<char const*, bool>> {
+             { "pin-7", false }, { "pin-", false }, { "pin-controls-7", true }, { "fullscreen-viewer", true }, { "settings", true }, { "main", true } }) {
+        SCOPED_TRACE(label);
+        testing::FakeWindows windows;
+        windows.visible["main"] = true;
+        App app;
+        app.windows = &windows;
+        EXPECT_EQ(handle_window_close_request(app, label), closes);
+    }
+}
+
 TEST(MainWindow, CloseHidesWhileClipboardAutoPinIsEnabled)
 {
     for (bool enabled : { false, true }) {

@@ -26,7 +26,4 @@ Expected<AutomationResult, CliError> wait_for_ack(std::string const& ack_path, s
 // The result of a request that nobody waits for.
 [[nodiscard]] AutomationResult submitted_result(AutomationRequest const& request, std::string const& request_path);
 
-// The last component of a path, trailing "/" and "." ignored; the whole text when there is none.
-[[nodiscard]] std::string display_name(std::string_view path);
-
 } // namespace lumvexa::cli

@@ -17,24 +17,6 @@ using lumvexa::testing::write_text;
 
 constexpr char const* ACK = R"({"ok":false,"command":"pin","workspace":"pin","message":"m","artifacts":[],"metrics":{},"warnings":[],"error_code":"pin_failed","path":null})";
 
-TEST(DisplayName, LastComponent)
-{
-    std::pair<char const*, char const*> const rows[] = {
-        { "/data/set/cat.png", "cat.png" },
-        { "/data/set/", "set" },
-        { "/data/set/.", "set" },
-        { "/data/./set", "set" },
-        { "/", "/" },
-        { "", "" },
-        { ".", "." },
-        { "/a/..", "/a/.." },
-        { "x", "x" },
-        { "//", "//" },
-    };
-    for (auto const& [path, name] : rows)
-        EXPECT_EQ(display_name(path), name) << path;
-}
-
 TEST(SubmittedResult, MessagesByRequest)
 {
     auto const submitted = [](RequestBody body) {

@@ -198,9 +198,7 @@ std::string application_program()
 std::vector<std::string> launch_arguments(AutomationRequest const& request, std::string const& request_path)
 {
     std::vector<std::string> args { "--lumvexa-automation-request", request_path };
-    bool const always_unfocused = std::holds_alternative<PinRequest>(request.body)
-        || std::holds_alternative<ClipboardWatchRequest>(request.body);
-    if (always_unfocused || !request.options.focus)
+    if (!command_of(request).takes_focus || !request.options.focus)
         args.emplace_back("--lumvexa-no-focus");
     return args;
 }

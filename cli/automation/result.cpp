@@ -1,18 +1,14 @@
 #include "automation/result.h"
 
-#include <array>
+#include "automation/json_record.h"
+
+#include <tuple>
 
 namespace lumvexa::cli {
 
 namespace {
 
 constexpr std::string_view FALLBACK_TEXT = R"({"ok":false,"command":"unknown","message":"Unable to encode result"})";
-
-template<typename Value>
-Value optional_text(std::optional<std::string> const& text)
-{
-    return text ? Value(*text) : Value(nullptr);
-}
 
 // What a JSON value is, in the words of a decoding fault.
 std::string describe(Json const& value)
@@ -42,106 +38,59 @@ std::string invalid_type(Json const& value, std::string_view expected)
     return "invalid type: " + describe(value) + ", expected " + std::string(expected);
 }
 
-// The same value with its objects' members in key order, as ordered objects.
-OrderedJson to_ordered(Json const& value)
+// The fields in record order; the optional ones may be missing from an ACK.
+constexpr auto FIELDS = json_fields(JsonField { "ok", &AutomationResult::ok }, JsonField { "command", &AutomationResult::command },
+    JsonField { "workspace", &AutomationResult::workspace }, JsonField { "message", &AutomationResult::message },
+    JsonField { "artifacts", &AutomationResult::artifacts }, JsonField { "metrics", &AutomationResult::metrics },
+    JsonField { "warnings", &AutomationResult::warnings }, JsonField { "error_code", &AutomationResult::error_code },
+    JsonField { "path", &AutomationResult::path });
+constexpr size_t FIELD_COUNT = std::tuple_size_v<decltype(FIELDS)>;
+
+// One field's value of type T, or the fault.
+template<typename T>
+Expected<T, std::string> read_field(Json const& value)
 {
-    if (value.is_object()) {
-        OrderedJson out = OrderedJson::object();
-        for (auto it = value.begin(); it != value.end(); ++it)
-            out[it.key()] = to_ordered(it.value());
-        return out;
-    }
-    if (value.is_array()) {
-        OrderedJson out = OrderedJson::array();
-        for (auto const& element : value)
-            out.push_back(to_ordered(element));
-        return out;
-    }
-    switch (value.type()) {
-    case Json::value_t::boolean:
+    if constexpr (is_optional<T>) {
+        if (value.is_null())
+            return T {};
+        return T { TRY(read_field<typename T::value_type>(value)) };
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (!value.is_boolean())
+            return unexpected(invalid_type(value, "a boolean"));
         return value.get<bool>();
-    case Json::value_t::number_integer:
-        return value.get<int64_t>();
-    case Json::value_t::number_unsigned:
-        return value.get<uint64_t>();
-    case Json::value_t::number_float:
-        return value.get<double>();
-    case Json::value_t::string:
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!value.is_string())
+            return unexpected(invalid_type(value, "a string"));
         return value.get<std::string>();
-    default:
-        return nullptr;
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        if (!value.is_array())
+            return unexpected(invalid_type(value, "a sequence"));
+        std::vector<std::string> texts;
+        for (auto const& element : value)
+            texts.push_back(TRY(read_field<std::string>(element)));
+        return texts;
+    } else {
+        static_assert(std::is_same_v<T, Json>);
+        if (!value.is_object())
+            return unexpected(invalid_type(value, "a map"));
+        return value;
     }
 }
 
-using FieldResult = std::optional<std::string>; // an error, or nothing
-
-FieldResult read_bool(Json const& value, bool& out)
+// The record as a JSON value of type Value: Json (members in key order) or OrderedJson (in record
+// order).
+template<typename Value>
+Value record_value(AutomationResult const& result)
 {
-    if (!value.is_boolean())
-        return invalid_type(value, "a boolean");
-    out = value.get<bool>();
-    return {};
+    Value out = Value::object();
+    write_json_fields(FIELDS, result, [&]<typename T>(std::string_view key, T const& value) {
+        if constexpr (is_optional<T>)
+            out[std::string(key)] = value ? Value(*value) : Value(nullptr);
+        else
+            out[std::string(key)] = Value(value);
+    });
+    return out;
 }
-
-FieldResult read_text(Json const& value, std::string& out)
-{
-    if (!value.is_string())
-        return invalid_type(value, "a string");
-    out = value.get<std::string>();
-    return {};
-}
-
-FieldResult read_optional_text(Json const& value, std::optional<std::string>& out)
-{
-    if (value.is_null()) {
-        out.reset();
-        return {};
-    }
-    if (!value.is_string())
-        return invalid_type(value, "a string");
-    out = value.get<std::string>();
-    return {};
-}
-
-FieldResult read_texts(Json const& value, std::vector<std::string>& out)
-{
-    if (!value.is_array())
-        return invalid_type(value, "a sequence");
-    out.clear();
-    for (auto const& element : value) {
-        if (!element.is_string())
-            return invalid_type(element, "a string");
-        out.push_back(element.get<std::string>());
-    }
-    return {};
-}
-
-FieldResult read_map(Json const& value, Json& out)
-{
-    if (!value.is_object())
-        return invalid_type(value, "a map");
-    out = value;
-    return {};
-}
-
-// The fields in record order; `required` marks those that must be present.
-struct Field {
-    std::string_view key;
-    bool required;
-    FieldResult (*read)(Json const&, AutomationResult&);
-};
-
-constexpr std::array<Field, 9> FIELDS { {
-    { "ok", true, [](Json const& v, AutomationResult& r) { return read_bool(v, r.ok); } },
-    { "command", true, [](Json const& v, AutomationResult& r) { return read_text(v, r.command); } },
-    { "workspace", false, [](Json const& v, AutomationResult& r) { return read_optional_text(v, r.workspace); } },
-    { "message", true, [](Json const& v, AutomationResult& r) { return read_text(v, r.message); } },
-    { "artifacts", true, [](Json const& v, AutomationResult& r) { return read_texts(v, r.artifacts); } },
-    { "metrics", true, [](Json const& v, AutomationResult& r) { return read_map(v, r.metrics); } },
-    { "warnings", true, [](Json const& v, AutomationResult& r) { return read_texts(v, r.warnings); } },
-    { "error_code", false, [](Json const& v, AutomationResult& r) { return read_optional_text(v, r.error_code); } },
-    { "path", false, [](Json const& v, AutomationResult& r) { return read_optional_text(v, r.path); } },
-} };
 
 } // namespace
 
@@ -177,32 +126,12 @@ std::string print_automation_result(AutomationResult const& result, bool json)
 
 Expected<std::string, std::string> automation_result_json(AutomationResult const& result)
 {
-    OrderedJson out = OrderedJson::object();
-    out["ok"] = result.ok;
-    out["command"] = result.command;
-    out["workspace"] = optional_text<OrderedJson>(result.workspace);
-    out["message"] = result.message;
-    out["artifacts"] = result.artifacts;
-    out["metrics"] = to_ordered(result.metrics);
-    out["warnings"] = result.warnings;
-    out["error_code"] = optional_text<OrderedJson>(result.error_code);
-    out["path"] = optional_text<OrderedJson>(result.path);
-    return write_json(out, Layout::Pretty);
+    return write_json(record_value<OrderedJson>(result), Layout::Pretty);
 }
 
 Json automation_result_value(AutomationResult const& result)
 {
-    Json out = Json::object();
-    out["ok"] = result.ok;
-    out["command"] = result.command;
-    out["workspace"] = optional_text<Json>(result.workspace);
-    out["message"] = result.message;
-    out["artifacts"] = result.artifacts;
-    out["metrics"] = result.metrics;
-    out["warnings"] = result.warnings;
-    out["error_code"] = optional_text<Json>(result.error_code);
-    out["path"] = optional_text<Json>(result.path);
-    return out;
+    return record_value<Json>(result);
 }
 
 Expected<AutomationResult, std::string> decode_automation_result(std::string_view bytes)
@@ -213,29 +142,28 @@ Expected<AutomationResult, std::string> decode_automation_result(std::string_vie
     Json const& value = parsed.value();
     AutomationResult result;
     if (value.is_array()) {
-        if (value.size() < FIELDS.size())
-            return "invalid length " + std::to_string(value.size()) + ", expected struct AutomationResult with 9 elements";
-        if (value.size() > FIELDS.size())
+        if (value.size() < FIELD_COUNT)
+            return "invalid length " + std::to_string(value.size()) + ", expected struct AutomationResult with " + std::to_string(FIELD_COUNT) + " elements";
+        if (value.size() > FIELD_COUNT)
             return "invalid length " + std::to_string(value.size()) + ", expected fewer elements in array";
-        for (size_t i = 0; i < FIELDS.size(); ++i) {
-            if (auto fault = FIELDS[i].read(value[i], result))
-                return *fault;
-        }
+        size_t index = 0;
+        TRY(read_json_fields(FIELDS, result, [&]<typename T>(std::string_view, T const*) { return read_field<T>(value[index++]); }));
         return result;
     }
     if (!value.is_object())
         return invalid_type(value, "struct AutomationResult");
-    for (auto const& field : FIELDS) {
-        auto const found = value.find(std::string(field.key));
-        if (found == value.end())
-            continue;
-        if (auto fault = field.read(*found, result))
-            return *fault;
-    }
-    for (auto const& field : FIELDS) {
-        if (field.required && !value.contains(std::string(field.key)))
-            return "missing field `" + std::string(field.key) + "`";
-    }
+    // Members in any order, unknown ones skipped; a wrong type is reported before a missing field.
+    std::optional<std::string_view> missing;
+    TRY(read_json_fields(FIELDS, result, [&]<typename T>(std::string_view key, T const*) -> Expected<T, std::string> {
+        auto const found = value.find(std::string(key));
+        if (found != value.end())
+            return read_field<T>(*found);
+        if (!is_optional<T> && !missing)
+            missing = key;
+        return T {};
+    }));
+    if (missing)
+        return "missing field `" + std::string(*missing) + "`";
     return result;
 }
 

@@ -72,6 +72,15 @@ std::vector<std::string_view> path_components(std::string_view path, LeadingDot 
     return components;
 }
 
+std::string display_name(std::string_view path)
+{
+    auto const components = path_components(path);
+    std::string_view const last = components.empty() ? std::string_view() : components.back();
+    if (last.empty() || last == "..")
+        return std::string(path);
+    return std::string(last);
+}
+
 Expected<Done, std::string> write_all(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {

@@ -33,6 +33,9 @@ enum class LeadingDot {
 // (but a first one with LeadingDot::Keep).
 [[nodiscard]] std::vector<std::string_view> path_components(std::string_view path, LeadingDot leading_dot = LeadingDot::Drop);
 
+// The last component of a path, trailing "/" and "." ignored; the whole text when there is none.
+[[nodiscard]] std::string display_name(std::string_view path);
+
 // The status of what `path` names, links followed; nothing when it cannot be read (a path holding
 // NUL names nothing).
 [[nodiscard]] std::optional<struct stat> file_status(std::string const& path);

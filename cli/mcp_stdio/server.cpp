@@ -1,8 +1,8 @@
 #include "mcp_stdio/server.h"
 
-#include "automation/cli.h"
 #include "automation/execute.h"
 #include "automation/system.h"
+#include "cli.h"
 
 #include <cerrno>
 #include <unistd.h>

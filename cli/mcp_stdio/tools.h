@@ -13,7 +13,7 @@ namespace lumvexa::cli {
 // Runs a parsed request (execute_automation_request, or a stand-in in tests).
 using RequestExecutor = std::function<Expected<AutomationResult, CliError>(AutomationRequest const&)>;
 
-// The seven tool descriptors, in catalogue order.
+// The tool descriptors, one for each command, in the commands' order.
 [[nodiscard]] Json build_mcp_tool_list();
 
 [[nodiscard]] Json mcp_tool_descriptor(std::string_view name, std::string_view description, Json input_schema);

@@ -56,33 +56,186 @@ uint64_t decoded_cost(DecodedImage const& image)
     return uint64_t(image.row_bytes()) * image.height;
 }
 
+// The job as its stages see it. Each stage ends at a checkpoint, where a job that a newer one or a
+// cancellation passed stops.
+struct CompareRun {
+    CompareEngine& engine;
+    uint64_t job_id;
+
+    [[nodiscard]] Result<void> checkpoint() const
+    {
+        if (engine.is_cancelled(job_id))
+            return error(COMPARE_CANCELLED);
+        return {};
+    }
+};
+
+// What names the pair in the caches: the files' signatures and the keys made of them.
+struct PairKeys {
+    std::string signature_a;
+    std::string signature_b;
+    std::string pair_key;
+    fs::path metrics_file;
+};
+
 struct Loaded {
     DecodedPointer image;
     bool from_cache { false };
 };
 
-// One side of a pair brought to the common size: its decoded image, when that was done, and its
-// resized pixels (none when there is no common size or the job was cancelled meanwhile).
+// One side before decoding: its image when the decoded cache holds it, else its file opened up to
+// the header.
+struct SideSource {
+    Loaded cached;
+    std::optional<image_core::ImageSource> file;
+
+    // Known before any pixel is decoded.
+    [[nodiscard]] Size size() const
+    {
+        return cached.image ? Size { cached.image->width, cached.image->height } : Size { file->width(), file->height() };
+    }
+};
+
+// B is absent when A and B are one file.
+struct PairSources {
+    SideSource a;
+    std::optional<SideSource> b;
+};
+
+// One side brought to the common size: its decoded image and its resized pixels (none when there is
+// no common size or the job was cancelled meanwhile).
 struct PreparedSide {
     Loaded loaded;
     Clock::time_point decoded_at;
     std::vector<uint8_t> resized;
 };
 
-// Decodes the opened file into the decoded cache unless `loaded` already holds the image, then
-// resizes it. Any thread.
-Result<PreparedSide> prepare_side(CompareEngine& engine, uint64_t job_id, std::string const& signature, Loaded loaded,
-    std::optional<image_core::ImageSource> source, std::optional<Size> size)
+struct PreparedSides {
+    PreparedSide a;
+    PreparedSide b;
+};
+
+PairKeys pair_keys(fs::path const& path_a, fs::path const& path_b)
 {
+    PairKeys keys;
+    keys.signature_a = compute_file_signature(path_a);
+    keys.signature_b = compute_file_signature(path_b);
+    keys.pair_key = image_core::compute_cache_key({ "pair", keys.signature_a, keys.signature_b, COMPARE_ALGORITHM });
+    keys.metrics_file = metrics_cache_path(image_core::compute_cache_key({ "metrics", keys.signature_a, keys.signature_b, COMPARE_ALGORITHM }));
+    return keys;
+}
+
+// The metrics an earlier run of the pair stored.
+std::optional<CompareResult> stored_metrics(PairKeys const& keys)
+{
+    auto const text = read_regular_file(keys.metrics_file, METRICS_FILE_MAX_BYTES);
+    return text ? read_cached_metrics(*text, keys.signature_a, keys.signature_b) : std::nullopt;
+}
+
+// Decodes the side into the decoded cache unless the cache gave its image, then resizes it. Any
+// thread.
+Result<PreparedSide> prepare_side(CompareRun const& run, std::string const& signature, SideSource side, std::optional<Size> size)
+{
+    Loaded loaded = std::move(side.cached);
     if (!loaded.image) {
-        auto const decoded = std::make_shared<DecodedImage const>(TRY(source->decode()));
-        engine.decoded.insert(signature, decoded, decoded_cost(*decoded));
+        auto const decoded = std::make_shared<DecodedImage const>(TRY(side.file->decode()));
+        run.engine.decoded.insert(signature, decoded, decoded_cost(*decoded));
         loaded = { decoded, false };
     }
-    PreparedSide side { std::move(loaded), Clock::now(), {} };
-    if (size && !engine.is_cancelled(job_id))
-        side.resized = resize_to_rgba(*side.loaded.image, *size);
-    return side;
+    PreparedSide prepared { std::move(loaded), Clock::now(), {} };
+    if (size && !run.engine.is_cancelled(run.job_id))
+        prepared.resized = resize_to_rgba(*prepared.loaded.image, *size);
+    return prepared;
+}
+
+// Both sides' sources, headers only: with the common size known before any pixel is decoded, each
+// side is decoded and resized without waiting for the other. A's own failure comes first, even its
+// decode failure before B's open failure.
+Result<PairSources> open_sources(CompareRun const& run, fs::path const& path_a, fs::path const& path_b, PairKeys const& keys)
+{
+    bool const same_file = keys.signature_a == keys.signature_b;
+    PairSources sources;
+    sources.a.cached = { run.engine.decoded.find(keys.signature_a), true };
+    if (!same_file)
+        sources.b.emplace().cached = { run.engine.decoded.find(keys.signature_b), true };
+    if (!sources.a.cached.image)
+        sources.a.file.emplace(TRY(open_for_compare(path_a)));
+    if (sources.b && !sources.b->cached.image) {
+        auto opened = open_for_compare(path_b);
+        if (!opened) {
+            TRY(prepare_side(run, keys.signature_a, std::move(sources.a), std::nullopt));
+            TRY(run.checkpoint());
+            return opened.release_error();
+        }
+        sources.b->file.emplace(opened.release_value());
+    }
+    return sources;
+}
+
+// Both sides decoded and resized to `size`, B on a thread of its own; one file stands for both.
+Result<PreparedSides> prepare_sides(CompareRun const& run, PairKeys const& keys, PairSources sources, std::optional<Size> size)
+{
+    bool const same_file = !sources.b;
+    std::future<Result<PreparedSide>> preparing_b;
+    if (!same_file)
+        preparing_b = std::async(std::launch::async, [&] { return prepare_side(run, keys.signature_b, std::move(*sources.b), size); });
+    auto a = TRY(prepare_side(run, keys.signature_a, std::move(sources.a), size));
+    TRY(run.checkpoint());
+    PreparedSide b = same_file ? PreparedSide { { a.loaded.image, run.engine.decoded.find(keys.signature_b) != nullptr }, a.decoded_at, a.resized }
+                               : TRY(preparing_b.get());
+    TRY(run.checkpoint());
+    return PreparedSides { std::move(a), std::move(b) };
+}
+
+// The pair at the common size: from the normalized cache, else decoded and resized into it.
+Result<std::shared_ptr<NormalizedPair const>> normalized_pair(CompareRun const& run, fs::path const& path_a, fs::path const& path_b,
+    PairKeys const& keys, CompareProfile& profile)
+{
+    if (auto pair = run.engine.normalized.find(keys.pair_key)) {
+        profile.decoded_cache_hit_a = profile.decoded_cache_hit_b = profile.normalized_cache_hit = true;
+        return pair;
+    }
+    auto const decode_started = Clock::now();
+    auto sources = TRY(open_sources(run, path_a, path_b, keys));
+    Size const size_a = sources.a.size();
+    auto const size = common_compare_size(size_a, sources.b ? sources.b->size() : size_a);
+    auto sides = TRY(prepare_sides(run, keys, std::move(sources), size));
+    auto const decoded_at = std::max(sides.a.decoded_at, sides.b.decoded_at);
+    profile.decode_ms = ms_between(decode_started, decoded_at);
+    profile.decoded_cache_hit_a = sides.a.loaded.from_cache;
+    profile.decoded_cache_hit_b = sides.b.loaded.from_cache;
+    if (!size)
+        return error(IMAGES_CANNOT_BE_NORMALIZED);
+    TRY(run.checkpoint());
+    DecodedImage const& image_a = *sides.a.loaded.image;
+    DecodedImage const& image_b = *sides.b.loaded.image;
+    auto normalized = std::make_shared<NormalizedPair const>(NormalizedPair { size->width, size->height, std::move(sides.a.resized),
+        std::move(sides.b.resized), image_a.width, image_a.height, image_b.width, image_b.height });
+    profile.normalize_ms = elapsed_ms(decoded_at);
+    run.engine.normalized.insert(keys.pair_key, normalized, normalized->a.size() + normalized->b.size());
+    return normalized;
+}
+
+// The RMS and similarity of the pair, with the sizes it was made from.
+CompareResult measure(NormalizedPair const& pair)
+{
+    auto const [rms, similarity] = rms_similarity(pair);
+    return { similarity, rms, pair.source_width_a, pair.source_height_a, pair.source_width_b, pair.source_height_b, pair.width, pair.height };
+}
+
+// The metrics file for the next run of the pair; a failed write costs that run the work only.
+void store_metrics(PairKeys const& keys, CompareResult const& metrics)
+{
+    auto const now = std::chrono::system_clock::now().time_since_epoch();
+    uint64_t const created_at_ms = now.count() < 0 ? 0 : uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    static_cast<void>(write_file_atomic(keys.metrics_file, serialize_cached_metrics(keys.signature_a, keys.signature_b, metrics, created_at_ms), Flush::No));
+}
+
+void log_profile_stage(uint64_t job_id, char const* stage, uint64_t ms)
+{
+    if (compare_profile_enabled())
+        std::fprintf(stderr, "[compare-profile] job=%llu stage=%s ms=%llu\n", static_cast<unsigned long long>(job_id), stage,
+            static_cast<unsigned long long>(ms));
 }
 
 void log_profile_summary(uint64_t job_id, std::string const& pair_key, CompareProfile const& p)
@@ -94,6 +247,14 @@ void log_profile_summary(uint64_t job_id, std::string const& pair_key, ComparePr
         static_cast<unsigned long long>(job_id), pair_key.c_str(), static_cast<unsigned long long>(p.total_ms),
         static_cast<unsigned long long>(p.decode_ms), static_cast<unsigned long long>(p.normalize_ms), static_cast<unsigned long long>(p.rms_ms),
         flag(p.decoded_cache_hit_a), flag(p.decoded_cache_hit_b), flag(p.normalized_cache_hit), flag(p.metrics_cache_hit));
+}
+
+// The answer with the job's total time, logged when profiling.
+PreparedComparePair finished(PreparedComparePair answer, Clock::time_point started)
+{
+    answer.profile.total_ms = elapsed_ms(started);
+    log_profile_summary(answer.job_id, answer.pair_key, answer.profile);
+    return answer;
 }
 
 std::optional<uint32_t> as_u32(Json const& value)
@@ -268,104 +429,30 @@ Result<PreparedComparePair> run_compare_job(CompareEngine& engine, fs::path cons
     static_cast<void>(start_security_scoped_access(path_b));
     engine.raise_generation(job_id);
     auto const started = Clock::now();
-    auto const checkpoint = [&]() -> Result<void> {
-        if (engine.is_cancelled(job_id))
-            return error(COMPARE_CANCELLED);
-        return {};
-    };
-    TRY(checkpoint()); // 1
+    CompareRun const run { engine, job_id };
+    TRY(run.checkpoint());
 
+    PairKeys const keys = pair_keys(path_a, path_b);
     PreparedComparePair answer;
     answer.job_id = job_id;
-    std::string const signature_a = compute_file_signature(path_a);
-    std::string const signature_b = compute_file_signature(path_b);
-    answer.pair_key = image_core::compute_cache_key({ "pair", signature_a, signature_b, COMPARE_ALGORITHM });
-    fs::path const metrics_file = metrics_cache_path(image_core::compute_cache_key({ "metrics", signature_a, signature_b, COMPARE_ALGORITHM }));
+    answer.pair_key = keys.pair_key;
     CompareProfile& profile = answer.profile;
-
-    if (auto const text = read_regular_file(metrics_file, METRICS_FILE_MAX_BYTES)) {
-        if (auto const cached = read_cached_metrics(*text, signature_a, signature_b)) {
-            answer.metrics = *cached;
-            profile.metrics_cache_hit = true;
-            profile.total_ms = elapsed_ms(started);
-            log_profile_summary(job_id, answer.pair_key, profile);
-            return answer;
-        }
+    if (auto const stored = stored_metrics(keys)) {
+        answer.metrics = *stored;
+        profile.metrics_cache_hit = true;
+        return finished(std::move(answer), started);
     }
 
-    std::shared_ptr<NormalizedPair const> pair = engine.normalized.find(answer.pair_key);
-    if (pair) {
-        profile.decoded_cache_hit_a = profile.decoded_cache_hit_b = profile.normalized_cache_hit = true;
-    } else {
-        auto const decode_started = Clock::now();
-        bool const same_file = signature_a == signature_b;
-        Loaded const cached_a { engine.decoded.find(signature_a), true };
-        Loaded const cached_b { same_file ? nullptr : engine.decoded.find(signature_b), true };
-        // Headers first: with the common size known before any pixel is decoded, each side is
-        // decoded and resized on its own thread without waiting for the other.
-        std::optional<image_core::ImageSource> source_a;
-        std::optional<image_core::ImageSource> source_b;
-        if (!cached_a.image)
-            source_a.emplace(TRY(open_for_compare(path_a)));
-        if (!same_file && !cached_b.image) {
-            auto opened = open_for_compare(path_b);
-            if (!opened) {
-                // A's own failure comes first.
-                TRY(prepare_side(engine, job_id, signature_a, cached_a, std::move(source_a), std::nullopt));
-                TRY(checkpoint()); // 2
-                return opened.release_error();
-            }
-            source_b.emplace(opened.release_value());
-        }
-        auto const size_of = [](Loaded const& cached, std::optional<image_core::ImageSource> const& source) {
-            return cached.image ? Size { cached.image->width, cached.image->height } : Size { source->width(), source->height() };
-        };
-        Size const size_a = size_of(cached_a, source_a);
-        auto const size = common_compare_size(size_a, same_file ? size_a : size_of(cached_b, source_b));
-        std::future<Result<PreparedSide>> preparing_b;
-        if (!same_file) {
-            preparing_b = std::async(std::launch::async,
-                [&] { return prepare_side(engine, job_id, signature_b, cached_b, std::move(source_b), size); });
-        }
-        auto a = TRY(prepare_side(engine, job_id, signature_a, cached_a, std::move(source_a), size));
-        TRY(checkpoint()); // 2
-        PreparedSide b = same_file ? PreparedSide { { a.loaded.image, engine.decoded.find(signature_b) != nullptr }, a.decoded_at, a.resized }
-                                   : TRY(preparing_b.get());
-        TRY(checkpoint()); // 3
-        auto const decoded_at = std::max(a.decoded_at, b.decoded_at);
-        profile.decode_ms = ms_between(decode_started, decoded_at);
-        profile.decoded_cache_hit_a = a.loaded.from_cache;
-        profile.decoded_cache_hit_b = b.loaded.from_cache;
-        if (!size)
-            return error(IMAGES_CANNOT_BE_NORMALIZED);
-        TRY(checkpoint()); // 4
-        DecodedImage const& image_a = *a.loaded.image;
-        DecodedImage const& image_b = *b.loaded.image;
-        auto normalized = std::make_shared<NormalizedPair const>(NormalizedPair { size->width, size->height, std::move(a.resized), std::move(b.resized),
-            image_a.width, image_a.height, image_b.width, image_b.height });
-        profile.normalize_ms = elapsed_ms(decoded_at);
-        engine.normalized.insert(answer.pair_key, normalized, normalized->a.size() + normalized->b.size());
-        pair = std::move(normalized);
-    }
-
-    TRY(checkpoint()); // 5
-    auto const rms_started = Clock::now();
-    auto const [rms, similarity] = rms_similarity(*pair);
-    if (compare_profile_enabled())
-        std::fprintf(stderr, "[compare-profile] job=%llu stage=rms ms=%llu\n", static_cast<unsigned long long>(job_id),
-            static_cast<unsigned long long>(elapsed_ms(rms_started)));
-    answer.metrics = { similarity, rms, pair->source_width_a, pair->source_height_a, pair->source_width_b, pair->source_height_b, pair->width, pair->height };
-
-    TRY(checkpoint()); // 6
-    auto const now = std::chrono::system_clock::now().time_since_epoch();
-    uint64_t const created_at_ms = now.count() < 0 ? 0 : uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-    static_cast<void>(write_file_atomic(metrics_file, serialize_cached_metrics(signature_a, signature_b, answer.metrics, created_at_ms), Flush::No));
-    profile.rms_ms = elapsed_ms(rms_started);
-
-    TRY(checkpoint()); // 7
-    profile.total_ms = elapsed_ms(started);
-    log_profile_summary(job_id, answer.pair_key, profile);
-    return answer;
+    auto const pair = TRY(normalized_pair(run, path_a, path_b, keys, profile));
+    TRY(run.checkpoint());
+    auto const measure_started = Clock::now();
+    answer.metrics = measure(*pair);
+    log_profile_stage(job_id, "rms", elapsed_ms(measure_started));
+    TRY(run.checkpoint());
+    store_metrics(keys, answer.metrics);
+    profile.rms_ms = elapsed_ms(measure_started);
+    TRY(run.checkpoint());
+    return finished(std::move(answer), started);
 }
 
 } // namespace lumvexa

@@ -157,6 +157,12 @@ TEST_F(ComparePipelineTest, SameFileAndErrors)
     EXPECT_FALSE(prepare(dir / "a.png", dir / "png.jpg", 2));
     EXPECT_EQ(prepare(dir / "a.png", dir / "photo.heic", 3).error(), "The file extension `.heic` was not recognized as an image format");
     EXPECT_NE(prepare(dir / "missing.png", dir / "a.png", 4).error().find("No such file"), std::string::npos);
+    // A whose header reads but whose pixels do not: its decode failure comes before B's open failure.
+    auto const whole = read_text(dir / "a.png");
+    write_text(dir / "cut.png", whole.substr(0, whole.size() / 2));
+    auto const cut = prepare(dir / "cut.png", dir / "photo.heic", 5);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().find("The file extension"), std::string::npos) << cut.error();
     EXPECT_EQ(run_command(app, "prepare_compare_pair", { { "pathA", "a" }, { "pathB", "b" }, { "jobId", -1 } }).error(),
         "invalid args `jobId` for command `prepare_compare_pair`: invalid value: integer `-1`, expected u64");
 }

@@ -20,7 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto TICK = 60ms;
-constexpr auto SHOW_AFTER_SUPPRESSION = 100ms;
 // The watches of several pins share one reading of the pointer per tick.
 constexpr auto POINTER_READING_LIFE = TICK / 2;
 // While every watch is settled the thread ticks only on pointer activity; a pointer that a program
@@ -67,32 +66,53 @@ Result<bool> with_registered_record(App& app, std::string const& pin_id, Change&
     });
 }
 
-void emit_while_pin_exists(App& app, bool pin_exists, std::string_view event, Json payload)
+// What the tick sees of the pointer and the pin window; `r` is the record as the tick began.
+PinWatchSight look(App& app, PinWatch const& watch, PinMonitorRecord const& r, MonitorClock::time_point now)
 {
-    if (pin_exists)
-        app.events->emit_all(event, std::move(payload));
+    auto& windows = desktop(app);
+    auto const pointer = registry(app).pointer(windows, now);
+    PinWatchSight seen;
+    seen.left_button_down = pointer && pointer->left_button_down;
+    if (pointer)
+        seen.cursor = pointer->position;
+    // While the pointer rests with its button up and nothing is dragged, the frame is the last one.
+    bool const resting = !seen.left_button_down && r.last_cursor == seen.cursor && !r.window_dragging && !r.edge_dragging && !r.image_panning;
+    seen.pin_frame = resting && r.last_pin_frame ? r.last_pin_frame : windows.window_frame(watch.pin_label);
+    if (seen.cursor && seen.pin_frame) {
+        auto const controls_frame = r.controls_shown ? windows.window_frame(watch.controls_label) : std::nullopt;
+        seen.region = classify_pointer(*seen.cursor, *seen.pin_frame, controls_frame);
+        seen.on_edge = seen.region == PointerRegion::Content && in_edge_band(*seen.cursor, *seen.pin_frame);
+    }
+    return seen;
 }
 
-// Where a drag, an edge drag or a pan leaves the record when it starts or ends.
-struct PointerPhase {
-    bool controls_enabled;
-    PointerRegion region;
-    // The controls may show again after a short pause.
-    bool show_soon { false };
-};
-
-void enter_pointer_phase(PinMonitorRecord& r, PointerPhase const& phase, MonitorClock::time_point now, std::chrono::milliseconds delay)
+// Carries out a tick's effects in their order. False when controls that were hidden were to show but
+// had no window yet.
+bool carry_out(App& app, PinWatch const& watch, PinWatchEffects const& effects)
 {
-    r.controls_enabled = phase.controls_enabled;
-    if (phase.show_soon)
-        r.show_at = now + SHOW_AFTER_SUPPRESSION;
-    else if (!phase.controls_enabled)
-        r.show_at.reset();
-    if (phase.controls_enabled)
-        r.hide_deadline = now + delay;
-    r.controls_ignore_mouse = true;
-    r.last_region = phase.region;
-    r.last_cursor_icon.reset();
+    auto& windows = desktop(app);
+    Json const pin_only { { "pinId", watch.pin_id } };
+    if (effects.window_drag_ended)
+        app.events->emit_all("pin:window-drag-ended", pin_only);
+    if (effects.image_pan_ended)
+        app.events->emit_all("pin:image-pan-ended", pin_only);
+    if (effects.controls_ignore_pointer)
+        windows.set_window_ignores_pointer(watch.controls_label, *effects.controls_ignore_pointer);
+    if (effects.cursor)
+        windows.set_window_cursor(watch.pin_label, *effects.cursor);
+    if (effects.pan_delta)
+        app.events->emit_all("pin:pan-delta", Json { { "pinId", watch.pin_id }, { "dx", effects.pan_delta->x }, { "dy", effects.pan_delta->y } });
+    if (effects.pointer_region_report)
+        app.events->emit_all("pin:pointer-region-changed", Json { { "pinId", watch.pin_id }, { "region", enum_text(*effects.pointer_region_report) } });
+    if (effects.place_controls)
+        place_pin_controls(app, watch.pin_label, watch.controls_label, effects.controls_were_shown);
+    if (effects.focus_pin)
+        app.windows->focus_window(watch.pin_label);
+    if (effects.hide_controls)
+        hide_pin_controls(app, watch.pin_id, watch.pin_label, watch.controls_label, *effects.hide_controls);
+    if (effects.show_controls && !show_pin_controls(app, watch.pin_label, watch.controls_label))
+        return effects.controls_were_shown;
+    return true;
 }
 
 // A tick that throws ends its own watch only; the thread goes on with the others.
@@ -360,255 +380,32 @@ bool pin_controls_shown(App& app, std::string const& pin_id)
     return shown;
 }
 
-bool watch_is_settled(PinMonitorRecord const& r)
-{
-    bool const idle_hide_due = r.controls_shown && r.last_region == PointerRegion::Content;
-    return !r.window_dragging && !r.edge_dragging && !r.image_panning && !r.show_at && !idle_hide_due;
-}
-
 bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_point now)
 {
     auto& entry = *watch.entry;
-    auto const delay = watch.delay;
-
-    // 1. The watch goes on while its record is active and its lock sound.
-    bool active = false;
-    bool enabled = false;
-    if (!with_record(entry, [&](PinMonitorRecord const& r) { active = r.active, enabled = r.controls_enabled; }))
+    // The watch goes on while its record is active and its lock sound.
+    std::optional<PinMonitorRecord> looked_at;
+    bool const sound = with_record(entry, [&](PinMonitorRecord& r) {
+        if (r.active)
+            looked_at = r;
+        else
+            r.thread_running = false;
+    });
+    if (!sound || !looked_at)
         return false;
-    if (!active) {
-        with_record(entry, [](PinMonitorRecord& r) { r.thread_running = false; });
+    auto const seen = look(app, watch, *looked_at, now);
+    // Decided on the record as it is when written back, so that no command's change since the look
+    // is lost.
+    PinWatchEffects effects;
+    if (!with_record(entry, [&](PinMonitorRecord& r) {
+            auto decision = decide_pin_watch_tick(r, seen, now, watch.delay);
+            r = decision.record;
+            effects = decision.effects;
+        }))
         return false;
-    }
-    auto& windows = desktop(app);
-    auto const pointer = registry(app).pointer(windows, now);
-    bool const left = pointer && pointer->left_button_down;
-    std::optional<Point> const cursor = pointer ? std::optional(pointer->position) : std::nullopt;
-    bool shown0 = false;
-    std::optional<Rect> known_frame;
-    with_record(entry, [&](PinMonitorRecord const& r) {
-        shown0 = r.controls_shown;
-        // While the pointer rests with its button up and nothing is dragged, the frame is the last one.
-        if (!left && r.last_cursor == cursor && !r.window_dragging && !r.edge_dragging && !r.image_panning)
-            known_frame = r.last_pin_frame;
-    });
-
-    // 2. Pointer, frames and region.
-    auto const pin_frame = known_frame ? known_frame : windows.window_frame(watch.pin_label);
-    PointerRegion region = PointerRegion::Outside;
-    if (cursor && pin_frame) {
-        auto const controls_frame = shown0 ? windows.window_frame(watch.controls_label) : std::nullopt;
-        region = classify_pointer(*cursor, *pin_frame, controls_frame);
-    }
-    bool const edge = region == PointerRegion::Content && cursor && pin_frame && in_edge_band(*cursor, *pin_frame);
-    bool const pin_exists = pin_frame.has_value();
-
-    // 3. Ends of window drags, edge drags and image pans.
-    bool drag_ended = false;
-    bool pan_ended = false;
-    bool edge_tick = false;
-    with_record(entry, [&](PinMonitorRecord& r) {
-        auto enter = [&](PointerPhase const& phase) {
-            enter_pointer_phase(r, phase, now, delay);
-            enabled = phase.controls_enabled;
-            region = phase.region;
-        };
-        auto pan_end = [&] {
-            r.image_panning = false;
-            r.pan_anchor.reset();
-            enter({ .controls_enabled = true, .region = PointerRegion::Content, .show_soon = true });
-            pan_ended = true;
-        };
-        auto start_edge_drag = [&] {
-            r.edge_dragging = true;
-            enter({ .controls_enabled = false, .region = PointerRegion::Outside });
-            edge_tick = true;
-        };
-        auto end_edge_drag = [&] {
-            r.edge_dragging = false;
-            enter({ .controls_enabled = true, .region = PointerRegion::Outside });
-            edge_tick = true;
-            if (r.image_panning)
-                pan_end();
-        };
-        if (r.window_dragging && left) {
-            r.last_cursor = cursor;
-            enabled = false;
-            if (r.edge_dragging) {
-                edge_tick = true;
-                region = PointerRegion::Outside;
-            } else if (edge) {
-                start_edge_drag();
-            }
-        } else if (r.window_dragging) {
-            r.window_dragging = false;
-            enter({ .controls_enabled = true, .region = PointerRegion::Content, .show_soon = true });
-            drag_ended = true;
-            if (r.edge_dragging)
-                end_edge_drag();
-            else if (r.image_panning)
-                pan_end();
-        } else if (r.edge_dragging && left) {
-            r.last_cursor = cursor;
-            edge_tick = true;
-            region = PointerRegion::Outside;
-            enabled = false;
-        } else if (r.edge_dragging) {
-            end_edge_drag();
-        } else if (edge && left) {
-            start_edge_drag();
-        } else if (!left && r.image_panning) {
-            pan_end();
-        }
-    });
-    Json const pin_only { { "pinId", watch.pin_id } };
-    if (drag_ended)
-        emit_while_pin_exists(app, pin_exists, "pin:window-drag-ended", pin_only);
-    if (pan_ended)
-        emit_while_pin_exists(app, pin_exists, "pin:image-pan-ended", pin_only);
-
-    // 4. The controls window takes the pointer only while it is shown under the pointer.
-    bool const ignore = region != PointerRegion::Controls || !(enabled && shown0);
-    bool ignore_changed = false;
-    with_record(entry, [&](PinMonitorRecord& r) { ignore_changed = std::exchange(r.controls_ignore_mouse, ignore) != ignore; });
-    if (ignore_changed)
-        windows.set_window_ignores_pointer(watch.controls_label, ignore);
-
-    // 5. What changed since the last tick.
-    bool cursor_moved = false;
-    bool region_changed = false;
-    bool frame_changed = false;
-    with_record(entry, [&](PinMonitorRecord const& r) {
-        cursor_moved = r.last_cursor != cursor;
-        region_changed = r.last_region != region;
-        frame_changed = r.last_pin_frame != pin_frame;
-    });
-
-    // 6. A press on the edge band resizes the window: the controls stay away until it ends.
-    if (edge_tick) {
-        bool was_shown = false;
-        with_record(entry, [&](PinMonitorRecord& r) {
-            was_shown = std::exchange(r.controls_shown, false);
-            r.controls_ignore_mouse = true;
-            r.show_at.reset();
-            r.last_cursor = cursor;
-            r.last_region = PointerRegion::Outside;
-            r.last_pin_frame = pin_frame;
-        });
-        if (was_shown)
-            hide_pin_controls(app, watch.pin_id, watch.pin_label, watch.controls_label, "outside");
-        windows.set_window_ignores_pointer(watch.controls_label, true);
-        return true;
-    }
-
-    // 7. Arming, cursor and image pan.
-    std::optional<CursorIcon> send_cursor;
-    std::optional<Point> pan_delta;
-    with_record(entry, [&](PinMonitorRecord& r) {
-        if (!r.armed) {
-            if (region == PointerRegion::Content && r.pointer_has_left)
-                r.armed = true;
-            else if (region == PointerRegion::Outside)
-                r.pointer_has_left = true;
-        }
-        auto const icon = pin_cursor_icon({ r.window_dragging, r.interaction_mode, r.image_panning }, region);
-        if (r.last_cursor_icon != icon)
-            send_cursor = r.last_cursor_icon = icon;
-        if (r.interaction_mode == PinInteractionMode::Pan && r.can_pan && r.image_panning && cursor) {
-            // Pointer and windows share one space of logical points here: the delta needs no scaling.
-            if (r.pan_anchor && *r.pan_anchor != *cursor)
-                pan_delta = Point { cursor->x - r.pan_anchor->x, cursor->y - r.pan_anchor->y };
-            r.pan_anchor = cursor;
-        } else {
-            r.pan_anchor.reset();
-        }
-    });
-    if (send_cursor)
-        windows.set_window_cursor(watch.pin_label, *send_cursor);
-    if (pan_delta)
-        emit_while_pin_exists(app, pin_exists, "pin:pan-delta", Json { { "pinId", watch.pin_id }, { "dx", pan_delta->x }, { "dy", pan_delta->y } });
-
-    // 8. The pin page learns where the pointer is; the controls follow the pin window.
-    if (region_changed || (region == PointerRegion::Content && (cursor_moved || frame_changed)))
-        emit_while_pin_exists(app, pin_exists, "pin:pointer-region-changed", Json { { "pinId", watch.pin_id }, { "region", enum_text(region) } });
-    with_record(entry, [&](PinMonitorRecord& r) { r.last_region = region; });
-    if (frame_changed) {
-        place_pin_controls(app, watch.pin_label, watch.controls_label, shown0);
-        with_record(entry, [&](PinMonitorRecord& r) { r.last_pin_frame = pin_frame; });
-    }
-
-    // 9. Visibility of the controls.
-    enum class Action {
-        Nothing,
-        Hide,
-        Show,
-        IdleCheck,
-        Wait,
-    };
-    Action action = Action::Nothing;
-    char const* hide_reason = "";
-    bool shown = false;
-    bool focus_pin = false;
-    with_record(entry, [&](PinMonitorRecord& r) {
-        shown = r.controls_shown;
-        if (!enabled) {
-            if (shown)
-                action = Action::Hide, hide_reason = "disabled";
-            r.controls_ignore_mouse = true;
-            r.last_cursor = cursor;
-        } else if (region == PointerRegion::Outside) {
-            if (shown)
-                action = Action::Hide, hide_reason = "outside";
-            r.show_at.reset();
-            r.last_cursor = cursor;
-        } else if (region == PointerRegion::Controls) {
-            r.controls_shown = true;
-            r.hide_deadline = now + delay;
-            r.show_at.reset();
-            r.last_cursor = cursor;
-        } else if (!r.armed) {
-            r.show_at.reset();
-            r.hide_deadline = now + delay;
-            r.last_cursor = cursor;
-        } else {
-            focus_pin = region_changed || cursor_moved || frame_changed;
-            if (!r.show_at)
-                action = cursor_moved ? Action::Show : Action::IdleCheck;
-            else if (!shown && now >= *r.show_at)
-                action = Action::Show;
-            else if (!cursor_moved)
-                action = Action::IdleCheck;
-            else if (now >= *r.show_at)
-                action = Action::Show;
-            else
-                action = Action::Wait;
-            if (action == Action::IdleCheck && shown && now >= r.hide_deadline)
-                action = Action::Hide, hide_reason = "idle";
-            if (action == Action::Wait) {
-                r.controls_ignore_mouse = true;
-                r.hide_deadline = now + delay;
-                r.last_cursor = cursor;
-            }
-        }
-    });
-    if (focus_pin)
-        app.windows->focus_window(watch.pin_label);
-    if (action == Action::Hide) {
-        hide_pin_controls(app, watch.pin_id, watch.pin_label, watch.controls_label, hide_reason);
-        with_record(entry, [&](PinMonitorRecord& r) {
-            r.controls_shown = false;
-            r.controls_ignore_mouse = true;
-            r.last_cursor = cursor;
-        });
-    } else if (action == Action::Show) {
-        bool const delivered = show_pin_controls(app, watch.pin_label, watch.controls_label);
-        with_record(entry, [&](PinMonitorRecord& r) {
-            r.controls_shown = r.controls_shown || delivered;
-            r.controls_ignore_mouse = true;
-            r.show_at.reset();
-            r.hide_deadline = now + delay;
-            r.last_cursor = cursor;
-        });
+    if (!carry_out(app, watch, effects)) {
+        // Not shown after all: the record takes its word back.
+        with_record(entry, [](PinMonitorRecord& r) { r.controls_shown = false; });
     }
     return true;
 }

@@ -5,7 +5,7 @@
 // the pins' cursors and reports the end of window drags and image pans to the pin pages. While no
 // watch has anything to follow, the thread waits for the pointer or a command instead. Any thread.
 
-#include "commands/pin/pin_geometry.h"
+#include "commands/pin/pin_watch_decision.h"
 #include "core/poisonable_mutex.h"
 #include "core/result.h"
 
@@ -21,30 +21,6 @@
 namespace lumvexa {
 
 struct App;
-
-using MonitorClock = std::chrono::steady_clock;
-
-struct PinMonitorRecord {
-    bool active { false };
-    bool thread_running { false };
-    bool controls_enabled { true };
-    bool controls_shown { false };
-    bool armed { false };
-    bool pointer_has_left { false };
-    bool window_dragging { false };
-    bool edge_dragging { false };
-    bool controls_ignore_mouse { true };
-    bool can_pan { false };
-    bool image_panning { false };
-    PinInteractionMode interaction_mode { PinInteractionMode::Default };
-    std::optional<PointerRegion> last_region;
-    std::optional<CursorIcon> last_cursor_icon;
-    std::optional<Point> last_cursor;
-    std::optional<Point> pan_anchor;
-    std::optional<Rect> last_pin_frame;
-    MonitorClock::time_point hide_deadline {};
-    std::optional<MonitorClock::time_point> show_at;
-};
 
 // A record and its own lock; shared by the registry and the watch that ticks it.
 struct PinMonitorEntry {
@@ -102,12 +78,9 @@ private:
 // The controls_shown flag of the pin's record; false without one.
 [[nodiscard]] bool pin_controls_shown(App&, std::string const& pin_id);
 
-// One tick of a pin's watch at `now`; false once the watch has ended. The thread calls it every
-// 60 ms; tests call it directly.
+// One tick of a pin's watch at `now`: it looks at the pointer and the pin window, decides on the
+// record, writes the record back and carries out the decision. False once the watch has ended. The
+// thread calls it every 60 ms; tests call it directly.
 bool run_pin_monitor_tick(App&, PinWatch const&, MonitorClock::time_point now);
-// Whether the record's next tick would change nothing unless the pointer or a command does: no
-// drag, edge drag or image pan to follow and no deadline that the pointer resting on its pin
-// could reach.
-[[nodiscard]] bool watch_is_settled(PinMonitorRecord const&);
 
 } // namespace lumvexa

@@ -59,6 +59,11 @@ Result<std::string> pin_controls_window_label(std::string_view pin_id)
     return label_with(PIN_CONTROLS_LABEL_PREFIX, pin_id);
 }
 
+bool is_pin_window_label(std::string_view label)
+{
+    return label.starts_with(PIN_LABEL_PREFIX) && !label.starts_with(PIN_CONTROLS_LABEL_PREFIX);
+}
+
 uint32_t round_to_u32(double value)
 {
     if (std::isnan(value) || value <= 0)

@@ -24,6 +24,8 @@ inline constexpr std::string_view INVALID_PIN_ID_TEXT = "Invalid pin id.";
 // "pin-<id>" and "pin-controls-<id>"; the id must be ASCII letters, digits and "-", not empty.
 [[nodiscard]] Result<std::string> pin_window_label(std::string_view pin_id);
 [[nodiscard]] Result<std::string> pin_controls_window_label(std::string_view pin_id);
+// A label beginning with "pin-" that is not a controls window's ("pin-" alone counts).
+[[nodiscard]] bool is_pin_window_label(std::string_view label);
 
 struct Extent {
     uint32_t width { 0 };

@@ -91,10 +91,25 @@ describe('Browse keys', () => {
     expect(browse.index).toBe(2);
     expect(screen.getByRole('status').textContent).toBe('Already at the last image');
 
-    browse.setPlaybackMode('auto');
-    browse.setPlaybackRunning(false);
+    browse.playback.setMode('auto');
+    browse.playback.pause();
     await fireEvent.keyDown(window, { key: ' ' });
-    expect([browse.index, browse.running]).toEqual([2, true]);
+    expect([browse.index, browse.playback.running]).toEqual([2, true]);
+  });
+
+  it('plays on through the list, one image each interval, while Browse is shown', async () => {
+    const { browse, view } = await shown();
+    browse.playback.setInterval(1);
+    browse.playback.setMode('loop');
+    const seen: number[] = [];
+    for (let step = 0; step < 4; step++) {
+      await vi.advanceTimersByTimeAsync(1000);
+      seen.push(browse.index);
+    }
+    expect(seen).toEqual([1, 2, 0, 1]);
+    await view.rerender({ tab: 'compare' });
+    await vi.advanceTimersByTimeAsync(5000);
+    expect([browse.index, browse.playback.running]).toEqual([1, true]);
   });
 });
 

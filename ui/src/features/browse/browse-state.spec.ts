@@ -121,9 +121,9 @@ describe('opening a folder', () => {
     const browse = new BrowseState();
     await browse.openFolderPath('/a');
     browse.setSearchText('a2');
-    browse.setPlaybackMode('loop');
+    browse.playback.setMode('loop');
     await expect(browse.openFolderPath('/locked')).rejects.toThrow('permission_denied');
-    expect([browse.folder, browse.images, browse.searchText, browse.mode]).toEqual(['/locked', [], '', 'manual']);
+    expect([browse.folder, browse.images, browse.searchText, browse.playback.mode]).toEqual(['/locked', [], '', 'manual']);
   });
 
   it('lets the newest of two overlapping opens set the list', async () => {
@@ -172,14 +172,14 @@ describe('search', () => {
     const browse = new BrowseState();
     await browse.openFolderPath('/a');
     browse.select(2);
-    browse.setPlaybackMode('auto');
+    browse.playback.setMode('auto');
     browse.setSearchText('A');
     await vi.advanceTimersByTimeAsync(150);
     browse.setSearchText('A3');
     await vi.advanceTimersByTimeAsync(199);
     expect(browse.total).toBe(3);
     await vi.advanceTimersByTimeAsync(1);
-    expect([browse.total, browse.index, browse.current?.filename, browse.mode]).toEqual([1, 0, 'a3.jpg', 'manual']);
+    expect([browse.total, browse.index, browse.current?.filename, browse.playback.mode]).toEqual([1, 0, 'a3.jpg', 'manual']);
     browse.setSearchText('  ');
     await vi.advanceTimersByTimeAsync(200);
     expect(browse.total).toBe(3);
@@ -192,48 +192,46 @@ describe('playback', () => {
     const browse = new BrowseState();
     await browse.openFolderPath('/a');
     browse.select(from);
-    browse.setPlaybackMode(mode);
-    browse.setPlaybackInterval(2);
+    browse.playback.setMode(mode);
+    browse.playback.setInterval(2);
     return browse;
   }
 
   // The view arms the timer again after every change, as its effect does.
   async function tick(browse: Browse, ms: number) {
-    const disarm = browse.armPlaybackTimer(true);
+    const disarm = browse.playback.run(true);
     await vi.advanceTimersByTimeAsync(ms);
     disarm();
   }
 
-  it('auto playback steps each interval and stops at the last image, back in manual mode', async () => {
+  it('plays its list and remembers the mode and interval, and the return to manual at the end', async () => {
     const browse = await playing('auto', 1);
+    expect(new BrowseState().playback.settings).toEqual({ mode: 'auto', running: true, interval: 2 });
     await tick(browse, 1999);
     expect(browse.index).toBe(1);
     await tick(browse, 2000);
     expect(browse.index).toBe(2);
     await tick(browse, 2000);
-    expect([browse.index, browse.mode, browse.running]).toEqual([2, 'manual', false]);
+    expect([browse.index, browse.playback.mode, browse.playback.running]).toEqual([2, 'manual', false]);
     expect(localStorage.getItem('lumvexa.single.playbackMode')).toBe('manual');
   });
 
-  it('loop playback wraps from the last image to the first', async () => {
+  it('loop playback wraps from the last image to the first, and back', async () => {
     const browse = await playing('loop', 2);
     await tick(browse, 2000);
-    expect([browse.index, browse.mode]).toEqual([0, 'loop']);
+    expect([browse.index, browse.playback.mode]).toEqual([0, 'loop']);
     browse.previous();
     expect(browse.index).toBe(2);
   });
 
-  it('arms nothing in another tab, while paused or with one image', async () => {
+  it('goes back to manual when the search leaves at most one image', async () => {
     const browse = await playing('loop', 0);
-    const disarm = browse.armPlaybackTimer(false);
-    await vi.advanceTimersByTimeAsync(5000);
-    disarm();
-    expect(browse.index).toBe(0);
+    expect(browse.stopPlaybackWithoutImages()).toBe(false);
     browse.setSearchText('a2');
     await vi.advanceTimersByTimeAsync(200);
-    browse.setPlaybackMode('loop');
+    browse.playback.setMode('loop');
     expect(browse.stopPlaybackWithoutImages()).toBe(true);
-    expect(browse.mode).toBe('manual');
+    expect(browse.playback.mode).toBe('manual');
   });
 
   it('shows the end toasts only when asked', async () => {
@@ -366,14 +364,15 @@ describe('the full-screen viewer', () => {
     browse.followViewerIndex({ sessionId: first, index: 2, path: '/a/a3.jpg' });
     browse.followViewerIndex({ index: 2, path: '/a/a3.jpg' });
     browse.followViewerPlayback({ sessionId: first, mode: 'loop', running: true, interval: 5 });
-    expect([browse.index, browse.mode]).toEqual([0, 'manual']);
+    expect([browse.index, browse.playback.mode]).toEqual([0, 'manual']);
 
     browse.followViewerIndex({ sessionId: latest, index: 0, path: '/a/a2.jpg' });
     expect(browse.index).toBe(1);
     browse.followViewerIndex({ sessionId: latest, index: 1, path: '/elsewhere/x.jpg' });
     expect(browse.index).toBe(1);
     browse.followViewerPlayback({ sessionId: latest, mode: 'loop', running: true, interval: 7 });
-    expect([browse.mode, browse.running, browse.interval]).toEqual(['loop', true, 3]);
+    expect(browse.playback.settings).toEqual({ mode: 'loop', running: true, interval: 3 });
+    expect(localStorage.getItem('lumvexa.single.playbackMode')).toBe('loop');
   });
 
   it('follows nothing before it opened a viewer or after the opening failed', async () => {

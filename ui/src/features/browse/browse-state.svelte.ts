@@ -8,15 +8,7 @@ import { t } from '$lib/i18n';
 import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
-import {
-  isPlaybackMode,
-  playbackInterval,
-  storePlaybackInterval,
-  storePlaybackMode,
-  storedPlaybackInterval,
-  storedPlaybackMode,
-  type PlaybackMode,
-} from '$lib/playback';
+import { isPlaybackMode, Playback, storePlayback, storedPlayback } from '$lib/playback.svelte';
 import type { ImageFileEntry, PinSession, SortMode } from '$lib/records';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import type { FullscreenSession } from '../viewer/session';
@@ -56,6 +48,12 @@ export class BrowseState {
   readonly thumbnails = new ThumbnailState();
   readonly sidebar = new SidebarState();
   readonly toasts = new BrowseToasts();
+  /** The slideshow; its mode and interval are remembered for the next run. */
+  readonly playback: Playback = new Playback(
+    { count: () => this.total, index: () => this.#index, next: () => this.next() },
+    { changed: () => storePlayback(this.playback.settings) },
+    storedPlayback(),
+  );
 
   #folder = $state('');
   /** The folder the list on screen belongs to; empty while an open is under way. */
@@ -69,10 +67,6 @@ export class BrowseState {
   /** Opens, sorts and rescans: only the newest may set the list. */
   #listGeneration = 0;
 
-  #mode = $state<PlaybackMode>(storedPlaybackMode());
-  #running = $state(false);
-  #interval = $state(storedPlaybackInterval());
-
   #saving = $state(false);
   #pinning = $state(false);
   /** Time of the last successful save; later image URLs carry it so no cached picture shows. */
@@ -83,7 +77,6 @@ export class BrowseState {
 
   constructor(services: BrowseServices = {}) {
     this.#services = services;
-    this.#running = this.#mode !== 'manual';
   }
 
   get folder() {
@@ -101,15 +94,6 @@ export class BrowseState {
   get searchText() {
     return this.#searchText;
   }
-  get mode() {
-    return this.#mode;
-  }
-  get running() {
-    return this.#running;
-  }
-  get interval() {
-    return this.#interval;
-  }
   get saving() {
     return this.#saving;
   }
@@ -124,8 +108,6 @@ export class BrowseState {
   });
   readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
   readonly total = $derived(this.filtered.length);
-  readonly canPrevious = $derived(this.total > 1 && (this.#mode === 'loop' || this.#index > 0));
-  readonly canNext = $derived(this.total > 1 && (this.#mode === 'loop' || this.#index < this.total - 1));
   readonly linkTargetMissing = $derived(!!this.current?.is_symlink && !this.current.symlink_target_path);
   readonly saveDisabled = $derived(
     !this.picture.hasTransform || this.#saving || !this.current || this.linkTargetMissing,
@@ -156,7 +138,7 @@ export class BrowseState {
   async openFolder(folder: string, options: OpenOptions = {}): Promise<void> {
     if (!folder) return;
     const generation = ++this.#listGeneration;
-    this.stopPlayback();
+    this.playback.stop();
     this.#folder = folder;
     this.#listFolder = '';
     this.#cancelSearch();
@@ -186,7 +168,7 @@ export class BrowseState {
   /** Closes the folder: no list, no picture, no thumbnails, no running timers. */
   closeFolder(): void {
     this.#listGeneration++;
-    this.stopPlayback();
+    this.playback.stop();
     this.#cancelSearch();
     this.toasts.clear();
     this.#folder = '';
@@ -202,7 +184,7 @@ export class BrowseState {
   }
 
   async setSortMode(mode: SortMode): Promise<void> {
-    this.stopPlayback();
+    this.playback.stop();
     this.#sortMode = mode;
     const folder = this.#folder;
     if (!folder) return;
@@ -223,7 +205,7 @@ export class BrowseState {
     this.#cancelSearch();
     this.#searchTimer = setTimeout(() => {
       this.#searchQuery = text;
-      this.stopPlayback();
+      this.playback.stop();
       this.#index = 0;
     }, SEARCH_DELAY_MS);
   }
@@ -254,71 +236,24 @@ export class BrowseState {
 
   previous(withToast = false): void {
     if (this.total === 0) return;
-    if (this.#index > 0) this.#index--;
-    else if (this.#mode === 'loop' && this.total > 1) this.#index = this.total - 1;
+    const index = this.playback.previousIndex();
+    if (index !== null) this.#index = index;
     else if (withToast) this.toasts.navigation.show('navigation.firstImage');
   }
 
   next(withToast = false): void {
     if (this.total === 0) return;
-    if (this.#index < this.total - 1) this.#index++;
-    else if (this.#mode === 'loop' && this.total > 1) this.#index = 0;
+    const index = this.playback.nextIndex();
+    if (index !== null) this.#index = index;
     else if (withToast) this.toasts.navigation.show('navigation.lastImage');
   }
 
   // Playback
 
-  setPlaybackMode(mode: PlaybackMode): void {
-    this.#mode = mode;
-    this.#running = mode !== 'manual';
-    storePlaybackMode(mode);
-  }
-
-  setPlaybackInterval(seconds: number): void {
-    this.#interval = seconds;
-    storePlaybackInterval(seconds);
-  }
-
-  restorePlayback(mode: PlaybackMode, running: boolean, seconds: number): void {
-    this.#mode = mode;
-    this.#running = mode === 'manual' ? false : running;
-    this.setPlaybackInterval(playbackInterval(seconds));
-    storePlaybackMode(mode);
-  }
-
-  setPlaybackRunning(running: boolean): void {
-    this.#running = this.#mode === 'manual' ? false : running;
-  }
-
-  stopPlayback(): void {
-    this.setPlaybackMode('manual');
-    this.#running = false;
-  }
-
-  togglePlayback(): void {
-    if (this.#mode === 'manual' || this.total <= 1) return;
-    this.#running = !this.#running;
-  }
-
-  /**
-   * Arms the slideshow's one timer while `active` and playback runs with more than one image;
-   * answers the function that disarms it. Called again on every change, so each change restarts
-   * the interval.
-   */
-  armPlaybackTimer(active: boolean): () => void {
-    const mode = this.#mode;
-    if (!active || mode === 'manual' || !this.#running || this.total <= 1) return ignore;
-    const timer = setTimeout(() => {
-      if (mode === 'auto' && this.#index >= this.total - 1) this.stopPlayback();
-      else this.next();
-    }, this.#interval * 1000);
-    return () => clearTimeout(timer);
-  }
-
   /** With at most one image there is nothing to play; answers whether playback was stopped. */
   stopPlaybackWithoutImages(): boolean {
-    if (this.total > 1 || this.#mode === 'manual') return false;
-    this.stopPlayback();
+    if (this.total > 1 || this.playback.mode === 'manual') return false;
+    this.playback.stop();
     return true;
   }
 
@@ -489,9 +424,7 @@ export class BrowseState {
         sessionId,
         images: this.filtered,
         currentIndex: this.#index,
-        mode: this.#mode,
-        running: this.#running,
-        interval: this.#interval,
+        ...this.playback.settings,
         ...this.picture.transform,
         pinMaxEdge,
       });
@@ -515,6 +448,7 @@ export class BrowseState {
   /** "fullscreen:playback": takes over the viewer's playback settings. */
   followViewerPlayback(payload: unknown): void {
     if (!this.#fromOwnViewer(payload) || !isPlaybackMode(payload.mode)) return;
-    this.restorePlayback(payload.mode, payload.running === true, Number(payload.interval));
+    this.playback.restore({ mode: payload.mode, running: payload.running === true, interval: Number(payload.interval) });
+    storePlayback(this.playback.settings);
   }
 }

@@ -2,6 +2,7 @@
 // work each side does alone (scans, pictures, its history, its sibling folders). Native answers
 // arrive in any order; each is checked against the side's generation or token first.
 
+import { bestEffort } from '$lib/best-effort';
 import { loadImageWithReadability, pixelRatio, type LoadedImage, type Size } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { entryImageUrl, recordSignature, withIdentity } from '$lib/image-url';
@@ -16,7 +17,6 @@ export type SideLetter = 'A' | 'B';
 
 const COMPARE_SCAN_LIMIT = 5000;
 const SORT_MODE = 'natural';
-const ignore = () => {};
 
 /** Loads the image at a URL: a scaled copy of a file or the file itself. */
 export type ImageLoader = (url: string, sampler: PixelSampler) => Promise<LoadedImage>;
@@ -25,7 +25,7 @@ export type ImageLoader = (url: string, sampler: PixelSampler) => Promise<Loaded
 export const decodedImage: ImageLoader = async (url, sampler) => {
   const { image } = await loadImageWithReadability(url, (same) => same, () => true);
   // Decoded off the page's thread, so that neither the check below nor the drawing waits for it.
-  await image.decode().catch(ignore);
+  await bestEffort(image.decode(), 'an image not decoded ahead is decoded as it is drawn');
   return { image, rgbReadable: sampler.readable(image) };
 };
 
@@ -141,12 +141,12 @@ export class CompareSide implements SideView {
     if (recursive) {
       index = clampIndex(requestedIndex ?? 0, images.length);
     } else {
-      const remembered = await invoke('get_folder_position', { category: this.category, folder }).catch(() => null);
+      const remembered = await bestEffort(invoke('get_folder_position', { category: this.category, folder }), 'without a remembered file the side starts at the first');
       if (superseded()) return null;
       const found = remembered === null ? -1 : images.findIndex((entry) => entry.filename === remembered);
       index = requestedIndex !== undefined ? clampIndex(requestedIndex, images.length) : Math.max(0, found);
     }
-    await invoke('add_history', { category: this.category, folder }).catch(ignore);
+    await bestEffort(invoke('add_history', { category: this.category, folder }), 'the folder opens without its place in the history');
     if (superseded()) return null;
     // List and position arrive together, so no image, comparison or position of a half-loaded
     // side is ever asked for.
@@ -182,7 +182,10 @@ export class CompareSide implements SideView {
     const position = `${this.folder}\u0000${entry.filename}`;
     if (position === this.#recordedPosition) return;
     this.#recordedPosition = position;
-    invoke('set_folder_position', { category: this.category, folder: this.folder, filename: entry.filename }).catch(ignore);
+    bestEffort(
+      invoke('set_folder_position', { category: this.category, folder: this.folder, filename: entry.filename }),
+      'an unrecorded position only opens the folder at its first image next time',
+    );
   }
 
   /** Looks up the folders beside the side's folder; none while it has no parent. */
@@ -192,9 +195,10 @@ export class CompareSide implements SideView {
     const folder = this.folder;
     const parent = folder ? siblingParent(folder) : null;
     if (!parent) return;
-    invoke('scan_tree_children', { folder: parent }).then((children) => {
-      if (generation === this.#siblingGeneration) this.siblings = siblingFolders(parent, folder, children);
-    }, ignore);
+    const lookup = bestEffort(invoke('scan_tree_children', { folder: parent }), 'without the folders beside it the side has no directory group');
+    lookup.then((children) => {
+      if (children && generation === this.#siblingGeneration) this.siblings = siblingFolders(parent, folder, children);
+    });
   }
 
   // The picture
@@ -246,10 +250,10 @@ export class CompareSide implements SideView {
     const edge = Math.max(this.box.width, this.box.height) || Math.max(window.innerWidth, window.innerHeight);
     const box = previewBox(edge * pixelRatio());
     this.#sourceBox = box;
-    const copy = await this.#load(previewUrl(this.#url, box)).catch(() => null);
+    const copy = await bestEffort(this.#load(previewUrl(this.#url, box)), 'without a copy the file itself is drawn');
     if (copy) return { ...copy, box };
     this.#sourceBox = Infinity;
-    const full = await this.#load(this.#url).catch(() => null);
+    const full = await bestEffort(this.#load(this.#url), 'a file that does not load leaves its pane empty');
     return full && { ...full, box: Infinity };
   }
 
@@ -272,7 +276,10 @@ export class CompareSide implements SideView {
     const box = choice.kind === 'full' ? Infinity : choice.box;
     const token = this.#imageToken;
     this.#sourceBox = box;
-    const loaded = await this.#load(choice.kind === 'full' ? this.#url : previewUrl(this.#url, box)).catch(() => null);
+    const loaded = await bestEffort(
+      this.#load(choice.kind === 'full' ? this.#url : previewUrl(this.#url, box)),
+      'a failed load keeps what is drawn',
+    );
     if (!loaded || token !== this.#imageToken || this.#sourceBox !== box) return false;
     this.image = loaded.image;
     this.readable = loaded.rgbReadable;
@@ -282,13 +289,8 @@ export class CompareSide implements SideView {
 
   /** The entry as the file is now; a changed file replaces its entry and is compared again. */
   async #refreshIdentity(entry: ImageFileEntry, renewed: () => void): Promise<ImageFileEntry> {
-    let identity;
-    try {
-      identity = await invoke('get_file_identity', { path: entry.path });
-    } catch {
-      return entry;
-    }
-    if (identity.content_signature === entry.content_signature) return entry;
+    const identity = await bestEffort(invoke('get_file_identity', { path: entry.path }), 'a file that cannot be looked at again keeps its entry');
+    if (!identity || identity.content_signature === entry.content_signature) return entry;
     const oldKey = recordSignature(entry);
     const fresh = withIdentity(entry, identity);
     this.images = this.images.map((other) => (other.path === entry.path && recordSignature(other) === oldKey ? fresh : other));
@@ -320,7 +322,7 @@ export class CompareSide implements SideView {
   /** The folder a chooser opens at: the side's folder, else the latest of its history; empty for none. */
   async chooserStart(): Promise<string> {
     if (this.folder) return this.folder;
-    const record = await invoke('get_history', {}).catch(() => null);
+    const record = await bestEffort(invoke('get_history', {}), 'without a history the chooser opens where it likes');
     return (record && this.#historyOf(record)[0]?.folder) ?? '';
   }
 

@@ -1,6 +1,7 @@
 // Folder Compare: two folders walked pair by pair, each new pair compared natively, with one
 // zoom and pan for both panes. Each side does its own loading; this class keeps them in step.
 
+import { bestEffort } from '$lib/best-effort';
 import type { Size } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { pickFolder } from '$lib/pickers';
@@ -21,7 +22,7 @@ import type { PinOptions } from '../pin/openers';
 export type Scope = 'current' | 'recursive';
 
 export const SCAN_TOAST_MS = 2400;
-const ignore = () => {};
+const UNSCANNED = 'a side that cannot scan a folder keeps its previous list, without a message';
 
 /** The settings the view reads and the page mode it writes. */
 export interface CompareSettings {
@@ -66,7 +67,7 @@ export class FolderCompareState {
 
   constructor(options: FolderCompareOptions) {
     this.#settings = options.settings;
-    this.#onsave = options.onsave ?? ignore;
+    this.#onsave = options.onsave ?? (() => {});
     const loadImage = options.loadImage ?? decodedImage;
     const sampler = new PixelSampler();
     const load = (url: string) => loadImage(url, sampler);
@@ -78,7 +79,7 @@ export class FolderCompareState {
     this.#queue = new ComparisonQueue({
       jobs: {
         prepare: (pathA, pathB, jobId) => invoke('prepare_compare_pair', { pathA, pathB, jobId }),
-        cancel: (jobId) => void invoke('cancel_compare_job', { jobId }).catch(ignore),
+        cancel: (jobId) => bestEffort(invoke('cancel_compare_job', { jobId }), 'a job that cannot be cancelled finishes unread'),
       },
       shownPair: () => this.pairKey,
       onmetrics: (metrics) => this.#compared(metrics),
@@ -221,7 +222,7 @@ export class FolderCompareState {
   async chooseFolder(letter: SideLetter): Promise<void> {
     const start = await this.#side(letter).chooserStart();
     const folder = await pickFolder(start || undefined);
-    if (folder) await this.loadSide(letter, folder).catch(ignore);
+    if (folder) await bestEffort(this.loadSide(letter, folder), UNSCANNED);
   }
 
   clearSide(letter: SideLetter): void {
@@ -278,7 +279,7 @@ export class FolderCompareState {
 
   async chooseHistory(letter: SideLetter, entry: HistoryEntry): Promise<void> {
     this.#side(letter).historyOpen = false;
-    await this.loadSide(letter, entry.folder).catch(ignore);
+    await bestEffort(this.loadSide(letter, entry.folder), UNSCANNED);
   }
 
   // Panes

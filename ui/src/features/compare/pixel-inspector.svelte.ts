@@ -1,5 +1,6 @@
 // What Folder Compare reads under the pointer: the loupe of pick mode and the colours of both images.
 
+import { bestEffort } from '$lib/best-effort';
 import { pixelAt, readCanvasColour, type Colour, type Point } from '$lib/canvas';
 import type { ComparePanes, PanedPair } from './compare-panes.svelte';
 import type { SideLetter, SideView } from './compare-side.svelte';
@@ -102,12 +103,8 @@ export class PixelInspector {
       return;
     }
     if (this.#pickMode) {
-      let rgb = this.#loupe?.rgb ?? null;
-      try {
-        rgb = readCanvasColour(geometry.canvas, point.x, point.y) ?? rgb;
-      } catch {
-        // A canvas the page may not read keeps the last colour.
-      }
+      const read = bestEffort(() => readCanvasColour(geometry.canvas, point.x, point.y), 'a canvas the page may not read keeps the last colour');
+      const rgb = read ?? this.#loupe?.rgb ?? null;
       if (rgb) this.#loupe = { side: letter, x: point.x, y: point.y, imgX: hit.x, imgY: hit.y, rgb };
     }
     const { a, b } = this.#pair;

@@ -25,6 +25,7 @@ import {
   pinPosition,
   pinSessionStorageKey,
 } from './pin-geometry';
+import { pinWindowLabel } from './labels';
 
 export interface PinOptions {
   position?: PinCorner;
@@ -53,7 +54,7 @@ function complete(options: PinOptions): CompleteOptions {
 const WINDOW_STEP = 'a pin works without this window step';
 
 async function openPinWindow(session: PinSession, content: Size, options: CompleteOptions): Promise<PinSession> {
-  const label = `pin-${session.pinId}`;
+  const label = pinWindowLabel(session.pinId);
   if (await bestEffort(findWindow(label), 'an unknown window is taken as gone')) {
     await bestEffort(destroyWindow(label), 'the new window is made all the same');
   }

@@ -2,13 +2,11 @@ import { describe, expect, it } from 'vitest';
 import {
   clampPinMaxEdge,
   controlsModeFor,
-  controlsPinIdOf,
   initialPinSize,
   largestPinSize,
   minimumPinSize,
   newPinId,
   pinCursor,
-  pinIdOf,
   pinPosition,
   zoomIn,
   zoomOut,
@@ -92,13 +90,7 @@ describe('pin geometry', () => {
     expect(pinCursor(region, mode, panning)).toBe(expected);
   });
 
-  it('finds pin ids in URLs and labels', () => {
-    expect(pinIdOf('?view=pin&id=a-1', 'main')).toBe('a-1');
-    expect(pinIdOf('?view=pin', 'pin-b-2')).toBe('b-2');
-    expect(pinIdOf('', 'pin-controls-c')).toBe('');
-    expect(controlsPinIdOf('?view=pin-controls&id=x%2Fy', 'pin-controls-z')).toBe('x/y');
-    expect(controlsPinIdOf('', 'pin-controls-z')).toBe('z');
-    expect(controlsPinIdOf('', 'main')).toBe('');
+  it('makes pin ids of the time and a random part', () => {
     expect(newPinId(36 ** 3, 0.5)).toBe('1000-i');
   });
 });

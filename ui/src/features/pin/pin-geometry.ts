@@ -115,17 +115,3 @@ export function pinCursor(region: PinPointerRegion, mode: PinInteractionMode, pa
 export function newPinId(now = Date.now(), random = Math.random()): string {
   return `${now.toString(36)}-${random.toString(36).slice(2, 8)}`;
 }
-
-/** The pin id of a controls page: the URL's `id`, else the label after "pin-controls-". */
-export function controlsPinIdOf(search: string, label: string): string {
-  const id = new URLSearchParams(search).get('id');
-  if (id) return id;
-  return label.startsWith('pin-controls-') ? label.slice('pin-controls-'.length) : '';
-}
-
-/** The pin id of a pin page: the URL's `id`, else the label after "pin-". */
-export function pinIdOf(search: string, label: string): string {
-  const id = new URLSearchParams(search).get('id');
-  if (id) return id;
-  return label.startsWith('pin-') && !label.startsWith('pin-controls-') ? label.slice('pin-'.length) : '';
-}

@@ -1,16 +1,15 @@
-// The pin page's state: the session and its image, zoom and pan, the interaction mode, where the
-// pointer is, and the pin's controls window. Methods are the only writers; each one also tells the
-// native pointer watch and the controls window what changed.
+// The pin page's state: the pin window's life (its session, how it is shown, its opacity, its
+// close) over four parts: the picture (`source`), its zoom and pan (`view`), the pointer on it
+// (`pointer`) and the controls window with the native pointer watch (`controls`). Methods are the
+// only writers.
 
-import { centredRect, clampPan, fitScale, pixelAt, pixelRatio, type Colour, type Point, type Rect, type Size } from '$lib/canvas';
-import { emitTo, invoke, listen, type Unlisten } from '$lib/host';
-import { assetUrl } from '$lib/image-url';
-import { fittedBox, neededEdge, nextSource, orientedSize, previewUrl, type SourceChoice } from '$lib/scaled-source';
-import type { PinControlsMode, PinControlsPlacement, PinInteractionMode, PinPointerRegion, PinSession } from '$lib/records';
+import { bestEffort } from '$lib/best-effort';
+import type { Size } from '$lib/canvas';
+import { invoke, listen, type Unlisten } from '$lib/host';
+import type { PinInteractionMode, PinSession } from '$lib/records';
 import {
   currentMonitor,
   destroyWindow,
-  findWindow,
   focusWindow,
   onCloseRequested,
   onWindowMoved,
@@ -19,65 +18,18 @@ import {
   setMaxSize,
   setVisibleOnAllWorkspaces,
   showWindow,
-  startDragging,
 } from '$lib/windows';
-import {
-  CONTROLS_HIDE_DELAY_MS,
-  controlsModeFor,
-  largestPinSize,
-  pinSessionStorageKey,
-  pinCursor,
-  SMOOTHING_LIMIT,
-  zoomIn,
-  zoomOut,
-} from './pin-geometry';
+import type { PinControlCommand } from './controls-messages';
+import { FrameGate } from './frames';
+import { PinControlsLink, type PinReport } from './pin-controls-link.svelte';
+import { largestPinSize, pinSessionStorageKey } from './pin-geometry';
+import { PinPointer } from './pin-pointer.svelte';
+import { PinSource, type ImageLoader } from './pin-source.svelte';
+import { PinView } from './pin-view.svelte';
 
-export type ZoomMode = 'fit' | 'actual' | 'manual';
-
-/** What the controls window shows ("pin:state"). */
-export interface PinStateMessage {
-  pinId: string;
-  opacity: number;
-  canPan: boolean;
-  isImagePanning: boolean;
-  interactionMode: PinInteractionMode;
-  controlsMode: PinControlsMode;
-  alwaysOnTop: boolean;
-}
-
-export type PinControlAction =
-  | 'zoom-out'
-  | 'zoom-in'
-  | 'fit'
-  | 'actual'
-  | 'toggle-pan'
-  | 'toggle-inspect'
-  | 'set-opacity'
-  | 'close';
-
-export interface PinControlCommand {
-  action: PinControlAction;
-  opacity?: number;
-  pinId?: string;
-}
-
-export interface Loupe {
-  x: number;
-  y: number;
-  imageX: number;
-  imageY: number;
-  colour: Colour;
-}
-
-const CONTROLS_LOOKUPS = 20;
-const CONTROLS_LOOKUP_GAP_MS = 25;
-const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const clampOpacity = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 1);
-const ignore = () => undefined;
-const sizeOf = (image: HTMLImageElement): Size => ({ width: image.naturalWidth, height: image.naturalHeight });
-
-/** Loads the image at a URL. */
-export type ImageLoader = (url: string) => Promise<HTMLImageElement>;
+// Each step after the window is made may be refused by the desktop alone.
+const WINDOW_STEP = 'a pin works without this window step';
 
 function storedSession(pinId: string): PinSession | null {
   try {
@@ -88,102 +40,56 @@ function storedSession(pinId: string): PinSession | null {
   }
 }
 
-export class PinState {
+export class PinState implements PinReport {
   readonly pinId: string;
-  readonly controlsLabel: string;
+  readonly source: PinSource;
+  readonly view: PinView;
+  readonly controls: PinControlsLink;
+  readonly pointer: PinPointer;
 
-  #session = $state.raw<PinSession | null>(null);
+  #loadImage: ImageLoader = () => Promise.reject(new Error('no loader'));
   #loading = $state(true);
   #error = $state('');
-  /** What is drawn: a copy of the picture scaled for the window, or the file itself. */
-  #image = $state.raw<HTMLImageElement | null>(null);
-  /** The picture's own size, as it is shown (turned as the file says). */
-  #natural = $state.raw<Size | null>(null);
-  /** The box of the copy drawn or on its way; Infinity for the file. */
-  #sourceBox = 0;
-  #sourceGeneration = 0;
-  #loadImage: ImageLoader = () => Promise.reject(new Error('no loader'));
-  #zoomMode = $state<ZoomMode>('fit');
-  #manualZoom = $state(1);
-  #canvas = $state.raw<Size>({ width: 0, height: 0 });
-  #offset = $state.raw<Point>({ x: 0, y: 0 });
   #opacity = $state(1);
-  #mode = $state<PinInteractionMode>('default');
-  #region = $state<PinPointerRegion>('outside');
-  #placement = $state<PinControlsPlacement>('overlay-inside');
-  #panning = $state(false);
-  #dragging = $state(false);
-  #loupe = $state.raw<Loupe | null>(null);
-  #largest = $state.raw<Size>({ width: 4096, height: 4096 });
   #closing = false;
-  #monitorStarted = false;
-  #controlsConnected = false;
-  #laidOutMode: PinControlsMode | null = null;
-  #panStart: { pointer: Point; offset: Point } | null = null;
-  #pendingFrame = new Map<string, number>();
+  #frames = new FrameGate();
   #unlisten: Unlisten[] = [];
-
-  readonly effectiveZoom = $derived.by(() => {
-    const natural = this.#natural;
-    if (!this.#image || !natural) return 1;
-    if (this.#zoomMode === 'fit') return fitScale(this.#canvas, natural);
-    if (this.#zoomMode === 'actual') return this.#actualScale(natural);
-    return this.#manualZoom;
-  });
-  readonly displayRect = $derived<Rect>(
-    this.#image && this.#natural ? centredRect(this.#canvas, this.#natural, this.effectiveZoom, this.#offset) : { x: 0, y: 0, width: 0, height: 0 },
-  );
-  readonly canPan = $derived(
-    this.#image !== null && (this.displayRect.width > this.#canvas.width || this.displayRect.height > this.#canvas.height),
-  );
-  readonly smooth = $derived(this.effectiveZoom < SMOOTHING_LIMIT);
-  readonly controlsMode = $derived(controlsModeFor(this.#placement, this.#canvas.width, this.#largest.width));
-  readonly cursor = $derived(pinCursor(this.#region, this.#mode, this.#panning));
 
   constructor(pinId: string) {
     this.pinId = pinId;
-    this.controlsLabel = `pin-controls-${pinId}`;
+    this.source = new PinSource((url) => this.#loadImage(url));
+    this.view = new PinView(this.source);
+    this.controls = new PinControlsLink(pinId, this, this.#frames);
+    this.pointer = new PinPointer(this.view, this.controls, this.#frames);
   }
 
-  get session() {
-    return this.#session;
-  }
   get loading() {
     return this.#loading;
   }
+  /** A text key of "pin." or the loader's own message; empty without a problem. */
   get error() {
     return this.#error;
-  }
-  get image() {
-    return this.#image;
-  }
-  /** The drawn image when it has every pixel of the picture, as the loupe needs; else null. */
-  get fullImage() {
-    return this.#sourceBox === Infinity ? this.#image : null;
-  }
-  get zoomMode() {
-    return this.#zoomMode;
   }
   get opacity() {
     return this.#opacity;
   }
-  get mode() {
-    return this.#mode;
+  get alwaysOnTop() {
+    return this.source.session?.alwaysOnTop ?? true;
   }
-  get region() {
-    return this.#region;
+  get canPan() {
+    return this.view.canPan;
   }
   get panning() {
-    return this.#panning;
+    return this.view.panning;
   }
   get dragging() {
-    return this.#dragging;
+    return this.pointer.dragging;
   }
-  get loupe() {
-    return this.#loupe;
+  get mode() {
+    return this.pointer.mode;
   }
-  get canvasSize() {
-    return this.#canvas;
+  get canvasWidth() {
+    return this.view.canvas.width;
   }
 
   /** Starts listening and loads the session and its picture through `loadImage`. */
@@ -201,61 +107,56 @@ export class PinState {
       }),
       listen('pin:controls-created', (payload) => mine(payload) && void this.#connectControls()),
       listen('pin:controls-ready', (payload) => mine(payload as { pinId?: string }) && void this.#connectControls()),
-      listen('pin:controls-hidden', (payload) => mine(payload) && this.#controlsHidden(payload.reason)),
+      listen('pin:controls-hidden', (payload) => mine(payload) && this.pointer.controlsHidden(payload.reason)),
       listen('pin:controls-placement-changed', (payload) => {
         if (!mine(payload)) return;
-        this.#placement = payload.placement;
-        this.#sendEnabled();
-        this.#afterChange();
+        this.controls.place(payload.placement);
+        this.#viewChanged();
       }),
-      listen('pin:pointer-region-changed', (payload) => mine(payload) && this.#regionChanged(payload.region)),
-      listen('pin:image-pan-ended', (payload) => mine(payload) && this.endPan()),
-      listen('pin:window-drag-ended', (payload) => mine(payload) && this.#dragEnded()),
-      onWindowMoved(() => !this.#dragging && this.#layOutControls()),
+      listen('pin:pointer-region-changed', (payload) => mine(payload) && this.pointer.regionChanged(payload.region)),
+      listen('pin:image-pan-ended', (payload) => mine(payload) && this.pointer.endPan()),
+      listen('pin:window-drag-ended', (payload) => mine(payload) && this.pointer.dragEnded()),
+      onWindowMoved(() => !this.pointer.dragging && this.controls.layOut()),
       onCloseRequested(() => void this.close()),
     );
     // Native pins have a session file; the interface's own pins keep theirs in local storage.
     let session: PinSession | null = null;
-    if (this.pinId) session = (await invoke('get_pin_session', { pinId: this.pinId }).catch(() => null)) ?? storedSession(this.pinId);
+    if (this.pinId) session = (await bestEffort(invoke('get_pin_session', { pinId: this.pinId }), 'a pin the interface opened keeps its session in local storage')) ?? storedSession(this.pinId);
     await this.#load(session);
   }
 
   /** Stops the watch, cancels pending frames, removes the listeners and the controls window. */
   dispose(): void {
     for (const unlisten of this.#unlisten.splice(0)) unlisten();
-    for (const frame of this.#pendingFrame.values()) cancelAnimationFrame(frame);
-    this.#pendingFrame.clear();
-    if (this.pinId) {
-      invoke('stop_pin_controls_monitor', { pinId: this.pinId }).catch(ignore);
-      destroyWindow(this.controlsLabel).catch(ignore);
-    }
+    this.#frames.cancelAll();
+    if (this.pinId) void this.controls.close();
   }
 
   /** After the window's size changed and the canvas was measured again. */
   resized(): void {
-    this.#inFrame('resize', () => this.#remeasure());
+    this.#frames.request('resize', () => this.#remeasure());
   }
 
   /** The canvas element's CSS size, taken only when both sides are above 0. */
   measure(size: Size): void {
-    if (size.width > 0 && size.height > 0) this.#canvas = size;
+    this.view.measure(size);
   }
 
   perform(command: PinControlCommand): void {
-    if (command.action !== 'toggle-pan' && this.#mode === 'pan') this.#setMode('default');
+    if (command.action !== 'toggle-pan' && this.pointer.mode === 'pan') this.#setMode('default');
     switch (command.action) {
       case 'zoom-out':
-        return this.#zoomTo(zoomOut(this.effectiveZoom));
+        return this.#zoom(() => this.view.zoomOut());
       case 'zoom-in':
-        return this.#zoomTo(zoomIn(this.effectiveZoom));
+        return this.#zoom(() => this.view.zoomIn());
       case 'fit':
         return this.fit();
       case 'actual':
         return this.actual();
       case 'toggle-pan':
-        return this.#setMode(this.#mode === 'pan' ? 'default' : 'pan');
+        return this.#setMode(this.pointer.mode === 'pan' ? 'default' : 'pan');
       case 'toggle-inspect':
-        return this.#setMode(this.#mode === 'inspect' ? 'default' : 'inspect');
+        return this.#setMode(this.pointer.mode === 'inspect' ? 'default' : 'inspect');
       case 'set-opacity':
         return this.#setOpacity(command.opacity);
       case 'close':
@@ -264,94 +165,20 @@ export class PinState {
   }
 
   fit(): void {
-    this.#zoomMode = 'fit';
-    this.#offset = { x: 0, y: 0 };
-    this.#afterChange();
+    this.#zoom(() => this.view.fit());
   }
 
   actual(): void {
-    this.#zoomMode = 'actual';
-    this.#offset = { x: 0, y: 0 };
-    this.#clampOffset();
-    this.#afterChange();
+    this.#zoom(() => this.view.actual());
   }
 
   wheel(deltaY: number): void {
-    this.#zoomTo(deltaY < 0 ? zoomIn(this.effectiveZoom) : zoomOut(this.effectiveZoom));
+    this.#zoom(() => (deltaY < 0 ? this.view.zoomIn() : this.view.zoomOut()));
   }
 
   doubleClick(): void {
-    if (this.#zoomMode === 'actual') this.fit();
+    if (this.view.zoomMode === 'actual') this.fit();
     else this.actual();
-  }
-
-  /** A press on the content: drags the window, pans the image or does nothing (inspect). */
-  pointerDown(pointer: Point): 'drag' | 'pan' | 'none' {
-    if (this.#mode === 'inspect' || this.#dragging) return 'none';
-    if (this.#mode === 'pan') {
-      if (!this.canPan) {
-        invoke('set_pin_controls_enabled', { pinId: this.pinId, enabled: this.#placement !== 'overlay-inside', contentHideDelayMs: CONTROLS_HIDE_DELAY_MS }).catch(ignore);
-        this.#sendInteraction();
-        return 'none';
-      }
-      this.#region = 'content';
-      this.#panning = true;
-      this.#panStart = { pointer, offset: this.#offset };
-      this.#afterInteraction();
-      return 'pan';
-    }
-    this.#region = 'content';
-    this.#dragging = true;
-    this.#loupe = null;
-    this.#afterInteraction();
-    if (!this.pinId) {
-      startDragging()
-        .catch(ignore)
-        .finally(() => this.#dragEnded());
-    } else {
-      invoke('start_pin_content_drag', { pinId: this.pinId }).catch(() => this.#dragEnded());
-    }
-    return 'drag';
-  }
-
-  /** Pointer moves of the pan, applied at most once per frame. */
-  panMove(pointer: Point): void {
-    const start = this.#panStart;
-    if (!this.#panning || !start) return;
-    this.#inFrame('pan', () => {
-      this.#offset = { x: start.offset.x + pointer.x - start.pointer.x, y: start.offset.y + pointer.y - start.pointer.y };
-      this.#clampOffset();
-      this.#sendState();
-    });
-  }
-
-  endPan(): void {
-    if (!this.#panning) return;
-    this.#region = 'content';
-    this.#panning = false;
-    this.#panStart = null;
-    this.#afterInteraction();
-  }
-
-  /** The pixel inspector follows the pointer in the inspect mode. */
-  inspect(pointer: Point, readColour: (x: number, y: number) => Colour | null): void {
-    if (this.#mode !== 'inspect' || this.#panning || this.#dragging || !this.#image || !this.#natural) return;
-    const hit = pixelAt(pointer, this.displayRect, this.#natural);
-    if (!hit) {
-      this.#loupe = null;
-      return;
-    }
-    let colour = this.#loupe?.colour ?? { r: 0, g: 0, b: 0, hex: '#000000' };
-    try {
-      colour = readColour(pointer.x, pointer.y) ?? colour;
-    } catch {
-      // a tainted canvas keeps the previous colour
-    }
-    this.#loupe = { x: pointer.x, y: pointer.y, imageX: hit.x, imageY: hit.y, colour };
-  }
-
-  pointerLeft(): void {
-    if (!this.#panning && !this.#dragging) this.#loupe = null;
   }
 
   /** Closes the pin once: stops its watch, removes its controls window, its files and itself. */
@@ -360,43 +187,35 @@ export class PinState {
     this.#closing = true;
     const steps: (() => Promise<unknown>)[] = [
       () => invoke('prepare_pin_window_close'),
-      () => invoke('stop_pin_controls_monitor', { pinId: this.pinId }),
-      () => destroyWindow(this.controlsLabel),
+      () => this.controls.close(),
       async () => localStorage.removeItem(pinSessionStorageKey(this.pinId)),
       () => invoke('delete_pin_session', { pinId: this.pinId }),
-      async () => this.#session && (await invoke('delete_pin_snapshot', { path: this.#session.snapshotPath })),
+      async () => this.source.session && (await invoke('delete_pin_snapshot', { path: this.source.session.snapshotPath })),
       () => invoke('exit_if_no_visible_content_windows'),
       () => destroyWindow(),
     ];
-    for (const step of steps) await step().catch(ignore);
-  }
-
-  #actualScale(natural: Size): number {
-    const width = this.#session?.capturedCssWidth || natural.width;
-    const height = this.#session?.capturedCssHeight || natural.height;
-    return Math.min(width / natural.width, height / natural.height);
+    for (const step of steps) await bestEffort(step, 'each step of closing is tried whatever the one before did');
   }
 
   async #load(session: PinSession | null): Promise<void> {
-    this.#monitorStarted = false;
+    this.controls.restartWatch();
     if (!session) {
       this.#loading = false;
       this.#error = 'pin.errorMissing';
       return;
     }
-    this.#session = session;
     this.#loading = true;
     this.#error = '';
     this.#opacity = clampOpacity(session.initialOpacity);
-    invoke('set_pin_window_opacity', { pinId: this.pinId, opacity: this.#opacity }).catch((error) => console.error('Failed to apply pin window opacity', error));
+    this.#applyOpacity();
     try {
-      await this.#loadFirstSource(session);
-      this.#zoomMode = 'fit';
-      if (this.#natural) this.#manualZoom = this.#actualScale(this.#natural);
-      this.#offset = { x: 0, y: 0 };
-      const monitor = (await currentMonitor().catch(() => null)) ?? (await primaryMonitor().catch(() => null));
-      this.#largest = largestPinSize(monitor);
-      setMaxSize(this.#largest).catch(ignore);
+      await this.source.open(session, this.view.canvas);
+      this.view.reset();
+      const unknown = 'a monitor that cannot be asked for is passed over';
+      const monitor = (await bestEffort(currentMonitor(), unknown)) ?? (await bestEffort(primaryMonitor(), unknown));
+      const largest = largestPinSize(monitor);
+      this.controls.setLargest(largest);
+      bestEffort(setMaxSize(largest), WINDOW_STEP);
       void this.#connectControls();
     } catch (error) {
       this.#error = error instanceof Error ? error.message : String(error);
@@ -406,220 +225,58 @@ export class PinState {
     await this.#present(session);
   }
 
-  /**
-   * Draws first from a copy scaled to the window: the picture's own size comes from the session,
-   * so the file itself is read only when the copy would be no smaller.
-   */
-  async #loadFirstSource(session: PinSession): Promise<void> {
-    const generation = ++this.#sourceGeneration;
-    const stored = { width: session.snapshotPixelWidth, height: session.snapshotPixelHeight };
-    const shown = this.#canvas.width > 0 ? this.#canvas : { width: session.initialWidth, height: session.initialHeight };
-    const box = fittedBox(shown, pixelRatio(), stored);
-    const url = assetUrl(session.snapshotPath);
-    let image: HTMLImageElement | null = null;
-    if (box > 0 && stored.width > 0 && stored.height > 0 && box < Math.max(stored.width, stored.height))
-      image = await this.#loadImage(previewUrl(url, box)).catch(() => null);
-    // A copy larger than its box is the file, served as it is.
-    const copy = image !== null && Math.max(image.naturalWidth, image.naturalHeight) <= box;
-    image ??= await this.#loadImage(url);
-    if (generation !== this.#sourceGeneration) return;
-    this.#sourceBox = copy ? box : Infinity;
-    this.#natural = copy ? orientedSize(stored, sizeOf(image)) : sizeOf(image);
-    this.#image = image;
-  }
-
-  /** Loads a larger copy, or the file, once the zoom or the pixel inspector needs more pixels. */
-  #followZoom(): void {
-    const natural = this.#natural;
-    const session = this.#session;
-    if (!natural || !session || this.#sourceBox === Infinity) return;
-    const needed = neededEdge(natural, this.effectiveZoom, pixelRatio());
-    const choice: SourceChoice | null = this.#mode === 'inspect' ? { kind: 'full' } : nextSource(natural, this.#sourceBox, needed);
-    if (choice) this.#showSource(session, choice.kind === 'full' ? Infinity : choice.box);
-  }
-
-  /** Draws from the copy of `box` (Infinity: the file) once it is loaded. */
-  #showSource(session: PinSession, box: number): void {
-    const shown = this.#sourceBox;
-    const generation = ++this.#sourceGeneration;
-    this.#sourceBox = box;
-    const url = assetUrl(session.snapshotPath);
-    this.#loadImage(box === Infinity ? url : previewUrl(url, box)).then(
-      (image) => {
-        if (generation === this.#sourceGeneration) this.#image = image;
-      },
-      () => {
-        if (generation !== this.#sourceGeneration) return;
-        this.#sourceBox = shown;
-        // Without the copy, the file itself; a file that fails leaves what is shown.
-        if (box !== Infinity) this.#showSource(session, Infinity);
-      },
-    );
-  }
-
   async #present(session: PinSession): Promise<void> {
-    await setAlwaysOnTop(session.alwaysOnTop ?? true).catch(ignore);
-    await setVisibleOnAllWorkspaces(true).catch(ignore);
-    await showWindow().catch(ignore);
+    await bestEffort(setAlwaysOnTop(session.alwaysOnTop ?? true), WINDOW_STEP);
+    await bestEffort(setVisibleOnAllWorkspaces(true), WINDOW_STEP);
+    await bestEffort(showWindow(), WINDOW_STEP);
     if (session.focus !== false) {
-      await focusWindow().catch(ignore);
-      invoke('focus_app_process').catch(ignore);
+      await bestEffort(focusWindow(), WINDOW_STEP);
+      bestEffort(invoke('focus_app_process'), WINDOW_STEP);
     }
     this.#remeasure();
   }
 
-  #remeasure(): void {
-    if (this.#zoomMode === 'fit') this.#offset = { x: 0, y: 0 };
-    else this.#clampOffset();
-    this.#followZoom();
-    this.#layOutControls();
-  }
-
   async #connectControls(): Promise<void> {
-    if (!this.#session) return;
-    let found = false;
-    for (let attempt = 0; attempt < CONTROLS_LOOKUPS && !found; attempt++) {
-      found = (await findWindow(this.controlsLabel).catch(() => null)) !== null;
-      if (!found) await pause(CONTROLS_LOOKUP_GAP_MS);
-    }
-    if (found) {
-      this.#controlsConnected = true;
-      this.#laidOutMode = this.controlsMode;
-      invoke('update_pin_controls_layout', { pinId: this.pinId, controlsMode: this.controlsMode }).catch((error) =>
-        console.error('Failed to update pin controls layout', error),
-      );
-      this.#sendState();
-    } else {
-      console.warn('Pin controls window was not available for', this.controlsLabel);
-    }
-    if (!this.#monitorStarted) {
-      this.#monitorStarted = true;
-      await invoke('configure_pin_content_window', { pinId: this.pinId }).catch(ignore);
-      await invoke('start_pin_controls_monitor', { pinId: this.pinId, contentHideDelayMs: CONTROLS_HIDE_DELAY_MS }).catch(ignore);
-      this.#sendEnabled();
-    }
-    this.#layOutControls();
+    if (this.source.session) await this.controls.connect();
   }
 
-  #layOutControls(): void {
-    this.#inFrame('layout', () => {
-      if (!this.pinId) return;
-      this.#laidOutMode = this.controlsMode;
-      invoke('update_pin_controls_layout', { pinId: this.pinId, controlsMode: this.controlsMode }).catch((error) =>
-        console.error('Failed to update pin controls layout', error),
-      );
-      this.#sendState();
-    });
-  }
-
-  #controlsHidden(reason: string): void {
-    if ((reason === 'outside' || reason === 'idle') && !this.#panning && !this.#dragging) {
-      this.#mode = 'default';
-      this.#panning = false;
-      this.#loupe = null;
-    } else if (reason === 'disabled') {
-      this.#loupe = null;
-    }
-    this.#sendState();
-  }
-
-  #regionChanged(region: PinPointerRegion): void {
-    this.#region = region;
-    if (region !== 'content') this.#loupe = null;
-    if (region === 'outside' && !this.#panning && !this.#dragging) {
-      this.#mode = 'default';
-      this.#panning = false;
-    }
-    this.#afterInteraction();
-  }
-
-  #dragEnded(): void {
-    this.#region = 'content';
-    this.#dragging = false;
-    this.#layOutControls();
-    this.#afterInteraction();
+  #remeasure(): void {
+    this.view.settle();
+    this.#followZoom();
+    this.controls.layOut();
   }
 
   #setMode(mode: PinInteractionMode): void {
-    this.#mode = mode;
-    this.#panning = false;
-    this.#loupe = null;
+    this.pointer.setMode(mode);
     this.#followZoom();
-    this.#afterInteraction();
   }
 
   #setOpacity(value: unknown): void {
     this.#opacity = clampOpacity(value);
-    this.#inFrame('opacity', () => {
-      invoke('set_pin_window_opacity', { pinId: this.pinId, opacity: this.#opacity }).catch((error) => console.error('Failed to apply pin window opacity', error));
-      this.#sendState();
+    this.#frames.request('opacity', () => {
+      this.#applyOpacity();
+      this.controls.sendState();
     });
   }
 
-  #zoomTo(zoom: number): void {
-    this.#manualZoom = zoom;
-    this.#zoomMode = 'manual';
-    this.#clampOffset();
-    this.#afterChange();
+  #applyOpacity(): void {
+    invoke('set_pin_window_opacity', { pinId: this.pinId, opacity: this.#opacity }).catch((error) => console.error('Failed to apply pin window opacity', error));
   }
 
-  #clampOffset(): void {
-    this.#offset = clampPan(this.#offset, this.#canvas, this.displayRect);
+  #zoom(change: () => void): void {
+    change();
+    this.#viewChanged();
   }
 
-  /** After a zoom, pan, size or placement change: the controls' mode may follow, the state is sent. */
-  #afterChange(): void {
+  /** After a zoom, pan, size or placement change: more pixels may load, the controls' mode may follow. */
+  #viewChanged(): void {
     this.#followZoom();
-    if (this.#controlsConnected && this.controlsMode !== this.#laidOutMode) this.#layOutControls();
-    this.#sendState();
+    this.controls.followMode();
+    this.controls.sendState();
   }
 
-  /** After a change of mode, region, panning or dragging. */
-  #afterInteraction(): void {
-    this.#sendEnabled();
-    this.#sendInteraction();
-    this.#sendState();
-  }
-
-  #sendEnabled(): void {
-    if (!this.pinId) return;
-    const enabled = this.#dragging ? false : this.#panning || this.#mode === 'inspect' ? this.#placement !== 'overlay-inside' : true;
-    invoke('set_pin_controls_enabled', { pinId: this.pinId, enabled, contentHideDelayMs: CONTROLS_HIDE_DELAY_MS }).catch(ignore);
-  }
-
-  #sendInteraction(): void {
-    if (!this.pinId) return;
-    invoke('set_pin_interaction_state', {
-      pinId: this.pinId,
-      interactionMode: this.#mode,
-      canPan: this.canPan,
-      isImagePanning: this.#panning,
-    }).catch(ignore);
-  }
-
-  #sendState(): void {
-    if (!this.pinId) return;
-    const message: PinStateMessage = {
-      pinId: this.pinId,
-      opacity: this.#opacity,
-      canPan: this.canPan,
-      isImagePanning: this.#panning,
-      interactionMode: this.#mode,
-      controlsMode: this.controlsMode,
-      alwaysOnTop: this.#session?.alwaysOnTop ?? true,
-    };
-    emitTo(this.controlsLabel, 'pin:state', message).catch(ignore);
-  }
-
-  /** Runs `work` at the next animation frame, once per key however often it is asked for. */
-  #inFrame(key: string, work: () => void): void {
-    if (this.#pendingFrame.has(key)) return;
-    this.#pendingFrame.set(
-      key,
-      requestAnimationFrame(() => {
-        this.#pendingFrame.delete(key);
-        work();
-      }),
-    );
+  /** Loads a larger copy, or the file, once the zoom or the pixel inspector needs more pixels. */
+  #followZoom(): void {
+    this.source.follow(this.view.zoom, this.pointer.mode === 'inspect');
   }
 }

@@ -27,6 +27,7 @@ import type { WorkspaceViews } from './workspace-views';
 export const SAVE_DEBOUNCE_MS = 120;
 const DROPPED_FOLDER_IMAGE_LIMIT = 9;
 const TAB_KEYS: Record<string, Tab> = { '1': 'single', '2': 'compare', '3': 'multi' };
+const UNREADABLE_FOLDER = 'a view shows a folder it cannot read as it shows a chosen one';
 
 /** The main window's page: it owns the state of the shell and of the features it hosts. */
 export class MainPage {
@@ -198,13 +199,13 @@ export class MainPage {
     if (!path) return;
     this.switchTab('compare');
     await tick();
-    await this.compare.openPathInSide(path, side);
+    await bestEffort(this.compare.openPathInSide(path, side), UNREADABLE_FOLDER);
   }
 
   openInSingle(path: string): void {
     if (!path) return;
     this.switchTab('single');
-    void this.#views().browse?.openPath(path);
+    bestEffort(() => this.#views().browse?.openPath(path), UNREADABLE_FOLDER);
   }
 
   openInMulti(path: string): void {
@@ -267,7 +268,7 @@ export class MainPage {
     subscribe('clipboard-auto-pin:status', (status) => this.settings.applyAutoPinStatus(status));
     subscribe('clipboard-auto-pin:toast', showStatusToast);
     subscribe('clipboard-auto-pin:open-settings', () => this.settings.openPanel());
-    subscribe('window:file-drag', (event) => void this.handleFileDrag(event));
+    subscribe('window:file-drag', (event) => bestEffort(this.handleFileDrag(event), UNREADABLE_FOLDER));
     subscribe('automation:request-available', () => void this.#automation.drain());
     subscribe('external-open:paths-available', () => void this.#externalOpen.drain());
   }

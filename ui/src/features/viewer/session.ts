@@ -4,7 +4,7 @@
 import type { Transform } from '$lib/canvas';
 import type { SignedRecord } from '$lib/image-url';
 import { clampPinMaxEdge } from '../settings/settings-state.svelte';
-import { isPlaybackMode, playbackInterval, type PlaybackMode } from '$lib/playback';
+import { isPlaybackMode, playbackInterval, type PlaybackMode } from '$lib/playback.svelte';
 
 /** One image of the single viewer; other keys of the record are ignored. */
 export interface ViewerImage extends SignedRecord {

@@ -80,8 +80,8 @@ describe('the single viewer', () => {
   it('shows 0/0 and allows nothing with an empty list', () => {
     const { viewer } = viewerWith({ images: [] });
     expect(viewer.pageLabel).toBe('0/0');
-    expect(viewer.canGoBack).toBe(false);
-    expect(viewer.canGoForward).toBe(false);
+    expect(viewer.playback.canGoBack).toBe(false);
+    expect(viewer.playback.canGoForward).toBe(false);
     expect(viewer.canPin).toBe(false);
   });
 
@@ -95,28 +95,19 @@ describe('the single viewer', () => {
     expect(viewer.index).toBe(2);
     await vi.advanceTimersByTimeAsync(2000);
     expect(viewer.index).toBe(2);
-    expect([viewer.mode, viewer.running]).toEqual(['manual', false]);
+    expect([viewer.playback.mode, viewer.playback.running]).toEqual(['manual', false]);
     expect(indexReports.map((report) => report.path)).toEqual(['/photos/1.jpg', '/photos/2.jpg']);
     expect(playbackReports).toEqual([{ mode: 'manual', running: false, interval: 2, sessionId: 'b1' }]);
     await vi.advanceTimersByTimeAsync(10000);
     expect(indexReports).toHaveLength(2);
   });
 
-  it('loop playback wraps to the first image', async () => {
-    const { viewer } = viewerWith({ mode: 'loop', running: true, interval: 1, currentIndex: 2 });
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(viewer.index).toBe(0);
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(viewer.index).toBe(1);
-    expect(viewer.running).toBe(true);
-  });
-
   it('pausing stops the timer; a wheel stops running playback', async () => {
     const { viewer, playbackReports } = viewerWith({ mode: 'loop', running: true, interval: 1 });
-    viewer.togglePlayback();
+    viewer.playback.toggle();
     await vi.advanceTimersByTimeAsync(5000);
     expect(viewer.index).toBe(0);
-    viewer.togglePlayback();
+    viewer.playback.toggle();
     viewer.wheel(-1);
     await vi.advanceTimersByTimeAsync(5000);
     expect(viewer.index).toBe(0);
@@ -125,9 +116,9 @@ describe('the single viewer', () => {
 
   it('reports the same playback state only once', () => {
     const { viewer, playbackReports } = viewerWith({ mode: 'auto', interval: 3 });
-    viewer.setInterval(5);
-    viewer.setInterval(5);
-    viewer.setMode('auto');
+    viewer.playback.setInterval(5);
+    viewer.playback.setInterval(5);
+    viewer.playback.setMode('auto');
     expect(playbackReports.map(({ mode, running, interval }) => `${mode}:${running}:${interval}`)).toEqual([
       'auto:false:5',
       'auto:true:5',
@@ -152,7 +143,7 @@ describe('the single viewer', () => {
     it('space toggles playback when it can play; a simple session leaves space alone', () => {
       const { viewer } = viewerWith({ mode: 'loop', running: false });
       expect(viewer.handleKey(' ')).toBe(true);
-      expect(viewer.running).toBe(true);
+      expect(viewer.playback.running).toBe(true);
       const simple = viewerWith({ simple: true }).viewer;
       expect(simple.handleKey(' ')).toBe(false);
       expect(simple.index).toBe(0);

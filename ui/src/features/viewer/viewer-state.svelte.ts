@@ -4,7 +4,7 @@
 import { centredRect, clampPan, fitScale, loadImageWithReadability, rotatedSize, type LoadedImage, type Rect, type Size, type Transform } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
-import { playbackInterval, type PlaybackMode } from '$lib/playback';
+import { Playback } from '$lib/playback.svelte';
 import { closeWindow } from '$lib/windows';
 import { ZoomPan } from '$lib/zoom-pan.svelte';
 import { pinViewOrProblem, type PinProblem } from '../pin/openers';
@@ -51,10 +51,12 @@ export class FullscreenViewerState {
   #pinMaxEdge = $state(480);
   #sessionId: string | null = null;
 
-  #mode = $state<PlaybackMode>('manual');
-  #running = $state(false);
-  #interval = $state(3);
-  #playbackTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The slideshow: each step hides the control bar; each change is reported. */
+  readonly playback: Playback = new Playback(
+    { count: () => this.#images.length, index: () => this.#index, next: () => this.next() },
+    { changed: () => this.#reportPlayback(), tick: () => this.hideControls() },
+  );
+  #stopPlaybackTimer: () => void;
   #lastPlaybackReport: string | null = null;
 
   #image = $state<HTMLImageElement | null>(null);
@@ -76,6 +78,9 @@ export class FullscreenViewerState {
 
   constructor(env: Partial<ViewerEnvironment> = {}) {
     this.#env = { ...defaultEnvironment, ...env };
+    this.#stopPlaybackTimer = $effect.root(() => {
+      $effect(() => this.playback.run(!this.#closing));
+    });
   }
 
   get images() {
@@ -92,15 +97,6 @@ export class FullscreenViewerState {
   }
   get pinMaxEdge() {
     return this.#pinMaxEdge;
-  }
-  get mode() {
-    return this.#mode;
-  }
-  get running() {
-    return this.#running;
-  }
-  get interval() {
-    return this.#interval;
   }
   get image() {
     return this.#image;
@@ -132,11 +128,6 @@ export class FullscreenViewerState {
 
   readonly current = $derived(this.#images[this.#index] ?? null);
   readonly pageLabel = $derived(this.#images.length === 0 ? '0/0' : `${this.#index + 1}/${this.#images.length}`);
-  readonly canGoBack = $derived(this.#images.length > 1 && (this.#mode === 'loop' || this.#index > 0));
-  readonly canGoForward = $derived(
-    this.#images.length > 1 && (this.#mode === 'loop' || this.#index < this.#images.length - 1),
-  );
-  readonly canPlay = $derived(this.#mode !== 'manual' && this.#images.length > 1);
   readonly canPin = $derived(
     this.#image !== null && this.#rgbReadable && this.current !== null && !this.#loading && !this.#pinning,
   );
@@ -166,15 +157,12 @@ export class FullscreenViewerState {
     this.#simple = session.simple;
     this.#pinMaxEdge = session.pinMaxEdge;
     this.#sessionId = session.sessionId;
-    this.#mode = session.mode;
-    this.#running = session.running;
-    this.#interval = session.interval;
+    this.playback.restore(session);
     void this.#loadCurrent();
     if (report) {
       this.#reportIndex();
       this.#reportPlayback();
     }
-    this.#armPlayback();
     this.hideControls();
   }
 
@@ -210,20 +198,17 @@ export class FullscreenViewerState {
     this.#index = target;
     void this.#loadCurrent();
     this.#reportIndex();
-    this.#armPlayback();
   }
 
   previous(fromKeyboard = false): void {
-    const count = this.#images.length;
-    if (this.#index > 0) this.goTo(this.#index - 1);
-    else if (this.#mode === 'loop' && count > 1) this.goTo(count - 1);
+    const index = this.playback.previousIndex();
+    if (index !== null) this.goTo(index);
     else if (fromKeyboard) this.#showToast('navigation.firstImage');
   }
 
   next(fromKeyboard = false): void {
-    const count = this.#images.length;
-    if (this.#index < count - 1) this.goTo(this.#index + 1);
-    else if (this.#mode === 'loop' && count > 1) this.goTo(0);
+    const index = this.playback.nextIndex();
+    if (index !== null) this.goTo(index);
     else if (fromKeyboard) this.#showToast('navigation.lastImage');
   }
 
@@ -248,55 +233,6 @@ export class FullscreenViewerState {
     }, TOAST_MS);
   }
 
-  // Playback
-
-  #armPlayback(): void {
-    if (this.#playbackTimer) clearTimeout(this.#playbackTimer);
-    this.#playbackTimer = null;
-    if (this.#closing || !this.#running || !this.canPlay) return;
-    this.#playbackTimer = setTimeout(() => this.#playbackStep(), this.#interval * 1000);
-  }
-
-  #playbackStep(): void {
-    this.#playbackTimer = null;
-    this.hideControls();
-    if (this.#mode === 'auto' && this.#index >= this.#images.length - 1) {
-      this.#mode = 'manual';
-      this.#running = false;
-      this.#reportPlayback();
-      return;
-    }
-    this.next();
-    this.#armPlayback();
-  }
-
-  togglePlayback(): void {
-    if (!this.canPlay) return;
-    this.#running = !this.#running;
-    this.#reportPlayback();
-    this.#armPlayback();
-  }
-
-  setMode(mode: PlaybackMode): void {
-    this.#mode = mode;
-    this.#running = mode !== 'manual';
-    this.#reportPlayback();
-    this.#armPlayback();
-  }
-
-  setInterval(seconds: number): void {
-    this.#interval = playbackInterval(seconds);
-    this.#reportPlayback();
-    this.#armPlayback();
-  }
-
-  stopPlayback(): void {
-    if (this.#mode === 'manual' || !this.#running) return;
-    this.#running = false;
-    this.#reportPlayback();
-    this.#armPlayback();
-  }
-
   // Reports
 
   #reportIndex(): void {
@@ -304,10 +240,11 @@ export class FullscreenViewerState {
   }
 
   #reportPlayback(): void {
-    const key = `${this.#mode}:${this.#running}:${this.#interval}`;
+    const { mode, running, interval } = this.playback;
+    const key = `${mode}:${running}:${interval}`;
     if (key === this.#lastPlaybackReport) return;
     this.#lastPlaybackReport = key;
-    this.#env.reportPlayback({ mode: this.#mode, running: this.#running, interval: this.#interval, sessionId: this.#sessionId });
+    this.#env.reportPlayback({ mode, running, interval, sessionId: this.#sessionId });
   }
 
   // Zoom and pan
@@ -341,14 +278,14 @@ export class FullscreenViewerState {
   }
 
   wheel(deltaY: number): void {
-    this.stopPlayback();
+    this.playback.pause();
     this.#view.zoomBy(deltaY < 0 ? WHEEL_ZOOM_STEP : 1 / WHEEL_ZOOM_STEP);
     this.#view.setPan(this.#clampedPan(this.#view.pan));
     this.hideControls();
   }
 
   startPan(pointerX: number, pointerY: number): void {
-    this.stopPlayback();
+    this.playback.pause();
     this.#popupOpen = false;
     this.hideControls();
     this.#view.startDrag({ x: pointerX, y: pointerY });
@@ -441,8 +378,7 @@ export class FullscreenViewerState {
         break;
       case ' ':
         if (this.#simple) return false;
-        if (this.canPlay) this.togglePlayback();
-        else this.next(true);
+        if (!this.playback.toggle()) this.next(true);
         break;
       default:
         return false;
@@ -468,7 +404,8 @@ export class FullscreenViewerState {
 
   /** Stops every timer; the page calls it when it is taken down. */
   dispose(): void {
-    for (const timer of [this.#playbackTimer, this.#hideTimer, this.#toastTimer]) if (timer) clearTimeout(timer);
-    this.#playbackTimer = this.#hideTimer = this.#toastTimer = null;
+    this.#stopPlaybackTimer();
+    for (const timer of [this.#hideTimer, this.#toastTimer]) if (timer) clearTimeout(timer);
+    this.#hideTimer = this.#toastTimer = null;
   }
 }

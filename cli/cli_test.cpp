@@ -1,7 +1,7 @@
 // lumvexa-cli run as a program: arguments in; exit status, standard output and standard error out.
 
-#include "automation/cli.h"
 #include "automation/result.h"
+#include "cli.h"
 #include "test_support/run_process.h"
 #include "test_support/test_support.h"
 

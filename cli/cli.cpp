@@ -1,31 +1,31 @@
-#include "automation/cli.h"
+#include "cli.h"
 
 #include "automation/arguments.h"
 #include "automation/execute.h"
 #include "automation/system.h"
 #include "mcp_stdio/server.h"
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <unistd.h>
 
 namespace lumvexa::cli {
 
-std::string_view const USAGE_TEXT = R"(Lumvexa local visual workspace automation
+namespace {
+
+// The usage block: its head, a line for each command and one for the MCP server, then the global
+// options.
+constexpr std::string_view USAGE_HEAD = R"(Lumvexa local visual workspace automation
 
 Usage:
   lumvexa-cli [GLOBAL OPTIONS] <COMMAND> [OPTIONS]
   lumvexa-cli mcp --stdio
 
 Commands:
-  show             Open an image or folder
-  compare          Compare two images
-  pin              Pin an image, clipboard image, or current view
-  board            Arrange images in Free Compare
-  dir-compare      Compare two directories
-  snapshot         Export the current visual workspace
-  clipboard-watch  Control clipboard auto pin
-  mcp --stdio      Run the MCP stdio server
+)";
 
+constexpr std::string_view USAGE_TAIL = R"(
 Global options:
   --json           Print structured JSON
   --wait           Wait for the desktop action ACK (default)
@@ -37,7 +37,46 @@ Global options:
   --version        Print version
   --help           Print this help)";
 
-namespace {
+struct UsageLine {
+    std::string_view command;
+    std::string_view summary;
+};
+
+constexpr size_t SUMMARY_COLUMN = 19; // after two spaces and the command
+
+constexpr auto USAGE_LINES = [] {
+    std::array<UsageLine, COMMANDS.size() + 1> lines {};
+    for (size_t i = 0; i < COMMANDS.size(); ++i)
+        lines[i] = { COMMANDS[i].word, COMMANDS[i].summary };
+    lines.back() = { "mcp --stdio", "Run the MCP stdio server" };
+    return lines;
+}();
+static_assert(std::all_of(USAGE_LINES.begin(), USAGE_LINES.end(), [](UsageLine const& line) { return 2 + line.command.size() + 2 <= SUMMARY_COLUMN; }),
+    "a command word too long for the usage block");
+
+constexpr size_t usage_length()
+{
+    size_t length = USAGE_HEAD.size() + USAGE_TAIL.size();
+    for (auto const& line : USAGE_LINES)
+        length += SUMMARY_COLUMN + line.summary.size() + 1;
+    return length;
+}
+
+constexpr auto USAGE_CHARS = [] {
+    std::array<char, usage_length()> text {};
+    auto out = text.begin();
+    auto const put = [&](std::string_view part) { out = std::copy(part.begin(), part.end(), out); };
+    put(USAGE_HEAD);
+    for (auto const& line : USAGE_LINES) {
+        put("  ");
+        put(line.command);
+        out = std::fill_n(out, SUMMARY_COLUMN - 2 - line.command.size(), ' ');
+        put(line.summary);
+        put("\n");
+    }
+    put(USAGE_TAIL);
+    return text;
+}();
 
 bool is_one_of(std::string_view value, std::initializer_list<std::string_view> words)
 {
@@ -60,6 +99,8 @@ int print_line(int fd, std::string text)
 }
 
 } // namespace
+
+std::string_view const USAGE_TEXT { USAGE_CHARS.data(), USAGE_CHARS.size() };
 
 std::pair<Exit, std::string> run_cli(std::vector<std::string> args, std::string base_dir)
 {
