@@ -8,6 +8,7 @@
 #include "core/json.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gdk/gdkx.h>
 #include <span>
@@ -383,9 +384,13 @@ void Windows::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer da
     }
 }
 
-void Windows::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
+void Windows::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     auto const& binding = *static_cast<Binding*>(data);
+    char const* why = reason == WEBKIT_WEB_PROCESS_CRASHED   ? "it crashed"
+        : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                             : "it was ended";
+    std::fprintf(stderr, "lumvexa: the page of window %s lost its web process: %s\n", binding.label.c_str(), why);
     if (auto* window = binding.windows->find(binding.label))
         binding.windows->page_lost(*window);
 }
