@@ -21,8 +21,10 @@ public:
     virtual void exit(int status) = 0;
 
     // Ends the application and starts `program` in its place, once the running instance has let
-    // go of its single-instance lock. Any thread.
-    virtual void restart(std::string const& program) = 0;
+    // go of its single-instance lock. `previous`, when not empty, is the program's former file
+    // kept beside it: removed once `program` runs, put back and started when `program` cannot
+    // start. Any thread.
+    virtual void restart(std::string const& program, std::string const& previous) = 0;
 };
 
 } // namespace lumvexa

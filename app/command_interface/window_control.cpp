@@ -15,4 +15,11 @@ void show_main_window(App& app)
     windows->request_user_attention(MAIN_WINDOW_LABEL);
 }
 
+void show_main_window_unfocused(App& app)
+{
+    WindowControl* windows = app.windows;
+    if (windows && windows->window_exists(MAIN_WINDOW_LABEL))
+        windows->show_window_unfocused(MAIN_WINDOW_LABEL);
+}
+
 } // namespace lumvexa

@@ -25,6 +25,9 @@ public:
     [[nodiscard]] virtual std::vector<std::string> window_labels() = 0;
     // Unminimises and shows the window.
     virtual void show_window(std::string_view label) = 0;
+    // Shows the window when it is hidden, without giving it the focus and beneath the window that
+    // has it; a minimised window stays minimised.
+    virtual void show_window_unfocused(std::string_view label) = 0;
     virtual void hide_window(std::string_view label) = 0;
     // Brings the window to the front with the keyboard focus, when it is shown and not minimised.
     virtual void focus_window(std::string_view label) = 0;
@@ -35,5 +38,9 @@ public:
 // Unminimises, shows and focuses the window "main" and asks for the user's attention; nothing
 // without window control or a window "main". Any thread.
 void show_main_window(App& app);
+
+// Shows the window "main" when it is hidden, leaving the focus and the top of the stack to the
+// window the user works in; nothing without window control or a window "main". Any thread.
+void show_main_window_unfocused(App& app);
 
 } // namespace lumvexa

@@ -183,7 +183,7 @@ void remove_abandoned_temporary_files(fs::path const& folder, int64_t min_age_se
     }
 }
 
-Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush, std::string_view temporary_suffix,
+Result<StagedFile> StagedFile::write(fs::path const& target, std::string_view bytes, Flush flush, std::string_view temporary_suffix,
     std::optional<unsigned> permissions)
 {
     fs::path const folder = target.parent_path();
@@ -202,24 +202,49 @@ Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, F
     if (fd < 0)
         return error(system_error_text(EEXIST));
 
+    StagedFile staged(temporary, target);
     FileDescriptor file(fd);
-    auto const discard = [&](int code) {
-        ::unlink(temporary.c_str());
-        return error(system_error_text(code));
-    };
-    if (auto written = write_all(file.get(), bytes); !written) {
-        ::unlink(temporary.c_str());
-        return written;
-    }
+    TRY(write_all(file.get(), bytes));
     if (permissions && ::fchmod(file.get(), static_cast<mode_t>(*permissions)) != 0)
-        return discard(errno);
+        return error(system_error_text(errno));
     if (flush == Flush::Yes && ::fsync(file.get()) != 0)
-        return discard(errno);
+        return error(system_error_text(errno));
     if (::close(file.release()) != 0)
-        return discard(errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return discard(errno);
+        return error(system_error_text(errno));
+    return staged;
+}
+
+StagedFile::StagedFile(fs::path temporary, fs::path target)
+    : m_temporary(std::move(temporary))
+    , m_target(std::move(target))
+{
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_temporary(std::exchange(other.m_temporary, {}))
+    , m_target(std::move(other.m_target))
+{
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+}
+
+Result<void> StagedFile::commit()
+{
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        return error(system_error_text(errno));
+    m_temporary.clear();
     return {};
+}
+
+Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush flush, std::string_view temporary_suffix,
+    std::optional<unsigned> permissions)
+{
+    auto staged = TRY(StagedFile::write(target, bytes, flush, temporary_suffix, permissions));
+    return staged.commit();
 }
 
 namespace {

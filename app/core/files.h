@@ -46,10 +46,32 @@ enum class Flush {
     Yes,
 };
 
-// Replaces `target` by `bytes` in one step: a unique temporary file beside the target (created
-// exclusively, never through a link, name ending in `temporary_suffix`, which must end in ".tmp")
-// is written, optionally flushed, and renamed over the target. No temporary file is left behind on
-// any failure. The new file gets `permissions` (mode bits) when given, else 0600.
+// The new content of a file, written whole under a unique temporary name beside its target
+// (created exclusively, never through a link, name ending in the temporary suffix, which must end
+// in ".tmp"), optionally flushed, with the given mode bits (else 0600). `commit` renames it over
+// the target; a staged file that is not committed is removed.
+class StagedFile {
+public:
+    [[nodiscard]] static Result<StagedFile> write(fs::path const& target, std::string_view bytes, Flush = Flush::Yes,
+        std::string_view temporary_suffix = ".tmp", std::optional<unsigned> permissions = std::nullopt);
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    ~StagedFile();
+
+    // The temporary file, until it is committed.
+    [[nodiscard]] fs::path const& path() const { return m_temporary; }
+    // Renames the file over the target; on failure the target is left unchanged.
+    [[nodiscard]] Result<void> commit();
+
+private:
+    StagedFile(fs::path temporary, fs::path target);
+
+    fs::path m_temporary;
+    fs::path m_target;
+};
+
+// Replaces `target` by `bytes` in one step: the bytes are staged beside it (StagedFile) and renamed
+// over it. No temporary file is left behind on any failure.
 [[nodiscard]] Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush = Flush::Yes,
     std::string_view temporary_suffix = ".tmp", std::optional<unsigned> permissions = std::nullopt);
 

@@ -2,6 +2,7 @@
 
 #include "command_interface/app.h"
 #include "core/files.h"
+#include "core/process.h"
 #include "core/text.h"
 #include "core/thread_pool.h"
 #include "host/app_context.h"
@@ -25,9 +26,7 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -129,13 +128,13 @@ int run(int argc, char** argv)
     // Worker and helper threads may still run: end without tearing anything down under them.
     std::fflush(stdout);
     std::fflush(stderr);
-    if (auto const& program = desktop->restart_program()) {
+    if (auto const& restart = desktop->requested_restart()) {
         // The new program must be able to claim the single-instance lock.
         instance.reset();
-        char* const restart_arguments[] = { const_cast<char*>(program->c_str()), nullptr };
-        ::execv(program->c_str(), restart_arguments);
-        std::fprintf(stderr, "lumvexa: restarting %s failed: %s\n", program->c_str(), std::strerror(errno));
-        _exit(1);
+        if (auto started = start_program_in_place(restart->program, restart->previous); !started) {
+            std::fprintf(stderr, "lumvexa: restarting %s failed: %s\n", restart->program.c_str(), started.error().c_str());
+            _exit(1);
+        }
     }
     _exit(status);
 }

@@ -73,6 +73,11 @@ void GtkDesktop::show_window(std::string_view label)
     with_window(label, Windows::show);
 }
 
+void GtkDesktop::show_window_unfocused(std::string_view label)
+{
+    with_window(label, Windows::show_unfocused);
+}
+
 void GtkDesktop::hide_window(std::string_view label)
 {
     with_window(label, Windows::hide);
@@ -103,10 +108,10 @@ void GtkDesktop::exit(int status)
     MainLoop::quit(status);
 }
 
-void GtkDesktop::restart(std::string const& program)
+void GtkDesktop::restart(std::string const& program, std::string const& previous)
 {
-    MainLoop::post([this, program] {
-        m_restart_program = program;
+    MainLoop::post([this, program, previous] {
+        m_restart = Restart { .program = program, .previous = previous };
         MainLoop::quit(0);
     });
 }

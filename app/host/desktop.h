@@ -25,16 +25,21 @@ public:
     bool is_window_visible(std::string_view label) override;
     std::vector<std::string> window_labels() override;
     void show_window(std::string_view label) override;
+    void show_window_unfocused(std::string_view label) override;
     void hide_window(std::string_view label) override;
     void focus_window(std::string_view label) override;
     void request_user_attention(std::string_view label) override;
 
     Result<void> open_uri(std::string const& uri) override;
     void exit(int status) override;
-    void restart(std::string const& program) override;
+    void restart(std::string const& program, std::string const& previous) override;
 
-    // The program that `restart` asked for, once the main loop has ended. Main thread.
-    std::optional<std::string> const& restart_program() const { return m_restart_program; }
+    struct Restart {
+        std::string program;
+        std::string previous;
+    };
+    // What `restart` asked for, once the main loop has ended. Main thread.
+    std::optional<Restart> const& requested_restart() const { return m_restart; }
 
 private:
     // Runs `operation` on the window `label` (when it exists) on the main thread.
@@ -43,7 +48,7 @@ private:
     T ask(std::function<T()> const& question);
 
     Windows& m_windows;
-    std::optional<std::string> m_restart_program;
+    std::optional<Restart> m_restart;
 };
 
 } // namespace lumvexa::host

@@ -6,11 +6,15 @@
 #include "core/text.h"
 #include "host/bridge_message.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <list>
 #include <optional>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +28,9 @@ namespace {
 
 constexpr size_t MAX_MESSAGE = 1 << 20;
 constexpr char const* ACK = "ok\n";
+// How long a later start may take to send its line, and how many may be sending at once.
+constexpr int CLIENT_SECONDS = 5;
+constexpr size_t MAX_CLIENTS = 64;
 
 uint64_t fnv1a(std::string_view text)
 {
@@ -56,23 +63,41 @@ bool write_all(int fd, std::string_view bytes)
     return true;
 }
 
-// Reads up to the first line feed (not included); nothing on error, time-out or an oversized line.
-std::optional<std::string> read_line(int fd)
+// What has come of a line so far.
+enum class Reading { Line,
+    More,
+    Failed };
+
+// Appends what `fd` holds now (all of it unless it blocks) to `received`; a line feed completes the
+// line, which is then cut off before it. The end of the stream, an error or an oversized line fail.
+Reading read_some(int fd, std::string& received)
 {
-    std::string line;
     char buffer[4096];
-    while (line.size() <= MAX_MESSAGE) {
+    while (received.size() <= MAX_MESSAGE) {
         ssize_t const got = ::recv(fd, buffer, sizeof buffer, 0);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Reading::More;
         if (got <= 0)
-            return std::nullopt;
-        line.append(buffer, size_t(got));
-        if (auto const end = line.find('\n'); end != std::string::npos) {
-            line.resize(end);
-            return line;
+            return Reading::Failed;
+        size_t const start = received.size();
+        received.append(buffer, size_t(got));
+        if (auto const end = received.find('\n', start); end != std::string::npos) {
+            received.resize(end);
+            return Reading::Line;
         }
     }
+    return Reading::Failed;
+}
+
+// Reads up to the first line feed (not included), blocking; nothing on error, time-out or an
+// oversized line.
+std::optional<std::string> read_line(int fd)
+{
+    std::string line;
+    if (read_some(fd, line) == Reading::Line)
+        return line;
     return std::nullopt;
 }
 
@@ -166,12 +191,89 @@ void SingleInstance::serve(Handler handler)
     m_thread = std::thread([this, handler = std::move(handler)] { listen_loop(handler); });
 }
 
+namespace {
+
+// A later start that has connected: what it sent so far, and until when it may send the rest.
+struct Client {
+    FileDescriptor socket;
+    std::chrono::steady_clock::time_point deadline;
+    std::string received;
+};
+
+// The hand-over line's arguments and working folder, to the handler; anything else is dropped.
+void take_hand_over(std::string const& line, SingleInstance::Handler const& handler)
+{
+    Json const message = Json::parse(line, nullptr, false);
+    auto const argv = message.is_object() ? message.find("argv") : message.end();
+    if (argv == message.end() || !argv->is_array())
+        return;
+    std::vector<std::string> arguments;
+    for (auto const& argument : *argv) {
+        if (argument.is_string())
+            arguments.push_back(argument.get<std::string>());
+    }
+    auto const cwd = message.find("cwd");
+    std::string working_folder = cwd != message.end() && cwd->is_string() ? cwd->get<std::string>() : std::string();
+    try {
+        handler(std::move(arguments), std::move(working_folder));
+    } catch (std::exception const& e) {
+        std::fprintf(stderr, "single instance: %s\n", e.what());
+    }
+}
+
+// Milliseconds until the nearest deadline, for poll; -1 (none) without clients.
+int poll_timeout(std::list<Client> const& clients, std::chrono::steady_clock::time_point now)
+{
+    if (clients.empty())
+        return -1;
+    auto nearest = clients.front().deadline;
+    for (auto const& client : clients)
+        nearest = std::min(nearest, client.deadline);
+    auto const wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - now).count();
+    return int(std::clamp<int64_t>(wait, 0, CLIENT_SECONDS * 1000));
+}
+
+} // namespace
+
 void SingleInstance::listen_loop(Handler const& handler) noexcept
 {
+    // Later starts are read side by side, each against its own deadline: one that connects and
+    // sends nothing holds up no other.
+    std::list<Client> clients;
+    std::vector<pollfd> polled;
     for (;;) {
-        FileDescriptor client(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC));
+        polled.assign(1, pollfd { m_listener, POLLIN, 0 });
+        for (auto const& client : clients)
+            polled.push_back(pollfd { client.socket.get(), POLLIN, 0 });
+        if (::poll(polled.data(), polled.size(), poll_timeout(clients, std::chrono::steady_clock::now())) < 0) {
+            if (errno == EINTR)
+                continue;
+            std::fprintf(stderr, "single instance: %s\n", system_error_text(errno).c_str());
+            return;
+        }
+
+        auto const now = std::chrono::steady_clock::now();
+        std::vector<std::string> lines;
+        auto revents = polled.begin() + 1;
+        for (auto client = clients.begin(); client != clients.end(); ++revents) {
+            auto const reading = revents->revents ? read_some(client->socket.get(), client->received) : Reading::More;
+            if (reading == Reading::Line) {
+                (void)write_all(client->socket.get(), ACK);
+                lines.push_back(std::move(client->received));
+            }
+            if (reading != Reading::More || now >= client->deadline)
+                client = clients.erase(client);
+            else
+                ++client;
+        }
+        for (auto const& line : lines)
+            take_hand_over(line, handler);
+
+        if (polled[0].revents == 0)
+            continue;
+        FileDescriptor client(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (client.get() < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
                 continue;
             if (errno != EINVAL) // EINVAL: shut down by the destructor
                 std::fprintf(stderr, "single instance: %s\n", system_error_text(errno).c_str());
@@ -182,28 +284,10 @@ void SingleInstance::listen_loop(Handler const& handler) noexcept
         socklen_t peer_size = sizeof peer;
         if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != ::getuid())
             continue;
-        set_timeout(client.get(), 5);
-        auto const line = read_line(client.get());
-        if (!line)
-            continue;
-        Json const message = Json::parse(*line, nullptr, false);
-        auto const argv = message.is_object() ? message.find("argv") : message.end();
-        if (argv == message.end() || !argv->is_array())
-            continue;
-        std::vector<std::string> arguments;
-        for (auto const& argument : *argv) {
-            if (argument.is_string())
-                arguments.push_back(argument.get<std::string>());
-        }
-        auto const cwd = message.find("cwd");
-        std::string working_folder = cwd != message.end() && cwd->is_string() ? cwd->get<std::string>() : std::string();
-        (void)write_all(client.get(), ACK);
-        ::close(client.release());
-        try {
-            handler(std::move(arguments), std::move(working_folder));
-        } catch (std::exception const& e) {
-            std::fprintf(stderr, "single instance: %s\n", e.what());
-        }
+        // So many waiting at once: the one waiting longest makes room.
+        if (clients.size() >= MAX_CLIENTS)
+            clients.erase(std::min_element(clients.begin(), clients.end(), [](Client const& a, Client const& b) { return a.deadline < b.deadline; }));
+        clients.push_back(Client { std::move(client), now + std::chrono::seconds(CLIENT_SECONDS), {} });
     }
 }
 

@@ -117,6 +117,7 @@ constexpr Entry CALLS[] = {
     { "window:close", close },
     { "window:destroy", destroy },
     { "window:show", on_window<[](Window& w, Args const&) { Windows::show(w); }> },
+    { "window:show-unfocused", on_window<[](Window& w, Args const&) { Windows::show_unfocused(w); }> },
     { "window:hide", on_window<[](Window& w, Args const&) { Windows::hide(w); }> },
     { "window:focus", on_window<[](Window& w, Args const&) { Windows::focus(w); }> },
     { "window:fullscreen", on_window<[](Window& w, Args const&) { Windows::make_fullscreen(w); }> },

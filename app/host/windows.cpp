@@ -7,6 +7,7 @@
 #include "command_interface/window_control.h"
 #include "core/json.h"
 
+#include <X11/Xatom.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -160,6 +161,79 @@ void Windows::show(Window& window)
 {
     gtk_window_deiconify(window.window);
     gtk_widget_show(GTK_WIDGET(window.window));
+}
+
+namespace {
+
+// The top-level X window the user works in: the window manager's active window, else the child of
+// the root that holds the keyboard focus; None when nothing has it.
+::Window working_toplevel(Display* display)
+{
+    ::Window const root = DefaultRootWindow(display);
+    Atom const active_atom = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
+    if (active_atom != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        ::Window active = None;
+        if (XGetWindowProperty(display, root, active_atom, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) == Success
+            && type == XA_WINDOW && format == 32 && count == 1)
+            active = *reinterpret_cast<::Window*>(data);
+        if (data)
+            XFree(data);
+        if (active != None)
+            return active;
+    }
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus != None && focus != PointerRoot && focus != root) {
+        ::Window parent = None;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        ::Window found_root = None;
+        if (!XQueryTree(display, focus, &found_root, &parent, &children, &count))
+            return None;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return focus;
+        focus = parent;
+    }
+    return None;
+}
+
+} // namespace
+
+void Windows::show_unfocused(Window& window)
+{
+    if (is_visible(window))
+        return;
+    // A window mapped with the user time 0 is not focused by the window manager.
+    bool const focus_on_map = gtk_window_get_focus_on_map(window.window);
+    gtk_window_set_focus_on_map(window.window, FALSE);
+    gtk_widget_show(GTK_WIDGET(window.window));
+    gtk_window_set_focus_on_map(window.window, focus_on_map);
+
+    // GDK raises a window it maps; put it back beneath the window the user works in. A window
+    // manager takes the request as a restack (ICCCM's synthetic ConfigureRequest).
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window.window));
+    if (!native || !GDK_IS_X11_WINDOW(native))
+        return;
+    GdkDisplay* display = gdk_window_get_display(native);
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    gdk_x11_display_error_trap_push(display);
+    ::Window const sibling = working_toplevel(xdisplay);
+    ::Window const own = GDK_WINDOW_XID(native);
+    if (sibling != None && sibling != own) {
+        XWindowChanges changes {};
+        changes.sibling = sibling;
+        changes.stack_mode = Below;
+        XReconfigureWMWindow(xdisplay, own, gdk_x11_screen_get_screen_number(gdk_window_get_screen(native)), CWSibling | CWStackMode, &changes);
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
 }
 
 void Windows::hide(Window& window)

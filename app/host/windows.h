@@ -79,6 +79,8 @@ public:
     void emit(Window& window, std::string const& event, std::string const& payload_json);
 
     static void show(Window&);
+    // Maps a hidden window without taking the focus, beneath the window that has it.
+    static void show_unfocused(Window&);
     static void hide(Window&);
     static void focus(Window&);
     static void request_attention(Window&);

@@ -1,6 +1,7 @@
 """Every command of the real lumvexa-cli against the running application with folders of real
 photographs: the tool prints the result the page answered, and the window shows what was asked.
-Failures exit non-zero with their messages."""
+Failures exit non-zero with their messages: a path gone by the time the request runs among them.
+A view reaches the images its request adds, and options that are not acted on are named."""
 
 import json
 import os
@@ -12,6 +13,8 @@ import tempfile
 from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xprop
 from photos import photo_folder
 from test_browse import ENGLISH
+from test_free_compare import tiles
+from test_interface_shell import click, visible_text
 
 CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
 
@@ -27,6 +30,12 @@ return {
   mode: document.querySelector('.compare-toolbar select')?.value ?? null,
   tiles: [...document.querySelectorAll('.multi-tile .title')].map((title) => title.textContent),
 };"""
+
+
+BADGES = "return [...document.querySelectorAll('.multi-tile .scale-badge')].map((badge) => badge.textContent);"
+
+ZOOM = "--zoom is not applied; the image is shown at the requested view."
+SNAPSHOT = "--snapshot is not applied; no picture is written."
 
 
 def with_terms_accepted(root):
@@ -59,6 +68,15 @@ class AutomationExecutor(AppTestCase):
                               timeout=TIMEOUT)
         self.assertEqual(done.returncode, status, (args, done.stdout, done.stderr))
         return json.loads(done.stdout)
+
+    def badges_once_drawn(self, count):
+        """The tiles' zoom badges once `count` tiles have drawn their images."""
+        def drawn():
+            shown = tiles(self.app)
+            badges = self.app.driver.execute(BADGES)
+            ready = len(shown) == count and all(tile["drawn"] and not tile["overlay"] for tile in shown)
+            return ready and len(badges) == count and badges
+        return wait_until(drawn, what=f"{count} tiles drawn")
 
     def shown(self, **expected):
         """Waits until the window shows every value in `expected`."""
@@ -172,6 +190,92 @@ class AutomationExecutor(AppTestCase):
         result = self.cli("clipboard-watch", "--pause")
         self.assertEqual((result["workspace"], result["message"]), (None, "Updated Lumvexa clipboard auto pin."))
         self.assertTrue(result["metrics"]["paused"], result["metrics"])
+
+    def test_views_reach_new_images_and_unused_options_are_named(self):
+        a, b = self.a, self.b
+        # JPEG photographs only: their fit scale in a tile is not 100 %.
+        result = self.cli("show", "--image", a[0], "--view", "actual", "--zoom", "2")
+        self.assertEqual((result["ok"], result["warnings"]), (True, [ZOOM]))
+        wait_until(lambda: self.badges_once_drawn(1) == ["100%"], what="the image at 100 %")
+        result = self.cli("board", "--images", a[0], a[1], b[0], "--replace", "--view", "actual", "--snapshot")
+        self.assertEqual((result["ok"], result["warnings"]), (True, [SNAPSHOT]))
+        wait_until(lambda: self.badges_once_drawn(3) == ["100%"] * 3, what="every tile at 100 %")
+
+        for args, warnings in (
+            ((), []),
+            (("--fit", "--metrics", "--board", "--snapshot"),
+             ["--metrics is not applied; no similarity figures are reported.",
+              "--board is not applied; the pair opens in Folder Compare.", SNAPSHOT]),
+        ):
+            result = self.cli("compare", "--a", a[0], "--b", b[0], *args)
+            self.assertEqual((result["ok"], result["warnings"]), (True, warnings), args)
+        for args, warnings in (
+            (("--pairing", "sequence", "--start", "first"), []),
+            (("--pairing", "same-name", "--start", "largest-diff", "--summary", "--snapshot", "--limit", "5"),
+             [SNAPSHOT, "--pairing is not applied; the images are paired in sequence.",
+              "--start is not applied; both folders open at their first images.",
+              "--summary is not applied; no summary is reported.", "--limit is not applied; no image count limit is set."]),
+        ):
+            result = self.cli("dir-compare", "--a-dir", a[0].parent, "--b-dir", b[0].parent, *args)
+            self.assertEqual((result["ok"], result["warnings"]), (True, warnings), args)
+        result = self.cli("show", "--folder", a[0].parent, "--zoom", "0.5")
+        self.assertEqual(result["warnings"], [ZOOM])
+
+
+class GonePaths(AppTestCase):
+    """Requests whose paths the tool found but which are gone, or never were images of their folder,
+    when the application runs them: the legal terms hold the requests in the queue meanwhile."""
+
+    def test_a_request_for_a_path_that_is_gone_fails_naming_it(self):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-gone-"))
+        self.addCleanup(shutil.rmtree, root, True)
+        photos = photo_folder(root / "photos", large=False)
+        folders = {name: root / name for name in ("gone", "now-a-file", "gone-a", "kept-b", "locked")}
+        for folder in folders.values():
+            folder.mkdir()
+        image = root / "gone.jpg"
+        shutil.copyfile(photos[0], image)
+        app = self.start_app(env=ENGLISH, root=str(root / "app"))
+        env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
+        wait_until(lambda: "Before using Lumvexa" in visible_text(app), what="the consent dialog")
+
+        cases = [
+            (("show", "--folder", folders["gone"]), f"Folder not found: {folders['gone']}"),
+            (("show", "--folder", folders["now-a-file"], "--select", "a.jpg"), f"Not a folder: {folders['now-a-file']}"),
+            (("show", "--image", image), f"Image not found: {image}"),
+            (("show", "--folder", photos[0].parent, "--select", "missing.jpg"),
+             f"Image not found in its folder: {photos[0].parent / 'missing.jpg'}"),
+            (("dir-compare", "--a-dir", folders["gone-a"], "--b-dir", folders["kept-b"]), f"Folder not found: {folders['gone-a']}"),
+        ]
+        # Permissions do not bind the superuser.
+        if os.geteuid() != 0:
+            cases.append((("dir-compare", "--a-dir", folders["kept-b"], "--b-dir", folders["locked"]),
+                          f"Folder not readable: {folders['locked']}"))
+        requests = app.cache_dir / "automation-requests"
+        waiting = []
+        for args, _ in cases:
+            waiting.append(subprocess.Popen([CLI, "--json", *map(str, args)], env=env, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, text=True))
+            # Each tool has checked its paths once its request file is written.
+            wait_until(lambda: len(list(requests.glob("*.json"))) >= len(waiting), what="the request file")
+        for process in waiting:
+            self.addCleanup(process.kill)
+
+        folders["gone"].rmdir()
+        folders["now-a-file"].rmdir()
+        folders["now-a-file"].write_text("not a folder")
+        image.unlink()
+        folders["gone-a"].rmdir()
+        folders["locked"].chmod(0)
+        self.addCleanup(folders["locked"].chmod, 0o755)
+        click(app, "input[type=checkbox]")
+        click(app, "[role=dialog] button.primary")
+
+        for process, (args, message) in zip(waiting, cases):
+            stdout, stderr = process.communicate(timeout=TIMEOUT)
+            self.assertEqual(process.returncode, 1, (args, stdout, stderr))
+            result = json.loads(stdout)
+            self.assertEqual((result["ok"], result["error_code"], result["message"]), (False, "frontend_error", message), args)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,13 @@
-"""A second start hands its arguments to the running instance and ends with status 0."""
+"""A second start hands its arguments to the running instance and ends with status 0; connections
+that send nothing hold up no request."""
 
+import json
+import socket
 import subprocess
+import time
 
-from harness import APP, AppTestCase, main
+from harness import APP, TIMEOUT, AppTestCase, main
+from test_automation_executor import CLI
 
 
 class SingleInstance(AppTestCase):
@@ -19,6 +24,30 @@ class SingleInstance(AppTestCase):
         self.assertTrue(leftover.exists())
         self.assertIsNone(app.app.poll())
         self.assertEqual(app.main_window_id(), window)
+
+    def test_idle_connections_hold_up_no_request(self):
+        app = self.start_app()
+        env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
+
+        def request():
+            """The time until lumvexa-cli prints the result of a request the application answers itself."""
+            start = time.monotonic()
+            done = subprocess.run([CLI, "--json", "clipboard-watch", "--position", "top-left"], env=env,
+                                  capture_output=True, text=True, timeout=TIMEOUT)
+            self.assertEqual((done.returncode, json.loads(done.stdout)["ok"]), (0, True), done.stderr)
+            return time.monotonic() - start
+
+        request()
+        # Twenty connections of this user that send nothing: each may take 5 s for its line, so
+        # served one after another they would hold the request up for 100 s.
+        path = app.cache_dir / "instance.sock"
+        idle = []
+        for _ in range(20):
+            connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.addCleanup(connection.close)
+            connection.connect(str(path))
+            idle.append(connection)
+        self.assertLess(request(), 2.0)
 
 
 if __name__ == "__main__":

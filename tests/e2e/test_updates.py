@@ -1,6 +1,7 @@
 """The update check end to end: the development build answers without the network, and a build on
 a channel that updates itself finds a newer version on a local HTTPS manifest server and shows the
-notice, the toast and the dialog.
+notice, the toast and the dialog; it installs and starts a good package, and refuses one that cannot
+run here or is signed for another version, keeping the old program.
 
 LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the update dialog's reference screenshots under
 ui/tests/fixtures/screenshots."""
@@ -11,6 +12,7 @@ import http.server
 import json
 import os
 import pathlib
+import platform
 import shutil
 import ssl
 import subprocess
@@ -22,6 +24,10 @@ from harness import AppTestCase, main, wait_until
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
 UPDATE_APP = os.environ.get("LUMVEXA_UPDATE_APP_BIN", str(ROOT / "build/release/tests/lumvexa_update_channel_app"))
+# A program for this machine that answers "Lumvexa 1.4.0" and notes when it is started.
+UPDATE_PACKAGE = os.environ.get("LUMVEXA_UPDATE_PACKAGE_BIN", str(ROOT / "build/release/tests/update_package_helper"))
+PLATFORM_KEY = f"linux-{platform.machine()}"
+SIGNED_FOR_1_4_0 = b"timestamp:1767225600\tfile:lumvexa-1.4.0\tversion:1.4.0"
 ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 NOTES = "# Highlights\n- Faster folder compare\n- Pins remember their size\n\nDetails on the [release page](https://lumvexa.app/releases/1.4.0)."
 
@@ -98,11 +104,49 @@ class MinisignKey:
         return subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", str(self.key), "-rawin", "-in",
                                str(self.folder / "message")], check=True, capture_output=True).stdout
 
-    def sign(self, data, comment=b"timestamp:1767225600\tfile:lumvexa"):
+    def sign(self, data, comment):
         signature = self.raw_sign(hashlib.blake2b(data, digest_size=64).digest())
         comment_signature = self.raw_sign(signature + comment)
         return (b"untrusted comment: signature from minisign secret key\n" + base64.b64encode(b"ED" + self.key_id + signature)
                 + b"\ntrusted comment: " + comment + b"\n" + base64.b64encode(comment_signature) + b"\n")
+
+
+def for_another_machine(program):
+    """The ELF program with another machine in its header (x86-64 and AArch64 swapped)."""
+    machine = int.from_bytes(program[18:20], "little")
+    return program[:18] + (183 if machine == 62 else 62).to_bytes(2, "little") + program[20:]
+
+
+class InstallSite:
+    """A copy of the self-updating program in a folder it may replace, and a local site that offers
+    version 1.4.0 as the package of `offer`, signed with a key that the program trusts."""
+
+    def __init__(self, test):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-install-"))
+        test.addCleanup(shutil.rmtree, folder, True)
+        self.program = folder / "install/lumvexa"
+        self.program.parent.mkdir()
+        shutil.copy2(UPDATE_APP, self.program)
+        self.marker = folder / "restarted"
+        self.key = MinisignKey(folder)
+        self.files = {}
+        self.server = ManifestServer(folder, files=self.files)
+        test.addCleanup(self.server.close)
+        self.origin = f"https://localhost:{self.server.httpd.server_address[1]}"
+        self.env = {"LUMVEXA_TEST_MANIFEST_URL": self.origin + "/latest.json", "LUMVEXA_TEST_CA_FILE": str(self.server.cert),
+                    "LUMVEXA_TEST_PRODUCT_DOMAIN": "https://localhost", "LUMVEXA_TEST_PUBLIC_KEY": self.key.setting,
+                    "LUMVEXA_UPDATE_CACHE_FILE": str(folder / "cache.json"),
+                    "LUMVEXA_TEST_RESTART_MARKER": str(self.marker)}
+        self.offer(pathlib.Path(UPDATE_PACKAGE).read_bytes())
+
+    def offer(self, package, comment=SIGNED_FOR_1_4_0, platform_key=PLATFORM_KEY):
+        manifest = sealed({"schema_version": "app_update_manifest_v2", "version": "1.4.0",
+                           "platforms": {platform_key: {"url": self.origin + "/pkg"}}})
+        self.files.update({"/latest.json": json.dumps(manifest).encode(), "/pkg": package,
+                           "/pkg.minisig": self.key.sign(package, comment)})
+
+    def folder_listing(self):
+        return sorted(p.name for p in self.program.parent.iterdir())
 
 
 def accepted_state(root, language="en", theme="light"):
@@ -116,10 +160,12 @@ def text(app):
 
 
 def click(app, label):
-    app.driver.execute("""
-        const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]
-            || b.getAttribute('aria-label') === arguments[0]);
-        button.click();""", label)
+    """Clicks the button named `label` once it is there and enabled."""
+    wait_until(lambda: app.driver.execute("""
+        const button = [...document.querySelectorAll('button')].find((b) => !b.disabled
+            && (b.textContent.trim() === arguments[0] || b.getAttribute('aria-label') === arguments[0]));
+        button?.click();
+        return !!button;""", label), what=f"the button {label}")
 
 
 class Updates(AppTestCase):
@@ -164,35 +210,47 @@ class Updates(AppTestCase):
         self.assertNotIn("Review what changed before restarting.", body)
 
     def test_a_signed_package_is_installed_and_started(self):
-        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-install-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        program = folder / "install/lumvexa"
-        program.parent.mkdir()
-        shutil.copy2(UPDATE_APP, program)
-        marker = folder / "restarted"
-        package = f"#!/bin/sh\necho \"$0\" > '{marker}'\n".encode()
-        key = MinisignKey(folder)
-        files = {"/pkg": package, "/pkg.minisig": key.sign(package)}
-        server = ManifestServer(folder, files=files)
-        self.addCleanup(server.close)
-        origin = f"https://localhost:{server.httpd.server_address[1]}"
-        manifest = sealed({"schema_version": "app_update_manifest_v2", "version": "1.4.0",
-                           "distribution": {"package_url": origin + "/pkg"}})
-        files["/latest.json"] = json.dumps(manifest).encode()
-        env = {"LUMVEXA_TEST_MANIFEST_URL": origin + "/latest.json", "LUMVEXA_TEST_CA_FILE": str(server.cert),
-               "LUMVEXA_TEST_PRODUCT_DOMAIN": "https://localhost", "LUMVEXA_TEST_PUBLIC_KEY": key.setting,
-               "LUMVEXA_UPDATE_CACHE_FILE": str(folder / "cache.json")}
-        app = self.start(str(program), env)
+        site = InstallSite(self)
+        app = self.start(str(site.program), site.env)
         wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
         click(app, "View")
         click(app, "Download and Restart")
-        # The application verifies and installs the package, lets go of its instance lock and
-        # starts the new program, which here only notes that it ran.
-        wait_until(marker.exists, what="the installed program to start")
-        self.assertEqual(marker.read_text().strip(), str(program))
-        self.assertEqual(program.read_bytes(), package)
-        self.assertEqual(sorted(p.name for p in program.parent.iterdir()), ["lumvexa"])
-        self.assertIn("/pkg.minisig", [path for path, _ in server.requests])
+        # The application verifies the package, starts it once for its version, puts it in place,
+        # lets go of its instance lock and starts it; the package here only notes that it ran.
+        wait_until(site.marker.exists, what="the installed program to start")
+        self.assertEqual(site.marker.read_text().strip(), str(site.program))
+        self.assertEqual(site.program.read_bytes(), site.files["/pkg"])
+        # The former program, kept beside the new one until that ran, is gone.
+        wait_until(lambda: site.folder_listing() == ["lumvexa"], what="the former program to be removed")
+        self.assertIn("/pkg.minisig", [path for path, _ in site.server.requests])
+
+    def test_a_package_that_cannot_run_here_is_refused_and_the_old_program_kept(self):
+        site = InstallSite(self)
+        old_program = site.program.read_bytes()
+        package = site.files["/pkg"]
+        app = self.start(str(site.program), site.env)
+        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
+        click(app, "View")
+        for offered, error in (
+                (lambda: site.offer(for_another_machine(package)),
+                 "The update package is a program for another kind of machine; it was not installed."),
+                (lambda: site.offer(b"#!/bin/sh\necho 'Lumvexa 1.4.0'\n"), "The update package is not a program; it was not installed."),
+                (lambda: site.offer(package[:2048]), "The update package does not start: "),
+                (lambda: site.offer(package, comment=b"timestamp:1767225600\tfile:lumvexa-1.3.9\tversion:1.3.9"),
+                 "The update's signature is not for version 1.4.0; it was not installed."),
+                (lambda: site.offer(package, platform_key="linux-other"),
+                 f"The update offers no package for this system ({PLATFORM_KEY})."),
+        ):
+            offered()
+            click(app, "Download and Restart")
+            wait_until(lambda: f"Update failed: {error}" in text(app), what=error)
+            self.assertEqual(site.program.read_bytes(), old_program, error)
+            self.assertEqual(site.folder_listing(), ["lumvexa"], error)
+        # The old program still runs, and still starts.
+        self.assertEqual(app.invoke("get_update_channel_info")[0], "ok")
+        answer = subprocess.run([str(site.program), "--version"], capture_output=True, text=True, timeout=60)
+        self.assertEqual((answer.returncode, answer.stdout), (0, "Lumvexa 1.3.5\n"))
+        self.assertFalse(site.marker.exists())
 
     def test_reference_screenshots(self):
         """Rewrites the pictures of the update dialog when asked to."""

@@ -53,7 +53,7 @@ class FakeWindows final : public WindowControl {
 public:
     // label -> visible.
     std::map<std::string, bool> visible;
-    std::vector<std::string> operations; // "show main", "hide main", "focus main", "attention main"
+    std::vector<std::string> operations; // "show main", "show-unfocused main", "hide main", "focus main", "attention main"
 
     bool window_exists(std::string_view label) override
     {
@@ -75,6 +75,7 @@ public:
         return labels;
     }
     void show_window(std::string_view label) override { operate("show", label, true); }
+    void show_window_unfocused(std::string_view label) override { operate("show-unfocused", label, true); }
     void hide_window(std::string_view label) override { operate("hide", label, false); }
     void focus_window(std::string_view label) override { operate("focus", label); }
     void request_user_attention(std::string_view label) override { operate("attention", label); }
@@ -286,7 +287,7 @@ public:
         return {};
     }
     void exit(int status) override { exit_status = status; }
-    void restart(std::string const& program) override { restarted_program = program; }
+    void restart(std::string const& program, std::string const&) override { restarted_program = program; }
     std::optional<std::string> restarted_program;
 };
 

@@ -14,6 +14,8 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstddef>
+#include <elf.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -35,6 +37,15 @@ Json sealed_manifest(Json manifest)
     }
     manifest["integrity"]["manifest_hash"] = hex;
     return manifest;
+}
+
+std::string for_another_machine(std::string program)
+{
+    // Little-endian e_machine values.
+    std::string const x86_64("\x3e\x00", 2);
+    std::string const aarch64("\xb7\x00", 2);
+    size_t const at = offsetof(Elf64_Ehdr, e_machine);
+    return program.replace(at, 2, program.substr(at, 2) == x86_64 ? aarch64 : x86_64);
 }
 
 namespace {

@@ -64,6 +64,9 @@ private:
     std::thread m_thread;
 };
 
+// An ELF program of this machine with another machine in its header (x86-64 and AArch64 swapped).
+[[nodiscard]] std::string for_another_machine(std::string program);
+
 // An Ed25519 key pair in minisign's formats.
 class MinisignKey {
 public:

@@ -126,11 +126,16 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
         return true;
     }
     bool const is_pin = std::holds_alternative<PinRequest>(request.kind);
+    bool const focus = request.options.focus;
     pending->push(std::move(request));
     if (app.windows && app.events && app.windows->window_exists(MAIN_WINDOW_LABEL))
         app.events->emit_all(AUTOMATION_REQUEST_AVAILABLE_EVENT, nullptr);
-    if (!is_pin)
+    if (is_pin)
+        return true;
+    if (focus)
         show_main_window(app);
+    else
+        show_main_window_unfocused(app);
     return true;
 }
 

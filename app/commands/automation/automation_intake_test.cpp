@@ -191,6 +191,19 @@ TEST_F(AutomationIntake, RoutesEachKind)
     EXPECT_EQ(taken_labels().size(), 1u);
 }
 
+TEST_F(AutomationIntake, AQueuedRequestShowsTheMainWindowAsItsFocusAsks)
+{
+    for (bool const focus : { true, false }) {
+        windows.operations.clear();
+        auto const path = write_show(focus ? "focused" : "unfocused");
+        auto request = parse_automation_request(path);
+        ASSERT_TRUE(request);
+        request->options.focus = focus;
+        EXPECT_TRUE(dispatch_automation_request(app, request.release_value(), path));
+        EXPECT_EQ(windows.operations, focus ? (std::vector<std::string> { "show main", "focus main", "attention main" }) : std::vector<std::string> { "show-unfocused main" });
+    }
+}
+
 TEST_F(AutomationIntake, WithoutAMainWindowTheRequestWaitsWithoutAnEvent)
 {
     windows.visible.clear();

@@ -10,7 +10,9 @@
 #include "file_access/image_file.h"
 #include "file_access/security_scope.h"
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumvexa {
 
@@ -46,6 +48,21 @@ ExternalPathClassification classify_external_paths(std::vector<std::string> cons
             ++classification.rejected_count;
     }
     return classification;
+}
+
+std::optional<PathProblem> path_problem(std::string const& path, bool folder)
+{
+    if (has_embedded_nul(path))
+        return PathProblem::NotFound;
+    (void)start_security_scoped_access(path);
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == EACCES ? PathProblem::NotReadable : PathProblem::NotFound;
+    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+        return PathProblem::WrongKind;
+    if (::access(path.c_str(), folder ? R_OK | X_OK : R_OK) != 0)
+        return PathProblem::NotReadable;
+    return std::nullopt;
 }
 
 std::vector<std::string> list_images_in_folders(std::vector<std::string> const& folders, uint64_t limit)
@@ -99,6 +116,12 @@ Result<std::optional<std::string>> save_clipboard_image_to_temp(App& app)
 
 namespace {
 
+Result<Json> check_path_command(CommandCall const& call)
+{
+    auto const problem = path_problem(call.args.required<std::string>("path"), call.args.required<bool>("folder"));
+    return problem ? Json(std::string(enum_text(*problem))) : Json(nullptr);
+}
+
 Result<Json> classify_external_paths_command(CommandCall const& call)
 {
     return to_json(classify_external_paths(call.args.required<std::vector<std::string>>("paths")));
@@ -125,6 +148,7 @@ Result<Json> take_pending_external_open_paths(CommandCall const& call)
 }
 
 constexpr CommandSpec COMMANDS[] = {
+    { "check_path", Runs::BlockingPool, check_path_command },
     { "classify_external_paths", Runs::BlockingPool, classify_external_paths_command },
     { "list_images_in_folders", Runs::BlockingPool, list_images_in_folders_command },
     { "save_clipboard_image_to_temp", Runs::BlockingPool, save_clipboard_image_to_temp_command },

@@ -4,6 +4,7 @@
 // dropped or opened paths, folders dropped on the board, and the clipboard's image.
 
 #include "command_interface/command.h"
+#include "core/enum_text.h"
 #include "core/json.h"
 
 #include <cstdint>
@@ -31,6 +32,20 @@ struct ExternalPathClassification {
 // unchanged, in input order. Blocking.
 [[nodiscard]] ExternalPathClassification classify_external_paths(std::vector<std::string> const& paths);
 
+// What keeps a path named from outside from being read as the folder or file it should be.
+enum class PathProblem { NotFound,
+    WrongKind,
+    NotReadable };
+
+template<>
+struct EnumTexts<PathProblem> {
+    static constexpr std::array<std::string_view, 3> texts { "not-found", "wrong-kind", "not-readable" };
+};
+
+// Nothing when `path` is a folder (with `folder`) or a regular file (without) that this process may
+// read; links are followed. Blocking.
+[[nodiscard]] std::optional<PathProblem> path_problem(std::string const& path, bool folder);
+
 // The supported images directly inside each folder, natural order within a folder, folders in
 // order, at most `limit` in all; folders after the limit is reached are not touched. Blocking.
 [[nodiscard]] std::vector<std::string> list_images_in_folders(std::vector<std::string> const& folders, uint64_t limit);
@@ -49,7 +64,7 @@ bool collect_external_open_args(App& app, std::span<std::string const> arguments
 // the clipboard holds no image. Blocking.
 [[nodiscard]] Result<std::optional<std::string>> save_clipboard_image_to_temp(App& app);
 
-// classify_external_paths, list_images_in_folders, save_clipboard_image_to_temp and
+// check_path, classify_external_paths, list_images_in_folders, save_clipboard_image_to_temp and
 // take_pending_external_open_paths.
 [[nodiscard]] std::span<CommandSpec const> external_input_commands();
 

@@ -152,9 +152,17 @@ Result<void> write_app_state_file(AppState const& state)
     return replace_json_file(path, format_app_state_file(state), APP_STATE_MAX_BYTES, [](std::string_view old) { return parse_app_state_text(old).has_value(); });
 }
 
-Result<void> save_app_state_locked(AppState const& state)
+Result<void> save_app_state_keeping_auto_pin(AppState const& state)
 {
-    return app_state_lock().locked([&] { return write_app_state_file(state); });
+    TRY(update_app_state([&](AppState& stored) {
+        AppState next = state;
+        next.clipboard_auto_pin_enabled = stored.clipboard_auto_pin_enabled;
+        next.clipboard_auto_pin_paused = stored.clipboard_auto_pin_paused;
+        next.clipboard_auto_pin_shortcut = std::move(stored.clipboard_auto_pin_shortcut);
+        next.clipboard_auto_pin_position = std::move(stored.clipboard_auto_pin_position);
+        stored = std::move(next);
+    }));
+    return {};
 }
 
 Result<AppState> load_app_state_locked()

@@ -89,8 +89,10 @@ extern AppStateField const APP_STATE_FIELDS[28];
 // first. Fails with the error text. Takes no lock: writers go through the functions below.
 [[nodiscard]] Result<void> write_app_state_file(AppState const& state);
 
-// Writes `state` under the state lock (the whole of the interface's save).
-[[nodiscard]] Result<void> save_app_state_locked(AppState const& state);
+// The interface's save: writes `state` under the state lock, except the four auto-pin settings,
+// which keep their stored values. Only the auto-pin operations write those, so a save that carries
+// the interface's older copy of them cannot undo a change made meanwhile.
+[[nodiscard]] Result<void> save_app_state_keeping_auto_pin(AppState const& state);
 
 // Reads the record under the state lock (the whole of the interface's load).
 [[nodiscard]] Result<AppState> load_app_state_locked();

@@ -131,7 +131,7 @@ TEST_F(StateFile, LoadWithoutAFileAnswersTheDefaultsAndCreatesNothing)
     EXPECT_FALSE(fs::exists(m_dir / "lumvexa"));
 }
 
-TEST_F(StateFile, SaveAndLoadKeepEveryValue)
+TEST_F(StateFile, SaveAndLoadKeepEveryValueButTheAutoPinSettings)
 {
     AppState state;
     state.single_folder = "/photos/\"quoted\" \\ back";
@@ -141,7 +141,6 @@ TEST_F(StateFile, SaveAndLoadKeepEveryValue)
     state.pin_max_edge = 4294967295u;
     state.version_code = 18446744073709551615u;
     state.accepted_app_version_code = 1003005;
-    state.clipboard_auto_pin_enabled = true;
     state.accepted_legal_revision = std::string(100000, 'r');
     ASSERT_EQ(answer_text(call_command("save_app_state", { { "state", Json(app_state_to_json(state)) } })), "null");
 
@@ -156,6 +155,17 @@ TEST_F(StateFile, SaveAndLoadKeepEveryValue)
     auto const loaded = call_command("load_app_state");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(app_state_from_json(*loaded).value(), state);
+
+    // The auto-pin settings are written by the auto-pin operations only: a save keeps the stored ones.
+    AppState other_auto_pin = state;
+    other_auto_pin.theme_mode = "dark";
+    other_auto_pin.clipboard_auto_pin_enabled = true;
+    other_auto_pin.clipboard_auto_pin_paused = true;
+    other_auto_pin.clipboard_auto_pin_shortcut = "Ctrl+Shift+K";
+    other_auto_pin.clipboard_auto_pin_position = "top-left";
+    ASSERT_EQ(answer_text(call_command("save_app_state", { { "state", Json(app_state_to_json(other_auto_pin)) } })), "null");
+    state.theme_mode = "dark";
+    EXPECT_EQ(read_app_state_file(), state);
 }
 
 TEST_F(StateFile, SaveRefusesWhatIsNoRecordAndKeepsTheFile)
@@ -261,9 +271,15 @@ TEST_F(StateFile, ConcurrentWritersKeepEachOthersChanges)
         for (int i = 0; i < rounds; ++i)
             ASSERT_TRUE(update_app_state([&](AppState& state) { state.clipboard_auto_pin_position = "a" + std::to_string(i); }));
     });
+    // The interface saves its whole record, with a copy of the auto-pin settings that is never new.
     std::thread interface([&] {
-        for (int i = 0; i < rounds; ++i)
-            ASSERT_TRUE(update_app_state([&](AppState& state) { state.theme_mode = "b" + std::to_string(i); }));
+        AppState saved;
+        saved.clipboard_auto_pin_enabled = true;
+        saved.clipboard_auto_pin_position = "stale";
+        for (int i = 0; i < rounds; ++i) {
+            saved.theme_mode = "b" + std::to_string(i);
+            ASSERT_EQ(answer_text(call_command("save_app_state", { { "state", Json(app_state_to_json(saved)) } })), "null");
+        }
     });
     auto_pin.join();
     interface.join();
@@ -272,6 +288,7 @@ TEST_F(StateFile, ConcurrentWritersKeepEachOthersChanges)
     EXPECT_EQ(bad_reads, 0);
     auto const state = read_app_state_file();
     EXPECT_EQ(state.clipboard_auto_pin_position, "a" + std::to_string(rounds - 1));
+    EXPECT_FALSE(state.clipboard_auto_pin_enabled);
     EXPECT_EQ(state.theme_mode, "b" + std::to_string(rounds - 1));
 }
 

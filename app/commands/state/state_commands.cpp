@@ -13,13 +13,14 @@ Result<Json> load_app_state(CommandCall const&)
     return Json(app_state_to_json(state));
 }
 
-// Stores the whole record given under `state`; a failed write answers its error text.
+// Stores the record given under `state`, the auto-pin settings excepted; a failed write answers
+// its error text.
 Result<Json> save_app_state(CommandCall const& call)
 {
     auto state = app_state_from_json(call.args.required<Json>("state"));
     if (!state)
         call.args.fail("state", state.error());
-    TRY(save_app_state_locked(*state));
+    TRY(save_app_state_keeping_auto_pin(*state));
     return Json(nullptr);
 }
 

@@ -98,13 +98,23 @@ Result<Json> fetch_update_manifest(std::string const& url, UpdateConfig const& c
     return value.release_value();
 }
 
+Result<std::optional<UpdateManifest>> newer_release(Json const& manifest, std::string_view platform, std::string_view channel,
+    std::string_view product_domain)
+{
+    auto m = TRY(validate_update_manifest(manifest, platform, channel, product_domain));
+    if (m.version_code <= parse_version_code(APP_VERSION))
+        return std::optional<UpdateManifest>();
+    return std::optional(std::move(m));
+}
+
 Result<std::optional<Json>> evaluate_update_policy(Json const& manifest, std::string const& manifest_url, std::string_view platform,
     std::string_view channel, bool stale, std::string_view product_domain)
 {
-    auto const m = TRY(validate_update_manifest(manifest, platform, channel, product_domain));
-    uint64_t const current = parse_version_code(APP_VERSION);
-    if (m.version_code <= current)
+    auto const release = TRY(newer_release(manifest, platform, channel, product_domain));
+    if (!release)
         return std::optional<Json>();
+    auto const& m = *release;
+    uint64_t const current = parse_version_code(APP_VERSION);
     bool const forced = (m.min_supported_version_code && current < *m.min_supported_version_code)
         || (m.force_below_version_code && current < *m.force_below_version_code) || is_required_text(m.upgrade_mode)
         || is_required_text(m.criticality);

@@ -26,6 +26,10 @@ void log_to_stderr(std::string const& line);
 // The manifest document at `url`, or the reason it could not be had.
 [[nodiscard]] Result<Json> fetch_update_manifest(std::string const& url, UpdateConfig const& config);
 
+// The validated manifest when it offers a version above the running one; nothing otherwise.
+[[nodiscard]] Result<std::optional<UpdateManifest>> newer_release(Json const& manifest, std::string_view platform, std::string_view channel,
+    std::string_view product_domain);
+
 // An error, nothing (no newer version), or the offer as the 30-member answer.
 [[nodiscard]] Result<std::optional<Json>> evaluate_update_policy(Json const& manifest, std::string const& manifest_url,
     std::string_view platform, std::string_view channel, bool stale, std::string_view product_domain = PRODUCT_DOMAIN);

@@ -27,9 +27,9 @@ Result<Json> check_for_update(CommandCall const& call)
 Result<Json> install_update(CommandCall const& call)
 {
     auto const program = running_program();
-    TRY(install_update(build_update_config(), program));
+    auto const previous = TRY(install_update(build_update_config(), program));
     if (call.app.desktop)
-        call.app.desktop->restart(program);
+        call.app.desktop->restart(program, previous);
     return Json(nullptr);
 }
 

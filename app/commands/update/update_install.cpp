@@ -1,12 +1,15 @@
 #include "commands/update/update_install.h"
 
 #include "commands/update/http_client.h"
+#include "commands/update/program_check.h"
 #include "commands/update/update_check.h"
 #include "core/base64.h"
 #include "core/files.h"
+#include "core/text.h"
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <memory>
 #include <unistd.h>
 
@@ -117,9 +120,30 @@ Result<std::string> download(std::string const& url, UpdateConfig const& config,
     return std::move(response.body);
 }
 
+// Puts `package` in place of `program` once it has answered `version`: it is staged beside the
+// program, started once, and renamed over the program, whose former file stays beside it.
+Result<fs::path> replace_program(fs::path const& program, std::string_view package, std::string_view version)
+{
+    auto staged = StagedFile::write(program, package, Flush::Yes, ".tmp", 0755);
+    if (!staged)
+        return error("Could not install the update: " + staged.error());
+    TRY(check_program_answers_version(staged->path(), version));
+    fs::path previous = program;
+    previous += ".previous";
+    // Left by an earlier update whose restart did not finish.
+    ::unlink(previous.c_str());
+    if (::link(program.c_str(), previous.c_str()) != 0)
+        return error("Could not keep the current program: " + system_error_text(errno));
+    if (auto placed = staged->commit(); !placed) {
+        ::unlink(previous.c_str());
+        return error("Could not install the update: " + placed.error());
+    }
+    return previous;
+}
+
 } // namespace
 
-Result<void> verify_minisign_signature(std::string_view data, std::string_view signature_file, std::string_view public_key_setting)
+Result<std::string> verify_minisign_signature(std::string_view data, std::string_view signature_file, std::string_view public_key_setting)
 {
     auto const key = TRY(read_public_key(public_key_setting));
     auto const signature = TRY(read_signature_file(signature_file));
@@ -132,7 +156,19 @@ Result<void> verify_minisign_signature(std::string_view data, std::string_view s
     bool const comment_verified = ed25519_verify(key.key, signature.global_signature, signature.signature + signature.trusted_comment);
     if (!data_verified || !comment_verified)
         return error("The update's signature does not match; it was not installed.");
-    return {};
+    return signature.trusted_comment;
+}
+
+bool trusted_comment_names_version(std::string_view trusted_comment, std::string_view version)
+{
+    while (!trusted_comment.empty()) {
+        size_t const end = trusted_comment.find_first_of("\t ");
+        auto const field = trusted_comment.substr(0, end);
+        if (field.starts_with("version:") && field.substr(8) == version)
+            return true;
+        trusted_comment = end == std::string_view::npos ? std::string_view() : trusted_comment.substr(end + 1);
+    }
+    return false;
 }
 
 fs::path running_program()
@@ -149,28 +185,26 @@ bool running_program_is_replaceable(fs::path const& program)
     return ::access(program.c_str(), W_OK) == 0 && ::access(program.parent_path().c_str(), W_OK) == 0;
 }
 
-Result<void> install_update(UpdateConfig const& config, fs::path const& program)
+Result<fs::path> install_update(UpdateConfig const& config, fs::path const& program)
 {
     if (config.is_development())
         return error("In-app updates are disabled for development builds.");
-    auto const& url = config.manifest_url;
-    auto const manifest = TRY(fetch_update_manifest(url, config));
-    auto const offered = TRY(evaluate_update_policy(manifest, url, config.platform, config.manifest_channel, false, config.product_domain));
-    if (!offered)
+    auto const manifest = TRY(fetch_update_manifest(config.manifest_url, config));
+    auto const release = TRY(newer_release(manifest, config.platform, config.manifest_channel, config.product_domain));
+    if (!release)
         return error("No update is available.");
-    auto const& package_url = (*offered)["package_url"];
-    if (!package_url.is_string())
-        return error("The update offers no package for this system.");
+    auto const& package_url = release->platform_download_url;
+    if (!package_url || package_url->empty())
+        return error("The update offers no package for this system (" + platform_download_keys()[0] + ").");
     if (!running_program_is_replaceable(program))
         return error("This copy of Lumvexa is managed by the system; install the update from the download page.");
-    auto const package = TRY(download(package_url.get<std::string>(), config, MAX_PACKAGE_BYTES));
-    auto const signature = TRY(download(package_url.get<std::string>() + ".minisig", config, MAX_SIGNATURE_BYTES));
-    TRY(verify_minisign_signature(package, signature, config.public_key));
-    // Written beside the program, flushed and renamed over it: the old program stays whole until then.
-    auto written = write_file_atomic(program, package, Flush::Yes, ".tmp", 0755);
-    if (!written)
-        return error("Could not install the update: " + written.error());
-    return {};
+    auto const package = TRY(download(*package_url, config, MAX_PACKAGE_BYTES));
+    auto const signature = TRY(download(*package_url + ".minisig", config, MAX_SIGNATURE_BYTES));
+    auto const trusted_comment = TRY(verify_minisign_signature(package, signature, config.public_key));
+    if (!trusted_comment_names_version(trusted_comment, release->version))
+        return error("The update's signature is not for version " + release->version + "; it was not installed.");
+    TRY(check_program_for_this_machine(package));
+    return replace_program(program, package, release->version);
 }
 
 } // namespace lumvexa

@@ -1,8 +1,10 @@
 #pragma once
 
-// Installing an update inside the application: the offered package (the new program) is
-// downloaded with its minisign signature, verified against the build's public key, and only then
-// written beside the running program and renamed over it. Any thread; blocks while downloading.
+// Installing an update inside the application: the package offered for this machine's
+// architecture (the new program) is downloaded with its minisign signature, verified against the
+// build's public key and bound to the offered version, checked to be a program for this machine
+// that starts and answers that version, and only then renamed over the running program, whose
+// former file stays beside it until the new one runs. Any thread; blocks while downloading.
 
 #include "commands/update/update_channel.h"
 #include "core/result.h"
@@ -16,9 +18,14 @@ namespace fs = std::filesystem;
 
 // Checks a minisign signature file for `data` with the public key given as the Base64 text of a
 // minisign public key file: the key id, the signature over the data (plain, or over its
-// BLAKE2b-512 hash) and the global signature that covers the trusted comment.
-[[nodiscard]] Result<void> verify_minisign_signature(std::string_view data, std::string_view signature_file,
+// BLAKE2b-512 hash) and the global signature that covers the trusted comment. Answers the trusted
+// comment, which the signature vouches for.
+[[nodiscard]] Result<std::string> verify_minisign_signature(std::string_view data, std::string_view signature_file,
     std::string_view public_key_setting);
+
+// Whether a trusted comment holds the field "version:<version>"; fields are separated by tabs or
+// spaces.
+[[nodiscard]] bool trusted_comment_names_version(std::string_view trusted_comment, std::string_view version);
 
 // The running program's file, links resolved.
 [[nodiscard]] fs::path running_program();
@@ -27,8 +34,9 @@ namespace fs = std::filesystem;
 // package manager.
 [[nodiscard]] bool running_program_is_replaceable(fs::path const& program = running_program());
 
-// Finds the offered update, downloads and verifies its package and installs it over `program`.
-// Fails with one line of text, having changed nothing.
-[[nodiscard]] Result<void> install_update(UpdateConfig const& config, fs::path const& program);
+// Finds the offered update, downloads and checks its package and installs it over `program`;
+// answers the path of the former program, kept beside it ("<program>.previous"). Fails with one
+// line of text, having changed nothing.
+[[nodiscard]] Result<fs::path> install_update(UpdateConfig const& config, fs::path const& program);
 
 } // namespace lumvexa

@@ -1,19 +1,27 @@
 #include "commands/update/update_install.h"
 
+#include "commands/update/update_manifest.h"
+#include "core/process.h"
 #include "test_support/test_support.h"
 #include "test_support/update_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace lumvexa {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::for_another_machine;
 using testing::HttpAnswer;
 using testing::LocalHttpsServer;
 using testing::MinisignKey;
 using testing::read_text;
+using testing::ScopedEnv;
 using testing::sealed_manifest;
 using testing::TempDir;
 using testing::write_text;
@@ -47,25 +55,68 @@ TEST(UpdateSignature, Table)
         auto const verified = verify_minisign_signature(signed_data, signature, key_setting);
         EXPECT_EQ(verified ? "" : verified.error(), error) << name;
     }
+    EXPECT_EQ(verify_minisign_signature(data, good, key.public_key_setting()).value(), "timestamp:1767225600\tfile:lumvexa");
 }
 
-// A server that offers version 1.4.0 as the package at /pkg, signed as `signature` says.
+TEST(UpdateSignature, TrustedCommentNamesTheVersion)
+{
+    struct Case {
+        std::string_view comment;
+        bool names;
+    };
+    for (auto const& [comment, names] : std::initializer_list<Case> {
+             { "timestamp:1767225600\tfile:lumvexa-1.4.0-linux-x86_64\tversion:1.4.0", true },
+             { "version:1.4.0", true },
+             { "lumvexa version:1.4.0 linux-x86_64", true },
+             { "timestamp:1767225600\tfile:lumvexa-1.4.0-linux-x86_64\thashed", false },
+             { "version:1.3.9", false },
+             { "version:1.4.0.1", false },
+             { "version:1.4", false },
+             { "Version:1.4.0", false },
+             { "release-version:1.4.0", false },
+             { "", false },
+         }) {
+        EXPECT_EQ(trusted_comment_names_version(comment, "1.4.0"), names) << comment;
+    }
+}
+
+// The program that the update tests serve as version 1.4.0 of this machine.
+std::string const& update_package()
+{
+    static std::string const package = read_text(LUMVEXA_UPDATE_PACKAGE_BIN);
+    return package;
+}
+
+std::string replaced(std::string bytes, std::string_view what, std::string_view with)
+{
+    return bytes.replace(bytes.find(what), what.size(), with);
+}
+
+// A server that offers version 1.4.0 with the package at /pkg under this machine's platform key,
+// signed with `comment` when asked (unless `signature` is set).
 struct InstallFixture {
     MinisignKey key;
-    std::string package = "#!/bin/sh\necho 'Lumvexa 1.4.0'\n";
-    std::string signature = key.sign(package, "timestamp:1\tfile:lumvexa");
+    std::string package = update_package();
+    std::string comment = "timestamp:1767225600\tfile:lumvexa-1.4.0\tversion:1.4.0";
+    std::optional<std::string> signature;
     std::string version = "1.4.0";
+    // Nothing: the manifest offers only its generic package link.
+    std::optional<std::string> platform_key = platform_download_keys()[0];
     LocalHttpsServer server { [this](std::string const& path) {
         if (path == "/latest.json") {
-            Json const m = { { "schema_version", "app_update_manifest_v2" }, { "version", version },
+            Json m = { { "schema_version", "app_update_manifest_v2" }, { "version", version },
                 { "app", { { "product_domain", "https://localhost" } } },
-                { "distribution", { { "package_url", server.url("/pkg") } } } };
+                { "distribution", { { "package_url", server.url("/generic") } } } };
+            if (platform_key)
+                m["platforms"] = { { *platform_key, { { "url", server.url("/pkg") } } } };
             return HttpAnswer { .body = sealed_manifest(m).dump() };
         }
         if (path == "/pkg")
             return HttpAnswer { .body = package };
-        if (path == "/pkg.minisig")
-            return signature.empty() ? HttpAnswer { .status = 404 } : HttpAnswer { .body = signature };
+        if (path == "/pkg.minisig") {
+            auto const served = signature.value_or(key.sign(package, comment));
+            return served.empty() ? HttpAnswer { .status = 404 } : HttpAnswer { .body = served };
+        }
         return HttpAnswer { .status = 404 };
     } };
     TempDir folder;
@@ -73,52 +124,92 @@ struct InstallFixture {
 
     InstallFixture() { write_text(program, "old program"); }
 
-    Result<void> install(std::string channel = "stable")
+    Result<fs::path> install(std::string channel = "stable")
     {
         return install_update(UpdateConfig { .channel = std::move(channel), .manifest_url = server.url("/latest.json"), .product_domain = "https://localhost", .ca_file = server.ca_file(), .public_key = key.public_key_setting() },
             program);
     }
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (auto const& entry : fs::directory_iterator(program.parent_path()))
+            names.push_back(entry.path().filename());
+        std::ranges::sort(names);
+        return names;
+    }
 };
 
-TEST(UpdateInstall, GoodPackageReplacesTheProgram)
+TEST(UpdateInstall, GoodPackageReplacesTheProgramAndStarts)
 {
     InstallFixture f;
-    ASSERT_TRUE(f.install()) << f.install().error();
+    auto const previous = f.install();
+    ASSERT_TRUE(previous) << previous.error();
     EXPECT_EQ(read_text(f.program), f.package);
     struct stat info { };
     ASSERT_EQ(::stat(f.program.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(f.program.parent_path()), fs::directory_iterator()), 1) << "no temporary left";
+    // The former program stays beside the new one until that runs.
+    EXPECT_EQ(*previous, f.folder / "install/lumvexa.previous");
+    EXPECT_EQ(read_text(*previous), "old program");
+    EXPECT_EQ(f.files(), (std::vector<std::string> { "lumvexa", "lumvexa.previous" })) << "no temporary left";
     auto const requests = f.server.requests();
     ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[1].find("GET /pkg HTTP/1.1\r\n"), std::string::npos);
     EXPECT_NE(requests[1].find("Accept: application/octet-stream\r\n"), std::string::npos);
+
+    ScopedEnv marker("LUMVEXA_TEST_RESTART_MARKER", (f.folder / "started").string());
+    ASSERT_TRUE(start_program_in_place(f.program, *previous));
+    for (auto const deadline = std::chrono::steady_clock::now() + 60s; !fs::exists(f.folder / "started") && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(read_text(f.folder / "started"), f.program.string() + "\n");
+    EXPECT_EQ(f.files(), (std::vector<std::string> { "lumvexa" }));
 }
 
 TEST(UpdateInstall, RefusalsChangeNothing)
 {
     MinisignKey const stranger;
+    std::string const other_version = "The update's signature is not for version 1.4.0; it was not installed.";
+    std::string const no_package = "The update offers no package for this system (" + platform_download_keys()[0] + ").";
     struct Case {
         std::string_view name;
         std::function<void(InstallFixture&)> arrange;
         std::string channel;
-        std::string_view error;
+        // A text ending in ": " begins the error; any other is the whole error.
+        std::string error;
         size_t requests;
     };
     for (auto const& [name, arrange, channel, error, requests] : std::initializer_list<Case> {
              { "development build", [](InstallFixture&) {}, "dev", "In-app updates are disabled for development builds.", 0 },
              { "no newer release", [](InstallFixture& f) { f.version = "1.3.5"; }, "stable", "No update is available.", 1 },
-             { "tampered package", [](InstallFixture& f) { f.package += "rm -rf ~\n"; }, "stable",
-                 "The update's signature does not match; it was not installed.", 3 },
-             { "unsigned package", [](InstallFixture& f) { f.signature.clear(); }, "stable",
+             { "a package for another architecture only", [](InstallFixture& f) { f.platform_key = "linux-other"; }, "stable", no_package, 1 },
+             { "a generic package link only", [](InstallFixture& f) { f.platform_key.reset(); }, "stable", no_package, 1 },
+             { "tampered package", [](InstallFixture& f) { f.signature = f.key.sign(f.package, f.comment); f.package += "rm -rf ~\n"; },
+                 "stable", "The update's signature does not match; it was not installed.", 3 },
+             { "unsigned package", [](InstallFixture& f) { f.signature = ""; }, "stable",
                  "Download request failed with status: 404 Not Found", 3 },
-             { "foreign key", [&](InstallFixture& f) { f.signature = stranger.sign(f.package, "c"); }, "stable",
+             { "foreign key", [&](InstallFixture& f) { f.signature = stranger.sign(f.package, f.comment); }, "stable",
                  "The update was signed with a different key.", 3 },
+             { "signed for another version", [](InstallFixture& f) { f.comment = "timestamp:1\tversion:1.3.9"; }, "stable", other_version, 3 },
+             { "signed without a version", [](InstallFixture& f) { f.comment = "timestamp:1767225600\tfile:lumvexa"; }, "stable",
+                 other_version, 3 },
+             { "a script", [](InstallFixture& f) { f.package = "#!/bin/sh\necho 'Lumvexa 1.4.0'\n"; }, "stable",
+                 "The update package is not a program; it was not installed.", 3 },
+             { "a program for another machine", [](InstallFixture& f) { f.package = for_another_machine(f.package); }, "stable",
+                 "The update package is a program for another kind of machine; it was not installed.", 3 },
+             { "a program that does not start", [](InstallFixture& f) { f.package = f.package.substr(0, 2048); }, "stable",
+                 "The update package does not start: ", 3 },
+             { "a program of another version",
+                 [](InstallFixture& f) { f.package = replaced(f.package, "Lumvexa 1.4.0", "Lumvexa 1.3.9"); }, "stable",
+                 "The update package answers \"Lumvexa 1.3.9\" instead of version 1.4.0; it was not installed.", 3 },
          }) {
         InstallFixture f;
         arrange(f);
         auto const installed = f.install(channel);
-        EXPECT_EQ(installed ? "" : installed.error(), error) << name;
+        std::string const answer = installed ? "" : installed.error();
+        EXPECT_TRUE(error.ends_with(": ") ? answer.starts_with(error) : answer == error) << name << ": " << answer;
         EXPECT_EQ(read_text(f.program), "old program") << name;
+        EXPECT_EQ(f.files(), (std::vector<std::string> { "lumvexa" })) << name;
         EXPECT_EQ(f.server.requests().size(), requests) << name;
     }
 }

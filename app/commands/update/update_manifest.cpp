@@ -320,8 +320,9 @@ UpdateManifest read_v2_fields(Json const& m, std::string_view product_domain)
     r.action_url = first_text(m, { "distribution.action_url", "distribution.actionUrl", "links.action_url", "links.actionUrl" });
     r.package_url = first_text(m, { "distribution.package_url", "distribution.packageUrl", "download.package_url", "download.packageUrl" });
     r.distribution_type = first_text(m, { "distribution.type", "download.distribution_type", "download.distributionType" });
+    r.platform_download_url = either(platform_download_link(latest_section(m)), platform_download_link(&m));
     r.download_url = either(either(either(r.action_url, r.package_url), first_text(m, { "download.url", "latest.download_url", "latest.downloadUrl" })),
-        either(platform_download_link(latest_section(m)), platform_download_link(&m)));
+        r.platform_download_url);
     r.download_sha256 = either(first_text(m,
                                    { "distribution.sha256", "download.sha256", "latest.download_sha256", "latest.downloadSha256",
                                        "download_sha256", "downloadSha256" }),
@@ -357,7 +358,8 @@ UpdateManifest read_legacy_fields(Json const& m, std::string_view product_domain
     r.notes = first_text(m, { "notes", "body" });
     r.pub_date = first_text(m, { "pub_date", "pubDate" });
     r.release_url = first_text(m, { "release_url", "releaseUrl", "links.release_notes_url" });
-    r.download_url = either(first_text(m, { "download_url" }), platform_download_link(&m));
+    r.platform_download_url = platform_download_link(&m);
+    r.download_url = either(first_text(m, { "download_url" }), r.platform_download_url);
     r.download_sha256 = either(first_text(m, { "download_sha256" }), platform_digest(&m));
     r.upgrade_mode = first_text(m, { "upgrade_mode" });
     r.criticality = first_text(m, { "criticality" });
@@ -509,9 +511,18 @@ Result<void> check_manifest_urls(Json const& value, std::string_view product_dom
             return check_product_domain_url(text, product_domain);
         return {};
     }
-    if (value.is_structured()) {
+    if (value.is_array()) {
         for (auto const& element : value)
             TRY(check_manifest_urls(element, product_domain));
+    } else if (value.is_object()) {
+        // Members in ascending key order, so that of two bad links the same one is named whatever
+        // the document's order.
+        std::vector<std::pair<std::string const*, Json const*>> members;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            members.emplace_back(&it.key(), &*it);
+        std::sort(members.begin(), members.end(), [](auto const& a, auto const& b) { return *a.first < *b.first; });
+        for (auto const& [key, member] : members)
+            TRY(check_manifest_urls(*member, product_domain));
     }
     return {};
 }

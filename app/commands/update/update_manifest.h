@@ -33,6 +33,9 @@ struct UpdateManifest {
     std::optional<std::string> package_url;
     std::optional<std::string> distribution_type;
     std::optional<std::string> download_url;
+    // The link of the running machine's platform entry (platform_download_keys), empty when the
+    // entry is a blank text: the only package the installer takes.
+    std::optional<std::string> platform_download_url;
     std::optional<std::string> download_sha256;
     std::optional<std::string> upgrade_mode;
     std::optional<std::string> criticality;

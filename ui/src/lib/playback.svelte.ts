@@ -2,6 +2,7 @@
 // it runs, the interval, where a step leads, its one timer, and the remembered choice in local
 // storage.
 
+import { bestEffort } from '$lib/best-effort';
 import { icons } from '$lib/components/icons';
 import type { TextKey } from '$lib/i18n';
 
@@ -36,11 +37,7 @@ function readStored(key: string): string | null {
 }
 
 function writeStored(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // Without local storage the choice only lasts for this page.
-  }
+  bestEffort(() => localStorage.setItem(key, value), 'without local storage the choice only lasts for this page');
 }
 
 export function isPlaybackMode(value: unknown): value is PlaybackMode {

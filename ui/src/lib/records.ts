@@ -199,9 +199,28 @@ interface RequestCommon {
 /** A queued automation request, by command. */
 export type AutomationRequest = RequestCommon &
   (
-    | { command: 'show'; image: string | null; folder: string | null; select: string | null; view: ViewMode }
-    | { command: 'compare'; a_path: string; b_path: string; mode: CompareMode }
-    | { command: 'dir-compare'; a_dir: string; b_dir: string; mode: CompareMode }
+    | { command: 'show'; image: string | null; folder: string | null; select: string | null; view: ViewMode; zoom: number | null }
+    | {
+        command: 'compare';
+        a_path: string;
+        b_path: string;
+        mode: CompareMode;
+        fit: boolean;
+        snapshot: boolean;
+        board: boolean;
+        metrics: boolean;
+      }
+    | {
+        command: 'dir-compare';
+        a_dir: string;
+        b_dir: string;
+        pairing: 'sequence' | 'same-name' | 'normalized-name';
+        start: 'first' | 'largest-diff' | 'first-missing' | 'first-size-mismatch';
+        mode: CompareMode;
+        summary: boolean;
+        snapshot: boolean;
+        limit: number | null;
+      }
     | {
         command: 'board';
         images: string[];
@@ -210,6 +229,7 @@ export type AutomationRequest = RequestCommon &
         replace: boolean;
         sync_pan: boolean | null;
         view: ViewMode;
+        snapshot: boolean;
       }
     | {
         command: 'pin';

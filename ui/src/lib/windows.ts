@@ -79,6 +79,11 @@ export async function showWindow(label?: string): Promise<void> {
   await callHost('window:show', target(label));
 }
 
+/** Shows the window when it is hidden, without the focus and beneath the window that has it. */
+export async function showWindowUnfocused(label?: string): Promise<void> {
+  await callHost('window:show-unfocused', target(label));
+}
+
 export async function hideWindow(label?: string): Promise<void> {
   await callHost('window:hide', target(label));
 }

@@ -32,6 +32,25 @@ export interface AutomationHandler<R extends AutomationRequest, Views> {
   run(request: R, page: AutomationPage<Views>): Promise<AutomationOutcome>;
 }
 
+/** What a request's result says of an option that was given but is not acted on, one text each. */
+const IGNORED_OPTIONS = {
+  zoom: '--zoom is not applied; the image is shown at the requested view.',
+  metrics: '--metrics is not applied; no similarity figures are reported.',
+  board: '--board is not applied; the pair opens in Folder Compare.',
+  snapshot: '--snapshot is not applied; no picture is written.',
+  pairing: '--pairing is not applied; the images are paired in sequence.',
+  start: '--start is not applied; both folders open at their first images.',
+  summary: '--summary is not applied; no summary is reported.',
+  limit: '--limit is not applied; no image count limit is set.',
+} as const;
+
+/** The warnings of the options that `given` marks, in a fixed order. */
+export function ignoredOptionWarnings(given: Partial<Record<keyof typeof IGNORED_OPTIONS, boolean>>): string[] {
+  return Object.entries(IGNORED_OPTIONS)
+    .filter(([option]) => given[option as keyof typeof IGNORED_OPTIONS])
+    .map(([, text]) => text);
+}
+
 /** The text a failed request reports. */
 export function errorMessage(error: unknown): string {
   const text = error instanceof Error ? error.message : String(error ?? '');

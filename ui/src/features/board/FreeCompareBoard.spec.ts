@@ -218,29 +218,41 @@ describe('given identities that answer late', () => {
 });
 
 describe('board-wide view commands', () => {
-  it('reach ready tiles, skip tiles that are not ready and reach tiles created after them', async () => {
+  it('reach the tiles on the board once their images are there, not images added later or failed', async () => {
     const board = await readyBoard(['/v/a.png']);
-    board.addPaths(['/v/loading.png']);
+    board.addPaths(['/v/loading.png', '/v/failing.png']);
     await settle();
-    expect(badges()).toEqual(['200%', '100%']);
+    expect(badges()).toEqual(['200%', '100%', '100%']);
 
     await fireEvent.click(screen.getByRole('button', { name: 'Zoom all in' }));
+    board.addPaths(['/v/later.png']);
     await settle();
-    expect(badges()).toEqual(['230%', '100%']);
+    expect(badges()).toEqual(['230%', '100%', '100%', '100%']);
+    ids.reject('/v/failing.png');
     ids.resolve('/v/loading.png');
+    ids.resolve('/v/later.png');
     await settle();
-    expect(badges()).toEqual(['230%', '200%']);
+    expect(badges()).toEqual(['230%', '230%', '100%', '200%']);
+
+    // Images handed over with a view, as automation does, open at that view.
+    board.replacePaths(['/v/b.png', '/v/c.png']);
+    board.applyView('actual');
+    await settle();
+    ids.resolve('/v/c.png');
+    ids.resolve('/v/b.png');
+    await settle();
+    expect(badges()).toEqual(['100%', '100%']);
 
     // The board's view is mounted again after the command: its new tiles take it once.
-    board.applyView('actual');
+    board.applyView('fit');
     document.body.innerHTML = '';
     mount(board);
     await settle();
-    expect(badges()).toEqual(['100%', '100%']);
+    expect(badges()).toEqual(['200%', '200%']);
     board.applyView('zoom-in');
     board.applyView(null);
     await settle();
-    expect(badges()).toEqual(['100%', '100%']);
+    expect(badges()).toEqual(['200%', '200%']);
   });
 
   it('moves every other ready tile by the pointer movement in sync pan mode', async () => {

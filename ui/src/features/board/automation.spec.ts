@@ -27,6 +27,10 @@ describe('show requests of an image and board requests', () => {
   });
 
   itFails([
+    ['show of a missing image', { command: 'show', image: '/a/gone.jpg', folder: null, select: null, view: 'fit' },
+      'free-compare', 'single', 'Image not found: /a/gone.jpg', { check_path: ({ path, folder }) => (path === '/a/gone.jpg' && !folder ? 'not-found' : null) }],
+    ['show of a folder as an image', { command: 'show', image: '/a', folder: null, select: null, view: 'fit' },
+      'free-compare', 'single', 'Not a file: /a', { check_path: () => 'wrong-kind' }],
     ['a board whose folder cannot be listed, with no images', { command: 'board', images: [], folder: '/gone', limit: null, replace: true, sync_pan: null, view: 'fit' },
       'free-compare', 'multi', 'Could not list the images of /gone: No such folder', { list_images_in_folders: () => { throw new Error('No such folder'); } }],
   ]);

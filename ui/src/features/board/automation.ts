@@ -1,7 +1,8 @@
 // Automation on the Free Compare board: a show request that names an image, and board requests.
 import { BOARD_CAPACITY } from '$lib/board-geometry';
 import { invoke } from '$lib/host';
-import { errorMessage, type AutomationHandler, type RequestOf } from '../automation/handler';
+import { errorMessage, ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
+import { requireImageFile } from '../automation/paths';
 
 /** What the main page asks of the Free Compare board. */
 export interface FreeCompareBoardApi {
@@ -16,16 +17,18 @@ export interface FreeCompareBoardApi {
 
 type BoardViews = { board?: FreeCompareBoardApi };
 
-/** Shows the image alone on the board. */
+/** Shows the image alone on the board; the image must be there. */
 export const showImage: AutomationHandler<RequestOf<'show'> & { image: string }, BoardViews> = {
   workspace: () => 'free-compare',
   async run(request, page) {
+    await requireImageFile(request.image);
     const board = await page.open('board');
     board.replacePaths([request.image]);
     board.applyView(request.view);
     return {
       message: 'Opened Lumvexa Free Compare.',
       metrics: { active_tab: page.activeTab(), image: request.image, images_count: 1 },
+      warnings: ignoredOptionWarnings({ zoom: request.zoom !== null }),
     };
   },
 };
@@ -57,6 +60,7 @@ export const fillBoard: AutomationHandler<RequestOf<'board'>, BoardViews> = {
     return {
       message: 'Opened Lumvexa Free Compare.',
       metrics: { active_tab: page.activeTab(), images_count: paths.length, folder: request.folder ?? null },
+      warnings: ignoredOptionWarnings({ snapshot: request.snapshot }),
     };
   },
 };

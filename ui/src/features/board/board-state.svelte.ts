@@ -1,6 +1,7 @@
 // The Free Compare board: its images in board order, the two modes, the toast and the board-wide
 // view command. Kept in memory only; created once with the main page.
 
+import { bestEffort } from '$lib/best-effort';
 import type { Rect } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
@@ -8,7 +9,6 @@ import { parentFolder } from '$lib/paths';
 import { pickImageFile, pickImageFiles } from '$lib/pickers';
 import type { TextKey, TextValues } from '$lib/i18n';
 import { reportError } from '$lib/report-error';
-import type { FileIdentity } from '$lib/records';
 import {
   BOARD_CAPACITY,
   type BoardViewport,
@@ -31,12 +31,17 @@ export interface BoardToast {
 
 export type BoardMode = 'none' | 'sync-pan' | 'pick-pixel';
 
+/** A board-wide view command and the items it was issued to; images added later do not take it. */
+export interface BoardViewCommand extends ViewCommand {
+  readonly items: ReadonlySet<string>;
+}
+
 export class BoardState {
   #pinMaxEdge: () => number;
   #items = $state<FreeCompareItem[]>([]);
   #mode = $state<BoardMode>('none');
   #toast = $state<BoardToast | null>(null);
-  #command = $state<ViewCommand | null>(null);
+  #command = $state.raw<BoardViewCommand | null>(null);
   #lastFolder = '';
   #seq = 0;
   #toastTimer: ReturnType<typeof setTimeout> | undefined;
@@ -60,7 +65,7 @@ export class BoardState {
   get toast(): BoardToast | null {
     return this.#toast;
   }
-  get command(): ViewCommand | null {
+  get command(): BoardViewCommand | null {
     return this.#command;
   }
   /** The default folder of the add picker. */
@@ -156,10 +161,10 @@ export class BoardState {
     this.#mode = this.#mode === 'pick-pixel' ? 'none' : 'pick-pixel';
   }
 
-  /** Issues a board-wide view command that every ready tile applies to its own view. */
+  /** Issues a board-wide view command that each tile on the board applies once its image is there. */
   issueView(action: ViewAction): void {
     this.#seq += 1;
-    this.#command = { seq: this.#seq, action };
+    this.#command = { seq: this.#seq, action, items: new Set(this.#items.map((item) => item.id)) };
   }
 
   /** "fit", "actual" and "center" from outside the board; anything else does nothing. */
@@ -231,13 +236,7 @@ export class BoardState {
   async #loadIdentity(id: string, path: string): Promise<void> {
     const request = ++this.#requests;
     this.#pending.set(id, request);
-    let identity: FileIdentity | null = null;
-    try {
-      identity = await invoke('get_file_identity', { path });
-    } catch {
-      // The tile shows that its image could not be loaded.
-      identity = null;
-    }
+    const identity = await bestEffort(invoke('get_file_identity', { path }), 'the tile shows that its image could not be loaded');
     // Only the latest request of a tile that still shows this path may change it.
     const item = this.#items.find((candidate) => candidate.id === id);
     if (this.#pending.get(id) !== request || !item || item.source.path !== path) return;

@@ -10,14 +10,13 @@ import {
   sameViewport,
   type BoardViewport,
   type ViewAction,
-  type ViewCommand,
 } from '$lib/board-geometry';
 import { pixelAt } from '$lib/canvas';
 import { storedSize } from '$lib/metadata-cache';
 import { PanDrag } from '$lib/zoom-pan.svelte';
 import { afterPreviews, fittedBox, loadPreview, neededEdge, nextSource, orientedSize, type SourceChoice } from '$lib/scaled-source';
 import type { FreeCompareItem } from './board-item';
-import type { BoardMode } from './board-state.svelte';
+import type { BoardMode, BoardViewCommand } from './board-state.svelte';
 
 export const CONTROL_IDLE_MS = 1800;
 export const REVEAL_AFTER_PAN_MS = 160;
@@ -212,12 +211,13 @@ export class TileView {
   }
 
   /**
-   * A board-wide command is handled once. A tile that is not ready lets it pass; a ready one whose
-   * image is still on its way applies it when the image is there.
+   * A board-wide command is handled once, by the tiles it was issued to: a tile still loading
+   * applies it when its image is there; a tile whose image failed lets it pass.
    */
-  handleCommand(command: ViewCommand | null): void {
+  handleCommand(command: BoardViewCommand | null): void {
     if (!command || command.seq === this.#lastSeq) return;
-    if (this.#inputs().item.status !== 'ready') {
+    const { item } = this.#inputs();
+    if (item.status === 'error' || !command.items.has(item.id)) {
       this.#lastSeq = command.seq;
       return;
     }

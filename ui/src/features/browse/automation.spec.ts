@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { itFails, itSucceeds, setUpAutomationSpec } from '../shell/fake-automation';
+import { automationIntake, automationRequest as request, itFails, itSucceeds, setUpAutomationSpec } from '../shell/fake-automation';
 import { joinSelect } from './automation';
 
 setUpAutomationSpec();
@@ -14,7 +14,24 @@ describe('a show request of a folder', () => {
       (v) => [v.browse.openPath.mock.calls], [[['/photos/a.png']]]],
   ]);
 
-  itFails([['show with neither', { command: 'show', image: null, folder: null, select: null, view: 'fit' }, 'browse', 'single', 'show request has no image or folder', {}]]);
+  itFails([
+    ['show with neither', { command: 'show', image: null, folder: null, select: null, view: 'fit' }, 'browse', 'single', 'show request has no image or folder', {}],
+    ['show of a missing folder', { command: 'show', image: null, folder: '/gone', select: null, view: 'fit' }, 'browse', 'single', 'Folder not found: /gone',
+      { check_path: () => 'not-found' }],
+    ['show of a file as a folder', { command: 'show', image: null, folder: '/a/1.jpg', select: 'b.jpg', view: 'fit' }, 'browse', 'single', 'Not a folder: /a/1.jpg',
+      { check_path: () => 'wrong-kind' }],
+    ['show of a folder it may not read', { command: 'show', image: null, folder: '/locked', select: null, view: 'fit' }, 'browse', 'single', 'Folder not readable: /locked',
+      { check_path: () => 'not-readable' }],
+  ]);
+
+  it('fails a select that is not among the folder\'s images, after opening the folder', async () => {
+    const { run, acks, views, host } = automationIntake();
+    views.browse.openPath.mockResolvedValue(false);
+    await run.run(request({ command: 'show', image: null, folder: '/photos', select: 'gone.png', view: 'fit' }));
+    expect(host.callsOf('check_path')).toEqual([{ path: '/photos', folder: true }]);
+    expect(views.browse.openPath).toHaveBeenCalledWith('/photos/gone.png');
+    expect(acks[0].result).toMatchObject({ ok: false, message: 'Image not found in its folder: /photos/gone.png', error_code: 'frontend_error' });
+  });
 
   it.each([
     ['a bare name joins the folder', '/photos/', 'a.png', '/photos/a.png'],

@@ -1,10 +1,12 @@
 // Automation in Browse: a show request that names a folder.
-import type { AutomationHandler, RequestOf } from '../automation/handler';
+import { ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
+import { requireFolder } from '../automation/paths';
 
 /** What the main page asks of the Browse view. */
 export interface BrowseViewApi {
   readonly images: readonly unknown[];
-  openPath(path: string): unknown;
+  /** Whether the file is among its folder's images. */
+  openPath(path: string): Promise<boolean>;
   openFolderPath(folder: string): unknown;
 }
 
@@ -15,17 +17,23 @@ export function joinSelect(folder: string, select: string): string {
   return folder.replace(/[/\\]+$/, '') + separator + select;
 }
 
-/** Opens the folder, at its selected file when the request names one. */
+/** Opens the folder, at its selected file when the request names one; either must be there. */
 export const showFolder: AutomationHandler<RequestOf<'show'>, { browse?: BrowseViewApi }> = {
   workspace: () => 'browse',
   async run(request, page) {
     if (!request.folder) throw new Error('show request has no image or folder');
+    await requireFolder(request.folder);
     const browse = await page.open('browse');
-    if (request.select) await browse.openPath(joinSelect(request.folder, request.select));
-    else await browse.openFolderPath(request.folder);
+    if (request.select) {
+      const path = joinSelect(request.folder, request.select);
+      if (!(await browse.openPath(path))) throw new Error(`Image not found in its folder: ${path}`);
+    } else {
+      await browse.openFolderPath(request.folder);
+    }
     return {
       message: 'Opened Lumvexa Browse.',
       metrics: { active_tab: page.activeTab(), image: null, folder: request.folder },
+      warnings: ignoredOptionWarnings({ zoom: request.zoom !== null }),
     };
   },
 };

@@ -2,6 +2,7 @@
 // playback, saving a rotation or mirroring, and the full-screen viewer that Browse opened.
 import { get } from 'svelte/store';
 import { tick } from 'svelte';
+import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import { reportError } from '$lib/report-error';
 import { t } from '$lib/i18n';
@@ -32,8 +33,6 @@ export interface OpenOptions {
   preferredPath?: string;
   collapseSidebar?: boolean;
 }
-
-const ignore = () => {};
 
 function newSessionId(): string {
   return globalThis.crypto?.randomUUID?.() ?? `${Date.now()}-${Math.random()}`;
@@ -122,12 +121,16 @@ export class BrowseState {
     this.#services.save?.();
   }
 
-  /** Opens the folder of an image file at that file, with the sidebar collapsed. */
-  async openPath(path: string): Promise<void> {
+  /**
+   * Opens the folder of an image file at that file, with the sidebar collapsed. Answers whether the
+   * file is among the folder's images.
+   */
+  async openPath(path: string): Promise<boolean> {
     const folder = parentFolder(path);
-    if (!folder) return;
+    if (!folder) return false;
     await this.openFolder(folder, { preferredPath: path, collapseSidebar: true });
     this.#services.save?.();
+    return findFileIndex(this.#images, path) >= 0;
   }
 
   /**
@@ -156,11 +159,11 @@ export class BrowseState {
     if (options.preferredPath) {
       start = findFileIndex(entries, options.preferredPath);
     } else {
-      const remembered = await invoke('get_folder_position', { category: 'single', folder }).catch(() => null);
+      const remembered = await bestEffort(invoke('get_folder_position', { category: 'single', folder }), 'without a remembered file the folder opens at the first');
       if (generation !== this.#listGeneration) return;
       start = remembered ? entries.findIndex((entry) => entry.filename === remembered) : -1;
     }
-    invoke('add_history', { category: 'single', folder }).catch(ignore);
+    bestEffort(invoke('add_history', { category: 'single', folder }), 'the folder opens without its place in the history');
     this.#setList(folder, entries, Math.max(0, start));
     this.sidebar.setCollapsed(options.collapseSidebar === true);
   }
@@ -189,14 +192,8 @@ export class BrowseState {
     const folder = this.#folder;
     if (!folder) return;
     const generation = ++this.#listGeneration;
-    let entries: ImageFileEntry[];
-    try {
-      entries = await invoke('scan_folder', { folder, sortMode: mode });
-    } catch {
-      // The list stays as it was.
-      return;
-    }
-    if (generation === this.#listGeneration) this.#setList(folder, entries, 0);
+    const entries = await bestEffort(invoke('scan_folder', { folder, sortMode: mode }), 'a folder that cannot be scanned again keeps its list');
+    if (entries && generation === this.#listGeneration) this.#setList(folder, entries, 0);
   }
 
   /** The search box's text; the list follows 200 ms after the last change. */
@@ -214,7 +211,10 @@ export class BrowseState {
   recordPosition(): void {
     const record = this.current;
     if (!record || !this.#folder || this.#listFolder !== this.#folder) return;
-    invoke('set_folder_position', { category: 'single', folder: this.#folder, filename: record.filename }).catch(ignore);
+    bestEffort(
+      invoke('set_folder_position', { category: 'single', folder: this.#folder, filename: record.filename }),
+      'an unrecorded position only opens the folder at its first image next time',
+    );
   }
 
   #setList(folder: string, entries: ImageFileEntry[], index: number): void {
@@ -277,14 +277,10 @@ export class BrowseState {
   async #load(record: ImageFileEntry): Promise<boolean> {
     const generation = this.picture.beginLoad();
     let shown = record;
-    try {
-      const identity = await invoke('get_file_identity', { path: record.path });
-      if (identity.content_signature !== record.content_signature) {
-        shown = withIdentity(record, identity);
-        this.#replaceRecord(record, shown);
-      }
-    } catch {
-      // The record is used as it was.
+    const identity = await bestEffort(invoke('get_file_identity', { path: record.path }), 'a file that cannot be looked at again is shown as listed');
+    if (identity && identity.content_signature !== record.content_signature) {
+      shown = withIdentity(record, identity);
+      this.#replaceRecord(record, shown);
     }
     if (!this.picture.isCurrent(generation)) return false;
     const loaded = await this.picture.load(generation, shown.path, this.#imageUrl(shown), recordSignature(shown));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { automationIntake, automationRequest as request, itSucceeds, setUpAutomationSpec } from '../shell/fake-automation';
+import { automationIntake, automationRequest as request, itFails, itSucceeds, setUpAutomationSpec } from '../shell/fake-automation';
 import { fakeViews } from '../shell/fake-views';
 
 setUpAutomationSpec();
@@ -13,6 +13,13 @@ describe('compare and dir-compare requests', () => {
       'Opened Lumvexa Folder Compare directories.',
       { active_tab: 'compare', folder_a: '/a', folder_b: '/b', images_a_count: 0, images_b_count: 0, mode: 'overlay' },
       (v) => [v.compare.openDirectoriesForAutomation.mock.calls], [[['/a', '/b', 'overlay']]]],
+  ]);
+
+  itFails([
+    ['a dir-compare of a missing folder', { command: 'dir-compare', a_dir: '/gone', b_dir: '/b', mode: 'overlay' }, 'compare', 'single', 'Folder not found: /gone',
+      { check_path: ({ path }) => (path === '/gone' ? 'not-found' : null) }],
+    ['a dir-compare of a folder it may not read', { command: 'dir-compare', a_dir: '/a', b_dir: '/locked', mode: 'overlay' }, 'compare', 'single', 'Folder not readable: /locked',
+      { check_path: ({ path }) => (path === '/locked' ? 'not-readable' : null) }],
   ]);
 
   it.each([

@@ -1,6 +1,7 @@
 // Automation in Folder Compare: a pair of images, or two folders.
 import type { CompareMode } from '$lib/records';
-import type { AutomationHandler, RequestOf } from '../automation/handler';
+import { ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
+import { requireFolder } from '../automation/paths';
 
 /** What the main page asks of the Folder Compare view. */
 export interface FolderCompareApi {
@@ -29,13 +30,21 @@ export const comparePair: AutomationHandler<RequestOf<'compare'>, CompareViews> 
     return {
       message: 'Opened Lumvexa Folder Compare pair.',
       metrics: { active_tab: page.activeTab(), a_path: request.a_path, b_path: request.b_path, mode: request.mode },
+      warnings: ignoredOptionWarnings({
+        metrics: request.metrics,
+        board: request.board,
+        snapshot: request.snapshot,
+      }),
     };
   },
 };
 
+/** Opens two folders side by side; both must be there. */
 export const compareFolders: AutomationHandler<RequestOf<'dir-compare'>, CompareViews> = {
   workspace: () => 'compare',
   async run(request, page) {
+    await requireFolder(request.a_dir);
+    await requireFolder(request.b_dir);
     const compare = await page.open('compare');
     const { imagesA, imagesB } = await compare.openDirectoriesForAutomation(
       request.a_dir,
@@ -52,6 +61,13 @@ export const compareFolders: AutomationHandler<RequestOf<'dir-compare'>, Compare
         images_b_count: imagesB.length,
         mode: request.mode,
       },
+      warnings: ignoredOptionWarnings({
+        pairing: request.pairing !== 'sequence',
+        start: request.start !== 'first',
+        summary: request.summary,
+        snapshot: request.snapshot,
+        limit: request.limit !== null,
+      }),
     };
   },
 };

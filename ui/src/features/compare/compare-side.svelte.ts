@@ -337,11 +337,8 @@ export class CompareSide implements SideView {
 
   /** Forgets the side's history; answers whether it is gone. */
   async clearHistory(): Promise<boolean> {
-    try {
-      await invoke('clear_history', { category: this.category });
-    } catch {
-      return false;
-    }
+    const cleared = await bestEffort(invoke('clear_history', { category: this.category }).then(() => true), 'the list stays as it was');
+    if (!cleared) return false;
     this.history = [];
     return true;
   }

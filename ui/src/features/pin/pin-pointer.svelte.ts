@@ -3,6 +3,7 @@
 // come from the page; region changes, hidden controls and the end of a drag or pan come from the
 // native pointer watch. Each change is told to the controls window and the watch.
 
+import { bestEffort } from '$lib/best-effort';
 import type { Colour, Point } from '$lib/canvas';
 import type { PinInteractionMode, PinPointerRegion } from '$lib/records';
 import type { FrameGate } from './frames';
@@ -107,12 +108,10 @@ export class PinPointer {
       this.#loupe = null;
       return;
     }
-    let colour = this.#loupe?.colour ?? { r: 0, g: 0, b: 0, hex: '#000000' };
-    try {
-      colour = readColour(pointer.x, pointer.y) ?? colour;
-    } catch {
-      // a tainted canvas keeps the previous colour
-    }
+    const colour =
+      bestEffort(() => readColour(pointer.x, pointer.y), 'a tainted canvas keeps the previous colour') ??
+      this.#loupe?.colour ??
+      { r: 0, g: 0, b: 0, hex: '#000000' };
     this.#loupe = { x: pointer.x, y: pointer.y, imageX: hit.x, imageY: hit.y, colour };
   }
 

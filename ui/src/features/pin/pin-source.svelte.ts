@@ -2,6 +2,7 @@
 // window, sized from the session, and loads a larger copy, or the file itself, once the zoom or the
 // pixel inspector needs more pixels.
 
+import { bestEffort } from '$lib/best-effort';
 import { pixelRatio, type Size } from '$lib/canvas';
 import { assetUrl } from '$lib/image-url';
 import type { PinSession } from '$lib/records';
@@ -62,7 +63,7 @@ export class PinSource implements ViewedPicture {
     const url = assetUrl(session.snapshotPath);
     let image: HTMLImageElement | null = null;
     if (box > 0 && stored.width > 0 && stored.height > 0 && box < Math.max(stored.width, stored.height))
-      image = await this.#load(previewUrl(url, box)).catch(() => null);
+      image = await bestEffort(this.#load(previewUrl(url, box)), 'without the copy the file itself is drawn');
     // A copy larger than its box is the file, served as it is.
     const copy = image !== null && Math.max(image.naturalWidth, image.naturalHeight) <= box;
     image ??= await this.#load(url);

@@ -2,6 +2,7 @@
 // create one, so they keep the defaults: the system's theme and language.
 import { createContext } from 'svelte';
 import { get } from 'svelte/store';
+import { bestEffort } from '$lib/best-effort';
 import { setLanguageMode, t, type LanguageMode } from '$lib/i18n';
 import { invoke } from '$lib/host';
 import { defaultAutoPinShortcut } from '$lib/platform';
@@ -53,6 +54,8 @@ export class SettingsState {
   #error = $state('');
   #shortcutDialogOpen = $state(false);
   #pendingShortcut = $state('');
+  /** How many auto-pin statuses were taken: an answer asked for before a newer one is dropped. */
+  #statusesTaken = 0;
 
   constructor(theme: Theme) {
     this.#theme = theme;
@@ -153,11 +156,19 @@ export class SettingsState {
 
   /** Takes the auto-pin controller's status; an empty shortcut or position means the default. */
   applyAutoPinStatus(status: AutoPinStatus): void {
+    this.#statusesTaken += 1;
     this.#autoPinEnabled = Boolean(status.enabled);
     this.#autoPinPaused = Boolean(status.paused);
     this.#autoPinShortcut = nonEmpty(status.shortcut, defaultAutoPinShortcut());
     this.#autoPinPosition = nonEmpty(status.position, 'auto') as AutoPinPosition;
     this.#error = status.error ?? '';
+  }
+
+  /** Asks for the auto-pin status, unless a status event overtakes the answer. */
+  async loadAutoPinStatus(): Promise<void> {
+    const taken = this.#statusesTaken;
+    const status = await bestEffort(invoke('get_clipboard_auto_pin_status'), 'the settings keep the values of the settings record');
+    if (status && taken === this.#statusesTaken) this.applyAutoPinStatus(status);
   }
 
   /** Opens the panel afresh, without the shortcut dialog and the last error. */

@@ -65,3 +65,41 @@ export function currentAppState(
     accepted_locale: record.accepted_locale,
   };
 }
+
+/**
+ * Sends settings records one at a time, so that none overtakes another on its way: of the records
+ * waiting only the newest goes, and one equal to the record last sent is not sent again.
+ */
+export class AppStateSaver {
+  readonly #send: (state: AppState) => Promise<boolean>;
+  /** The text of the record last sent; empty when none was or the last send failed. */
+  #sent = '';
+  #waiting: AppState | null = null;
+  #running: Promise<void> | null = null;
+
+  /** `send` writes one record and answers whether it was written. */
+  constructor(send: (state: AppState) => Promise<boolean>) {
+    this.#send = send;
+  }
+
+  /** Resolves once `state`, or a newer record, has been sent or found unchanged. */
+  save(state: AppState): Promise<void> {
+    this.#waiting = state;
+    this.#running ??= this.#run();
+    return this.#running;
+  }
+
+  async #run(): Promise<void> {
+    // Started by `save`, which keeps the promise before the first record is looked at.
+    await Promise.resolve();
+    while (this.#waiting) {
+      const state = this.#waiting;
+      this.#waiting = null;
+      const text = JSON.stringify(state);
+      if (text === this.#sent) continue;
+      this.#sent = text;
+      if (!(await this.#send(state))) this.#sent = '';
+    }
+    this.#running = null;
+  }
+}

@@ -47,6 +47,42 @@ describe('draining automation requests', () => {
   });
 });
 
+describe('what a request asks beyond its work', () => {
+  const ZOOM = '--zoom is not applied; the image is shown at the requested view.';
+  const SNAPSHOT = '--snapshot is not applied; no picture is written.';
+  it.each([
+    ['show an image with a zoom', { command: 'show', image: '/a/1.jpg', folder: null, select: null, view: 'fit', zoom: 2 }, [ZOOM]],
+    ['show a folder with a zoom of 0', { command: 'show', image: null, folder: '/a', select: null, view: 'fit', zoom: 0 }, [ZOOM]],
+    ['compare with every switch', { command: 'compare', a_path: '/a/1.jpg', b_path: '/b/1.jpg', mode: 'overlay', metrics: true, board: true, snapshot: true },
+      ['--metrics is not applied; no similarity figures are reported.', '--board is not applied; the pair opens in Folder Compare.', SNAPSHOT]],
+    ['dir-compare with every option', { command: 'dir-compare', a_dir: '/a', b_dir: '/b', mode: 'overlay', pairing: 'same-name', start: 'largest-diff', summary: true, snapshot: true, limit: 5 },
+      [SNAPSHOT, '--pairing is not applied; the images are paired in sequence.', '--start is not applied; both folders open at their first images.',
+        '--summary is not applied; no summary is reported.', '--limit is not applied; no image count limit is set.']],
+    ['board with a snapshot', { command: 'board', images: ['/a/1.jpg'], folder: null, limit: null, replace: true, sync_pan: null, view: 'fit', snapshot: true }, [SNAPSHOT]],
+    ['show, compare, dir-compare and board as the tool writes them by default', null, []],
+  ])('%s: its warnings name each option that is not acted on', async (_, fields, warnings) => {
+    const { run, acks } = automationIntake();
+    const requests = fields
+      ? [request(fields)]
+      : [
+          request({ command: 'show', image: '/a/1.jpg', folder: null, select: null, view: 'actual' }),
+          request({ command: 'compare', a_path: '/a/1.jpg', b_path: '/b/1.jpg', mode: 'overlay' }),
+          request({ command: 'dir-compare', a_dir: '/a', b_dir: '/b', mode: 'overlay' }),
+          request({ command: 'board', images: ['/a/1.jpg'], folder: null, limit: null, replace: false, sync_pan: null, view: 'fit' }),
+        ];
+    for (const each of requests) await run.run(each);
+    for (const { result } of acks) expect([result.ok, result.warnings]).toEqual([true, warnings]);
+  });
+
+  it('with focus false shows the main window without the focus, before and after the work', async () => {
+    const { run, acks, host } = automationIntake();
+    await run.run(request({ command: 'compare', a_path: '/a/1.jpg', b_path: '/b/1.jpg', mode: 'overlay', focus: false }));
+    expect(acks[0].result.ok).toBe(true);
+    expect(host.callsOf('window:show-unfocused')).toHaveLength(2);
+    expect([host.callsOf('window:show'), host.callsOf('window:focus'), host.callsOf('focus_app_process')]).toEqual([[], [], []]);
+  });
+});
+
 describe('failed requests', () => {
   itFails([['an unknown command', { command: 'rotate' }, null, 'single', 'Unsupported automation command: rotate', {}]]);
 

@@ -122,7 +122,10 @@ export class AutomationIntake {
     }
   }
 
-  /** A request with a window of its own has the main window step aside; any other brings it forward. */
+  /**
+   * A request with a window of its own has the main window step aside; any other brings it
+   * forward, or with focus false only shows it.
+   */
   async #perform(request: AutomationRequest, handler: Handler<AutomationRequest> | undefined): Promise<AutomationOutcome> {
     if (!this.#page.stateLoaded()) await tick();
     if (handler?.ownWindow) {
@@ -131,10 +134,11 @@ export class AutomationIntake {
       if (request.focus !== false) await bestEffort(invoke('focus_app_process'), 'the new window still opens, only without the focus');
       return outcome;
     }
-    await showMainWindow();
+    const focus = request.focus !== false;
+    await showMainWindow(focus);
     if (!handler) throw new Error(`Unsupported automation command: ${request.command}`);
     const outcome = await handler.run(request, this.#handlerPage);
-    await showMainWindow();
+    await showMainWindow(focus);
     return outcome;
   }
 }

@@ -9,10 +9,18 @@ import type { Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
 
 const COMMON = { json: true, wait: true, focus: true, output_dir: null, label: null, options: null };
+/** The values the tool writes for options it was not given. */
+const DEFAULTS: Record<string, Record<string, unknown>> = {
+  show: { zoom: null },
+  compare: { fit: true, snapshot: false, board: false, metrics: false },
+  'dir-compare': { pairing: 'sequence', start: 'first', summary: false, snapshot: false, limit: null },
+  board: { snapshot: false },
+};
 
-/** A request with the common options and an ACK path named after its command. */
+/** A request with the common options, the tool's defaults and an ACK path named after its command. */
 export function automationRequest(fields: Record<string, unknown>): AutomationRequest {
-  return { ...COMMON, ack_path: `/acks/${String(fields.command)}.ack.json`, ...fields } as unknown as AutomationRequest;
+  const command = String(fields.command);
+  return { ...COMMON, ...DEFAULTS[command], ack_path: `/acks/${command}.ack.json`, ...fields } as unknown as AutomationRequest;
 }
 
 interface Setup {
@@ -45,7 +53,9 @@ export function automationIntake({ queue = [], views = fakeViews(), reachable = 
     list_images_in_folders: () => ['/listed/1.jpg', '/listed/2.jpg'],
     save_clipboard_image_to_temp: () => '/cache/clipboard/clip-1.png',
     focus_app_process: () => null,
+    check_path: () => null,
     'window:show': () => null,
+    'window:show-unfocused': () => null,
     'window:focus': () => null,
     'window:hide': () => null,
     ...extra,

@@ -11,7 +11,7 @@ type Fn = (...args: never[]) => unknown;
 
 export function fakeViews(lists: { browse?: unknown[]; compareA?: unknown[]; compareB?: unknown[]; board?: unknown[] } = {}) {
   return {
-    browse: { images: lists.browse ?? [], openPath: vi.fn<Fn>(), openFolderPath: vi.fn<Fn>() },
+    browse: { images: lists.browse ?? [], openPath: vi.fn(async (_path: string) => true), openFolderPath: vi.fn<Fn>() },
     browseView: { pinCurrentView: vi.fn(async (_options: object): Promise<PinSession | null> => pin('p2')) },
     compare: {
       a: { images: lists.compareA ?? [] },

@@ -116,6 +116,7 @@ describe('given a first start', () => {
         take_pending_automation_requests: () => queue.splice(0),
         take_pending_external_open_paths: () => [],
         complete_automation_request: () => null,
+        check_path: () => null,
         'window:show': () => null,
         'window:focus': () => null,
       }),
@@ -183,13 +184,11 @@ describe('given accepted terms', () => {
     expect(host.callsOf('save_app_state')).toHaveLength(1);
   });
 
-  it('saves a burst of changes once, 120 ms after the last one', async () => {
+  it('saves a burst of page mode changes once, 120 ms after the last one; an auto-pin status saves nothing', async () => {
     const host = installFakeHost(accepted());
     const { settings } = await startPage(host);
     const before = host.callsOf('save_app_state').length;
     settings.setPageMode('a-only');
-    await vi.advanceTimersByTimeAsync(100);
-    settings.applyAutoPinStatus({ enabled: false, paused: true, shortcut: '', position: 'auto', error: null });
     await vi.advanceTimersByTimeAsync(100);
     settings.setPageMode('b-only');
     await vi.advanceTimersByTimeAsync(119);
@@ -197,14 +196,56 @@ describe('given accepted terms', () => {
     await vi.advanceTimersByTimeAsync(1);
     const saves = host.callsOf('save_app_state');
     expect(saves).toHaveLength(before + 1);
-    expect(saves.at(-1)!.state).toMatchObject({ compare_page_mode: 'b-only', clipboard_auto_pin_paused: true });
+    expect(saves.at(-1)!.state).toMatchObject({ compare_page_mode: 'b-only' });
+
+    settings.applyAutoPinStatus({ enabled: true, paused: true, shortcut: 'Ctrl+Shift+K', position: 'auto', error: null });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(host.callsOf('save_app_state')).toHaveLength(before + 1);
+  });
+
+  it('saves once per change, one record at a time, the newest of those waiting', async () => {
+    // Saves after the start-up's own wait until the test lets them finish.
+    let held = false;
+    const written: { resolve: (value: null) => void; state: unknown }[] = [];
+    const host = installFakeHost(
+      handlers(appState(ACCEPTED), { save_app_state: ({ state }) => (held ? new Promise((resolve) => written.push({ resolve, state })) : null) }),
+    );
+    const { page, shell } = await startPage(host);
+    held = true;
+
+    // A compare request: the tab switch, then the view saving after each folder and the pair.
+    page.switchTab('compare');
+    void page.saveState();
+    void page.saveState();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(written.map(({ state }) => (state as { last_tab: string }).last_tab)).toEqual(['compare']);
+    page.switchTab('multi');
+    page.switchTab('single');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(written).toHaveLength(1);
+    written[0].resolve(null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(written.map(({ state }) => (state as { last_tab: string }).last_tab)).toEqual(['compare', 'single']);
+    written[1].resolve(null);
+    await vi.advanceTimersByTimeAsync(500);
+    expect([written.length, shell.activeTab]).toEqual([2, 'single']);
+  });
+
+  it('takes the auto-pin status asked for at start only when no status event came first', async () => {
+    let answer: (status: unknown) => void = () => {};
+    const host = installFakeHost(handlers(appState(ACCEPTED), { get_clipboard_auto_pin_status: () => new Promise((resolve) => (answer = resolve)) }));
+    const { settings } = await startPage(host);
+    host.emit('clipboard-auto-pin:status', { enabled: true, paused: false, shortcut: 'Ctrl+Shift+K', position: 'auto', error: null } as ClipboardAutoPinStatus);
+    answer({ enabled: false, paused: false, shortcut: 'Ctrl+Alt+A', position: 'auto', error: null });
+    await vi.advanceTimersByTimeAsync(0);
+    expect([settings.autoPinEnabled, settings.autoPinShortcut]).toEqual([true, 'Ctrl+Shift+K']);
   });
 
   it('cancels a pending save when the page goes away', async () => {
     const host = installFakeHost(accepted());
     const { page, settings } = await startPage(host);
     const before = host.callsOf('save_app_state').length;
-    settings.setThumbnailCacheEnabled(true);
+    settings.setPageMode('a-only');
     page.destroy();
     await vi.advanceTimersByTimeAsync(500);
     expect(host.callsOf('save_app_state')).toHaveLength(before);

@@ -17,7 +17,7 @@ import { AgentState } from '../agent/agent-state.svelte';
 import { SettingsState } from '../settings/settings-state.svelte';
 import { UpdateState, isExternalDistribution, updateNeedsConsent, updateTarget } from '../updates/update-state.svelte';
 import { FolderCompareState } from '../compare/folder-compare-state.svelte';
-import { applyAppState, currentAppState, type SaveOverrides } from './app-state';
+import { AppStateSaver, applyAppState, currentAppState, type SaveOverrides } from './app-state';
 import { AutomationIntake } from './automation-intake';
 import { dropPosition, dropTargetAt } from './drop-routing';
 import { ExternalOpenIntake, type MainPageAccess } from './external-open';
@@ -39,6 +39,16 @@ export class MainPage {
   readonly compare: FolderCompareState;
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
+  readonly #saver = new AppStateSaver(async (state) => {
+    try {
+      await invoke('save_app_state', { state });
+      return true;
+    } catch (error) {
+      // Not retried: the next save sends the whole record again.
+      reportError(error, 'app.saveFailed');
+      return false;
+    }
+  });
   #cleanups: (() => void)[] = [];
   readonly #externalOpen: ExternalOpenIntake;
   readonly #automation: AutomationIntake;
@@ -78,9 +88,7 @@ export class MainPage {
     flushSync();
     if (this.legal.accepted) {
       void this.updates.loadChannelInfo(true);
-      bestEffort(invoke('get_clipboard_auto_pin_status'), 'the settings keep the values of the settings record').then((status) => {
-        if (status) this.settings.applyAutoPinStatus(status);
-      });
+      void this.settings.loadAutoPinStatus();
     }
     this.shell.markStateLoaded();
     if (this.legal.record) await this.saveState();
@@ -93,7 +101,10 @@ export class MainPage {
     for (const cleanup of this.#cleanups.splice(0)) cleanup();
   }
 
-  /** Writes the whole settings record as the state stands. */
+  /**
+   * Writes the whole settings record as the state stands, unless it is the record last written.
+   * The page's only way to save; the native side keeps its own auto-pin settings.
+   */
   async saveState(overrides: SaveOverrides = {}): Promise<void> {
     const fromOverrides =
       overrides.legal && overrides.legal.accepted_legal_revision.trim() !== ''
@@ -105,12 +116,7 @@ export class MainPage {
       { ...overrides, legal: fromOverrides ?? undefined },
       this.legal.record,
     );
-    try {
-      await invoke('save_app_state', { state });
-    } catch (error) {
-      // Not retried: the next save sends the whole record again.
-      reportError(error, 'app.saveFailed');
-    }
+    await this.#saver.save(state);
   }
 
   switchTab(tab: Tab): void {
@@ -273,22 +279,15 @@ export class MainPage {
     subscribe('external-open:paths-available', () => void this.#externalOpen.drain());
   }
 
-  /** Bursts of changes are saved once, 120 ms after the last one. */
+  /**
+   * A burst of changes of Folder Compare's page mode is saved once, 120 ms after the last one. The
+   * other settings are saved where they change; the auto-pin settings are the native side's.
+   */
   #watchForSaves(): void {
     let initial = true;
     const stop = $effect.root(() => {
       $effect(() => {
-        const { settings, shell } = this;
-        // Reading each value makes a change of any of them run this again.
-        void [
-          settings.pageMode,
-          settings.thumbnailCacheEnabled,
-          settings.autoPinEnabled,
-          settings.autoPinPaused,
-          settings.autoPinShortcut,
-          settings.autoPinPosition,
-          shell.activeTab,
-        ];
+        void this.settings.pageMode;
         if (initial) initial = false;
         else untrack(() => this.#scheduleSave());
       });

@@ -2,6 +2,7 @@
 // result read this state.
 import { createContext } from 'svelte';
 import { get } from 'svelte/store';
+import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import type { UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
 import { locale } from '$lib/i18n';
@@ -157,16 +158,9 @@ export class UpdateState {
 
   /** Reads the channel information; with `check`, a build that updates itself checks silently. */
   async loadChannelInfo(check: boolean): Promise<void> {
-    let info: UpdateChannelInfo;
-    try {
-      info = await invoke('get_update_channel_info');
-    } catch {
-      // A build without channel information behaves as a development build.
-      this.#channelInfo = SUBSTITUTE_CHANNEL;
-      return;
-    }
-    this.#channelInfo = info;
-    if (check && info.supports_in_app_updates) await this.checkForUpdates(true);
+    const info = await bestEffort(invoke('get_update_channel_info'), 'a build without channel information behaves as a development build');
+    this.#channelInfo = info ?? SUBSTITUTE_CHANNEL;
+    if (check && info?.supports_in_app_updates) await this.checkForUpdates(true);
   }
 
   /** A silent check shows only a found update, as a toast, or as the dialog when it is forced. */

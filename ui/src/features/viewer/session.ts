@@ -1,6 +1,7 @@
 // The records that open the full-screen viewers, and how a viewer reads one that may come from an
 // older version or be damaged: every key falls back to a safe value.
 
+import { bestEffort } from '$lib/best-effort';
 import type { Transform } from '$lib/canvas';
 import type { SignedRecord } from '$lib/image-url';
 import { clampPinMaxEdge } from '../settings/settings-state.svelte';
@@ -149,9 +150,5 @@ export function readStoredSession(key: string): unknown {
 
 /** Stores the session's JSON text; skipped where local storage does not exist. */
 export function storeSession(key: string, session: unknown): void {
-  try {
-    globalThis.localStorage?.setItem(key, JSON.stringify(session));
-  } catch {
-    // Without local storage the session still travels by event.
-  }
+  bestEffort(() => globalThis.localStorage?.setItem(key, JSON.stringify(session)), 'without local storage the session still travels by event');
 }

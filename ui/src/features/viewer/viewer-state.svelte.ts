@@ -1,6 +1,7 @@
 // The single-image full-screen viewer: its list, navigation, playback, zoom and pan, control bar
 // and reports to the main window. The page draws from it; its methods are the only writers.
 
+import { bestEffort } from '$lib/best-effort';
 import { centredRect, clampPan, fitScale, loadImageWithReadability, rotatedSize, type LoadedImage, type Rect, type Size, type Transform } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
@@ -31,12 +32,14 @@ export interface ViewerEnvironment {
   closeWindow(): Promise<void>;
 }
 
+const UNHEARD = 'Browse follows the viewer where it can; the viewer works the same without it';
+
 const defaultEnvironment: ViewerEnvironment = {
   loadImage: (image) => loadImageWithReadability(image.path, () => entryImageUrl(image)),
-  reportIndex: (report) => void emitTo(MAIN_WINDOW, 'fullscreen:index', report).catch(() => undefined),
-  reportPlayback: (report) => void emitTo(MAIN_WINDOW, 'fullscreen:playback', report).catch(() => undefined),
+  reportIndex: (report) => bestEffort(emitTo(MAIN_WINDOW, 'fullscreen:index', report), UNHEARD),
+  reportPlayback: (report) => bestEffort(emitTo(MAIN_WINDOW, 'fullscreen:playback', report), UNHEARD),
   async closeWindow() {
-    await invoke('exit_if_no_visible_content_windows').catch(() => undefined);
+    await bestEffort(invoke('exit_if_no_visible_content_windows'), 'the viewer closes its window all the same');
     await closeWindow();
   },
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+// Running other programs directly, never through a shell. Any thread.
+
+#include "core/result.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumvexa {
+
+namespace fs = std::filesystem;
+
+struct ProgramAnswer {
+    // The exit status, or 128 + the signal that ended the program.
+    int status { 0 };
+    std::string output;
+};
+
+// Runs `program` with `arguments` and waits for it to end: standard input and standard error on
+// /dev/null, standard output collected (the first `max_output` bytes kept). A program still
+// running after `time_limit` is killed; the child is always reaped. Fails with the system's reason
+// when the program cannot be started, or with a text naming the time limit.
+[[nodiscard]] Result<ProgramAnswer> run_program(fs::path const& program, std::vector<std::string> const& arguments,
+    std::chrono::milliseconds time_limit, size_t max_output = 64 << 10);
+
+// Starts `program`, the new file of the running program, to take this process's place; it is not
+// waited for. `previous`, when not empty, is the program's former file kept beside it: removed once
+// `program` runs, or renamed back over `program` and started instead when `program` cannot start.
+// Fails with the reason `program` could not start.
+[[nodiscard]] Result<void> start_program_in_place(fs::path const& program, fs::path const& previous);
+
+} // namespace lumvexa
