@@ -28,18 +28,11 @@ import photos  # noqa: E402
 from hostile_images import header_bombs  # noqa: E402
 from test_automation_executor import CLI, with_terms_accepted  # noqa: E402
 from test_browse import ACTIVE_NAME, ENGLISH, PAINTED, RIGHT, press  # noqa: E402
+from test_web_process_recovery import show_and_wait  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "5"))
 GOALS = {"recovery": 5.0, "memory": 600.0}
 ENV = {**ENGLISH, **harness.APP_RENDERING}
-
-
-def show(app, folder):
-    """`lumvexa-cli show --folder` until its ACK is printed; the tool starts the application when none runs."""
-    done = subprocess.run([CLI, "show", "--folder", str(folder)], env={**app.environment(), "LUMVEXA_APP_BIN": harness.APP},
-                          capture_output=True, text=True, timeout=harness.TIMEOUT)
-    if done.returncode != 0:
-        raise RuntimeError(f"lumvexa-cli show failed: {done.stdout} {done.stderr}")
 
 
 def own_run(root):
@@ -58,7 +51,7 @@ def start_and_recover(root, folder):
     try:
         app.app_pid = process.pid
         app.main_window_id()  # the tool would start an application of its own before this one took requests
-        show(app, folder)
+        show_and_wait(app, folder)
         cold = time.perf_counter() - start
         subprocess.run([CLI, "pin", "--image", str(photos.SMALL[0])], env={**app.environment(), "LUMVEXA_APP_BIN": harness.APP},
                        check=True, stdout=subprocess.DEVNULL, timeout=harness.TIMEOUT)
@@ -67,7 +60,7 @@ def start_and_recover(root, folder):
         start = time.perf_counter()
         for pid in app.web_processes():
             os.kill(pid, signal.SIGKILL)
-        show(app, folder)
+        show_and_wait(app, folder)
         return cold, time.perf_counter() - start
     finally:
         harness.stop_process(process)

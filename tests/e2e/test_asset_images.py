@@ -5,10 +5,11 @@ stepping through a folder of them leaves the web process small."""
 
 import json
 import pathlib
+import random
 import shutil
 import tempfile
 
-from harness import AppTestCase, main, peak_memory_mib, wait_until, write_png
+from harness import AppTestCase, main, peak_memory_mib, png_bytes, wait_until, write_png
 from hostile_images import header_bombs
 from test_browse import ENGLISH, RIGHT, press
 
@@ -16,7 +17,7 @@ from test_browse import ENGLISH, RIGHT, press
 WEB_PROCESS_LIMIT_MIB = 600
 
 # Builds the URL as the interface does (with the box of a scaled copy when one is given), draws the
-# image and reads a pixel back.
+# image and reads back a pixel and, in hex, the bottom eight rows.
 LOAD_AND_READ = """
 const [path, signature, box] = arguments;
 const query = [signature && 'lumvexaSig=' + encodeURIComponent(signature), box && 'lumvexaFit=' + box].filter(Boolean);
@@ -33,9 +34,14 @@ image.onload = () => {
   context.drawImage(image, 0, 0);
   let readable = true;
   try { canvas.toDataURL('image/png'); } catch { readable = false; }
-  let pixel = null;
-  try { pixel = Array.from(context.getImageData(1, 0, 1, 1).data); } catch {}
-  done({ loaded: true, url, readable, pixel });
+  let pixel = null, bottom = null;
+  try {
+    pixel = Array.from(context.getImageData(1, 0, 1, 1).data);
+    const rows = Math.min(8, canvas.height);
+    bottom = Array.from(context.getImageData(0, canvas.height - rows, canvas.width, rows).data,
+      (byte) => byte.toString(16).padStart(2, '0')).join('');
+  } catch {}
+  done({ loaded: true, url, readable, pixel, bottom });
 };
 image.src = url;
 """
@@ -68,16 +74,22 @@ class AssetImages(AppTestCase):
             with self.subTest(path=path.name):
                 self.assertFalse(app.driver.execute_async(LOAD_AND_READ, str(path), "", 0)["loaded"])
 
-
     def test_a_declined_copy_is_the_whole_file(self):
         app = self.start_app()
-        # A web view shows this PNG as it is: every box that holds it is answered with the file.
-        path = write_png(app.root / "photos" / "screen 640.png", 640, 480, rgba=(10, 200, 30, 255))
+        # A web view shows this PNG as it is: every box that holds it is answered with the file. Its
+        # bottom rows are opaque noise, which a body starting late would not carry.
+        noise = bytes(byte for _ in range(640 * 8) for byte in (*random.randbytes(3), 255))
+        rows = b"".join(b"\0" + bytes((10, 200, 30, 255)) * 640 for _ in range(472))
+        rows += b"".join(b"\0" + noise[at:at + 640 * 4] for at in range(0, len(noise), 640 * 4))
+        path = app.root / "photos" / "screen 640.png"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(png_bytes(640, 480, rows))
         for box in (640, 1024, 8192):
             with self.subTest(box=box):
                 answer = app.driver.execute_async(LOAD_AND_READ, str(path), "sig", box)
                 self.assertTrue(answer["loaded"], answer["url"])
                 self.assertEqual(answer["pixel"], [10, 200, 30, 255])
+                self.assertEqual(answer["bottom"], noise.hex())
 
     def test_header_bombs_stay_out_of_the_web_process(self):
         root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bombs-"))

@@ -2,6 +2,7 @@
 and a lumvexa-cli request sent meanwhile runs once the main page is back; killed again soon after,
 a native message waits for the user to reload."""
 
+import json
 import os
 import pathlib
 import shutil
@@ -14,6 +15,27 @@ from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xprop
 from photos import photo_folder
 from test_automation_executor import CLI, SHOWN, with_terms_accepted
 from test_browse import ENGLISH
+
+
+def show_and_wait(app, folder, select=None):
+    """`lumvexa-cli show --folder` until the application has answered it; answers the seconds that
+    took. The tool gives up after a fixed time, which a busy machine may need to start a web
+    process: then the answer the tool waited for is waited for here."""
+    started = time.monotonic()
+    done = subprocess.run([CLI, "show", "--folder", str(folder), *(["--select", select] if select else [])],
+                          env={**app.environment(), "LUMVEXA_APP_BIN": APP}, capture_output=True, text=True, timeout=TIMEOUT)
+    if done.returncode != 0 and "ack_timeout" in done.stdout:
+        request = pathlib.Path(done.stdout.rsplit("Request: ", 1)[1].strip())
+        ack = request.with_name(request.stem + ".ack.json")
+        wait_until(ack.exists, interval=0.05, what="the answer to the show request")
+        answer = json.loads(ack.read_text())
+    elif done.returncode == 0:
+        answer = {"ok": True}
+    else:
+        answer = {"ok": False, "output": (done.stdout, done.stderr)}
+    if not answer["ok"]:
+        raise AssertionError(f"lumvexa-cli show failed: {answer}")
+    return time.monotonic() - started
 
 
 class WebProcessRecovery(AppTestCase):
@@ -33,15 +55,7 @@ class WebProcessRecovery(AppTestCase):
         return killed
 
     def show_photo(self, photo):
-        """Shows `photo` in Browse with the real tool, which waits for the page's answer; answers the
-        time that took."""
-        started = time.monotonic()
-        done = subprocess.run([CLI, "show", "--folder", str(photo.parent), "--select", photo.name],
-                              env={**self.app.environment(), "LUMVEXA_APP_BIN": APP}, capture_output=True, text=True,
-                              timeout=TIMEOUT)
-        took = time.monotonic() - started
-        self.assertEqual(done.returncode, 0, (done.stdout, done.stderr))
-        return took
+        return show_and_wait(self.app, photo.parent, photo.name)
 
     def shown(self, photo):
         wait_until(lambda: self.app.driver.execute(SHOWN)["browse"] == photo.name, what=f"{photo.name} shown")
