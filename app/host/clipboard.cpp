@@ -5,6 +5,7 @@
 #include "image_core/decoded_image.h"
 #include "image_core/image_format.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -38,22 +39,18 @@ RgbaImage to_rgba(GdkPixbuf* pixbuf)
     return image;
 }
 
-bool larger_than_allowed(int width, int height)
+bool larger_than_allowed(image_core::DeclaredSize size)
 {
-    return uint32_t(width) > CLIPBOARD_IMAGE_MAX_SIDE || uint32_t(height) > CLIPBOARD_IMAGE_MAX_SIDE;
+    return size.width > CLIPBOARD_IMAGE_MAX_SIDE || size.height > CLIPBOARD_IMAGE_MAX_SIDE;
 }
 
-// The size a GdkPixbuf decoder found in the header.
-struct DeclaredSize {
-    int width { 0 };
-    int height { 0 };
-};
-
+// Keeps the size a GdkPixbuf decoder found in the header.
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
 {
-    *static_cast<DeclaredSize*>(data) = DeclaredSize { width, height };
+    auto& declared = *static_cast<image_core::DeclaredSize*>(data);
+    declared = image_core::DeclaredSize { uint64_t(std::max(width, 0)), uint64_t(std::max(height, 0)) };
     // A size of nothing stops the decoder before it allocates the pixels.
-    if (larger_than_allowed(width, height))
+    if (larger_than_allowed(declared))
         gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
@@ -61,13 +58,13 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
 // than the clipboard allows; nothing when it reads no image from them.
 std::optional<Answer> decode_with_pixbuf(std::span<guchar const> bytes)
 {
-    DeclaredSize declared;
+    image_core::DeclaredSize declared;
     GObjectPtr<GdkPixbufLoader> const loader(gdk_pixbuf_loader_new());
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &declared);
     bool const written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), nullptr);
     bool const closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
-    if (larger_than_allowed(declared.width, declared.height))
-        return Answer(clipboard_image_too_large(uint32_t(declared.width), uint32_t(declared.height)));
+    if (larger_than_allowed(declared))
+        return Answer(clipboard_image_too_large(declared.width, declared.height));
     GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     if (!pixbuf)
         return std::nullopt;
