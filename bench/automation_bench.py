@@ -62,7 +62,7 @@ def main():
         for index in range(1, FOLDER_IMAGES):
             os.link(first, many / f"{index:05}.jpg")
 
-        with harness.Lumvexa(root=str(root), env={**ENGLISH, **harness.APP_RENDERING}) as app:
+        with harness.Lumvexa(root=str(root), env=ENGLISH) as app:
             env = {**app.environment(), "LUMVEXA_APP_BIN": harness.APP}
             cli = lambda *args: timed_ms([CLI, *map(str, args)], env=env)  # noqa: E731
             cli("show", "--image", pair[0])  # the first request mounts and warms the workspaces

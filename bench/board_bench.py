@@ -68,7 +68,7 @@ def one_run(images):
     state = root / "home/.local/share/lumvexa/state.json"
     state.parent.mkdir(parents=True)
     state.write_text(json.dumps({"accepted_legal_revision": "2026-07-01", "language_mode": "en", "last_tab": "multi"}))
-    app = harness.Lumvexa(root=root, env=harness.APP_RENDERING)
+    app = harness.Lumvexa(root=root)
     try:
         app.start()
         time.sleep(1.0)

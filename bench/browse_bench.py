@@ -99,9 +99,7 @@ def new_app(root):
     state = root / "home/.local/share/lumvexa/state.json"
     state.parent.mkdir(parents=True)
     state.write_text(json.dumps({"accepted_legal_revision": "2026-07-01", "language_mode": "en", "last_tab": "single"}))
-    # Rendering as the application chooses it on this machine (the harness turns compositing on
-    # for screenshots, which these runs take none of; software compositing skews the figures).
-    app = harness.Lumvexa(root=root, env=harness.APP_RENDERING)
+    app = harness.Lumvexa(root=root)
     app.start()
     time.sleep(1.0)
     return app

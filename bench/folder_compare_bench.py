@@ -81,7 +81,7 @@ def main():
         photos.sources()
         make_folders(root / "photos")
         start_state(root / "app")
-        app = harness.Lumvexa([], env={**ENGLISH, **harness.APP_RENDERING}, root=root / "app")
+        app = harness.Lumvexa([], env=ENGLISH, root=root / "app")
         app.start()
         try:
             harness.wait_until(lambda: "Click to choose folder A" in app.driver.execute("return document.body.innerText"),

@@ -157,8 +157,7 @@ def user_environment(root):
     """lumvexa's environment as a user starts it, with its folders under `root`: no test switch, and
     rendering as the application chooses for this machine."""
     env = harness.Lumvexa(root=root).environment()
-    for key in ("LUMVEXA_WEBDRIVER", "WEBKIT_DISABLE_COMPOSITING_MODE"):
-        env.pop(key)
+    env.pop("LUMVEXA_WEBDRIVER")
     (root / "home").mkdir(exist_ok=True)
     return env
 
@@ -305,7 +304,7 @@ def main():
         probe_software.append(run_probe(watcher, SOFTWARE))
         eog.append(run_eog(watcher, image))
     # As the application chooses for this machine, and compositing kept whatever the machine.
-    renderings = {"chosen": {"WEBKIT_DISABLE_COMPOSITING_MODE": None}, "compositing": {}}
+    renderings = {"chosen": {}, "compositing": {"WEBKIT_DISABLE_COMPOSITING_MODE": "0"}}
     further = {name: [further_windows(env) for _ in range(max(1, RUNS // 2))] for name, env in renderings.items()}
     round_trip = statistics.median(bridge_round_trip_ms() for _ in range(3))
     shutil.rmtree(work, ignore_errors=True)

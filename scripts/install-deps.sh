@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Lumvexa needs on Debian 12. Idempotent; run as root.
-# With --bench, also the reference tools the benchmarks in bench/ run beside Lumvexa.
+# With --bench, also the reference tools the benchmarks in bench/ run beside Lumvexa, and stress-ng,
+# which keeps the processors busy to check the tests under load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,12 +15,13 @@ packages=(
   xvfb xauth fonts-noto-cjk
   # tests
   dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools openssl openbox
+  libimage-exiftool-perl
   # real photographs for end-to-end tests and benchmarks (tests/e2e/photos.py)
   forensics-samples-files
   clang libclang-rt-14-dev clang-format
 )
 if [ "${1:-}" = --bench ]; then
-  packages+=(graphicsmagick libvips-tools imagemagick eog)
+  packages+=(graphicsmagick libvips-tools imagemagick eog stress-ng)
 fi
 missing=()
 # This machine kind ships Node.js 20 with npm; Debian's own packages are the fallback.

@@ -7,6 +7,15 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# Waits of the interface and end-to-end tests end at deadlines that grow on a small or busy machine:
+# 60 s per core-load of one, at least 120 s on two cores or fewer, unless LUMVEXA_E2E_TIMEOUT is given.
+if [[ -z ${LUMVEXA_E2E_TIMEOUT:-} ]]; then
+  read -r load _ </proc/loadavg
+  LUMVEXA_E2E_TIMEOUT=$(awk -v load="$load" -v cores="$jobs" \
+    'BEGIN { t = 60 * (1 + load / cores); if (cores <= 2 && t < 120) t = 120; if (t > 600) t = 600; printf "%d", t }')
+fi
+export LUMVEXA_E2E_TIMEOUT
+echo "== wait deadline of the tests: ${LUMVEXA_E2E_TIMEOUT} s ($jobs cores)"
 scripts/build.sh release -DCMAKE_BUILD_TYPE=Release
 scripts/build.sh sanitize -DCMAKE_BUILD_TYPE=Debug -DLUMVEXA_SANITIZE=ON -DLUMVEXA_WITH_UI=OFF
 
@@ -23,7 +32,14 @@ echo "== unit tests (sanitizers)"
 ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs"
 
 # Windows of tests running side by side share one display: a test that fails there runs once
-# more, and a second failure fails the run.
+# more, and a second failure fails the run; the tests that needed a second run are named at the end.
+# An end-to-end test may take five of its wait deadlines in all.
 echo "== unit, host and end-to-end tests"
+log=build/release/test-run.log
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- \
-  ctest --test-dir build/release --output-on-failure -j "$jobs" --repeat until-pass:2
+  ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout $((5 * LUMVEXA_E2E_TIMEOUT)) \
+  --repeat until-pass:2 | tee "$log"
+retried=$(grep -oP 'Test +#[0-9]+: \K\S+(?= \.*\*\*\*)' "$log" | sort -u || true)
+if [[ -n $retried ]]; then
+  echo "== passed on their second run:" $retried
+fi

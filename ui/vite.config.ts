@@ -1,6 +1,11 @@
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { svelteTesting } from '@testing-library/svelte/vite';
+import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
+
+// A slow or busy machine slows every test alike: the end-to-end tests' wait deadline (60 s unless
+// LUMVEXA_E2E_TIMEOUT raises it) stretches the deadlines here in proportion.
+const slowdown = Math.max(1, Number(loadEnv('test', '.', 'LUMVEXA_').LUMVEXA_E2E_TIMEOUT ?? 60) / 60);
 
 export default defineConfig({
   base: './',
@@ -19,5 +24,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.spec.ts'],
+    testTimeout: 5000 * slowdown,
+    hookTimeout: 10000 * slowdown,
   },
 });

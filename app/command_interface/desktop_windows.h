@@ -7,6 +7,7 @@
 // the main loop's answer, operations are queued to it in the order sent; a missing window makes an
 // operation do nothing and a query answer nothing.
 
+#include "core/enum_text.h"
 #include "core/result.h"
 
 #include <chrono>
@@ -40,6 +41,25 @@ struct Monitor {
 struct PointerState {
     Point position;
     bool left_button_down { false };
+    // The label of the application's window uppermost at the pointer; empty when another program's
+    // window, or none, is uppermost there; nothing where the desktop cannot tell.
+    std::optional<std::string> window_under;
+};
+
+// A side or a corner of a window, by which the user resizes it.
+enum class WindowEdge {
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+};
+template<>
+struct EnumTexts<WindowEdge> {
+    static constexpr std::array<std::string_view, 8> texts { "top", "bottom", "left", "right", "top-left", "top-right", "bottom-left", "bottom-right" };
 };
 
 // The cursors a tool window shows over its page.
@@ -49,6 +69,10 @@ enum class CursorIcon {
     Move,
     Grab,
     Grabbing,
+    ResizeVertical,   // by the top or bottom edge
+    ResizeHorizontal, // by the left or right edge
+    ResizeFalling,    // by the top-left or bottom-right corner
+    ResizeRising,     // by the top-right or bottom-left corner
 };
 
 // How a tool window is made. Sizes are logical points.
@@ -85,15 +109,22 @@ public:
     [[nodiscard]] virtual Result<void> move_window(std::string_view label, Point top_left) = 0;
     [[nodiscard]] virtual Result<void> resize_window(std::string_view label, double width, double height) = 0;
     virtual void set_window_size_limits(std::string_view label, double min_width, double min_height, double max_width, double max_height) = 0;
-    // Keeps the content's aspect ratio and a minimum content size while the user resizes.
+    // The shape (width : height) that the user's resizing by an edge keeps, and the smallest content
+    // size; the window's own size is left as it is.
     [[nodiscard]] virtual Result<void> set_window_aspect(std::string_view label, double width, double height, double min_width, double min_height) = 0;
     [[nodiscard]] virtual Result<void> set_window_opacity(std::string_view label, double opacity) = 0;
     // True lets clicks fall through the window to what lies below.
     virtual void set_window_ignores_pointer(std::string_view label, bool ignore) = 0;
     virtual void set_window_cursor(std::string_view label, CursorIcon) = 0;
     virtual void set_window_focusable(std::string_view label, bool focusable) = 0;
-    // Lets the desktop move the window with the pointer from the last button press until release.
+    // Lets the desktop move the window with the pointer until the primary button is released.
+    // Fails, and moves nothing, when that button is not held.
     [[nodiscard]] virtual Result<void> begin_window_move_drag(std::string_view label) = 0;
+    // Ends a move that the desktop may still follow although the button was released before it began.
+    virtual void end_window_move_drag(std::string_view label) = 0;
+    // Resizes the window by `edge` with the pointer, keeping its shape, until the primary button is
+    // released. Fails, and resizes nothing, when that button is not held.
+    [[nodiscard]] virtual Result<void> begin_window_resize_drag(std::string_view label, WindowEdge edge) = 0;
 
     // The monitors in the desktop's order, and the primary one (the first when none is marked).
     [[nodiscard]] virtual std::vector<Monitor> monitors() = 0;

@@ -3,8 +3,10 @@
 // The `asset://localhost/<percent-encoded absolute path>` scheme: local image files for the pages,
 // streamed, readable by canvases (CORS), and only those the scope allows (403 otherwise). With
 // lumvexaFit=<box> in the query an image is answered scaled down to fit a box × box square, made
-// off the main thread; a file that cannot be scaled is served as it is. An image too large to hand
-// a page whole is answered with a copy, or with 422 when none can be made (image_for_web_view).
+// off the main thread; a file that cannot be scaled is served as it is. An image with an orientation
+// tag is always answered with a copy turned upright, so every page shows it as the thumbnails,
+// the comparison and the saved file see it. An image too large to hand a page whole is answered
+// with a copy, or with 422 when none can be made (image_for_web_view).
 
 #include "core/file_descriptor.h"
 #include "host/gobject.h"

@@ -2,6 +2,7 @@
 
 #include "host/gobject.h"
 #include "host/main_loop.h"
+#include "host/pointer_drag.h"
 #include "host/windows.h"
 
 #include <cmath>
@@ -45,9 +46,17 @@ char const* cursor_name(CursorIcon icon)
     case CursorIcon::Grab:
         return "grab";
     case CursorIcon::Grabbing:
+        return "grabbing";
+    case CursorIcon::ResizeVertical:
+        return "ns-resize";
+    case CursorIcon::ResizeHorizontal:
+        return "ew-resize";
+    case CursorIcon::ResizeFalling:
+        return "nwse-resize";
+    case CursorIcon::ResizeRising:
         break;
     }
-    return "grabbing";
+    return "nesw-resize";
 }
 
 std::string x_display_name()
@@ -128,18 +137,7 @@ void ToolWindows::destroy_window(std::string_view label)
 
 std::optional<Rect> ToolWindows::window_frame(std::string_view label)
 {
-    return on_window(m_windows, label, std::optional<Rect> {}, [](Window& window) -> std::optional<Rect> {
-        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window.window));
-        if (native && gtk_widget_get_mapped(GTK_WIDGET(window.window))) {
-            GdkRectangle frame {};
-            gdk_window_get_frame_extents(native, &frame);
-            return to_rect(frame);
-        }
-        int x = 0, y = 0, width = 0, height = 0;
-        gtk_window_get_position(window.window, &x, &y);
-        gtk_window_get_size(window.window, &width, &height);
-        return Rect { double(x), double(y), double(width), double(height) };
-    });
+    return on_window(m_windows, label, std::optional<Rect> {}, [](Window& window) -> std::optional<Rect> { return to_rect(Windows::frame(window)); });
 }
 
 Result<void> ToolWindows::move_window(std::string_view label, Point top_left)
@@ -217,8 +215,23 @@ void ToolWindows::set_window_focusable(std::string_view label, bool focusable)
 
 Result<void> ToolWindows::begin_window_move_drag(std::string_view label)
 {
-    return on_window(m_windows, label, Result<void>(error(std::string(WINDOW_NOT_FOUND))), [](Window& window) -> Result<void> {
-        Windows::start_dragging(window);
+    return on_window(m_windows, label, Result<void>(error(std::string(WINDOW_NOT_FOUND))), [this](Window& window) -> Result<void> {
+        if (!m_windows.start_dragging(window))
+            return error(std::string(BUTTON_NOT_HELD));
+        return {};
+    });
+}
+
+void ToolWindows::end_window_move_drag(std::string_view label)
+{
+    queue_on_window(m_windows, label, [](Window& window) { Windows::end_dragging(window); });
+}
+
+Result<void> ToolWindows::begin_window_resize_drag(std::string_view label, WindowEdge edge)
+{
+    return on_window(m_windows, label, Result<void>(error(std::string(WINDOW_NOT_FOUND))), [this, edge](Window& window) -> Result<void> {
+        if (!m_windows.start_resizing(window, edge))
+            return error(std::string(BUTTON_NOT_HELD));
         return {};
     });
 }
@@ -252,15 +265,9 @@ std::optional<PointerState> ToolWindows::pointer()
 {
     std::optional<PointerState> state;
     MainLoop::run_and_wait([&] {
-        GdkDisplay* display = gdk_display_get_default();
-        GdkSeat* seat = gdk_display_get_default_seat(display);
-        GdkDevice* device = seat ? gdk_seat_get_pointer(seat) : nullptr;
-        if (!device)
-            return;
-        double x = 0, y = 0;
-        GdkModifierType buttons {};
-        gdk_window_get_device_position_double(gdk_get_default_root_window(), device, &x, &y, &buttons);
-        state = PointerState { { x, y }, (buttons & GDK_BUTTON1_MASK) != 0 };
+        state = read_pointer();
+        if (state)
+            state->window_under = m_windows.label_under_pointer();
     });
     return state;
 }

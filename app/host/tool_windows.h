@@ -28,6 +28,8 @@ public:
     void set_window_cursor(std::string_view label, CursorIcon) override;
     void set_window_focusable(std::string_view label, bool focusable) override;
     Result<void> begin_window_move_drag(std::string_view label) override;
+    void end_window_move_drag(std::string_view label) override;
+    Result<void> begin_window_resize_drag(std::string_view label, WindowEdge edge) override;
 
     std::vector<Monitor> monitors() override;
     std::optional<Monitor> primary_monitor() override;

@@ -96,6 +96,16 @@ Result<Json> destroy(Call& call)
     return Json(nullptr);
 }
 
+Result<Json> start_dragging(Call& call)
+{
+    auto* window = call.windows.find(call.label);
+    if (!window)
+        return error("No window labelled " + call.label);
+    if (!call.windows.start_dragging(*window))
+        return error(std::string(BUTTON_NOT_HELD));
+    return Json(nullptr);
+}
+
 Result<Json> monitor(Call& call)
 {
     return monitor_json(Windows::monitor_of(call.windows.find(call.label)));
@@ -121,7 +131,7 @@ constexpr Entry CALLS[] = {
     { "window:hide", on_window<[](Window& w, Args const&) { Windows::hide(w); }> },
     { "window:focus", on_window<[](Window& w, Args const&) { Windows::focus(w); }> },
     { "window:fullscreen", on_window<[](Window& w, Args const&) { Windows::make_fullscreen(w); }> },
-    { "window:start-dragging", on_window<[](Window& w, Args const&) { Windows::start_dragging(w); }> },
+    { "window:start-dragging", start_dragging },
     { "window:set-position", on_window<[](Window& w, Args const& a) { Windows::move(w, logical(a, "x"), logical(a, "y")); }> },
     { "window:set-size", on_window<[](Window& w, Args const& a) { Windows::resize(w, logical(a, "width"), logical(a, "height")); }> },
     { "window:set-max-size", on_window<[](Window& w, Args const& a) {

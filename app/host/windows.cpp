@@ -3,16 +3,19 @@
 #include "host/bridge.h"
 #include "host/file_drop.h"
 #include "host/gobject.h"
+#include "host/pointer_drag.h"
 
 #include "command_interface/window_control.h"
 #include "core/json.h"
 
 #include <X11/Xatom.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <gdk/gdkx.h>
 #include <span>
+#include <tuple>
 
 namespace lumvexa::host {
 
@@ -321,10 +324,6 @@ void Windows::apply_size_hints(Window& window)
         geometry.max_height = window.max_size->second;
         hints |= GDK_HINT_MAX_SIZE;
     }
-    if (window.aspect) {
-        geometry.min_aspect = geometry.max_aspect = *window.aspect;
-        hints |= GDK_HINT_ASPECT;
-    }
     gtk_window_set_geometry_hints(window.window, nullptr, hints ? &geometry : nullptr, GdkWindowHints(hints));
 }
 
@@ -378,14 +377,179 @@ void Windows::make_fullscreen(Window& window)
     gtk_window_resize(window.window, area.width, area.height);
 }
 
-void Windows::start_dragging(Window& window)
+namespace {
+
+// Whether a window manager runs that moves windows for their programs (_NET_WM_MOVERESIZE).
+bool window_manager_moves(GtkWindow* window)
+{
+    GdkScreen* screen = gtk_window_get_screen(window);
+    return GDK_IS_X11_SCREEN(screen) && gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+}
+
+} // namespace
+
+bool Windows::start_dragging(Window& window)
+{
+    auto const pointer = read_pointer();
+    if (!pointer || !pointer->left_button_down)
+        return false;
+    if (window_manager_moves(window.window)) {
+        gtk_window_begin_move_drag(window.window, GDK_BUTTON_PRIMARY, int(std::lround(pointer->position.x)), int(std::lround(pointer->position.y)),
+            GDK_CURRENT_TIME);
+        return true;
+    }
+    GdkRectangle const start = frame(window);
+    return follow_pointer(*this, window.label, [start](Window& moved, Point travel) {
+        move(moved, start.x + int(std::lround(travel.x)), start.y + int(std::lround(travel.y)));
+    });
+}
+
+void Windows::end_dragging(Window& window)
+{
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window.window));
+    if (!native || !window_manager_moves(window.window))
+        return;
+    // How a program ends a move from outside the window manager: _NET_WM_MOVERESIZE_CANCEL.
+    constexpr long CANCEL = 11;
+    constexpr long FROM_APPLICATION = 1;
+    GdkDisplay* display = gdk_window_get_display(native);
+    XClientMessageEvent message {};
+    message.type = ClientMessage;
+    message.window = GDK_WINDOW_XID(native);
+    message.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_MOVERESIZE");
+    message.format = 32;
+    message.data.l[2] = CANCEL;
+    message.data.l[4] = FROM_APPLICATION;
+    XSendEvent(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk_screen_get_root_window(gtk_window_get_screen(window.window))), False,
+        SubstructureRedirectMask | SubstructureNotifyMask, reinterpret_cast<XEvent*>(&message));
+    XFlush(GDK_DISPLAY_XDISPLAY(display));
+
+    // The window manager held the pointer until the release, so the page never saw it, and would take
+    // its next press for a second button of the press before: it is told of the release now.
+    GdkWindow* view = gtk_widget_get_window(GTK_WIDGET(window.view));
+    GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    if (!view || !device)
+        return;
+    GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+    release->button.window = GDK_WINDOW(g_object_ref(view));
+    release->button.send_event = TRUE;
+    release->button.time = GDK_CURRENT_TIME;
+    release->button.button = GDK_BUTTON_PRIMARY;
+    release->button.state = GDK_BUTTON1_MASK;
+    gdk_window_get_device_position_double(view, device, &release->button.x, &release->button.y, nullptr);
+    gdk_window_get_device_position_double(gdk_get_default_root_window(), device, &release->button.x_root, &release->button.y_root, nullptr);
+    gdk_event_set_device(release, device);
+    gtk_widget_event(GTK_WIDGET(window.view), release);
+    gdk_event_free(release);
+}
+
+bool Windows::start_resizing(Window& window, WindowEdge edge)
+{
+    GdkRectangle const outer = frame(window);
+    int width = 0, height = 0;
+    gtk_window_get_size(window.window, &width, &height);
+    EdgeResizeStart start { .edge = edge, .frame_origin = { double(outer.x), double(outer.y) }, .width = double(width), .height = double(height), .aspect = window.aspect.value_or(double(width) / std::max(height, 1)) };
+    if (window.min_size)
+        std::tie(start.min_width, start.min_height) = *window.min_size;
+    if (window.max_size)
+        std::tie(start.max_width, start.max_height) = *window.max_size;
+    return follow_pointer(*this, window.label, [start](Window& resized, Point travel) {
+        auto const step = resize_by_edge(start, travel);
+        move(resized, int(step.frame_origin.x), int(step.frame_origin.y));
+        resize(resized, step.width, step.height);
+    });
+}
+
+GdkRectangle Windows::frame(Window const& window)
+{
+    GdkRectangle outer {};
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window.window));
+    if (native && gtk_widget_get_mapped(GTK_WIDGET(window.window))) {
+        gdk_window_get_frame_extents(native, &outer);
+        return outer;
+    }
+    gtk_window_get_position(window.window, &outer.x, &outer.y);
+    gtk_window_get_size(window.window, &outer.width, &outer.height);
+    return outer;
+}
+
+namespace {
+
+// The top-level windows of the screen from the bottom up: the window manager's list of its clients
+// where it keeps one (its frames are no windows of ours), else the root window's children.
+std::vector<::Window> stacking_order(GdkDisplay* display)
+{
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    ::Window const root = gdk_x11_get_default_root_xwindow();
+    std::vector<::Window> order;
+    if (gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(display), gdk_atom_intern_static_string("_NET_CLIENT_LIST_STACKING"))) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, root, gdk_x11_get_xatom_by_name_for_display(display, "_NET_CLIENT_LIST_STACKING"), 0, 4096, False, XA_WINDOW,
+                &type, &format, &count, &remaining, &data)
+                == Success
+            && data) {
+            if (type == XA_WINDOW && format == 32)
+                order.assign(reinterpret_cast<::Window*>(data), reinterpret_cast<::Window*>(data) + count);
+            XFree(data);
+        }
+        return order;
+    }
+    ::Window parent = 0, unused = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, root, &unused, &parent, &children, &count) && children) {
+        order.assign(children, children + count);
+        XFree(children);
+    }
+    return order;
+}
+
+} // namespace
+
+std::optional<std::string> Windows::label_under_pointer() const
 {
     GdkDisplay* display = gdk_display_get_default();
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    int x = 0;
-    int y = 0;
-    gdk_window_get_device_position(gdk_get_default_root_window(), pointer, &x, &y, nullptr);
-    gtk_window_begin_move_drag(window.window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return std::nullopt;
+    std::map<::Window, Window const*> ours;
+    for (auto const& [label, window] : m_windows) {
+        if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window.window)))
+            ours.emplace(GDK_WINDOW_XID(native), &window);
+    }
+    // The server names the child of a window that holds the pointer, a window manager's frames adding
+    // a level or two above ours. It passes over windows that let clicks through, so it tells whether
+    // the pointer is over another program, but not which of our windows lies uppermost there.
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    ::Window at = gdk_x11_get_default_root_xwindow();
+    bool over_ours = false;
+    int root_x = 0, root_y = 0;
+    gdk_x11_display_error_trap_push(display);
+    for (int depth = 0; depth < 8 && !over_ours; ++depth) {
+        ::Window root = 0, child = 0;
+        int x_at = 0, y_at = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(x, at, &root, &child, &root_x, &root_y, &x_at, &y_at, &mask) || child == None)
+            break;
+        over_ours = ours.contains(child);
+        at = child;
+    }
+    std::string found;
+    if (over_ours) {
+        auto const order = stacking_order(display);
+        for (auto it = order.rbegin(); it != order.rend() && found.empty(); ++it) {
+            auto const window = ours.find(*it);
+            if (window == ours.end() || !gtk_widget_get_mapped(GTK_WIDGET(window->second->window)))
+                continue;
+            GdkRectangle const& area = window->second->reported;
+            if (root_x >= area.x && root_x <= area.x + area.width && root_y >= area.y && root_y <= area.y + area.height)
+                found = window->second->label;
+        }
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return found;
 }
 
 std::optional<MonitorInfo> Windows::monitor_of(Window const* window)

@@ -3,6 +3,7 @@
 // The application's windows by label: each a GtkWindow holding one web view of the shared web
 // context, its page served from app://localhost/. Main thread only.
 
+#include "command_interface/desktop_windows.h"
 #include "host/window_spec.h"
 
 #include <functional>
@@ -24,6 +25,8 @@ class Bridge;
 inline constexpr std::string_view WINDOW_MOVED_EVENT = "window:moved";
 inline constexpr std::string_view WINDOW_RESIZED_EVENT = "window:resized";
 inline constexpr std::string_view WINDOW_CLOSE_REQUESTED_EVENT = "window:close-requested";
+// Why a move or resize by the pointer did not begin.
+inline constexpr std::string_view BUTTON_NOT_HELD = "The pointer's button is not held.";
 
 struct Window {
     std::string label;
@@ -37,7 +40,8 @@ struct Window {
     // Size limits in logical pixels, kept so that changing one keeps the other.
     std::optional<std::pair<int, int>> min_size;
     std::optional<std::pair<int, int>> max_size;
-    // The content's width / height, kept while the user resizes; none for any shape.
+    // The content's width / height that the user's resizing by an edge keeps; none: the shape the
+    // window has when the resize begins.
     std::optional<double> aspect;
     // The geometry last reported to the page.
     GdkRectangle reported { 0, 0, 0, 0 };
@@ -97,8 +101,20 @@ public:
     // Covers the window's monitor: the window manager's full screen, or, where no window manager
     // offers one (a bare X server), an undecorated window moved and sized to the monitor.
     static void make_fullscreen(Window&);
-    // Lets the pointer move the window while the primary button stays pressed.
-    static void start_dragging(Window&);
+    // Lets the pointer move the window while the primary button stays held: the window manager's
+    // move where one offers it, else the window follows the pointer itself. False, and nothing
+    // moves, when the button is not held.
+    bool start_dragging(Window&);
+    // Ends the window manager's move of the window, which goes on after a release it did not see.
+    static void end_dragging(Window&);
+    // Resizes the window by `edge` with the pointer while the primary button stays held, keeping its
+    // aspect and size limits. False, and nothing changes, when the button is not held.
+    bool start_resizing(Window&, WindowEdge edge);
+    // The outer frame: position and size in logical pixels, the window manager's border included.
+    [[nodiscard]] static GdkRectangle frame(Window const&);
+    // The label of the window of this table uppermost at the pointer; empty when another program's
+    // window, or none, is uppermost there; nothing where the display cannot tell.
+    [[nodiscard]] std::optional<std::string> label_under_pointer() const;
 
     // The monitor showing the window (the primary monitor while it is not realised), or the
     // primary monitor for no window; nothing when the display reports none.

@@ -1,6 +1,7 @@
 #include "image_core/checked_source.h"
 
 #include "image_core/decoded_image.h"
+#include "image_core/orientation.h"
 #include "image_core/vips_handle.h"
 
 #include <string_view>
@@ -28,6 +29,7 @@ Result<CheckedSource> open_checked_source(int fd)
         return error(take_vips_error("cannot open the image"));
     checked.width = uint64_t(header->Xsize);
     checked.height = uint64_t(header->Ysize);
+    checked.orientation = orientation_of(header.get());
     if (checked.width == 0 || checked.height == 0)
         return error("invalid image dimensions");
     if (checked.width * checked.height > MAX_SHRINKING_LOAD_PIXELS)

@@ -20,6 +20,8 @@ struct CheckedSource {
     ImageFormat format {};
     uint64_t width { 0 };
     uint64_t height { 0 };
+    // The EXIF orientation tag (1 to 8), 1 when there is none.
+    int orientation { 1 };
 };
 
 // A libvips source over `fd` (not taken): the format found from the leading bytes must be one

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "image_core/orientation.h"
 
 #include <algorithm>
 #include <array>
@@ -197,7 +198,7 @@ Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
     if (!image)
         return error(take_vips_error());
     int const pages = std::max(1, vips_image_get_n_pages(image.get()));
-    int const orientation = vips_image_get_orientation(image.get());
+    int const orientation = orientation_of(image.get());
     auto const layout = TRY(normalise(image));
 
     uint64_t const bytes = uint64_t(image->Xsize) * uint64_t(image->Ysize) * layout.bytes_per_pixel();
@@ -206,7 +207,7 @@ Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
         std::snprintf(text, sizeof text, "Image of %d x %d pixels exceeds the 512 MiB decoding limit", image->Xsize, image->Ysize);
         return error(text);
     }
-    return ImageSource(std::move(file), std::move(image), format, layout, pages, orientation >= 1 && orientation <= 8 ? orientation : 1);
+    return ImageSource(std::move(file), std::move(image), format, layout, pages, orientation);
 }
 
 Result<DecodedImage> ImageSource::decode()
@@ -216,6 +217,24 @@ Result<DecodedImage> ImageSource::decode()
     if (VIPS_IMAGE_SIZEOF_LINE(m_image.get()) != image.row_bytes())
         return error("decoder answered rows of the wrong size");
     return image;
+}
+
+uint32_t ImageSource::upright_width() const
+{
+    return swaps_sides(m_orientation) ? m_height : m_width;
+}
+
+uint32_t ImageSource::upright_height() const
+{
+    return swaps_sides(m_orientation) ? m_width : m_height;
+}
+
+Result<DecodedImage> ImageSource::decode_upright()
+{
+    auto image = TRY(decode());
+    if (m_orientation == 1)
+        return image;
+    return apply_turn(image, upright_turn(m_orientation));
 }
 
 Result<void> ImageSource::verify()

@@ -76,9 +76,15 @@ public:
     [[nodiscard]] int pages() const { return m_pages; }
     // The EXIF orientation tag (1 to 8), 1 when there is none.
     [[nodiscard]] int orientation() const { return m_orientation; }
+    // The size of the picture as shown: the stored size turned as the orientation says.
+    [[nodiscard]] uint32_t upright_width() const;
+    [[nodiscard]] uint32_t upright_height() const;
 
-    // Decodes every pixel into memory. Fails with the decoder's error text.
+    // Decodes every pixel into memory, as stored. Fails with the decoder's error text.
     [[nodiscard]] Result<DecodedImage> decode();
+    // Decodes every pixel into memory and turns them as the orientation says: the picture as shown.
+    // Fails with the decoder's error text.
+    [[nodiscard]] Result<DecodedImage> decode_upright();
     // Decodes every pixel without keeping them: proves the file decodes. Fails like decode().
     [[nodiscard]] Result<void> verify();
 

@@ -3,10 +3,12 @@
 #include "core/glib_memory.h"
 #include "image_core/checked_source.h"
 #include "image_core/decoded_image.h"
+#include "image_core/orientation.h"
 #include "image_core/vips_handle.h"
 
 #include <algorithm>
 #include <malloc.h>
+#include <string_view>
 
 namespace lumvexa::image_core {
 
@@ -57,6 +59,30 @@ VipsImage* fitted(CheckedSource const& checked, uint32_t box)
     return made;
 }
 
+// 8-bit sRGB, with its alpha when it has one: what web views show.
+bool for_web_view(VipsImagePtr& image)
+{
+    if (!replace(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); }))
+        return false;
+    return image->BandFmt == VIPS_FORMAT_UCHAR || replace(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
+}
+
+EncodedPreview take_encoded(VipsImage* image, void* buffer, size_t length, char const* mime)
+{
+    std::unique_ptr<void, GFree> const owned(buffer);
+    return EncodedPreview { std::string(static_cast<char const*>(buffer), length), mime, uint32_t(image->Xsize), uint32_t(image->Ysize) };
+}
+
+// Every metadata field but the colour profile goes: the copy shows as it is stored, in its colours.
+void keep_only_colour_profile(VipsImage* image)
+{
+    gchar** const fields = vips_image_get_fields(image);
+    for (gchar** field = fields; *field; ++field)
+        if (std::string_view(*field) != VIPS_META_ICC_NAME)
+            vips_image_remove(image, *field);
+    g_strfreev(fields);
+}
+
 } // namespace
 
 Result<EncodedPreview> make_preview(int fd, uint32_t box)
@@ -71,9 +97,7 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     VipsImagePtr image(fitted(checked, box));
     if (!image)
         return error(take_vips_error("preview failed"));
-    if (!replace(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); }))
-        return error(take_vips_error());
-    if (image->BandFmt != VIPS_FORMAT_UCHAR && !replace(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }))
+    if (!for_web_view(image))
         return error(take_vips_error());
 
     bool const alpha = vips_image_hasalpha(image.get());
@@ -85,9 +109,29 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
         : vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", PREVIEW_JPEG_QUALITY, "strip", TRUE, nullptr);
     if (failed != 0)
         return error(take_vips_error("preview encoding failed"));
-    std::unique_ptr<void, GFree> const owned(buffer);
-    return EncodedPreview { std::string(static_cast<char const*>(buffer), length), alpha ? "image/png" : "image/jpeg",
-        uint32_t(image->Xsize), uint32_t(image->Ysize) };
+    return take_encoded(image.get(), buffer, length, alpha ? "image/png" : "image/jpeg");
+}
+
+Result<EncodedPreview> make_upright_copy(int fd)
+{
+    GiveBackFreedMemory const give_back;
+    auto const checked = TRY(open_checked_source(fd));
+    if (checked.orientation == 1)
+        return error("the image shows as it is stored");
+    VipsImagePtr image(load_source(checked.format, checked.source.get()));
+    if (!image)
+        return error(take_vips_error("cannot open the image"));
+    // Turning reads the rows out of order: the pixels are decoded into memory first.
+    if (!replace(image, [](VipsImage* in, VipsImage** out) { return (*out = vips_image_copy_memory(in)) ? 0 : -1; })
+        || !apply_turn(image, upright_turn(checked.orientation)) || !for_web_view(image))
+        return error(take_vips_error("upright copy failed"));
+    keep_only_colour_profile(image.get());
+    void* buffer = nullptr;
+    size_t length = 0;
+    // Lossless, and stored rather than compressed: the copy is made for one page and thrown away.
+    if (vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 0, "filter", VIPS_FOREIGN_PNG_FILTER_NONE, nullptr) != 0)
+        return error(take_vips_error("upright copy encoding failed"));
+    return take_encoded(image.get(), buffer, length, "image/png");
 }
 
 Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
@@ -97,8 +141,12 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
             return WebViewImage(std::move(*copy));
     }
     auto const declared = TRY(read_declared_size(fd));
-    if (declared.pixels() <= WEB_VIEW_PIXEL_BUDGET)
+    if (declared.pixels() <= WEB_VIEW_PIXEL_BUDGET) {
+        // Web views honour the orientation tag of some files and not of others.
+        if (auto upright = make_upright_copy(fd))
+            return WebViewImage(std::move(*upright));
         return WebViewImage(WholeFile {});
+    }
     // A box of this edge holds fewer pixels than the budget whatever the image's shape.
     static_assert(uint64_t(MAX_PREVIEW_BOX) * MAX_PREVIEW_BOX <= WEB_VIEW_PIXEL_BUDGET);
     if (box == MAX_PREVIEW_BOX) // that very copy was refused above

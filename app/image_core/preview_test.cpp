@@ -62,6 +62,80 @@ TEST(Preview, TurnsAsTheOrientationTagSays)
     EXPECT_EQ(preview->height, 100u);
 }
 
+// A picture whose quarters differ, so that any turn or mirror shows.
+double quarters(uint32_t x, uint32_t y, int c)
+{
+    bool const left = x < 40;
+    bool const top = y < 30;
+    return c == 0 ? (left ? 240.0 : 10.0) : c == 1 ? (top ? 240.0 : 10.0)
+                                                   : (left == top ? 200.0 : 40.0);
+}
+
+// The scaled copy (libvips' own turn) and the full upright copy (ours) show every orientation alike,
+// and the full copy holds the exact pixels, with no tag left to turn them again.
+TEST(Preview, EveryOrientationShowsUprightInBothCopies)
+{
+    TempDir const dir;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        auto const path = dir / ("o" + std::to_string(orientation) + ".tif");
+        write_oriented_image(path, 80, 60, 3, quarters, orientation);
+        auto const file = open_regular_file(path);
+        ASSERT_TRUE(file);
+        auto const scaled = make_preview(file->get(), 40);
+        ASSERT_TRUE(scaled) << scaled.error();
+        write_text(dir / "scaled", scaled->bytes);
+        auto const small = load_pixels(dir / "scaled");
+        ASSERT_EQ(small.width, 40);
+        ASSERT_EQ(small.height, 30);
+        for (auto const [x, y] : { std::pair { 10, 7 }, std::pair { 30, 7 }, std::pair { 10, 22 }, std::pair { 30, 22 } })
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(small.at(x, y, c), quarters(x * 2, y * 2, c), 12) << x << "," << y;
+
+        auto const full = make_upright_copy(file->get());
+        if (orientation == 1) {
+            EXPECT_FALSE(full);
+            continue;
+        }
+        ASSERT_TRUE(full) << full.error();
+        EXPECT_EQ(full->mime, "image/png");
+        write_text(dir / "full.png", full->bytes);
+        auto const pixels = load_pixels(dir / "full.png");
+        ASSERT_EQ(pixels.width, 80);
+        ASSERT_EQ(pixels.height, 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(pixels.at(x, y, c), quarters(x, y, c)) << x << "," << y;
+        VipsImagePtr const header(vips_image_new_from_file((dir / "full.png").c_str(), nullptr));
+        EXPECT_EQ(vips_image_get_orientation(header.get()), 1);
+    }
+}
+
+// A tagged photograph small enough to show as it is still gets its turned copy, with its colour
+// profile kept for the web view's colour management.
+TEST(Preview, TheUprightCopyKeepsTheColourProfile)
+{
+    TempDir const dir;
+    auto image = make_vips_image(30, 20, 3, pattern);
+    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, 6);
+    VipsImage* tagged = nullptr;
+    ASSERT_EQ(vips_icc_transform(image.get(), &tagged, "p3", "embedded", FALSE, "input_profile", "srgb", nullptr), 0) << take_vips_error();
+    VipsImagePtr const with_profile(tagged);
+    save_vips_image(with_profile.get(), dir / "p3.jpg");
+    auto const file = open_regular_file(dir / "p3.jpg");
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(make_preview(file->get(), 64));
+    auto const full = make_upright_copy(file->get());
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_EQ(full->width, 20u);
+    EXPECT_EQ(full->height, 30u);
+    write_text(dir / "full.png", full->bytes);
+    VipsImagePtr const copy(vips_image_new_from_file((dir / "full.png").c_str(), nullptr));
+    EXPECT_TRUE(vips_image_get_typeof(copy.get(), VIPS_META_ICC_NAME));
+    EXPECT_FALSE(vips_image_get_typeof(copy.get(), VIPS_META_EXIF_NAME));
+}
+
 TEST(Preview, RefusesWhatItCannotScaleAndWhatFitsAsItIs)
 {
     TempDir const dir;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace lumvexa::cli {
 namespace {
@@ -96,6 +97,10 @@ TEST_F(Arguments, OptionValues)
     expect_error({ "show", "--folder", "F", "--select", "--x" }, "show", "missing_value", "--select requires a value.");
     expect_error({ "show", "--image", "dangling.png" }, "show", "path_not_found", "Image path does not exist.", at("dangling.png"));
     expect_error({ "show", "--image", "F" }, "show", "path_not_found", "Image path does not exist.", at("F"));
+    ASSERT_EQ(::mkfifo(at("fifo.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", at("null.png"));
+    for (char const* special : { "fifo.png", "null.png" })
+        expect_error({ "pin", "--image", special }, "pin", "path_not_found", "Image path is not a regular file.", at(special));
     expect_error({ "show", "--folder", "a.png" }, "show", "path_not_found", "Directory path does not exist.", at("a.png"));
     expect_error({ "show", "--image", "" }, "show", "path_not_found", "Image path does not exist.", at(""));
     expect_request({ "show", "--folder", "" }, R"({"folder":"$/"})");

@@ -19,12 +19,20 @@ import urllib.request
 APP = os.environ.get("LUMVEXA_BIN", str(pathlib.Path(__file__).resolve().parents[2] / "build/release/app/lumvexa"))
 # A small program that offers files to drag, as a file manager would (built with the tests).
 DRAG_SOURCE = pathlib.Path(APP).parents[1] / "tests/drag_source_helper"
-# Extra environment with which the application renders as it chooses for the machine; benchmarks
-# pass it, since the tests force compositing on for WebDriver's screenshots.
-APP_RENDERING = {"WEBKIT_DISABLE_COMPOSITING_MODE": None}
 DRIVER = os.environ.get("WEBKIT_WEBDRIVER", shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver")
+# The application renders as it chooses for the machine: without a GPU it paints in software.
+# WebDriver's screenshots need compositing, which then runs through Mesa's software GL and can crash
+# the web process on a busy machine: only a run that rewrites the reference screenshots asks for it.
+UPDATE_SCREENSHOTS = os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") == "1"
+# The deadline of a wait, in seconds (60 unless LUMVEXA_E2E_TIMEOUT says otherwise); a slow machine
+# raises it, and every other deadline of these tests grows in proportion.
 TIMEOUT = float(os.environ.get("LUMVEXA_E2E_TIMEOUT", "60"))
 SCRIPT_TIMEOUT = 3 * TIMEOUT
+
+
+def scaled(seconds):
+    """A deadline of `seconds` at the default wait deadline, grown in proportion to TIMEOUT."""
+    return seconds * TIMEOUT / 60
 
 
 def free_port():
@@ -33,9 +41,10 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def wait_until(condition, timeout=TIMEOUT, interval=0.05, what="condition"):
-    """Polls `condition` until it returns a true value, which is returned."""
-    deadline = time.monotonic() + timeout
+def wait_until(condition, timeout=60, interval=0.05, what="condition"):
+    """Polls `condition` until it returns a true value, which is returned; fails after `timeout`
+    seconds, scaled."""
+    deadline = time.monotonic() + scaled(timeout)
     while True:
         value = condition()
         if value:
@@ -43,6 +52,16 @@ def wait_until(condition, timeout=TIMEOUT, interval=0.05, what="condition"):
         if time.monotonic() > deadline:
             raise TimeoutError(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def holds_for(seconds, condition, what):
+    """Polls `condition` for `seconds`, scaled, and fails as soon as it is false: a check that
+    something did not happen, which by then it would have (`what` says what holds and why)."""
+    deadline = time.monotonic() + scaled(seconds)
+    while time.monotonic() < deadline:
+        if not condition():
+            raise AssertionError(f"{what} did not hold")
+        time.sleep(0.05)
 
 
 def descendants(pid):
@@ -137,7 +156,7 @@ class WebDriver:
     def end_session(self):
         if self.session:
             try:
-                self.request("DELETE", f"/session/{self.session}", timeout=10)
+                self.request("DELETE", f"/session/{self.session}", timeout=scaled(10))
             except (OSError, WebDriverError):
                 pass
             self.session = None
@@ -159,9 +178,32 @@ class WebDriver:
     def window_handles(self):
         return self.command("GET", "/window/handles")
 
+    def watch_status_texts(self):
+        """Keeps every text a status element (a toast) shows from now on, answered by
+        `status_texts`: a toast may last less than a busy machine takes between two looks."""
+        self.execute("""
+            window.__statusTexts = [];
+            new MutationObserver(() => {
+              for (const status of document.querySelectorAll('[role=status]')) {
+                const text = status.textContent.trim();
+                if (text && !window.__statusTexts.includes(text)) window.__statusTexts.push(text);
+              }
+            }).observe(document.body, { childList: true, subtree: true, characterData: true });""")
+
+    def status_texts(self):
+        return self.execute("return window.__statusTexts")
+
     def screenshot_png(self):
         import base64
         return base64.b64decode(self.command("GET", "/screenshot"))
+
+    def settled_screenshot_png(self):
+        """The page's picture once its transitions have ended and it has painted their end."""
+        wait_until(lambda: self.execute(
+            "return document.getAnimations().every((a) => a.effect.getTiming().iterations === Infinity)"),
+            what="the transitions to end")
+        self.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
+        return self.screenshot_png()
 
 
 class Lumvexa:
@@ -207,9 +249,8 @@ class Lumvexa:
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
         })
-        # Compositing on, even without a GPU: WebDriver screenshots hang with it off.
-        env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
-        env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "0"
+        if UPDATE_SCREENSHOTS:
+            env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "0"
         for key, value in self.extra_env.items():
             if value is None:
                 env.pop(key, None)
@@ -329,12 +370,13 @@ class Lumvexa:
             return None
         return wait_until(find, what="the main window")
 
-    def wait_exit(self, timeout=TIMEOUT):
+    def wait_exit(self, timeout=60):
+        """Waits `timeout` seconds, scaled, for the application to exit; answers its exit status."""
         process = self.app
         if process is None:
             return wait_until(lambda: not pathlib.Path(f"/proc/{self.app_pid}").exists(), timeout, what="exit")
         try:
-            return process.wait(timeout)
+            return process.wait(scaled(timeout))
         except subprocess.TimeoutExpired:
             raise TimeoutError("the application did not exit") from None
 
@@ -389,6 +431,57 @@ def xwininfo(window):
     }
 
 
+class PrivateDisplay:
+    """An X server of the test's own (Xvfb), optionally with the openbox window manager, for tests
+    that press and move the real pointer or need a window manager or a screen size: they then neither
+    disturb nor are disturbed by the tests that share the run's display. While it runs, DISPLAY
+    names it, for the application and for xdotool, xprop and xwininfo alike."""
+
+    def __init__(self, width=1920, height=1080, window_manager=False):
+        self.size = (width, height)
+        self.window_manager = window_manager
+        self.server = self.manager = None
+        self.previous = None
+        self.switched = False
+
+    def start(self):
+        reading, writing = os.pipe()
+        try:
+            width, height = self.size
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(writing), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                pass_fds=(writing,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(writing)
+            with os.fdopen(reading) as pipe:
+                number = pipe.readline().strip()
+            if not number:
+                raise RuntimeError("Xvfb did not start")
+        except BaseException:
+            self.stop()
+            raise
+        display = f":{number}"
+        self.previous = os.environ.get("DISPLAY")
+        self.switched = True
+        os.environ["DISPLAY"] = display
+        if self.window_manager:
+            self.manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                               capture_output=True, text=True).stdout,
+                       what="the window manager")
+        return self
+
+    def stop(self):
+        stop_process(self.manager)
+        stop_process(self.server)
+        self.manager = self.server = None
+        if self.switched:
+            if self.previous is None:
+                os.environ.pop("DISPLAY", None)
+            else:
+                os.environ["DISPLAY"] = self.previous
+        self.switched = False
+
+
 def screen_size():
     text = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
     info = {line.strip().split(":")[0]: line.split(":")[1].strip() for line in text.splitlines() if ":" in line}
@@ -407,7 +500,7 @@ class AppTestCase(unittest.TestCase):
 
     def copy_to_clipboard(self, path=None, kind="image/png", text=None):
         """Puts a file (or text) on the clipboard with xclip, which serves it until the next copy or
-        the end of the test; a file is waited for until the clipboard offers it."""
+        the end of the test; waits until the clipboard offers it."""
         command = ["xclip", "-quiet", "-selection", "clipboard"]
         command += ["-t", kind, "-i", str(path)] if path else ["-i"]
         # xclip outlives the copy: it must not hold the test's output open.
@@ -417,10 +510,12 @@ class AppTestCase(unittest.TestCase):
         if text:
             xclip.stdin.write(text.encode())
             xclip.stdin.close()
-        if path:
+            offered = lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"],
+                                             capture_output=True).stdout == text.encode()
+        else:
             offered = lambda: kind in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
                                                      capture_output=True, text=True).stdout.split()
-            wait_until(offered, what="the clipboard")
+        wait_until(offered, what="the clipboard")
         return xclip
 
     def drop_files(self, app, paths, target, hovering):
@@ -432,10 +527,10 @@ class AppTestCase(unittest.TestCase):
         self.addCleanup(source.stdout.close)
         self.addCleanup(stop_process, source)
         self.assertEqual(source.stdout.readline().strip(), "ready")
-        time.sleep(0.3)
         end = (window["x"] + target[0], window["y"] + target[1])
         xdotool = lambda *args: subprocess.run(["xdotool", *map(str, args)], check=True)
         xdotool("mousemove", 80, 80)
+        self.assertEqual(source.stdout.readline().strip(), "entered")
         xdotool("mousedown", 1)
         for step in range(1, 21):
             xdotool("mousemove", 80 + (end[0] - 80) * step // 20, 80 + (end[1] - 80) * step // 20)
@@ -446,7 +541,8 @@ class AppTestCase(unittest.TestCase):
 
     def log_on_failure(self, app):
         outcome = getattr(self, "_outcome", None)
-        if outcome is not None and not getattr(outcome, "success", True):
+        result = getattr(outcome, "result", None)
+        if result is not None and any(test is self for test, _ in result.errors + result.failures):
             print(f"--- lumvexa log ({app.log_path}) ---\n{app.log_text()[-4000:]}")
 
 

@@ -4,13 +4,12 @@ window manager (openbox). Each case has an X server of its own, so that its focu
 touch no other test."""
 
 import json
-import os
 import pathlib
 import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until
+from harness import APP, TIMEOUT, AppTestCase, PrivateDisplay, main, stop_process, wait_until
 from photos import photo_folder
 from test_automation_executor import CLI, with_terms_accepted
 from test_browse import ENGLISH
@@ -20,44 +19,19 @@ def x(*args):
     return subprocess.run(list(map(str, args)), capture_output=True, text=True).stdout.strip()
 
 
-def start_display():
-    """An Xvfb of its own; answers the process and its display name."""
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        stop_process(server)
-        raise RuntimeError("Xvfb did not start")
-    return server, f":{number}"
-
-
 class NoFocusOnABareServer(AppTestCase):
-    window_manager = None
+    window_manager = False
 
     @classmethod
     def setUpClass(cls):
         cls.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-focus-"))
         with_terms_accepted(cls.root)
         cls.photos = photo_folder(cls.root / "photos", large=False)
-        cls.server, display = start_display()
-        cls.shared_display = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = display
-        cls.manager = None
-        if cls.window_manager:
-            cls.manager = subprocess.Popen(cls.window_manager, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), what="the window manager")
+        cls.display = PrivateDisplay(1600, 1000, window_manager=cls.window_manager).start()
 
     @classmethod
     def tearDownClass(cls):
-        stop_process(cls.manager)
-        stop_process(cls.server)
-        if cls.shared_display is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = cls.shared_display
+        cls.display.stop()
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def cli(self, app, *args):
@@ -127,7 +101,7 @@ class NoFocusOnABareServer(AppTestCase):
 
 
 class NoFocusUnderOpenbox(NoFocusOnABareServer):
-    window_manager = ["openbox", "--sm-disable"]
+    window_manager = True
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ import json
 import os
 import pathlib
 import subprocess
-import time
 
 from harness import APP, DRIVER, TIMEOUT, AppTestCase, Lumvexa, WebDriver, free_port, main, wait_until, write_png
 
@@ -124,11 +123,15 @@ class AutomationIntake(AppTestCase):
         # later plain launch drains it.
         socket = app.cache_dir / "instance.sock"
         socket.rename(socket.with_suffix(".aside"))
-        waiting = subprocess.Popen([CLI, "show", "--image", str(third_image)], env={**env, "LUMVEXA_APP_BIN": "/bin/true"},
+        launched = app.root / "launched"
+        idle_program = app.root / "idle-program"
+        idle_program.write_text(f"#!/bin/sh\ntouch '{launched}'\n")
+        idle_program.chmod(0o755)
+        waiting = subprocess.Popen([CLI, "show", "--image", str(third_image)], env={**env, "LUMVEXA_APP_BIN": str(idle_program)},
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         handoffs = app.cache_dir / "automation-requests/handoffs"
-        wait_until(lambda: list(handoffs.glob("*.handoff")), what="the tool's handoff file")
-        time.sleep(0.3)
+        wait_until(launched.exists, what="the tool to launch the program that does nothing")
+        self.assertTrue(list(handoffs.glob("*.handoff")), "the tool's handoff file")
         socket.with_suffix(".aside").rename(socket)
         self.assertEqual(app.invoke("take_pending_automation_requests"), ("ok", []))
         later = subprocess.run([APP], env=env, capture_output=True, timeout=TIMEOUT)
@@ -154,8 +157,13 @@ class AutomationIntake(AppTestCase):
         refused = subprocess.run([APP, "--lumvexa-automation-request", str(rogue)], env=env, capture_output=True,
                                  timeout=TIMEOUT)
         self.assertEqual(refused.returncode, 0, refused.stderr)
-        time.sleep(0.5)
-        self.assertEqual(app.invoke("take_pending_automation_requests"), ("ok", []))
+        # Later starts are handed over in turn: once a later request is queued, the refused one was seen.
+        barrier = subprocess.Popen([CLI, "show", "--image", str(second_image)], env={**env, "LUMVEXA_APP_BIN": APP},
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        [request] = self.take(app)
+        self.assertEqual(request["image"], str(second_image))
+        self.complete(app, request, "Shown after the refused one.")
+        self.finish(barrier, "Shown after the refused one.")
         status, _ = app.invoke("complete_automation_request", {"ackPath": str(elsewhere), "result": {
             "ok": True, "command": "show", "message": "x", "artifacts": [], "metrics": {}, "warnings": []}})
         self.assertEqual(status, "error")

@@ -9,7 +9,6 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
-import time
 
 from harness import APP, TIMEOUT, AppTestCase, main, peak_memory_mib, wait_until, xwininfo
 from hostile_images import CLAIMED, jpeg_bomb
@@ -18,6 +17,7 @@ from photos import SMALL
 CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
 PNG_PHOTO = SMALL[2]  # 800x600 PNG
 JPEG_PHOTO = SMALL[0]  # 1024x768 camera JPEG
+THIRD_PHOTO = SMALL[1]  # 1280x960 camera JPEG
 POINTER = (1300, 900)
 LIMIT_MESSAGE = f"Clipboard image is too large: {CLAIMED} x {CLAIMED} pixels (at most 16384 x 16384)"
 # Decoding the bomb would take the application past this (a 20000² image is 1.6 GB as RGBA).
@@ -77,13 +77,14 @@ class ClipboardAutoPin(AppTestCase):
         pinned = self.status(app)
         self.assertIsNotNone(pinned["last_pinned_at"])
 
-        # The same photograph again and a text: observed, nothing pinned.
+        # The same photograph again and a text: observed, nothing pinned. The watcher takes one copy
+        # at a time, so once it observed the text it was done with the photograph.
         seen = pinned["last_observed_change_id"]
         self.copy_to_clipboard(PNG_PHOTO)
         seen = self.observed_after(app, seen)["last_observed_change_id"]
         self.copy_to_clipboard(text="not an image")
-        seen = self.observed_after(app, seen)["last_observed_change_id"]
-        time.sleep(0.5)
+        observed = self.observed_after(app, seen)
+        self.assertEqual(observed["last_pinned_at"], pinned["last_pinned_at"])
         self.assertEqual(len(self.pins(app)), 1)
 
         # Another photograph: a second pin.
@@ -95,10 +96,12 @@ class ClipboardAutoPin(AppTestCase):
         wait_until(lambda: json.loads(state_path.read_text())["clipboard_auto_pin_paused"], what="paused in state.json")
         self.assertTrue(self.status(app)["paused"])
         self.copy_to_clipboard(PNG_PHOTO)
-        time.sleep(1.0)
-        self.assertEqual(len(self.pins(app)), 2)
         subprocess.run(["xdotool", "key", "ctrl+alt+a"], check=True)
         wait_until(lambda: not json.loads(state_path.read_text())["clipboard_auto_pin_paused"], what="resumed")
+        # The copy made while paused stays unpinned after the resume: the next photograph is the third pin.
+        self.copy_to_clipboard(THIRD_PHOTO, kind="image/jpeg")
+        wait_until(lambda: len(self.pins(app)) >= 3, what="a third pin")
+        self.assertEqual(len(self.pins(app)), 3)
 
         # The command line: each action acknowledged with the status that results, in order.
         expected = [
@@ -117,12 +120,13 @@ class ClipboardAutoPin(AppTestCase):
         self.assertEqual(stored["clipboard_auto_pin_shortcut"], "Ctrl+Shift+K")
         self.assertEqual(stored["clipboard_auto_pin_position"], "top-left")
 
-        # The new shortcut pauses; the old one is let go.
+        # The new shortcut pauses and resumes; the old one is let go: with both pressed in turn only
+        # the new one counts.
         subprocess.run(["xdotool", "key", "ctrl+alt+a"], check=True)
-        time.sleep(0.5)
-        self.assertFalse(self.status(app)["paused"])
         subprocess.run(["xdotool", "key", "ctrl+shift+k"], check=True)
-        wait_until(lambda: self.status(app)["paused"], what="paused by the new shortcut")
+        wait_until(lambda: self.status(app)["paused"], what="paused by the new shortcut alone")
+        subprocess.run(["xdotool", "key", "ctrl+shift+k"], check=True)
+        wait_until(lambda: not self.status(app)["paused"], what="resumed by the new shortcut")
 
     def test_a_header_bomb_is_refused_before_it_is_decoded(self):
         app, _ = self.start_with(clipboard_auto_pin_enabled=True)
@@ -139,8 +143,6 @@ class ClipboardAutoPin(AppTestCase):
         app, state_path = self.start_with(clipboard_auto_pin_enabled=True, accepted_legal_revision="2026-06-30")
         self.assertFalse(self.status(app)["enabled"])
         self.copy_to_clipboard(PNG_PHOTO)
-        time.sleep(1.0)
-        self.assertEqual(self.pins(app), [])
         status, ack = self.cli(app, "--on")
         self.assertNotEqual(status, 0)
         self.assertFalse(ack["ok"])
@@ -148,6 +150,9 @@ class ClipboardAutoPin(AppTestCase):
         self.assertIn("terms", ack["message"])
         self.assertFalse(self.status(app)["enabled"])
         self.assertTrue(json.loads(state_path.read_text())["clipboard_auto_pin_enabled"], "the file keeps the choice")
+        # The watcher left the copy alone.
+        self.assertIsNone(self.status(app)["last_observed_change_id"])
+        self.assertEqual(self.pins(app), [])
 
 
 if __name__ == "__main__":

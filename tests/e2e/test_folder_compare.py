@@ -13,7 +13,6 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
-import time
 
 from harness import AppTestCase, main, wait_until
 from photos import photo_folder
@@ -63,7 +62,6 @@ def choose_folder(app, side, folder):
     chooser = wait_until(lambda: next((w for w in app.window_ids(only_visible=True) if w != main_window), None),
                          what="the folder chooser")
     subprocess.run(["xdotool", "windowfocus", "--sync", str(chooser)], check=True)
-    time.sleep(0.5)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+o"], check=True)
     wait_until(lambda: chooser not in app.window_ids(only_visible=True), what="the chooser to close")
 
@@ -194,8 +192,9 @@ class FolderCompare(AppTestCase):
         # Only subfolders: nothing in scope "current".
         wait_until(lambda: self.idle(app) and "tree" in self.text(app), what="the empty top")
         self.assertEqual(self.pair_text(app), "A 0/0 / B 0/0")
+        app.driver.watch_status_texts()
         app.driver.execute("document.querySelector(`button[aria-label^='Current-folder mode']`).click()")
-        wait_until(lambda: "Loaded 5000 images. 5202 images were found." in self.text(app), what="the toast")
+        wait_until(lambda: "Loaded 5000 images. 5202 images were found." in app.driver.status_texts(), what="the toast")
         self.assertEqual(self.pair_text(app), "A 1/5000 / B 0/0")
 
     def test_reference_screenshots(self):
@@ -210,9 +209,7 @@ class FolderCompare(AppTestCase):
             for mode in ("side-by-side", "difference", "overlay"):
                 self.set_mode(app, mode)
                 self.wait_figure(app)
-                time.sleep(0.5)
-                app.driver.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
-                (SCREENSHOTS / f"compare-{mode}-{theme}.png").write_bytes(app.driver.screenshot_png())
+                (SCREENSHOTS / f"compare-{mode}-{theme}.png").write_bytes(app.driver.settled_screenshot_png())
             app.stop()
 
 

@@ -10,9 +10,8 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
-import time
 
-from harness import APP, AppTestCase, main, stop_process, wait_until, xwininfo
+from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until, xwininfo
 from photos import photo_folder
 from test_fullscreen_viewer import ESCAPE, switch_to_label, x_window
 from test_fullscreen_viewer import press as press_in_turn
@@ -60,7 +59,7 @@ def painted(app, count):
         seen[:] = tiles(app)
         return seen if len(seen) == count and all(t["drawn"] and not t["overlay"] for t in seen) else None
     try:
-        return wait_until(done, timeout=20, what=f"{count} painted tiles")
+        return wait_until(done, what=f"{count} painted tiles")
     except TimeoutError:
         raise AssertionError(f"{count} painted tiles expected, found {seen}") from None
 
@@ -138,7 +137,7 @@ class FreeCompare(AppTestCase):
 
     def open_later(self, app, *paths):
         """A later launch hands its paths to the running application."""
-        later = subprocess.run([APP, *map(str, paths)], env=app.environment(), capture_output=True, timeout=60)
+        later = subprocess.run([APP, *map(str, paths)], env=app.environment(), capture_output=True, timeout=TIMEOUT)
         self.assertEqual(later.returncode, 0, later.stderr)
 
     def test_launch_paste_drop_and_sync_pan(self):
@@ -172,15 +171,23 @@ class FreeCompare(AppTestCase):
         for _ in range(6):
             click(app, "Zoom all in")
         click(app, "Sync pan: drag any image to move all images together")
-        time.sleep(0.5)
+        wait_until(lambda: app.driver.execute(
+            "return document.querySelector(\".board-toolbar button[aria-label^='Sync pan']\").ariaPressed") == "true",
+            what="sync pan on")
         before = tiles(app)
         box = app.driver.execute(
             "const r = document.querySelectorAll('.multi-tile canvas')[1].getBoundingClientRect();"
             "return [r.left + r.width / 2, r.top + r.height / 2];")
         drag(app, box, (box[0] - 60, box[1] - 40))
-        after = tiles(app)
-        moved = [a["sum"] != b["sum"] for a, b in zip(after, before)]
-        self.assertEqual(moved, [True] * 5)
+        moved = []
+
+        def all_moved():
+            moved[:] = [a["sum"] != b["sum"] for a, b in zip(tiles(app), before)]
+            return all(moved)
+        try:
+            wait_until(all_moved, what="every tile to move")
+        except TimeoutError:
+            self.fail(f"tiles moved: {moved}")
 
     def test_file_information_and_fullscreen_all(self):
         launched = [self.first[0], self.second[1], self.first[2]]
@@ -223,7 +230,7 @@ class FreeCompare(AppTestCase):
                    what="the file's pixels at 1:1")
 
         # Picking a pixel: the loupe names the image pixel under the pointer, magnifies the file's own
-        # pixels around it and gives the colour shown there.
+        # pixels around it and gives that pixel's colour.
         click(app, "Pick pixels: move over an image to inspect coordinates, RGB, and HEX")
         centre = app.driver.execute("const r = document.querySelectorAll('.multi-tile canvas')[1].getBoundingClientRect();"
                                     "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];")
@@ -236,11 +243,8 @@ class FreeCompare(AppTestCase):
         magnified = app.driver.execute("return Array.from(document.querySelector('.pixel-loupe canvas').getContext('2d')"
                                        ".getImageData(76, 76, 1, 1).data.slice(0, 3))")
         self.assertEqual(magnified, app.driver.execute_async(FILE_PIXELS, 1, str(launched[1]), x + 2, y + 2)["colour"])
-        shown = app.driver.execute("const [x, y] = arguments; const c = document.querySelectorAll('.multi-tile canvas')[1];"
-                                   "const r = c.getBoundingClientRect(); const ratio = window.devicePixelRatio || 1;"
-                                   "return Array.from(c.getContext('2d').getImageData(Math.floor((x - r.left) * ratio),"
-                                   " Math.floor((y - r.top) * ratio), 1, 1).data.slice(0, 3));", *centre)
-        self.assertIn(f"RGB：{shown[0]},{shown[1]},{shown[2]}", text)
+        r, g, b = app.driver.execute_async(FILE_PIXELS, 1, str(launched[1]), x, y)["colour"]
+        self.assertIn(f"RGB：{r},{g},{b}", text)
 
     def test_reference_screenshots(self):
         """Rewrites the board's reference pictures when asked to."""

@@ -9,7 +9,6 @@ import os
 import pathlib
 import subprocess
 import tempfile
-import time
 
 from harness import AppTestCase, WebDriverError, main, screen_size, wait_until, xprop, xwininfo
 from photos import photo_folder
@@ -144,9 +143,9 @@ class FullscreenViewer(AppTestCase):
             "return getComputedStyle(document.querySelector('.fullscreen-viewer')).backgroundColor") == "rgb(5, 5, 5)")
         press(app, RIGHT, RIGHT)
         wait_until(lambda: app.driver.execute(label) == "3/3", what="two steps")
+        app.driver.watch_status_texts()
         press(app, RIGHT)
-        wait_until(lambda: app.driver.execute("return document.querySelector('.viewer-toast')?.textContent") ==
-                   "Already at the last image", what="the last-image toast")
+        wait_until(lambda: "Already at the last image" in app.driver.status_texts(), what="the last-image toast")
         press(app, LEFT, ESCAPE)
 
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen") is None, what="the viewer to close")
@@ -189,6 +188,7 @@ class FullscreenViewer(AppTestCase):
         wait_until(lambda: app.driver.execute(active) == self.photos[2].name, what="Browse to follow the viewer")
 
         # A viewer that another view opened steps and closes; Browse stays where it was.
+        app.driver.execute(COLLECT_REPORTS)
         open_single(app, records(self.photos), index=0, session_id="compare-1", simple=True)
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the other viewer")
         switch_to_label(app, "fullscreen-viewer")
@@ -198,7 +198,10 @@ class FullscreenViewer(AppTestCase):
         press(app, ESCAPE)
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen") is None, what="the other viewer to close")
         app.driver.command("POST", "/window", {"handle": main_handle})
-        time.sleep(0.5)
+        # Browse has heard the reports of the other viewer once this page has: its session, the step, the close.
+        wait_until(lambda: app.driver.execute(
+            "return window.__reports.filter(([e, p]) => e === 'fullscreen:index' && p.sessionId === 'compare-1').length >= 3"),
+            what="the other viewer's reports")
         self.assertEqual(app.driver.execute(active), self.photos[2].name)
         self.assertIn("3/3", app.driver.execute("return document.body.innerText"))
 
@@ -243,13 +246,15 @@ class FullscreenViewer(AppTestCase):
         for env, language, expected in ((ENGLISH, "en", "Exit fullscreen, or press Esc"),
                                         (CHINESE, "zh-Hans", "退出全屏，或按 Esc")):
             app, _, _ = self.start_viewer_app(env)
+            app.driver.execute(COLLECT_REPORTS)
             # The drawing keeps the pictures small where a photograph would not.
             open_single(app, records(self.photos), index=2, mode="loop", running=False, interval=5)
             wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the viewer window")
+            # The session by event, which hides the bar, has come once the viewer reports it.
+            wait_until(lambda: app.driver.execute("return window.__reports.length > 0"), what="the session by event")
             switch_to_label(app, "fullscreen-viewer")
             wait_until(lambda: app.driver.execute(
                 "return document.querySelector('.page-label')?.textContent") == "3/3", what="the session")
-            time.sleep(3)  # showing ends by hiding the bar; a busy machine takes its time
             for theme in ("light", "dark"):
                 app.driver.execute(f"document.documentElement.dataset.theme = '{theme}'")
                 self.assertTrue(app.driver.execute(

@@ -8,7 +8,6 @@ import os
 import pathlib
 import shutil
 import tempfile
-import time
 
 import base64
 
@@ -53,10 +52,7 @@ def choose(app, dropdown_label, option_label):
 
 
 def screenshot(app, name):
-    """Saves the window's picture once the page has painted its current state."""
-    time.sleep(0.5)  # let transitions settle
-    app.driver.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
-    (SCREENSHOTS / name).write_bytes(app.driver.screenshot_png())
+    (SCREENSHOTS / name).write_bytes(app.driver.settled_screenshot_png())
 
 
 def state_file(app):
@@ -84,8 +80,11 @@ class InterfaceShell(AppTestCase):
 
         # Nothing is saved and the tab keys do nothing until the terms are accepted.
         press(app, CONTROL, "2")
-        click(app, "[role=dialog] button.primary")  # without the tick: only a nudge
-        time.sleep(1)
+        # Without the tick: only a nudge, which lasts 1.4 s.
+        nudged = app.driver.execute_async("""
+            document.querySelector('[role=dialog] button.primary').click();
+            setTimeout(() => done(!!document.querySelector('.consent-row.nudge')));""")
+        self.assertTrue(nudged)
         self.assertIsNone(saved_state(app))
         self.assertEqual(tab_selected(app), "Browse")
 

@@ -1,8 +1,6 @@
 """The main window, its page from app://localhost/, the command bridge and the quit rules."""
 
-import time
-
-from harness import AppTestCase, main, screen_size, xprop, xwininfo
+from harness import AppTestCase, holds_for, main, screen_size, xprop, xwininfo
 
 ERROR_CASES = [
     ("no_such_command", {}, "Command no_such_command not found"),
@@ -39,13 +37,12 @@ class MainWindow(AppTestCase):
 
         # The quit rule leaves an application with a visible main window running.
         self.assertEqual(app.invoke("exit_if_no_visible_content_windows"), ("ok", None))
-        time.sleep(1)
-        self.assertIsNone(app.app.poll())
+        holds_for(2, lambda: app.app.poll() is None, "the application running; the rule looks 180 ms after the call")
 
         # The page never leaves the application's own scheme.
         app.driver.execute("window.location.href = 'https://example.com/'")
-        time.sleep(0.5)
-        self.assertEqual(app.driver.execute("return location.href"), "app://localhost/index.html")
+        holds_for(1, lambda: app.driver.execute("return location.href") == "app://localhost/index.html",
+                  "the page staying; a navigation leaves it within the second")
         self.assertEqual(app.invoke("focus_app_process"), ("ok", None))
 
     def test_closing_the_last_window_ends_the_application(self):

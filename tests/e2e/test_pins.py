@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xprop, xwininfo
+from harness import APP, TIMEOUT, AppTestCase, main, png_bytes, wait_until, xprop, xwininfo
 from photos import photo_folder
 
 SCREENSHOTS = pathlib.Path(__file__).resolve().parents[2] / "ui/tests/fixtures/screenshots"
@@ -43,18 +43,19 @@ class Pins(AppTestCase):
         """Leaves the pin, comes back over it at (x, y) and waits for its controls; answers them."""
         [controls] = wait_until(lambda: self.pin_windows("Lumvexa Pin Controls"), what="the controls window")
         move_pointer(1500, 900)
-        time.sleep(0.3)
+        wait_until(lambda: xwininfo(controls)["map_state"] != "IsViewable", what="the controls to hide")
         for step in (0, 20, 40):
             move_pointer(x + step, y)
-            time.sleep(0.1)
         wait_until(lambda: xwininfo(controls)["map_state"] == "IsViewable", what="the controls to show")
         return controls
 
-    def cli(self, *args, expect_ok=True):
+    def cli(self, *args, expect_ok=True, exit_status=None):
         env = {**self.app.environment(), "LUMVEXA_APP_BIN": APP}
         done = subprocess.run([CLI, "pin", *args, "--json"], env=env, capture_output=True, timeout=TIMEOUT)
         ack = json.loads(done.stdout)
         self.assertEqual(ack["ok"], expect_ok, (ack, done.stderr))
+        if exit_status is not None:
+            self.assertEqual(done.returncode, exit_status, ack)
         return ack
 
     def pin_windows(self, title):
@@ -99,11 +100,11 @@ class Pins(AppTestCase):
         state = xprop(pin, "_NET_WM_STATE")
         for flag in ("_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY"):
             self.assertIn(flag, state)
+        # The pin keeps its shape when the user resizes it by the edge band, with no aspect hint that
+        # would bend its size.
         hints = dict(line.strip().partition(": ")[::2] for line in xprop(pin, "WM_NORMAL_HINTS").splitlines()[1:])
         self.assertEqual(hints["program specified minimum size"], "48 by 36")
-        for bound in ("minimum", "maximum"):
-            width, height = map(int, hints[f"program specified {bound} aspect ratio"].split("/"))
-            self.assertAlmostEqual(width / height, 4 / 3, places=4)
+        self.assertNotIn("program specified minimum aspect ratio", hints)
         self.assertAlmostEqual(self.opacity(pin), 0.5, delta=1 / 255)
 
         # Once the page shows the photo, hovering shows the controls directly below the pin, centred;
@@ -145,15 +146,28 @@ class Pins(AppTestCase):
 
         # Text on the clipboard, and a file that is no image, open nothing.
         self.copy_to_clipboard(text="just text")
-        time.sleep(0.3)
         empty = self.cli("--clipboard", expect_ok=False)
         self.assertEqual((empty["error_code"], empty["message"]), ("pin_unavailable", "No image was available to pin."))
         notes = self.app.root / "notes.txt"
         notes.write_text("not an image")
         refused = self.cli("--image", str(notes), expect_ok=False)
         self.assertEqual((refused["error_code"], refused["message"]), ("pin_failed", f"Unsupported image file: {notes}"))
-        time.sleep(0.3)
+        # A supported name on what no decoder reads fails as well, with the exit status of a failure.
+        undecodable = {"text.png": b"just some text", "short.png": b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR",
+                       "drawing.png": b'<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>',
+                       "bomb.png": png_bytes(60000, 60000, b"\0" * 64)}
+        for name, content in undecodable.items():
+            path = self.app.root / name
+            path.write_bytes(content)
+            failed = self.cli("--image", str(path), expect_ok=False, exit_status=1)
+            self.assertEqual((failed["error_code"], failed["message"]), ("pin_failed", f"Failed to read image metadata for {path}"))
+        # A FIFO exists, but is no file to read.
+        fifo = self.app.root / "fifo.png"
+        os.mkfifo(fifo)
+        special = self.cli("--image", str(fifo), expect_ok=False, exit_status=2)
+        self.assertEqual(special["message"], "Image path is not a regular file.")
         self.assertEqual(self.pin_windows("Lumvexa Pin"), [])
+        self.assertEqual(list((self.app.cache_dir / "pin-sessions").glob("*.json")), [])
 
     def test_pin_of_what_browse_shows(self):
         driver = self.app.driver

@@ -118,10 +118,9 @@ return [input.value, document.querySelector('.dialog .error')?.textContent ?? ''
             box = app.driver.execute("const r = document.querySelector('.settings-panel').getBoundingClientRect();"
                                      "return [r.left, r.top, r.right, r.bottom].map(Math.round);")
             for theme in ("light", "dark"):
-                app.driver.execute_async("document.documentElement.dataset.theme = arguments[0];"
-                                         "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));", theme)
+                app.driver.execute("document.documentElement.dataset.theme = arguments[0]", theme)
                 whole = self.root / "screen.png"
-                whole.write_bytes(app.driver.screenshot_png())
+                whole.write_bytes(app.driver.settled_screenshot_png())
                 left, top, right, bottom = box[0] - 8, box[1] - 8, box[2] + 8, box[3] + 8
                 subprocess.run(["convert", str(whole), "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
                                 str(SCREENSHOTS / f"settings-{theme}-{language}.png")], check=True)

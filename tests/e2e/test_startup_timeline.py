@@ -21,12 +21,12 @@ def timeline(app):
 
 class StartupTimeline(AppTestCase):
     def test_silent_by_default(self):
-        app = self.start_app(env={"WEBKIT_DISABLE_COMPOSITING_MODE": None})
+        app = self.start_app()
         self.assertEqual(app.invoke("load_app_state")[0], "ok")
         self.assertEqual(timeline(app), [])
 
     def test_one_line_per_step_when_switched_on(self):
-        app = self.start_app(env={"LUMVEXA_TRACE_STARTUP": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": None})
+        app = self.start_app(env={"LUMVEXA_TRACE_STARTUP": "1"})
         lines = wait_until(lambda: (found := timeline(app)) and len(found) >= len(STEPS) and found,
                            what="every start-up step")
         steps = {}

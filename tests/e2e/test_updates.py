@@ -267,8 +267,7 @@ class Updates(AppTestCase):
                 "return !!document.querySelector(`button[aria-label*='1.4.0']`)"), what="the update notice")
             app.driver.execute("document.querySelector(`button[aria-label*='1.4.0']`).click()")
             wait_until(lambda: app.driver.execute("return !!document.querySelector('[role=dialog]')"), what="the dialog")
-            app.driver.execute_async("setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done())), 500)")
-            (SCREENSHOTS / f"update-dialog-{language}-{theme}.png").write_bytes(app.driver.screenshot_png())
+            (SCREENSHOTS / f"update-dialog-{language}-{theme}.png").write_bytes(app.driver.settled_screenshot_png())
             app.stop()
 
 

@@ -1,6 +1,6 @@
 // A small window that starts a drag of the files named on its command line, as a file manager
 // would (end-to-end tests only). Usage: drag_source_helper X Y PATH...
-// Prints "ready" once the window is shown.
+// Prints "ready" once the window is shown, and "entered" when the pointer comes over it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +24,13 @@ void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint
 gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer)
 {
     std::puts("ready");
+    std::fflush(stdout);
+    return FALSE;
+}
+
+gboolean on_entered(GtkWidget*, GdkEvent*, gpointer)
+{
+    std::puts("entered");
     std::fflush(stdout);
     return FALSE;
 }
@@ -53,6 +60,8 @@ int main(int argc, char** argv)
     gtk_drag_source_set(area, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
     g_signal_connect(area, "drag-data-get", G_CALLBACK(on_drag_data_get), nullptr);
     g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), nullptr);
+    gtk_widget_add_events(area, GDK_ENTER_NOTIFY_MASK);
+    g_signal_connect(area, "enter-notify-event", G_CALLBACK(on_entered), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
     gtk_main();

@@ -14,6 +14,7 @@
 #include "command_interface/tray_service.h"
 #include "command_interface/window_control.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -44,6 +45,13 @@ public:
         sent.push_back({ std::string(label), std::string(event), std::move(payload) });
     }
     void emit_all(std::string_view event, Json payload) override { emit_to("*", event, std::move(payload)); }
+
+    // How many times `event` was sent so far; safe while other threads send.
+    size_t count(std::string_view event)
+    {
+        std::lock_guard const lock(m_mutex);
+        return size_t(std::count_if(sent.begin(), sent.end(), [&](Event const& sent_event) { return sent_event.name == event; }));
+    }
 
 private:
     std::mutex m_mutex;
@@ -120,6 +128,14 @@ public:
     std::optional<PointerState> pointer_state;
     std::optional<std::string> drag_failure;
 
+    // How many windows were opened with a page address starting `url_prefix`; safe while other
+    // threads open windows.
+    size_t count_opened(std::string_view url_prefix)
+    {
+        std::lock_guard const lock(m_mutex);
+        return size_t(std::count_if(opened.begin(), opened.end(), [&](ToolWindowSpec const& spec) { return spec.url.starts_with(url_prefix); }));
+    }
+
     Result<void> open_tool_window(ToolWindowSpec const& spec) override
     {
         m_windows.add(spec.label, spec.visible);
@@ -170,6 +186,14 @@ public:
     Result<void> begin_window_move_drag(std::string_view label) override
     {
         record("drag", label, "");
+        if (drag_failure)
+            return error(*drag_failure);
+        return {};
+    }
+    void end_window_move_drag(std::string_view label) override { record("end drag", label, ""); }
+    Result<void> begin_window_resize_drag(std::string_view label, WindowEdge edge) override
+    {
+        record("resize drag", label, std::string(enum_text(edge)));
         if (drag_failure)
             return error(*drag_failure);
         return {};

@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumvexa::testing {
@@ -49,6 +50,37 @@ inline void write_image(std::filesystem::path const& path, uint32_t width, uint3
     VipsBandFormat format = VIPS_FORMAT_UCHAR, std::string const& options = "")
 {
     auto const image = make_vips_image(width, height, channels, pixel, format);
+    save_vips_image(image.get(), path, options);
+}
+
+// Writes the picture that shows as `upright` (`width` × `height`) once turned as EXIF orientation
+// `orientation` (1 to 8) says: the stored pixels are the picture turned back, the tag says how.
+inline void write_oriented_image(std::filesystem::path const& path, uint32_t width, uint32_t height, int channels, PixelFunction const& upright,
+    int orientation, std::string const& options = "")
+{
+    bool const swapped = orientation >= 5;
+    uint32_t const stored_width = swapped ? height : width;
+    uint32_t const stored_height = swapped ? width : height;
+    // Where the stored pixel (x, y) shows, by the tag's own definitions.
+    auto const shown = [&](uint32_t x, uint32_t y) -> std::pair<uint32_t, uint32_t> {
+        uint32_t const right = stored_width - 1 - x;
+        uint32_t const bottom = stored_height - 1 - y;
+        switch (orientation) {
+        case 2: return { right, y };
+        case 3: return { right, bottom };
+        case 4: return { x, bottom };
+        case 5: return { y, x };
+        case 6: return { bottom, x };
+        case 7: return { bottom, right };
+        case 8: return { y, right };
+        default: return { x, y };
+        }
+    };
+    auto const image = make_vips_image(stored_width, stored_height, channels, [&](uint32_t x, uint32_t y, int c) {
+        auto const [ux, uy] = shown(x, y);
+        return upright(ux, uy, c);
+    });
+    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, orientation);
     save_vips_image(image.get(), path, options);
 }
 

@@ -105,8 +105,8 @@ struct WatcherTest : ::testing::Test {
 
     void TearDown() override
     {
-        // The controls windows are built 150 ms after each pin.
-        std::this_thread::sleep_for(250ms);
+        // The controls windows are built 150 ms after each pin, on threads that use the host.
+        EXPECT_TRUE(testing::eventually([&] { return host.events.count("pin:controls-created") == pins(); }));
     }
 
     // Copies `image` (nothing: text) and lets the watcher look; answers the pins it opened.
@@ -123,13 +123,7 @@ struct WatcherTest : ::testing::Test {
         return pins() - before;
     }
 
-    size_t pins() const
-    {
-        size_t count = 0;
-        for (auto const& spec : host.desktop_windows.opened)
-            count += spec.url.starts_with("?view=pin&");
-        return count;
-    }
+    size_t pins() { return host.desktop_windows.count_opened("?view=pin&"); }
 };
 
 TEST_F(WatcherTest, PinsEachNewImageOnce)

@@ -16,7 +16,7 @@ namespace lumvexa {
 
 inline constexpr uint64_t COMPARE_CACHE_BUDGET_BYTES = uint64_t(256) << 20;
 
-// Both images at the common size as 8-bit RGBA, with the sizes they were decoded at.
+// Both images at the common size as 8-bit RGBA, with the sizes they show at (turned upright).
 struct NormalizedPair {
     uint32_t width { 0 };
     uint32_t height { 0 };
@@ -30,6 +30,7 @@ struct NormalizedPair {
 
 class CompareEngine {
 public:
+    // Pictures as shown, turned upright, by the file's signature.
     ByteBudgetCache<image_core::DecodedImage> decoded { COMPARE_CACHE_BUDGET_BYTES };
     ByteBudgetCache<NormalizedPair> normalized { COMPARE_CACHE_BUDGET_BYTES };
 

@@ -70,10 +70,13 @@ struct CompareRun {
     }
 };
 
-// What names the pair in the caches: the files' signatures and the keys made of them.
+// What names the pair in the caches: the files' signatures, the orientations their pictures are
+// turned by, and the keys made of them.
 struct PairKeys {
     std::string signature_a;
     std::string signature_b;
+    int orientation_a { 1 };
+    int orientation_b { 1 };
     std::string pair_key;
     fs::path metrics_file;
 };
@@ -89,10 +92,10 @@ struct SideSource {
     Loaded cached;
     std::optional<image_core::ImageSource> file;
 
-    // Known before any pixel is decoded.
+    // The size the picture shows at, known before any pixel is decoded.
     [[nodiscard]] Size size() const
     {
-        return cached.image ? Size { cached.image->width, cached.image->height } : Size { file->width(), file->height() };
+        return cached.image ? Size { cached.image->width, cached.image->height } : Size { file->upright_width(), file->upright_height() };
     }
 };
 
@@ -115,13 +118,34 @@ struct PreparedSides {
     PreparedSide b;
 };
 
+// The EXIF orientation the file's header names; 1 when it cannot be read (the open that follows
+// reports why).
+int stored_orientation(fs::path const& path)
+{
+    auto const source = open_for_compare(path);
+    return source ? source->orientation() : 1;
+}
+
+// The key of `kind` for the pair. Pictures shown as they are stored keep the key they had before
+// pictures were turned upright; a turned one names its turn, so no figure of its stored pixels
+// answers for it.
+std::string pair_cache_key(char const* kind, PairKeys const& keys)
+{
+    if (keys.orientation_a == 1 && keys.orientation_b == 1)
+        return image_core::compute_cache_key({ kind, keys.signature_a, keys.signature_b, COMPARE_ALGORITHM });
+    std::string const turns = std::to_string(keys.orientation_a) + "," + std::to_string(keys.orientation_b);
+    return image_core::compute_cache_key({ kind, keys.signature_a, keys.signature_b, COMPARE_ALGORITHM, "upright", turns });
+}
+
 PairKeys pair_keys(fs::path const& path_a, fs::path const& path_b)
 {
     PairKeys keys;
     keys.signature_a = compute_file_signature(path_a);
     keys.signature_b = compute_file_signature(path_b);
-    keys.pair_key = image_core::compute_cache_key({ "pair", keys.signature_a, keys.signature_b, COMPARE_ALGORITHM });
-    keys.metrics_file = metrics_cache_path(image_core::compute_cache_key({ "metrics", keys.signature_a, keys.signature_b, COMPARE_ALGORITHM }));
+    keys.orientation_a = stored_orientation(path_a);
+    keys.orientation_b = keys.signature_b == keys.signature_a ? keys.orientation_a : stored_orientation(path_b);
+    keys.pair_key = pair_cache_key("pair", keys);
+    keys.metrics_file = metrics_cache_path(pair_cache_key("metrics", keys));
     return keys;
 }
 
@@ -138,7 +162,7 @@ Result<PreparedSide> prepare_side(CompareRun const& run, std::string const& sign
 {
     Loaded loaded = std::move(side.cached);
     if (!loaded.image) {
-        auto const decoded = std::make_shared<DecodedImage const>(TRY(side.file->decode()));
+        auto const decoded = std::make_shared<DecodedImage const>(TRY(side.file->decode_upright()));
         run.engine.decoded.insert(signature, decoded, decoded_cost(*decoded));
         loaded = { decoded, false };
     }

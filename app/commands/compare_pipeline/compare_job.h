@@ -25,6 +25,8 @@ inline constexpr uint32_t COMPARE_MAX_SIDE = 1600;
 // Far above any real metrics record; a larger file counts as no cache.
 inline constexpr size_t METRICS_FILE_MAX_BYTES = size_t(64) << 10;
 
+// The figures of a pair. Both pictures are compared as shown, turned as their EXIF orientation
+// says, and their sizes are the shown ones.
 struct CompareResult {
     double similarity { 0 };
     double rms { 1 };

@@ -2,6 +2,8 @@
 
 #include "commands/compare_pipeline/compare_engine.h"
 #include "core/files.h"
+#include "file_access/file_signature.h"
+#include "image_core/cache_key.h"
 #include "test_support/run_command.h"
 #include "test_support/test_images.h"
 #include "test_support/test_support.h"
@@ -234,6 +236,71 @@ TEST_F(ComparePipelineTest, ProfileLines)
             EXPECT_EQ(output.find("[compare-profile] job=1 stage=rms ms="), 0u) << output;
             EXPECT_NE(output.find(" hits decoded=(false,false) normalized=false metrics=false\n"), std::string::npos) << output;
         }
+    }
+}
+
+// A picture stored turned, with the tag that shows it upright, is the same picture as its upright
+// copy: the comparison turns it before the common size is taken, and reports the size it shows at.
+TEST_F(ComparePipelineTest, ComparesPicturesAsTheyAreShown)
+{
+    write_image(dir / "upright.tif", 60, 40, 3, pattern);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        auto const tagged = dir / ("o" + std::to_string(orientation) + ".tif");
+        write_oriented_image(tagged, 60, 40, 3, pattern, orientation);
+        for (auto const& [a, b] : { std::pair { tagged, dir / "upright.tif" }, std::pair { dir / "upright.tif", tagged } }) {
+            // What a run that compared the stored pixels left behind answers for no turned picture.
+            auto const signature_a = compute_file_signature(a);
+            auto const signature_b = compute_file_signature(b);
+            write_text(metrics_cache_path(image_core::compute_cache_key({ "metrics", signature_a, signature_b, COMPARE_ALGORITHM })),
+                serialize_cached_metrics(signature_a, signature_b, CompareResult { 0.187, 0.813, 40, 60, 60, 40, 40, 27 }, 1));
+            auto const answer = prepare(a, b, uint64_t(orientation));
+            ASSERT_TRUE(answer) << answer.error();
+            EXPECT_EQ((*answer)["profile"]["metrics_cache_hit"], orientation == 1);
+            if (orientation == 1)
+                continue;
+            auto const& metrics = (*answer)["metrics"];
+            EXPECT_EQ(metrics["similarity"], 1.0);
+            EXPECT_EQ(metrics["rms"], 0.0);
+            for (auto const* side : { "_a", "_b" }) {
+                EXPECT_EQ(metrics[std::string("width") + side], 60);
+                EXPECT_EQ(metrics[std::string("height") + side], 40);
+            }
+            EXPECT_EQ(metrics["norm_width"], 60);
+            EXPECT_EQ(metrics["norm_height"], 40);
+        }
+    }
+}
+
+// Untagged files, and files tagged as stored, keep the figures and the cache names they had before
+// pictures were turned: a metrics file written then still answers.
+TEST_F(ComparePipelineTest, UntaggedFilesKeepTheirFiguresAndCacheNames)
+{
+    write_image(dir / "a.png", 300, 200, 3, pattern);
+    write_image(dir / "b.png", 150, 100, 3, [](uint32_t x, uint32_t y, int c) { return pattern(x * 2 + 1, y * 2, c) * 0.8; });
+    write_oriented_image(
+        dir / "c.tif", 150, 100, 3, [](uint32_t x, uint32_t y, int c) { return pattern(x * 2, y * 2 + 1, c) * 0.9; }, 1);
+    struct Case {
+        char const* a;
+        char const* b;
+        double rms;
+    };
+    // The figures as measured before pictures were turned.
+    Case const cases[] = {
+        { "a.png", "b.png", 0.13833611613987212 },
+        { "a.png", "c.tif", 0.1127006910747287 },
+        { "b.png", "c.tif", 0.1412409027501596 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " " + c.b);
+        auto const answer = prepare(dir / c.a, dir / c.b, 1);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_DOUBLE_EQ((*answer)["metrics"]["rms"].get<double>(), c.rms);
+        auto const signature_a = compute_file_signature(dir / c.a);
+        auto const signature_b = compute_file_signature(dir / c.b);
+        EXPECT_EQ((*answer)["pair_key"], image_core::compute_cache_key({ "pair", signature_a, signature_b, COMPARE_ALGORITHM }));
+        EXPECT_TRUE(std::filesystem::is_regular_file(
+            metrics_cache_path(image_core::compute_cache_key({ "metrics", signature_a, signature_b, COMPARE_ALGORITHM }))));
     }
 }
 

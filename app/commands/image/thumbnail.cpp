@@ -81,7 +81,7 @@ Result<ThumbnailImage> create_fallback_thumbnail(fs::path const& path, uint32_t 
     if (!format)
         return error("The image format could not be determined");
     auto source = TRY(image_core::ImageSource::open(path, *format));
-    auto const decoded = TRY(source.decode());
+    auto const decoded = TRY(source.decode_upright());
 
     double const side = std::min(decoded.width, decoded.height);
     double const left = (decoded.width - side) / 2;

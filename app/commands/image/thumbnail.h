@@ -29,8 +29,8 @@ struct ThumbnailImage {
 // size); transparent areas come out black. Small sources are not enlarged.
 [[nodiscard]] Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size);
 
-// The fallback: full decode, alpha dropped, the centred square (fractional offsets kept) resampled
-// to exactly size × size. Orientation tags are ignored.
+// The fallback: full decode turned as the orientation tag says, alpha dropped, the centred square
+// (fractional offsets kept) resampled to exactly size × size.
 [[nodiscard]] Result<ThumbnailImage> create_fallback_thumbnail(fs::path const& path, uint32_t size);
 
 // The fast path, else one line on standard error and the fallback. Fails with the fallback's text.

@@ -56,12 +56,14 @@ TEST_F(ThumbnailTest, OrientationTransparencyAndSmallSources)
     auto const red_left = make_vips_image(60, 40, 3, [](uint32_t x, uint32_t, int c) { return x < 20 ? (c == 0 ? 255.0 : 0.0) : 255.0; });
     vips_image_set_int(red_left.get(), VIPS_META_ORIENTATION, 6);
     save_vips_image(red_left.get(), dir / "turned.jpg", "[Q=95]");
-    auto const turned = create_fast_thumbnail(dir / "turned.jpg", 40);
-    ASSERT_TRUE(turned) << turned.error();
-    ASSERT_EQ(turned->width, 40u);
-    uint8_t const* top_middle = &turned->rgb[(2 * 40 + 20) * 3];
-    EXPECT_GT(top_middle[0], 200);
-    EXPECT_LT(top_middle[1], 60);
+    // Both paths turn it as every view shows it.
+    for (auto const& turned : { create_fast_thumbnail(dir / "turned.jpg", 40), create_fallback_thumbnail(dir / "turned.jpg", 40) }) {
+        ASSERT_TRUE(turned) << turned.error();
+        ASSERT_EQ(turned->width, 40u);
+        uint8_t const* top_middle = &turned->rgb[(2 * 40 + 20) * 3];
+        EXPECT_GT(top_middle[0], 200);
+        EXPECT_LT(top_middle[1], 60);
+    }
 
     // Transparent areas come out black; the fallback drops alpha instead.
     write_image(dir / "clear.png", 10, 10, 4, [](uint32_t, uint32_t, int c) { return c == 3 ? 0.0 : 200.0; });

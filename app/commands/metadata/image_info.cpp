@@ -37,8 +37,9 @@ std::optional<ImageInfo> read_image_info(fs::path const& path)
     auto source = image_core::ImageSource::open(path, **format);
     if (!source || !source->verify())
         return info;
-    info.width = source->width();
-    info.height = source->height();
+    // The size as shown, so that everything sized from it takes the picture's shape.
+    info.width = source->upright_width();
+    info.height = source->upright_height();
     info.color_space = image_core::color_space_text(source->layout());
     return info;
 }

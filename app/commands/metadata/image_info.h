@@ -21,7 +21,7 @@ struct ImageInfo {
     std::string modified;
     std::string created;
     uint64_t file_size { 0 };
-    uint32_t width { 0 };
+    uint32_t width { 0 }; // as shown: turned as the EXIF orientation says
     uint32_t height { 0 };
 };
 

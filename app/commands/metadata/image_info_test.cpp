@@ -34,6 +34,20 @@ TEST(GetMetadata, ReportsFormatSizeAndLayout)
     EXPECT_EQ((*multi)["width"], 7);
 }
 
+// A photograph stored on its side reports the size it shows at, so that pins and popups take its shape.
+TEST(GetMetadata, ReportsTheSizeAsShown)
+{
+    TempDir const dir;
+    for (int orientation : { 3, 6, 8 }) {
+        auto const path = dir / ("turned" + std::to_string(orientation) + ".jpg");
+        write_oriented_image(path, 60, 40, 3, pattern, orientation);
+        auto const metadata = run_command("get_metadata", { { "path", path.string() } });
+        ASSERT_TRUE(metadata) << metadata.error();
+        EXPECT_EQ((*metadata)["width"], 60) << orientation;
+        EXPECT_EQ((*metadata)["height"], 40) << orientation;
+    }
+}
+
 // Files that do not decode: the empty record of 0 × 0, never a crash or a large allocation.
 TEST(GetMetadata, HostileFilesGiveEmptyMetadata)
 {

@@ -130,6 +130,16 @@ Result<Json> start_pin_content_drag_command(CommandCall const& call)
     return answer(start_pin_content_drag(call.app, call.args.required<std::string>("pinId")));
 }
 
+Result<Json> start_pin_edge_drag_command(CommandCall const& call)
+{
+    auto const pin_id = call.args.required<std::string>("pinId");
+    auto const word = call.args.required<std::string>("edge");
+    auto const edge = enum_from_text<WindowEdge>(word);
+    if (!edge)
+        call.args.fail("edge", "unknown variant `" + word + "`, expected one of `top`, `bottom`, `left`, `right`, `top-left`, `top-right`, `bottom-left`, `bottom-right`");
+    return answer(start_pin_edge_drag(call.app, pin_id, *edge));
+}
+
 constexpr CommandSpec COMMANDS[] = {
     { "get_pin_session", Runs::BlockingPool, get_pin_session },
     { "delete_pin_session", Runs::AsyncTask, delete_pin_session_command },
@@ -145,6 +155,7 @@ constexpr CommandSpec COMMANDS[] = {
     { "set_pin_interaction_state", Runs::InCall, set_pin_interaction_state_command },
     { "set_pin_controls_enabled", Runs::InCall, set_pin_controls_enabled_command },
     { "start_pin_content_drag", Runs::InCall, start_pin_content_drag_command },
+    { "start_pin_edge_drag", Runs::InCall, start_pin_edge_drag_command },
 };
 
 } // namespace

@@ -81,7 +81,13 @@ PinWatchSight look(App& app, PinWatch const& watch, PinMonitorRecord const& r, M
     if (seen.cursor && seen.pin_frame) {
         auto const controls_frame = r.controls_shown ? windows.window_frame(watch.controls_label) : std::nullopt;
         seen.region = classify_pointer(*seen.cursor, *seen.pin_frame, controls_frame);
-        seen.on_edge = seen.region == PointerRegion::Content && in_edge_band(*seen.cursor, *seen.pin_frame);
+        // Where another window lies over the pin, the pointer is on that window, not on the pin:
+        // of pins that overlap, only the uppermost shows its controls.
+        auto const& under = pointer->window_under;
+        if (seen.region == PointerRegion::Content && under && *under != watch.pin_label && *under != watch.controls_label)
+            seen.region = PointerRegion::Outside;
+        if (seen.region == PointerRegion::Content)
+            seen.edge = pin_edge_at(*seen.cursor, *seen.pin_frame);
     }
     return seen;
 }
@@ -92,8 +98,11 @@ bool carry_out(App& app, PinWatch const& watch, PinWatchEffects const& effects)
 {
     auto& windows = desktop(app);
     Json const pin_only { { "pinId", watch.pin_id } };
-    if (effects.window_drag_ended)
+    if (effects.window_drag_ended) {
+        // The button is up: a move that began too late to see the release ends here.
+        windows.end_window_move_drag(watch.pin_label);
         app.events->emit_all("pin:window-drag-ended", pin_only);
+    }
     if (effects.image_pan_ended)
         app.events->emit_all("pin:image-pan-ended", pin_only);
     if (effects.controls_ignore_pointer)
@@ -368,6 +377,21 @@ Result<void> start_pin_content_drag(App& app, std::string const& pin_id)
     if (entry)
         wake_watches(app);
     return dragged;
+}
+
+Result<void> start_pin_edge_drag(App& app, std::string const& pin_id, WindowEdge edge)
+{
+    auto const pin_label = TRY(pin_window_label(pin_id));
+    if (!app.windows->window_exists(pin_label))
+        return error("Pin window not found.");
+    // The watch keeps the controls away until the button is up, also when the resize cannot begin.
+    bool marked = false;
+    if (auto found = registry(app).find(pin_id); found && *found)
+        marked = with_record(**found, [](PinMonitorRecord& r) { r.edge_dragging = true; });
+    auto resized = desktop(app).begin_window_resize_drag(pin_label, edge);
+    if (marked)
+        wake_watches(app);
+    return resized;
 }
 
 bool pin_controls_shown(App& app, std::string const& pin_id)

@@ -75,6 +75,8 @@ private:
 [[nodiscard]] Result<void> set_pin_interaction_state(App&, std::string const& pin_id, std::string_view mode, bool can_pan, bool image_panning);
 [[nodiscard]] Result<void> set_pin_controls_enabled(App&, std::string const& pin_id, bool enabled, uint64_t content_hide_delay_ms);
 [[nodiscard]] Result<void> start_pin_content_drag(App&, std::string const& pin_id);
+// Resizes the pin by `edge` with the pointer while the button is held, as a press on the edge band.
+[[nodiscard]] Result<void> start_pin_edge_drag(App&, std::string const& pin_id, WindowEdge edge);
 // The controls_shown flag of the pin's record; false without one.
 [[nodiscard]] bool pin_controls_shown(App&, std::string const& pin_id);
 

@@ -129,6 +129,9 @@ TEST_F(PinWatchTest, WindowDragEndsWhenTheButtonIsReleased)
     auto const events = event_texts();
     EXPECT_EQ(std::count(events.begin(), events.end(), R"(pin:window-drag-ended {"pinId":"p"})"), 1);
     EXPECT_FALSE(record().window_dragging);
+    // A move that the desktop began after the release would follow the pointer on: it is ended.
+    auto const& operations = host.desktop_windows.operations;
+    EXPECT_NE(std::find(operations.begin(), operations.end(), "end drag pin-p"), operations.end());
     tick({ 220, 200 }, false, 120ms); // show_at has passed: the controls come back without movement
     EXPECT_TRUE(controls_visible());
 }
@@ -149,6 +152,48 @@ TEST_F(PinWatchTest, EdgeDragKeepsTheControlsAway)
     EXPECT_FALSE(record().edge_dragging);
     tick({ 210, 200 });
     EXPECT_EQ(event_texts().front(), R"(pin:pointer-region-changed {"pinId":"p","region":"content"})");
+}
+
+TEST_F(PinWatchTest, EdgeDragByThePage)
+{
+    tick({ 50, 50 });
+    tick({ 200, 200 });
+    ASSERT_TRUE(controls_visible());
+    event_texts();
+    ASSERT_TRUE(start_pin_edge_drag(app, "p", WindowEdge::BottomRight));
+    EXPECT_EQ(host.desktop_windows.operations.back(), "resize drag pin-p bottom-right");
+    tick({ 500, 400 }, true);
+    tick({ 540, 430 }, true);
+    EXPECT_FALSE(controls_visible());
+    EXPECT_EQ(event_texts(), (std::vector<std::string> { R"(pin:controls-hidden {"pinId":"p","reason":"outside"})" }));
+    tick({ 540, 430 }, false);
+    EXPECT_FALSE(record().edge_dragging);
+    EXPECT_TRUE(record().controls_enabled);
+
+    // A resize that cannot begin (the button is already up) ends with the next tick all the same.
+    host.desktop_windows.drag_failure = "The pointer's button is not held.";
+    EXPECT_EQ(start_pin_edge_drag(app, "p", WindowEdge::Left).error(), "The pointer's button is not held.");
+    tick({ 300, 300 }, false);
+    EXPECT_FALSE(record().edge_dragging);
+    EXPECT_EQ(start_pin_edge_drag(app, "gone", WindowEdge::Left).error(), "Pin window not found.");
+}
+
+TEST_F(PinWatchTest, OnlyTheUppermostPinShowsItsControls)
+{
+    auto const over = [&](Point pointer, std::string const& window) {
+        now += 60ms;
+        host.desktop_windows.pointer_state = PointerState { pointer, false, window };
+        ASSERT_TRUE(run_pin_monitor_tick(app, watch, now));
+    };
+    over({ 50, 50 }, "");
+    over({ 200, 200 }, "pin-q"); // another pin lies over this one here
+    over({ 210, 200 }, "pin-q");
+    EXPECT_FALSE(controls_visible());
+    EXPECT_EQ(record().last_region, PointerRegion::Outside);
+    over({ 220, 200 }, "pin-p");
+    EXPECT_TRUE(controls_visible());
+    over({ 230, 200 }, ""); // another program's window
+    EXPECT_FALSE(controls_visible());
 }
 
 TEST_F(PinWatchTest, ImagePanReportsDeltasAndItsEnd)

@@ -249,20 +249,50 @@ PointerRegion classify_pointer(Point pointer, Rect pin, std::optional<Rect> cont
     return contains(pin, pointer) ? PointerRegion::Content : PointerRegion::Outside;
 }
 
-bool in_edge_band(Point pointer, Rect pin)
+std::optional<WindowEdge> pin_edge_at(Point pointer, Rect pin)
 {
     if (!contains(pin, pointer))
-        return false;
+        return std::nullopt;
     double const band = std::min({ EDGE_BAND, pin.width / 3, pin.height / 3 });
-    return pointer.x <= pin.x + band || pointer.y <= pin.y + band || pointer.x >= pin.x + pin.width - band || pointer.y >= pin.y + pin.height - band;
+    bool const left = pointer.x <= pin.x + band;
+    bool const right = !left && pointer.x >= pin.x + pin.width - band;
+    bool const top = pointer.y <= pin.y + band;
+    bool const bottom = !top && pointer.y >= pin.y + pin.height - band;
+    if (top)
+        return left ? WindowEdge::TopLeft : right ? WindowEdge::TopRight
+                                                  : WindowEdge::Top;
+    if (bottom)
+        return left ? WindowEdge::BottomLeft : right ? WindowEdge::BottomRight
+                                                     : WindowEdge::Bottom;
+    if (left)
+        return WindowEdge::Left;
+    if (right)
+        return WindowEdge::Right;
+    return std::nullopt;
 }
 
-CursorIcon pin_cursor_icon(CursorInputs inputs, PointerRegion region)
+CursorIcon pin_cursor_icon(CursorInputs inputs, PointerRegion region, std::optional<WindowEdge> edge)
 {
     if (inputs.window_dragging)
         return CursorIcon::Move;
     if (region != PointerRegion::Content)
         return CursorIcon::Default;
+    if (edge) {
+        switch (*edge) {
+        case WindowEdge::Top:
+        case WindowEdge::Bottom:
+            return CursorIcon::ResizeVertical;
+        case WindowEdge::Left:
+        case WindowEdge::Right:
+            return CursorIcon::ResizeHorizontal;
+        case WindowEdge::TopLeft:
+        case WindowEdge::BottomRight:
+            return CursorIcon::ResizeFalling;
+        case WindowEdge::TopRight:
+        case WindowEdge::BottomLeft:
+            return CursorIcon::ResizeRising;
+        }
+    }
     switch (inputs.mode) {
     case PinInteractionMode::Default:
         return CursorIcon::Move;

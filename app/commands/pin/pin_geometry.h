@@ -130,14 +130,16 @@ enum class PinInteractionMode {
 // pin's content, or outside. Edges count as inside.
 [[nodiscard]] PointerRegion classify_pointer(Point pointer, Rect pin, std::optional<Rect> controls);
 
-// Whether the pointer lies in the band along the pin's edges where a press resizes the window.
-[[nodiscard]] bool in_edge_band(Point pointer, Rect pin);
+// The side or corner of the pin whose band (10 points wide, at most a third of the pin) holds the
+// pointer: there a press resizes the window. Nothing elsewhere and off the pin; edges count as inside.
+[[nodiscard]] std::optional<WindowEdge> pin_edge_at(Point pointer, Rect pin);
 
 struct CursorInputs {
     bool window_dragging { false };
     PinInteractionMode mode { PinInteractionMode::Default };
     bool image_panning { false };
 };
-[[nodiscard]] CursorIcon pin_cursor_icon(CursorInputs, PointerRegion);
+// The pin window's cursor with the pointer in `region`, on the band of `edge` when there is one.
+[[nodiscard]] CursorIcon pin_cursor_icon(CursorInputs, PointerRegion, std::optional<WindowEdge> edge = std::nullopt);
 
 } // namespace lumvexa

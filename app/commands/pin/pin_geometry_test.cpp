@@ -202,13 +202,29 @@ TEST(PinGeometry, PointerRegions)
     for (auto const& c : cases)
         EXPECT_EQ(classify_pointer(c.pointer, pin, c.controls), c.expected) << c.pointer.x << "," << c.pointer.y;
 
+    using enum WindowEdge;
     Rect const thin { 0, 0, 24, 90 }; // band 8
-    EXPECT_TRUE(in_edge_band({ 5, 45 }, thin));
-    EXPECT_TRUE(in_edge_band({ 16, 45 }, thin));
-    EXPECT_FALSE(in_edge_band({ 12, 45 }, thin));
-    EXPECT_FALSE(in_edge_band({ 25, 45 }, thin));
-    EXPECT_TRUE(in_edge_band({ 150, 109 }, pin));
-    EXPECT_FALSE(in_edge_band({ 150, 111 }, pin));
+    struct Edge {
+        Point pointer;
+        Rect pin;
+        std::optional<WindowEdge> expected;
+    };
+    Edge const edges[] = {
+        { { 5, 45 }, thin, Left },
+        { { 16, 45 }, thin, Right },
+        { { 12, 45 }, thin, std::nullopt },
+        { { 25, 45 }, thin, std::nullopt }, // off the pin
+        { { 0, 0 }, thin, TopLeft },
+        { { 24, 90 }, thin, BottomRight },
+        { { 150, 109 }, pin, Top },
+        { { 150, 111 }, pin, std::nullopt },
+        { { 299, 195 }, pin, BottomRight },
+        { { 105, 195 }, pin, BottomLeft },
+        { { 295, 150 }, pin, Right },
+        { { 295, 105 }, pin, TopRight },
+    };
+    for (auto const& e : edges)
+        EXPECT_EQ(pin_edge_at(e.pointer, e.pin), e.expected) << e.pointer.x << "," << e.pointer.y;
 }
 
 TEST(PinGeometry, Cursors)
@@ -230,6 +246,12 @@ TEST(PinGeometry, Cursors)
     };
     for (auto const& c : cases)
         EXPECT_EQ(pin_cursor_icon(c.inputs, c.region), c.expected);
+    // On the edge band every mode shows the cursor of the resize there; a drag keeps its own.
+    EXPECT_EQ(pin_cursor_icon({ false, Pan, false }, PointerRegion::Content, WindowEdge::Left), CursorIcon::ResizeHorizontal);
+    EXPECT_EQ(pin_cursor_icon({ false, Default, false }, PointerRegion::Content, WindowEdge::Bottom), CursorIcon::ResizeVertical);
+    EXPECT_EQ(pin_cursor_icon({ false, Inspect, false }, PointerRegion::Content, WindowEdge::TopLeft), CursorIcon::ResizeFalling);
+    EXPECT_EQ(pin_cursor_icon({ false, Default, false }, PointerRegion::Content, WindowEdge::BottomLeft), CursorIcon::ResizeRising);
+    EXPECT_EQ(pin_cursor_icon({ true, Default, false }, PointerRegion::Content, WindowEdge::Left), CursorIcon::Move);
     EXPECT_EQ(pin_interaction_mode("pan"), Pan);
     EXPECT_EQ(pin_interaction_mode("inspect"), Inspect);
     EXPECT_EQ(pin_interaction_mode("Pan"), Default);

@@ -75,7 +75,7 @@ struct Tick {
                 region = PointerRegion::Outside;
                 return true;
             }
-            if (seen.on_edge)
+            if (seen.edge)
                 start_edge_drag();
             return record.edge_dragging;
         }
@@ -101,7 +101,7 @@ struct Tick {
             end_edge_drag();
             return true;
         }
-        if (seen.on_edge && left) {
+        if (seen.edge && left) {
             start_edge_drag();
             return true;
         }
@@ -141,7 +141,7 @@ struct Tick {
             else if (region == PointerRegion::Outside)
                 record.pointer_has_left = true;
         }
-        auto const icon = pin_cursor_icon({ record.window_dragging, record.interaction_mode, record.image_panning }, region);
+        auto const icon = pin_cursor_icon({ record.window_dragging, record.interaction_mode, record.image_panning }, region, seen.edge);
         if (record.last_cursor_icon != icon)
             effects.cursor = record.last_cursor_icon = icon;
         auto const& cursor = seen.cursor;

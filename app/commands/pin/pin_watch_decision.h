@@ -50,7 +50,7 @@ struct PinWatchSight {
     bool left_button_down { false };
     std::optional<Rect> pin_frame; // nothing once the pin window is gone
     PointerRegion region { PointerRegion::Outside };
-    bool on_edge { false }; // on the content, within the band along the pin's edges
+    std::optional<WindowEdge> edge; // on the content, within the band along this side or corner
 };
 
 // What a tick does beyond its record, carried out in this order. The pin page hears of nothing once

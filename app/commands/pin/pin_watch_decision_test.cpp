@@ -51,8 +51,8 @@ PinMonitorRecord resting_on_content()
 
 PinWatchSight sight(Point pointer, PointerRegion region, bool left_button_down = false, std::optional<Rect> pin = PIN)
 {
-    bool const on_edge = pin && region == PointerRegion::Content && in_edge_band(pointer, *pin);
-    return { pointer, left_button_down, pin, region, on_edge };
+    auto const edge = pin && region == PointerRegion::Content ? pin_edge_at(pointer, *pin) : std::nullopt;
+    return { pointer, left_button_down, pin, region, edge };
 }
 
 struct Case {

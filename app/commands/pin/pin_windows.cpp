@@ -73,13 +73,16 @@ Result<std::optional<std::string>> pin_source_path(App& app, DirectPinRequest co
     return std::optional(TRY(save_clipboard_image(image->width, image->height, std::move(image->pixels))));
 }
 
-Result<void> configure_pin_native_window(App& app, std::string const& label, std::optional<Extent> content)
+// The user's resizing keeps the shape the pin opened with (its size rule's size, which a requested
+// size may make other than the image's), down to a longer side of 48 points; the window's size
+// itself is never changed here.
+Result<void> configure_pin_native_window(App& app, std::string const& label, std::optional<Extent> opened)
 {
     desktop(app).set_window_ignores_pointer(label, false);
-    if (!content || content->width == 0 || content->height == 0)
+    if (!opened || opened->width == 0 || opened->height == 0)
         return {};
-    auto const minimum = pin_minimum_content_size(*content);
-    return desktop(app).set_window_aspect(label, content->width, content->height, minimum.width, minimum.height);
+    auto const minimum = pin_minimum_content_size(*opened);
+    return desktop(app).set_window_aspect(label, opened->width, opened->height, minimum.width, minimum.height);
 }
 
 void emit_controls_placement(App& app, std::string const& controls_label, PinControlsPlacement placement)
@@ -166,13 +169,14 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinReq
 
     if (!probe_image_file(path))
         return error("Unsupported image file: " + path);
+    // An image that no decoder reads keeps the size 0 × 0: there is nothing to pin.
     auto const info = read_image_info(path);
-    if (!info)
+    if (!info || info->width == 0 || info->height == 0)
         return error("Failed to read image metadata for " + path);
 
     auto& windows = desktop(app);
     auto const primary = windows.primary_monitor();
-    Extent const pixels { std::max<uint32_t>(1, info->width), std::max<uint32_t>(1, info->height) };
+    Extent const pixels { info->width, info->height };
     Extent const captured = captured_size(pixels, placement.source_scale);
     Extent const limit = pin_size_limit(primary);
     Extent const size = pin_window_size(captured, pin.size, placement.natural_size, read_app_state_file().pin_max_edge, limit);
@@ -216,7 +220,7 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinReq
         .keep_above = pin.always_on_top,
         .focused = pin.focus,
     }));
-    TRY(configure_pin_native_window(app, label, captured));
+    TRY(configure_pin_native_window(app, label, size));
     TRY(windows.set_window_opacity(label, std::clamp(pin.opacity, 0.0, 1.0)));
     if (pin.focus)
         app.windows->focus_window(label);
@@ -230,10 +234,10 @@ Result<void> configure_pin_content_window(App& app, std::string_view pin_id)
     if (!app.windows->window_exists(label))
         return error("Pin window not found.");
     auto const session = TRY(read_pin_session(pin_id));
-    std::optional<Extent> content;
+    std::optional<Extent> opened;
     if (session)
-        content = Extent { session->captured_css_width, session->captured_css_height };
-    return configure_pin_native_window(app, label, content);
+        opened = Extent { session->initial_width, session->initial_height };
+    return configure_pin_native_window(app, label, opened);
 }
 
 Result<void> set_pin_window_opacity(App& app, std::string_view pin_id, double opacity)

@@ -37,8 +37,8 @@ struct DirectPinPlacement {
 // Answers the pin id, nothing when there is no image to pin, or the failure text.
 [[nodiscard]] Result<std::optional<std::string>> open_direct_pin_window(App&, DirectPinRequest const&, DirectPinPlacement const& = {});
 
-// The pin page's window set-up: keeps the content's aspect ratio with a minimum whose longer side
-// is 48 points.
+// The pin page's window set-up: the user's resizing keeps the shape the pin opened with, down to a
+// longer side of 48 points.
 [[nodiscard]] Result<void> configure_pin_content_window(App&, std::string_view pin_id);
 [[nodiscard]] Result<void> set_pin_window_opacity(App&, std::string_view pin_id, double opacity);
 // Keeps the main window from taking the focus for 650 ms while a pin closes.

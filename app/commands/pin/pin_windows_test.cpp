@@ -57,11 +57,11 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_EQ(spec.position, (Point { 936, 49 }));
     EXPECT_EQ(spec.max_width, 1392);
     auto const& operations = host.desktop_windows.operations;
-    EXPECT_NE(std::find(operations.begin(), operations.end(), "aspect pin-" + pin_id + " 800x200 min 48x12"), operations.end());
+    EXPECT_NE(std::find(operations.begin(), operations.end(), "aspect pin-" + pin_id + " 480x120 min 48x12"), operations.end());
     EXPECT_NE(std::find(operations.begin(), operations.end(), "opacity pin-" + pin_id + " 1"), operations.end());
 
     // The controls window follows 150 ms later, hidden, placed below the pin.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(testing::eventually([&] { return host.events.count("pin:controls-created") == 1; }));
     ASSERT_EQ(host.desktop_windows.opened.size(), 2u);
     auto const& controls = host.desktop_windows.opened.back();
     EXPECT_EQ(controls.label, "pin-controls-" + pin_id);
@@ -71,12 +71,58 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_EQ(host.events.sent.back().name, "pin:controls-created");
 }
 
+// A photograph stored on its side pins with the shape it shows in.
+TEST_F(DirectPinTest, PinsATurnedPhotographInItsShownShape)
+{
+    auto const photo = cache / "photos" / "turned.jpg";
+    fs::create_directories(photo.parent_path());
+    testing::write_oriented_image(photo, 200, 800, 3, testing::pattern, 6);
+    auto const opened = open_direct_pin_window(app, DirectPinRequest { .image = photo.string() });
+    ASSERT_TRUE(opened && *opened) << opened.error();
+    auto const session = read_pin_session(**opened).value();
+    ASSERT_TRUE(session);
+    EXPECT_EQ((Extent { session->initial_width, session->initial_height }), (Extent { 120, 480 }));
+    EXPECT_EQ((Extent { session->snapshot_pixel_width, session->snapshot_pixel_height }), (Extent { 200, 800 }));
+}
+
+TEST_F(DirectPinTest, TheWindowTakesTheSizeRulesSize)
+{
+    // The size rule clamps the width alone: the window keeps that shape, not the image's 4 : 1.
+    auto const photo = cache / "wide.png";
+    testing::write_image(photo, 800, 200, 3, [](uint32_t, uint32_t, int) { return 128.0; });
+    host.desktop_windows.all_monitors = { Monitor { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 } } };
+    auto const opened = open_direct_pin_window(app, DirectPinRequest { .image = photo.string(), .size = Extent { 2000, 50 }, .position = PinPosition::BottomRight });
+    ASSERT_TRUE(opened) << opened.error();
+    auto const session = read_pin_session(**opened).value();
+    EXPECT_EQ((Extent { session->initial_width, session->initial_height }), (Extent { 1392, 50 }));
+    auto const& spec = host.desktop_windows.opened.front();
+    EXPECT_EQ((Extent { uint32_t(spec.width), uint32_t(spec.height) }), (Extent { 1392, 50 }));
+    auto const& operations = host.desktop_windows.operations;
+    EXPECT_NE(std::find(operations.begin(), operations.end(), "aspect pin-" + **opened + " 1392x50 min 48x2"), operations.end());
+}
+
 TEST_F(DirectPinTest, RefusesWhatIsNoImage)
 {
     auto const text = cache / "notes.txt";
     testing::write_text(text, "hello");
     EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = text.string() }).error(), "Unsupported image file: " + text.string());
     EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = cache.path().string() }).error(), "Unsupported image file: " + cache.path().string());
+
+    // A supported name on a file that no decoder reads, or whose header claims more than can be
+    // decoded, is no image either.
+    struct Refused {
+        char const* name;
+        std::string content;
+    };
+    for (auto const& [name, content] : { Refused { "text.png", "just some text" },
+             Refused { "short.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) },
+             Refused { "drawing.png", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>)" },
+             Refused { "bomb.png", testing::png_claiming(60000, 60000) } }) {
+        SCOPED_TRACE(name);
+        auto const path = cache / name;
+        testing::write_text(path, content);
+        EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = path.string() }).error(), "Failed to read image metadata for " + path.string());
+    }
     EXPECT_FALSE(fs::exists(cache / "pin-sessions"));
 
     // No image and no clipboard, or a clipboard without an image: nothing to pin.

@@ -223,8 +223,9 @@ TEST(UpdateCheck, DevelopmentBuildStaysOffline)
 
 TEST(HttpClient, TimeOutAndUnknownTrust)
 {
-    LocalHttpsServer server([](std::string const&) { return HttpAnswer { .body = "{}", .body_delay = std::chrono::milliseconds(700) }; });
-    auto const slow = http_get({ .url = server.url("/"), .ca_file = server.ca_file(), .timeout = std::chrono::milliseconds(200) });
+    // The deadline leaves a busy machine time for the handshake and the headers; the body comes later.
+    LocalHttpsServer server([](std::string const&) { return HttpAnswer { .body = "{}", .body_delay = std::chrono::seconds(5) }; });
+    auto const slow = http_get({ .url = server.url("/"), .ca_file = server.ca_file(), .timeout = std::chrono::seconds(2) });
     ASSERT_TRUE(slow);
     EXPECT_NE(slow->body_error.find("timed out"), std::string::npos) << slow->body_error;
     // Without the test authority the server's certificate is not trusted.

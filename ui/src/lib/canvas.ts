@@ -104,20 +104,6 @@ export function pixelAt(point: Point, rect: Rect, natural: Size): PixelHit | nul
 /** Device pixels per CSS pixel; 1 where the page does not say. */
 export const pixelRatio = () => window.devicePixelRatio || 1;
 
-/**
- * The colour of the backing-store pixel under a CSS position. Null without a 2D context; a canvas
- * tainted by a cross-origin image throws the web view's security error.
- */
-export function readCanvasColour(canvas: HTMLCanvasElement | null | undefined, x: number, y: number): Colour | null {
-  const context = canvas?.getContext('2d');
-  if (!canvas || !context) return null;
-  const ratio = pixelRatio();
-  const px = clamp(Math.round(x * ratio), 0, Math.max(0, canvas.width - 1));
-  const py = clamp(Math.round(y * ratio), 0, Math.max(0, canvas.height - 1));
-  const [r, g, b] = context.getImageData(px, py, 1, 1).data;
-  return { r, g, b, hex: rgbHex(r, g, b) };
-}
-
 /** The image's size as displayed: width and height swap for quarter turns. */
 export function rotatedSize(image: { naturalWidth: number; naturalHeight: number } | null | undefined, transform: Transform): Size {
   if (!image) return { width: 1, height: 1 };

@@ -19,6 +19,7 @@ import type {
   PinControlsMode,
   PinControlsPlacement,
   PinControlsWindowRequest,
+  PinEdge,
   PinInteractionMode,
   PinPointerRegion,
   PinSession,
@@ -97,6 +98,7 @@ export type Commands = {
   configure_pin_content_window: { args: { pinId: string }; result: null };
   prepare_pin_window_close: { args: NoArgs; result: null };
   start_pin_content_drag: { args: { pinId: string }; result: null };
+  start_pin_edge_drag: { args: { pinId: string; edge: PinEdge }; result: null };
   delete_pin_session: { args: { pinId: string }; result: null };
   save_pin_snapshot: { args: { pinId: string; dataUrl: string }; result: string };
   delete_pin_snapshot: { args: { path: string }; result: null };

@@ -63,7 +63,11 @@ export const peekMetadata = (path: string, signature = '') => pageCache.peek(pat
 export const loadMetadata = (path: string, signature = '') => pageCache.load(path, signature);
 export const invalidateMetadata = (path: string) => pageCache.invalidate(path);
 
-/** The size stored in a file version's metadata, or null when it has none or cannot be read. */
+/**
+ * The size a file version's metadata gives: the picture's size as shown, turned as the file's
+ * orientation says, like every copy and file the asset scheme serves. Null when it has none or
+ * cannot be read.
+ */
 export async function storedSize(path: string, signature: string): Promise<Size | null> {
   const metadata = await bestEffort(loadMetadata(path, signature), 'without a stored size the file itself gives its size');
   return metadata && metadata.width > 0 && metadata.height > 0 ? { width: metadata.width, height: metadata.height } : null;

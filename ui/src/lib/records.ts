@@ -176,6 +176,9 @@ export type PinInteractionMode = 'default' | 'pan' | 'inspect';
 export type PinControlsPlacement = 'below-external' | 'above-external' | 'overlay-inside';
 export type PinPointerRegion = 'content' | 'controls' | 'outside';
 
+/** A side or corner of a pin, by which the pointer resizes it. */
+export type PinEdge = 'top' | 'bottom' | 'left' | 'right' | 'top-left' | 'top-right' | 'bottom-left' | 'bottom-right';
+
 export interface PinControlsWindowRequest {
   pinId: string;
   controlsMode: PinControlsMode;

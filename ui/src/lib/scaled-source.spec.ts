@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { afterPreviews, loadPreview, neededEdge, nextSource, orientedSize, previewBox, previewUrl } from './scaled-source';
+import { afterPreviews, loadPreview, neededEdge, nextSource, previewBox, previewUrl } from './scaled-source';
 
 describe('scaled source', () => {
   it('rounds the box up to whole steps of 256', () => {
@@ -26,19 +26,6 @@ describe('scaled source', () => {
     ];
     for (const [shown, needed, choice] of cases) expect(nextSource(photo, shown, needed), `${shown} for ${needed}`).toEqual(choice);
     expect(nextSource({ width: 300, height: 200 }, 0, 250)).toEqual({ kind: 'full' });
-  });
-
-  it('turns the stored size when the copy stands the other way', () => {
-    const cases: [number, number, number, number, number, number][] = [
-      [4000, 3000, 1024, 768, 4000, 3000],
-      [4000, 3000, 768, 1024, 3000, 4000],
-      [3000, 4000, 1024, 768, 4000, 3000],
-      [500, 500, 512, 300, 500, 500],
-      [400, 300, 512, 512, 400, 300],
-    ];
-    for (const [sw, sh, cw, ch, w, h] of cases) {
-      expect(orientedSize({ width: sw, height: sh }, { width: cw, height: ch })).toEqual({ width: w, height: h });
-    }
   });
 
   it('adds the box to a signed URL', () => {

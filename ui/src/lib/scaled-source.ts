@@ -68,14 +68,3 @@ export function nextSource(natural: Size, shownBox: number, needed: number): Sou
   const box = previewBox(needed * PREVIEW_HEADROOM);
   return box >= Math.max(natural.width, natural.height) ? { kind: 'full' } : { kind: 'preview', box };
 }
-
-/**
- * The size the image is shown at, from the stored size and the copy that came back turned as the
- * file's orientation says: swapped when the copy stands the other way.
- */
-export function orientedSize(stored: Size, copy: Size): Size {
-  const storedWide = stored.width > stored.height;
-  const copyWide = copy.width > copy.height;
-  if (stored.width === stored.height || copy.width === copy.height || storedWide === copyWide) return stored;
-  return { width: stored.height, height: stored.width };
-}

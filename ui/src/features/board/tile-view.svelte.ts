@@ -1,7 +1,7 @@
 // What one board tile keeps besides its item: the image it draws, the canvas size, the control
 // bar's visibility with its timers, the pan drag and the pixel loupe.
 
-import { loadImageWithReadability, pixelRatio, readCanvasColour, type Colour, type Size } from '$lib/canvas';
+import { loadImageWithReadability, pixelRatio, type Size } from '$lib/canvas';
 import {
   applyViewAction,
   clampViewport,
@@ -14,7 +14,7 @@ import {
 import { pixelAt } from '$lib/canvas';
 import { storedSize } from '$lib/metadata-cache';
 import { PanDrag } from '$lib/zoom-pan.svelte';
-import { afterPreviews, fittedBox, loadPreview, neededEdge, nextSource, orientedSize, type SourceChoice } from '$lib/scaled-source';
+import { afterPreviews, fittedBox, loadPreview, neededEdge, nextSource, type SourceChoice } from '$lib/scaled-source';
 import type { FreeCompareItem } from './board-item';
 import type { BoardMode, BoardViewCommand } from './board-state.svelte';
 
@@ -35,7 +35,6 @@ export interface Loupe {
   y: number;
   imgX: number;
   imgY: number;
-  rgb: Colour;
 }
 
 const sizeOf = (image: HTMLImageElement): Size => ({ width: image.naturalWidth, height: image.naturalHeight });
@@ -156,7 +155,7 @@ export class TileView {
       if (choice.kind === 'full') this.#natural ??= sizeOf(loaded.image);
       this.#rgbReadable = loaded.rgbReadable;
       this.#image = loaded.image;
-      if (!this.#natural) void this.#learnSize(generation, url, loaded.image);
+      if (!this.#natural) void this.#learnSize(generation, url);
     } catch {
       if (!current()) return;
       if (choice.kind === 'full') this.#inputs().onImageLoadError(this.#inputs().item.id);
@@ -168,17 +167,17 @@ export class TileView {
   }
 
   /**
-   * The first copy is drawn at once; its file's own size comes from the metadata, turned like the
-   * copy, or else from the file itself. Reading the metadata decodes the whole file: it waits until
-   * the copies of the other tiles are in.
+   * The first copy is drawn at once; its file's own size comes from the metadata, or else from the
+   * file itself. Reading the metadata decodes the whole file: it waits until the copies of the other
+   * tiles are in.
    */
-  async #learnSize(generation: number, url: string, copy: HTMLImageElement): Promise<void> {
+  async #learnSize(generation: number, url: string): Promise<void> {
     await afterPreviews();
     if (generation !== this.#generation) return;
     const { item } = this.#inputs();
     const stored = await storedSize(item.source.path, item.metadata.content_signature);
     if (generation !== this.#generation || this.#natural) return;
-    if (stored) this.#natural = orientedSize(stored, sizeOf(copy));
+    if (stored) this.#natural = stored;
     else {
       this.#sourceBox = Infinity;
       await this.#load(generation, url, { kind: 'full' });
@@ -240,10 +239,10 @@ export class TileView {
     return true;
   }
 
-  pointerMove(x: number, y: number, canvas: HTMLCanvasElement | undefined): void {
+  pointerMove(x: number, y: number): void {
     const pan = this.#drag.panAt({ x, y });
     if (!pan) {
-      this.#pick(x, y, canvas);
+      this.#pick(x, y);
       this.reveal();
       return;
     }
@@ -317,15 +316,14 @@ export class TileView {
     this.#generation += 1;
   }
 
-  #pick(x: number, y: number, canvas: HTMLCanvasElement | undefined): void {
+  #pick(x: number, y: number): void {
     if (this.#inputs().mode !== 'pick-pixel' || !this.#rgbReadable || !this.ready || !this.#fullResolution) {
       this.#loupe = null;
       return;
     }
     const rect = displayRect(this.canvasSize, this.imageSize, this.#inputs().item.viewport);
     const hit = pixelAt({ x, y }, rect, this.imageSize);
-    const rgb = hit ? readCanvasColour(canvas, x, y) : null;
-    this.#loupe = hit && rgb ? { x, y, imgX: hit.x, imgY: hit.y, rgb } : null;
+    this.#loupe = hit ? { x, y, imgX: hit.x, imgY: hit.y } : null;
   }
 
   #hide(idle: boolean): void {

@@ -14,7 +14,7 @@ import {
 } from '$lib/canvas';
 import { bestEffort } from '$lib/best-effort';
 import { loadMetadata, storedSize } from '$lib/metadata-cache';
-import { fittedBox, neededEdge, nextSource, orientedSize, previewUrl } from '$lib/scaled-source';
+import { fittedBox, neededEdge, nextSource, previewUrl } from '$lib/scaled-source';
 import { ZoomPan } from '$lib/zoom-pan.svelte';
 
 export const ZOOM_STEP = 1.15;
@@ -185,10 +185,8 @@ export class PictureState {
         storedSize(path, signature),
       ]);
       // A copy as large as the file would only lose quality.
-      if (copy && stored && longEdge(sizeOf(copy)) < longEdge(stored)) {
-        const { width, height } = orientedSize(stored, sizeOf(copy));
-        return { image: copy, natural: { naturalWidth: width, naturalHeight: height }, box };
-      }
+      if (copy && stored && longEdge(sizeOf(copy)) < longEdge(stored))
+        return { image: copy, natural: { naturalWidth: stored.width, naturalHeight: stored.height }, box };
       if (!wanted()) throw new Error('superseded');
     }
     const image = await this.#image(path, url, true);

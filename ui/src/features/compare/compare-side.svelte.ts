@@ -7,11 +7,11 @@ import { loadImageWithReadability, pixelRatio, type LoadedImage, type Size } fro
 import { invoke } from '$lib/host';
 import { entryImageUrl, recordSignature, withIdentity } from '$lib/image-url';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
-import { neededEdge, nextSource, orientedSize, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
+import { neededEdge, nextSource, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { HistoryCategory, HistoryEntry, HistoryRecord, ImageFileEntry, ImageMetadata } from '$lib/records';
 import { clampIndex, type SiblingFolders } from './pairs';
 import { siblingFolders, siblingParent } from './paths';
-import type { PixelSampler } from './pixel-sampler';
+import type { PixelSampler } from '$lib/pixel-sampler';
 
 export type SideLetter = 'A' | 'B';
 
@@ -64,7 +64,7 @@ export class CompareSide implements SideView {
   index = $state(0);
   /** What the pane draws: a scaled copy, or the file itself once true pixels or a close zoom need it. */
   image = $state.raw<HTMLImageElement | null>(null);
-  /** The size the comparison decoded the file at (not turned); null until it answers. */
+  /** The size the comparison decoded the file at, as shown; null until it answers. */
   decodedSize = $state.raw<Size | null>(null);
   /** The box of the copy drawn; Infinity for the file itself, 0 for nothing. */
   shownBox = $state(0);
@@ -81,9 +81,9 @@ export class CompareSide implements SideView {
   readonly key = $derived(recordSignature(this.current));
   readonly naturalSize = $derived.by(() => {
     if (!this.image) return null;
-    const drawn = { width: this.image.naturalWidth, height: this.image.naturalHeight };
-    // A copy stands for the file's size, turned as drawn, until the comparison tells it.
-    return this.shownBox === Infinity || !this.decodedSize ? drawn : orientedSize(this.decodedSize, drawn);
+    // A copy stands for the file's size once the comparison tells it.
+    if (this.shownBox === Infinity || !this.decodedSize) return { width: this.image.naturalWidth, height: this.image.naturalHeight };
+    return this.decodedSize;
   });
   /** The image is the file itself, so its pixels are the true ones. */
   readonly fullResolution = $derived(this.image !== null && this.shownBox === Infinity);
@@ -115,6 +115,24 @@ export class CompareSide implements SideView {
     this.letter = letter;
     this.category = letter === 'A' ? 'compare_a' : 'compare_b';
     this.#load = load;
+  }
+
+  // The pane
+
+  /** The pane's canvas and its box. */
+  setPane(canvas: HTMLCanvasElement | null, box: Size): void {
+    this.canvas = canvas;
+    if (this.box.width !== box.width || this.box.height !== box.height) this.box = box;
+  }
+
+  /**
+   * Measures the pane at once from its canvas, which fills it. The view reports the box only when
+   * the page next renders, which a tab just shown or a hidden window has not done yet.
+   */
+  measurePane(): void {
+    if (!this.canvas) return;
+    const { width, height } = this.canvas.getBoundingClientRect();
+    this.setPane(this.canvas, { width, height });
   }
 
   // Folder and list

@@ -84,6 +84,13 @@ export function settings(pageMode: PageMode = 'sync') {
   };
 }
 
+/** A pane's canvas as laid out at `box`, CSS pixels; the view may not have reported that box yet. */
+export function paneCanvas(box = { width: 440, height: 320 }): HTMLCanvasElement {
+  const canvas = document.createElement('canvas');
+  canvas.getBoundingClientRect = () => new DOMRect(0, 0, box.width, box.height);
+  return canvas;
+}
+
 export const fakeImage = { naturalWidth: 4, naturalHeight: 3 } as HTMLImageElement;
 export const loadImage = vi.fn(async () => ({ image: fakeImage, rgbReadable: true }));
 

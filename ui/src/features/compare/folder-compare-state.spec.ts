@@ -163,7 +163,7 @@ describe('pictures', () => {
       prepare_compare_pair: ({ jobId }) => ({
         job_id: jobId,
         pair_key: '',
-        metrics: { ...metricsFor(0.5), width_a: 3000, height_a: 4000, width_b: 4000, height_b: 3000 },
+        metrics: { ...metricsFor(0.5), width_a: 4000, height_a: 3000, width_b: 4000, height_b: 3000 },
       }),
     });
     const state = new FolderCompareState({ settings: settings(), loadImage: loadByUrl });
@@ -175,7 +175,7 @@ describe('pictures', () => {
       'img0.jpg&lumvexaFit=512',
       'img0.jpg&lumvexaFit=512',
     ]);
-    // The comparison's sizes stand for the files', turned as the copies are drawn.
+    // The comparison's sizes stand for the files' while the copies are drawn.
     expect([state.a.naturalSize, state.b.naturalSize]).toEqual([
       { width: 4000, height: 3000 },
       { width: 4000, height: 3000 },
@@ -184,8 +184,11 @@ describe('pictures', () => {
     // At fit nothing more loads; the pointer over a pane fetches both files before any colour shows.
     state.syncSources();
     expect(loadByUrl).toHaveBeenCalledTimes(2);
+    state.inspector.togglePickMode();
     state.input.hoverPane('A', { x: 250, y: 200 });
     expect(state.inspector.readout).toBeNull();
+    // The loupe names the file's pixel and, until the file is in, magnifies the copy at that place.
+    expect(state.inspector.loupe).toMatchObject({ imgX: 2000, imgY: 1500, sourceX: 50, sourceY: 37 });
     state.syncSources();
     await settle();
     expect(loadByUrl.mock.calls.slice(2).map(([url]) => url.includes('lumvexaFit'))).toEqual([false, false]);

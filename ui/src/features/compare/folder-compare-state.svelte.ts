@@ -16,7 +16,7 @@ import { findEntryIndex, parentPath } from './paths';
 import { PaneOpeners } from './pane-openers.svelte';
 import { PanePopups } from './pane-popups.svelte';
 import { PixelInspector } from './pixel-inspector.svelte';
-import { PixelSampler } from './pixel-sampler';
+import { pageSampler } from '$lib/pixel-sampler';
 import type { PinOptions } from '../pin/openers';
 
 export type Scope = 'current' | 'recursive';
@@ -69,11 +69,10 @@ export class FolderCompareState {
     this.#settings = options.settings;
     this.#onsave = options.onsave ?? (() => {});
     const loadImage = options.loadImage ?? decodedImage;
-    const sampler = new PixelSampler();
-    const load = (url: string) => loadImage(url, sampler);
+    const load = (url: string) => loadImage(url, pageSampler);
     this.#a = new CompareSide('A', load);
     this.#b = new CompareSide('B', load);
-    this.inspector = new PixelInspector(this, this.panes, sampler);
+    this.inspector = new PixelInspector(this, this.panes, pageSampler);
     this.popups = new PanePopups(this.#a, this.#b);
     this.openers = new PaneOpeners(this.#a, this.#b, this, () => this.#settings.pinMaxEdge);
     this.#queue = new ComparisonQueue({
@@ -286,9 +285,7 @@ export class FolderCompareState {
 
   /** The pane's canvas and its box; the pane reports both when they change. */
   setPane(letter: SideLetter, canvas: HTMLCanvasElement | null, box: Size): void {
-    const side = this.#side(letter);
-    side.canvas = canvas;
-    if (side.box.width !== box.width || side.box.height !== box.height) side.box = box;
+    this.#side(letter).setPane(canvas, box);
   }
 
   /** Pins pane A for "compare-a" and pane B for any other source, once the images on their way are there. */

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FolderCompareState } from './folder-compare-state.svelte';
-import { controllableHost, fakeImage, listing, newState, settings, settle } from './fake-folders';
+import { controllableHost, fakeImage, listing, newState, paneCanvas, settings, settle } from './fake-folders';
 import { PIN_TOAST_MS } from './pane-openers.svelte';
 
 // Pins are recorded; the problem each one answers is set by the test.
@@ -47,7 +47,7 @@ describe('pinning a pane', () => {
     vi.useFakeTimers();
     controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
     const state = newState();
-    const canvases = { A: document.createElement('canvas'), B: document.createElement('canvas') };
+    const canvases = { A: paneCanvas(), B: paneCanvas() };
     for (const letter of ['A', 'B'] as const) state.setPane(letter, canvases[letter], { width: 440, height: 320 });
     await state.loadSide('A', '/a');
     await state.loadSide('B', '/b');
@@ -74,7 +74,7 @@ describe('pinning a pane', () => {
       settings: settings(),
       loadImage: async () => (await arrived, { image: fakeImage, rgbReadable: true }),
     });
-    for (const letter of ['A', 'B'] as const) state.setPane(letter, document.createElement('canvas'), { width: 440, height: 320 });
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, paneCanvas(), { width: 440, height: 320 });
     await state.openTemporaryPair('/a/img0.jpg', '/b/img0.jpg');
     pins.calls.length = 0;
     pins.problem = null;
@@ -83,5 +83,19 @@ describe('pinning a pane', () => {
     expect(pins.calls).toEqual([]);
     arrive();
     expect(await pinned).toEqual({ pinId: 'p1' });
+  });
+
+  it('measures panes whose tab showed after the view last reported them', async () => {
+    controllableHost({ '/a': listing('/a', 1), '/b': listing('/b', 1) });
+    const state = newState();
+    // Reported while the tab was hidden; the page has not rendered since it showed.
+    const canvases = { A: paneCanvas(), B: paneCanvas() };
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, canvases[letter], { width: 0, height: 0 });
+    await state.openTemporaryPair('/a/img0.jpg', '/b/img0.jpg', 'difference');
+    pins.calls.length = 0;
+    pins.problem = null;
+    expect(await state.pinCurrentSource('compare-result')).toEqual({ pinId: 'p1' });
+    expect(pins.calls[0].slice(0, 3)).toEqual([canvases.B, { x: 20, y: 10, width: 400, height: 300 }, 'compare-b']);
+    expect(state.b.box).toEqual({ width: 440, height: 320 });
   });
 });

@@ -1,6 +1,7 @@
 // What a Folder Compare pane shows, opened elsewhere: pinned (its image, or the composite of pane
 // B) or full screen.
 
+import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import { t } from '$lib/i18n';
 import type { CompareMode, PinSession } from '$lib/records';
@@ -71,9 +72,16 @@ export class PaneOpeners {
     return null;
   }
 
-  /** Pins pane A for "compare-a" and pane B for any other source, once the images on their way are there. */
+  /**
+   * Pins pane A for "compare-a" and pane B for any other source, once the images on their way are
+   * there and the panes are measured and drawn.
+   */
   async pinCurrentSource(source: string, options: PinOptions = {}): Promise<PinSession | null> {
     await Promise.all([this.#a.shown, this.#b.shown]);
+    await tick();
+    this.#a.measurePane();
+    this.#b.measurePane();
+    await tick();
     return this.pinSide(source === 'compare-a' ? 'A' : 'B', options);
   }
 

@@ -1,11 +1,10 @@
 // What Folder Compare reads under the pointer: the loupe of pick mode and the colours of both images.
 
-import { bestEffort } from '$lib/best-effort';
-import { pixelAt, readCanvasColour, type Colour, type Point } from '$lib/canvas';
+import { pixelAt, type Colour, type Point } from '$lib/canvas';
 import type { ComparePanes, PanedPair } from './compare-panes.svelte';
 import type { SideLetter, SideView } from './compare-side.svelte';
 import { clampIndex } from './pairs';
-import type { PixelSampler } from './pixel-sampler';
+import type { PixelSampler } from '$lib/pixel-sampler';
 
 export interface Loupe {
   side: SideLetter;
@@ -13,7 +12,9 @@ export interface Loupe {
   y: number;
   imgX: number;
   imgY: number;
-  rgb: Colour;
+  /** The same place in the image the pane draws, a scaled copy until the file itself is there. */
+  sourceX: number;
+  sourceY: number;
 }
 
 export interface Readout {
@@ -102,12 +103,13 @@ export class PixelInspector {
       this.hide();
       return;
     }
-    if (this.#pickMode) {
-      const read = bestEffort(() => readCanvasColour(geometry.canvas, point.x, point.y), 'a canvas the page may not read keeps the last colour');
-      const rgb = read ?? this.#loupe?.rgb ?? null;
-      if (rgb) this.#loupe = { side: letter, x: point.x, y: point.y, imgX: hit.x, imgY: hit.y, rgb };
-    }
     const { a, b } = this.#pair;
+    const drawn = (letter === 'A' ? a : b).image;
+    if (this.#pickMode && drawn) {
+      const sourceX = clampIndex(Math.floor(hit.relativeX * drawn.naturalWidth), drawn.naturalWidth);
+      const sourceY = clampIndex(Math.floor(hit.relativeY * drawn.naturalHeight), drawn.naturalHeight);
+      this.#loupe = { side: letter, x: point.x, y: point.y, imgX: hit.x, imgY: hit.y, sourceX, sourceY };
+    }
     const readB = this.#pair.compareMode === 'side-by-side' && b.readable;
     // Both colours show together, once every side read has its true pixels.
     const ready = a.fullResolution && (!readB || b.fullResolution);

@@ -1,5 +1,6 @@
 import { fireEvent, render } from '@testing-library/svelte';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { tooltipState } from '$lib/components/tooltip';
 import { installFakeHost } from '$lib/fake-host';
 import PinControlsPage from './PinControlsPage.svelte';
 
@@ -48,6 +49,24 @@ describe('the pin controls page', () => {
     await Promise.resolve();
     expect(labels()).toEqual(buttons);
     expect(page.container.querySelector('input[type=range]') !== null).toBe(slider);
+  });
+
+  it('leaves its tooltips to the desktop: none is drawn inside the 44-pixel window', async () => {
+    vi.useFakeTimers();
+    try {
+      const { page } = mounted();
+      const shown: unknown[] = [];
+      const unsubscribe = tooltipState.subscribe((tip) => tip && shown.push(tip));
+      const fit = page.getByLabelText('Fit to window');
+      await fireEvent.pointerEnter(fit.parentElement!);
+      vi.advanceTimersByTime(1000);
+      unsubscribe();
+      expect(shown).toEqual([]);
+      expect(fit.parentElement!.getAttribute('title')).toBe('Fit to window');
+      expect(page.container.querySelector('.opacity')!.getAttribute('title')).toBe('Opacity');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('sets the opacity by the slider and shows the pin’s', async () => {

@@ -5,7 +5,7 @@
 import { bestEffort } from '$lib/best-effort';
 import type { Size } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
-import type { PinControlsMode, PinControlsPlacement, PinInteractionMode } from '$lib/records';
+import type { PinControlsMode, PinControlsPlacement, PinEdge, PinInteractionMode } from '$lib/records';
 import { destroyWindow, findWindow, startDragging } from '$lib/windows';
 import type { PinStateMessage } from './controls-messages';
 import type { FrameGate } from './frames';
@@ -113,6 +113,13 @@ export class PinControlsLink {
     // The pointer watch reports the end of a drag it started; the host's drag ends with its call.
     if (this.pinId) invoke('start_pin_content_drag', { pinId: this.pinId }).catch(ended);
     else void bestEffort(startDragging(), 'a drag the desktop refuses ends at once').finally(ended);
+  }
+
+  /** Resizes the pin window by `edge` while the pointer's button is held; false for a pin without an id. */
+  startEdgeDrag(edge: PinEdge): boolean {
+    if (!this.pinId) return false;
+    bestEffort(invoke('start_pin_edge_drag', { pinId: this.pinId, edge }), 'a resize that cannot begin leaves the pin as it is');
+    return true;
   }
 
   /** After a change of mode, region, panning or dragging. */

@@ -48,9 +48,13 @@ const pinCommands = Object.fromEntries(
     'exit_if_no_visible_content_windows',
     'focus_app_process',
     'start_pin_content_drag',
+    'start_pin_edge_drag',
   ].map((name) => [name, ok]),
 );
 const controlsWindow = () => ({ label: 'pin-controls-k1-abc', visible: false });
+
+/** What a pin page asks of the host, answered for pin "k1-abc" with its controls window there. */
+export const pinHost = (native: PinSession | null) => ({ ...windowCalls, ...pinCommands, 'window:find': controlsWindow, get_pin_session: () => native });
 
 /** Each test of the calling spec runs on fake timers with empty local storage and no host left over. */
 export function usePinHost(): void {
@@ -70,7 +74,7 @@ export async function started(
   native: PinSession | null = null,
   load: ImageLoader = async () => image(800, 600),
 ): Promise<{ host: FakeHost; pin: PinState }> {
-  const host = installFakeHost({ ...windowCalls, ...pinCommands, 'window:find': controlsWindow, get_pin_session: () => native }, 'pin-k1-abc');
+  const host = installFakeHost(pinHost(native), 'pin-k1-abc');
   if (stored) localStorage.setItem(pinSessionStorageKey(stored.pinId), JSON.stringify(stored));
   const pin = new PinState('k1-abc');
   pin.measure({ width: 400, height: 300 });

@@ -7,6 +7,7 @@ import {
   minimumPinSize,
   newPinId,
   pinCursor,
+  pinEdgeAt,
   pinPosition,
   zoomIn,
   zoomOut,
@@ -88,6 +89,17 @@ describe('pin geometry', () => {
     ['content', 'default', false, 'move'],
   ] as const)('shows the %s cursor in the %s mode (panning %s): %s', (region, mode, panning, expected) => {
     expect(pinCursor(region, mode, panning)).toBe(expected);
+  });
+
+  it.each([
+    [{ x: 5, y: 45 }, 'left'],
+    [{ x: 16, y: 45 }, 'right'],
+    [{ x: 12, y: 45 }, null], // the band of a pin 24 wide is 8
+    [{ x: 25, y: 45 }, null], // off the pin
+    [{ x: 0, y: 0 }, 'top-left'],
+    [{ x: 24, y: 90 }, 'bottom-right'],
+  ] as const)('finds the edge band of a 24 × 90 pin at %o: %s', (point, edge) => {
+    expect(pinEdgeAt(point, { width: 24, height: 90 })).toBe(edge);
   });
 
   it('makes pin ids of the time and a random part', () => {

@@ -1,8 +1,8 @@
 // The pure rules of pins as the pages apply them: sizes, placement, controls mode, zoom and the
 // window cursor. Sizes are logical pixels unless said otherwise.
 
-import type { Size } from '$lib/canvas';
-import type { PinControlsMode, PinControlsPlacement, PinCorner, PinInteractionMode, PinPointerRegion } from '$lib/records';
+import type { Point, Size } from '$lib/canvas';
+import type { PinControlsMode, PinControlsPlacement, PinCorner, PinEdge, PinInteractionMode, PinPointerRegion } from '$lib/records';
 
 export const MIN_PIN_EDGE = 96;
 export const DEFAULT_PIN_MAX_EDGE = 480;
@@ -102,9 +102,39 @@ export function controlsModeFor(placement: PinControlsPlacement, canvasWidth: nu
 export const zoomIn = (zoom: number) => Math.min(zoom * ZOOM_STEP, MAX_ZOOM);
 export const zoomOut = (zoom: number) => Math.max(zoom / ZOOM_STEP, MIN_ZOOM);
 
-export type PinCursor = 'default' | 'crosshair' | 'grab' | 'grabbing' | 'move';
+/** How far the pointer moves with its button held before a press becomes a drag of the window. */
+export const DRAG_THRESHOLD = 4;
+const EDGE_BAND = 10;
 
-export function pinCursor(region: PinPointerRegion, mode: PinInteractionMode, panning: boolean): PinCursor {
+/**
+ * The side or corner of a pin of `size` whose band holds `point` (both in the pin's own pixels): 10
+ * pixels wide, at most a third of the pin. There a press resizes the pin; null elsewhere.
+ */
+export function pinEdgeAt(point: Point, size: Size): PinEdge | null {
+  const band = Math.min(EDGE_BAND, size.width / 3, size.height / 3);
+  if (point.x < 0 || point.y < 0 || point.x > size.width || point.y > size.height) return null;
+  const across = point.x <= band ? 'left' : point.x >= size.width - band ? 'right' : null;
+  const down = point.y <= band ? 'top' : point.y >= size.height - band ? 'bottom' : null;
+  if (across && down) return `${down}-${across}` as const;
+  return across ?? down;
+}
+
+export type PinCursor = 'default' | 'crosshair' | 'grab' | 'grabbing' | 'move' | 'ns-resize' | 'ew-resize' | 'nwse-resize' | 'nesw-resize';
+
+const EDGE_CURSORS: Record<PinEdge, PinCursor> = {
+  top: 'ns-resize',
+  bottom: 'ns-resize',
+  left: 'ew-resize',
+  right: 'ew-resize',
+  'top-left': 'nwse-resize',
+  'bottom-right': 'nwse-resize',
+  'top-right': 'nesw-resize',
+  'bottom-left': 'nesw-resize',
+};
+
+/** The cursor over the pin: on the edge band the resize there, in every mode; a drag keeps its own. */
+export function pinCursor(region: PinPointerRegion, mode: PinInteractionMode, panning: boolean, edge: PinEdge | null = null): PinCursor {
+  if (edge) return EDGE_CURSORS[edge];
   if (region !== 'content') return 'default';
   if (mode === 'inspect') return 'crosshair';
   if (mode === 'pan') return panning ? 'grabbing' : 'grab';

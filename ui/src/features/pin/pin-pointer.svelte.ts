@@ -3,12 +3,11 @@
 // come from the page; region changes, hidden controls and the end of a drag or pan come from the
 // native pointer watch. Each change is told to the controls window and the watch.
 
-import { bestEffort } from '$lib/best-effort';
-import type { Colour, Point } from '$lib/canvas';
-import type { PinInteractionMode, PinPointerRegion } from '$lib/records';
+import type { Point } from '$lib/canvas';
+import type { PinEdge, PinInteractionMode, PinPointerRegion } from '$lib/records';
 import type { FrameGate } from './frames';
 import type { PinControlsLink } from './pin-controls-link.svelte';
-import { pinCursor } from './pin-geometry';
+import { DRAG_THRESHOLD, pinCursor, pinEdgeAt } from './pin-geometry';
 import type { PinView } from './pin-view.svelte';
 
 export interface Loupe {
@@ -16,11 +15,13 @@ export interface Loupe {
   y: number;
   imageX: number;
   imageY: number;
-  colour: Colour;
 }
 
-/** What a press on the picture started. */
-export type PinPress = 'drag' | 'pan' | 'none';
+/**
+ * What a press on the picture started: a resize by the edge band, an image pan, a press that becomes
+ * a drag of the window once the pointer moves with the button held, or nothing.
+ */
+export type PinPress = 'resize' | 'pan' | 'press' | 'none';
 
 export class PinPointer {
   #view: PinView;
@@ -30,8 +31,13 @@ export class PinPointer {
   #region = $state<PinPointerRegion>('outside');
   #dragging = $state(false);
   #loupe = $state.raw<Loupe | null>(null);
+  /** The side or corner whose band the pointer is over, or resizes by. */
+  #edge = $state<PinEdge | null>(null);
+  #resizing = false;
+  /** Where the button went down, until the press becomes a drag or ends. */
+  #pressedAt: Point | null = null;
 
-  readonly cursor = $derived(pinCursor(this.#region, this.#mode, this.panning));
+  readonly cursor = $derived(pinCursor(this.#region, this.#mode, this.panning, this.#dragging ? null : this.#edge));
 
   constructor(view: PinView, controls: PinControlsLink, frames: FrameGate) {
     this.#view = view;
@@ -62,9 +68,26 @@ export class PinPointer {
     this.#controls.interactionChanged();
   }
 
-  /** A press on the picture: drags the window, pans the picture or does nothing (inspect). */
+  /** The pointer over the picture with no button held: the cursor shows a resize on the edge band. */
+  hover(pointer: Point): void {
+    if (!this.#resizing && !this.#dragging && !this.panning) this.#edge = pinEdgeAt(pointer, this.#view.canvas);
+  }
+
+  /**
+   * A press on the picture: on the edge band it resizes the pin, in every mode; otherwise it pans the
+   * picture, does nothing (inspect), or waits to see whether the pointer moves (`pressMoved`). A
+   * click or a double click leaves the pin where it is.
+   */
   press(pointer: Point): PinPress {
-    if (this.#mode === 'inspect' || this.#dragging) return 'none';
+    if (this.#dragging || this.#resizing) return 'none';
+    const edge = pinEdgeAt(pointer, this.#view.canvas);
+    if (edge && this.#controls.startEdgeDrag(edge)) {
+      this.#edge = edge;
+      this.#resizing = true;
+      this.#loupe = null;
+      return 'resize';
+    }
+    if (this.#mode === 'inspect') return 'none';
     if (this.#mode === 'pan') {
       if (!this.#view.canPan) {
         this.#controls.sendEnabled(true);
@@ -76,12 +99,31 @@ export class PinPointer {
       this.#controls.interactionChanged();
       return 'pan';
     }
+    this.#pressedAt = pointer;
+    return 'press';
+  }
+
+  /** The pointer moved with the button held since a press: far enough, the window drag begins. */
+  pressMoved(pointer: Point): void {
+    const from = this.#pressedAt;
+    if (!from || Math.hypot(pointer.x - from.x, pointer.y - from.y) < DRAG_THRESHOLD) return;
+    this.#pressedAt = null;
     this.#region = 'content';
     this.#dragging = true;
     this.#loupe = null;
     this.#controls.interactionChanged();
     this.#controls.startDrag(() => this.dragEnded());
-    return 'drag';
+  }
+
+  /** Whether a press waits for the pointer to move. */
+  get pressing() {
+    return this.#pressedAt !== null;
+  }
+
+  /** The button is up: a press that did not become a drag is over, and so is a resize. */
+  released(): void {
+    this.#pressedAt = null;
+    this.#resizing = false;
   }
 
   /** Pointer moves of a pan, applied at most once per frame. */
@@ -101,21 +143,14 @@ export class PinPointer {
   }
 
   /** The pixel inspector follows the pointer in the inspect mode. */
-  inspect(pointer: Point, readColour: (x: number, y: number) => Colour | null): void {
+  inspect(pointer: Point): void {
     if (this.#mode !== 'inspect' || this.panning || this.#dragging || !this.#view.showing) return;
     const hit = this.#view.pixelAt(pointer);
-    if (!hit) {
-      this.#loupe = null;
-      return;
-    }
-    const colour =
-      bestEffort(() => readColour(pointer.x, pointer.y), 'a tainted canvas keeps the previous colour') ??
-      this.#loupe?.colour ??
-      { r: 0, g: 0, b: 0, hex: '#000000' };
-    this.#loupe = { x: pointer.x, y: pointer.y, imageX: hit.x, imageY: hit.y, colour };
+    this.#loupe = hit && { x: pointer.x, y: pointer.y, imageX: hit.x, imageY: hit.y };
   }
 
   left(): void {
+    if (!this.#resizing) this.#edge = null;
     if (!this.panning && !this.#dragging) this.#loupe = null;
   }
 

@@ -6,7 +6,7 @@ import { bestEffort } from '$lib/best-effort';
 import { pixelRatio, type Size } from '$lib/canvas';
 import { assetUrl } from '$lib/image-url';
 import type { PinSession } from '$lib/records';
-import { fittedBox, neededEdge, nextSource, orientedSize, previewUrl, type SourceChoice } from '$lib/scaled-source';
+import { fittedBox, neededEdge, nextSource, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { ViewedPicture } from './pin-view.svelte';
 
 /** Loads the image at a URL. */
@@ -57,19 +57,19 @@ export class PinSource implements ViewedPicture {
   async open(session: PinSession, shown: Size): Promise<void> {
     this.#session = session;
     const generation = ++this.#generation;
-    const stored = { width: session.snapshotPixelWidth, height: session.snapshotPixelHeight };
+    const pixels = { width: session.snapshotPixelWidth, height: session.snapshotPixelHeight };
     const area = shown.width > 0 ? shown : { width: session.initialWidth, height: session.initialHeight };
-    const box = fittedBox(area, pixelRatio(), stored);
+    const box = fittedBox(area, pixelRatio(), pixels);
     const url = assetUrl(session.snapshotPath);
     let image: HTMLImageElement | null = null;
-    if (box > 0 && stored.width > 0 && stored.height > 0 && box < Math.max(stored.width, stored.height))
+    if (box > 0 && pixels.width > 0 && pixels.height > 0 && box < Math.max(pixels.width, pixels.height))
       image = await bestEffort(this.#load(previewUrl(url, box)), 'without the copy the file itself is drawn');
     // A copy larger than its box is the file, served as it is.
     const copy = image !== null && Math.max(image.naturalWidth, image.naturalHeight) <= box;
     image ??= await this.#load(url);
     if (generation !== this.#generation) return;
     this.#box = copy ? box : Infinity;
-    this.#natural = copy ? orientedSize(stored, sizeOf(image)) : sizeOf(image);
+    this.#natural = copy ? pixels : sizeOf(image);
     this.#image = image;
   }
 

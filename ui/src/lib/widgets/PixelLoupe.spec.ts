@@ -1,5 +1,7 @@
 import { render } from '@testing-library/svelte';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { rgbHex } from '$lib/canvas';
+import { pageSampler } from '$lib/pixel-sampler';
 import { loupeLayout } from './loupe-layout';
 import PixelLoupe from './PixelLoupe.svelte';
 
@@ -27,25 +29,37 @@ describe('loupeLayout', () => {
 });
 
 describe('PixelLoupe', () => {
-  const rgb = { r: 1, g: 2, b: 255, hex: '#0102ff' };
+  // The picture's pixel (x, y) has the colour (x, y, 255); one that cannot be read has none.
+  const source = document.createElement('canvas');
+  vi.spyOn(pageSampler, 'read').mockImplementation((image, x, y) =>
+    image === source && x >= 0 ? { r: x, g: y, b: 255, hex: rgbHex(x, y, 255) } : null,
+  );
 
-  it('shows the magnifier, coordinates and colour', () => {
-    const { container } = render(PixelLoupe, { ...base, x: 400, y: 100, imgX: 12, imgY: 34, rgb });
+  it('shows the magnifier, coordinates and the colour of the pixel it magnifies', async () => {
+    const { container, rerender } = render(PixelLoupe, { ...base, x: 400, y: 100, imgX: 12, imgY: 34, source });
     const loupe = container.querySelector('.pixel-loupe') as HTMLElement;
     expect(loupe.classList.contains('compact')).toBe(false);
     expect(loupe.style.left).toBe('240px');
     expect(loupe.querySelector('canvas')).not.toBeNull();
     expect(loupe.textContent).toContain('Coords：12,34');
-    expect(loupe.textContent).toContain('RGB：1,2,255');
-    expect(loupe.textContent).toContain('HEX：#0102ff');
+    expect(loupe.textContent).toContain('RGB：12,34,255');
+    expect(loupe.textContent).toContain('HEX：#0c22ff');
+
+    // A scaled copy is read where it stands for the file's pixel; a failed read keeps the colour.
+    await rerender({ imgX: 40, imgY: 80, sourceX: 10, sourceY: 20 });
+    expect(loupe.textContent).toContain('Coords：40,80');
+    expect(loupe.textContent).toContain('RGB：10,20,255');
+    await rerender({ sourceX: -1 });
+    expect(loupe.textContent).toContain('RGB：10,20,255');
   });
 
   it('drops the magnifier and coordinates when compact', () => {
-    const { container } = render(PixelLoupe, { ...base, containerWidth: 140, x: 10, y: 10, imgX: 1, imgY: 1, rgb });
+    const { container } = render(PixelLoupe, { ...base, containerWidth: 140, x: 10, y: 10, imgX: 1, imgY: 2, source });
     const loupe = container.querySelector('.pixel-loupe') as HTMLElement;
     expect(loupe.classList.contains('compact')).toBe(true);
     expect(loupe.style.width).toBe('124px');
     expect(loupe.querySelector('canvas')).toBeNull();
     expect(loupe.textContent).not.toContain('Coords');
+    expect(loupe.textContent).toContain('RGB：1,2,255');
   });
 });

@@ -36,3 +36,6 @@ export class PixelSampler {
     return this.read(image, Math.floor(image.naturalWidth / 2), Math.floor(image.naturalHeight / 2)) !== null;
   }
 }
+
+/** The page's one sampler. */
+export const pageSampler = new PixelSampler();

@@ -1,0 +1,169 @@
+"""What a person does with a pin in its first seconds, with the real pointer on a 1440 x 900 display of
+the test's own: click, double-click, drag, resize by the edge, Escape, pins over pins, and the size a
+pin opens at. test_pin_desktop.py runs it without a window manager, test_pin_desktop_openbox.py under
+openbox."""
+
+import json
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+from harness import APP, TIMEOUT, AppTestCase, PrivateDisplay, wait_until, write_png, xprop, xwininfo
+from test_automation_executor import CLI
+from test_browse import ENGLISH
+
+FAR_AWAY = (1300, 800)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def place(window):
+    facts = xwininfo(window)
+    return facts["x"], facts["y"], facts["width"], facts["height"]
+
+
+class PinDesktop(AppTestCase):
+    window_manager = False
+
+    def setUp(self):
+        display = PrivateDisplay(1440, 900, window_manager=self.window_manager)
+        self.addCleanup(display.stop)
+        display.start()
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-pin-desktop-"))
+        self.addCleanup(shutil.rmtree, self.root, True)
+        state = self.root / "home/.local/share/lumvexa/state.json"
+        state.parent.mkdir(parents=True)
+        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        self.app = self.start_app(env=ENGLISH, root=self.root)
+        xdotool("mousemove", *FAR_AWAY)
+
+    def pin(self, width, height, *options, colour=(200, 40, 40, 255)):
+        """Pins a picture of this size with lumvexa-cli; answers its window once it is shown."""
+        before = set(self.pins())
+        picture = write_png(self.root / f"{width}x{height}-{len(before)}.png", width, height, colour)
+        env = {**self.app.environment(), "LUMVEXA_APP_BIN": APP}
+        done = subprocess.run([CLI, "pin", "--image", str(picture), *options, "--json"], env=env, capture_output=True, timeout=TIMEOUT)
+        self.assertTrue(json.loads(done.stdout)["ok"], done)
+        [window] = wait_until(lambda: [w for w in self.pins() if w not in before and xwininfo(w)["map_state"] == "IsViewable"],
+                              what="the pin window")
+        return window
+
+    def windows_titled(self, title):
+        return [w for w in self.app.window_ids() if xprop(w, "WM_NAME").endswith(f'"{title}"')]
+
+    def pins(self):
+        return self.windows_titled("Lumvexa Pin")
+
+    def shown_controls(self):
+        """Where the controls windows that show stand: their top-left corners."""
+        return sorted(place(w)[:2] for w in self.windows_titled("Lumvexa Pin Controls") if xwininfo(w)["map_state"] == "IsViewable")
+
+    def hover(self, x, y):
+        """Comes from far away over (x, y), moving a little until controls show. The pin watch shows
+        them to a pointer that moves, once it has seen the pointer away from the pin: a watch that
+        began with the pointer on the pin sees it away now and then."""
+        self.leave()
+        step = iter(range(10**6))
+
+        def shown():
+            count = next(step)
+            if count % 20 == 19:
+                xdotool("mousemove", *FAR_AWAY)
+                return False
+            xdotool("mousemove", x + count % 3, y)
+            return self.shown_controls()
+        wait_until(shown, what="the controls to show")
+        xdotool("mousemove", x, y)
+
+    def leave(self):
+        """Moves far away and waits until the controls hide: the pointer has left every pin."""
+        xdotool("mousemove", *FAR_AWAY)
+        wait_until(lambda: not self.shown_controls(), what="the pointer to leave the pins")
+
+    def drag(self, start, direction, until):
+        """Presses at `start` and moves the pointer along `direction` a few pixels at a time until
+        `until()`, then releases; answers the pointer's travel."""
+        xdotool("mousemove", *start)
+        xdotool("mousedown", 1)
+        travel = [0]
+
+        def moved():
+            travel[0] += 4
+            xdotool("mousemove", start[0] + direction[0] * travel[0], start[1] + direction[1] * travel[0])
+            return until()
+        try:
+            wait_until(moved, interval=0.03, what="the pin to follow the pointer")
+        finally:
+            xdotool("mouseup", 1)
+        return travel[0]
+
+    def test_the_window_takes_the_size_of_the_size_rule(self):
+        # 2000 x 50 is clamped to the 1392 points that the 1440-wide screen allows, in width alone.
+        strip = self.pin(800, 200, "--size", "2000x50", "--position", "bottom-right")
+        self.assertEqual(place(strip), (24, 826, 1392, 50))
+        # Pins at the picture's own size keep every pixel; larger ones fit the 480-point edge.
+        for picture, size in (((300, 200), (300, 200)), ((640, 428), (480, 321))):
+            window = self.pin(*picture, "--position", "top-left")
+            self.assertEqual(place(window)[2:], size)
+
+    def test_a_click_leaves_the_pin_a_drag_moves_it_and_escape_closes_it(self):
+        pin = self.pin(400, 300, "--position", "top-left")
+        start = place(pin)
+        self.hover(200, 150)
+        xdotool("click", 1)
+        self.leave()
+        self.assertEqual(place(pin), start)
+        self.hover(200, 150)
+        xdotool("click", "--repeat", 2, "--delay", 120, 1)  # the double-click shows the picture at 1:1
+        self.leave()
+        self.assertEqual(place(pin), start)
+
+        self.hover(200, 150)
+        travel = self.drag((200, 150), (1, 1), until=lambda: place(pin)[0] >= start[0] + 40)
+        moved = wait_until(lambda: place(pin) if place(pin)[1] > start[1] else None, what="the pin to move down")
+        self.assertEqual(moved[2:], start[2:])
+        self.assertLessEqual(moved[0] - start[0], travel)
+
+        # A click, then the pointer elsewhere: Escape still reaches the pin and closes it.
+        self.hover(moved[0] + 200, moved[1] + 150)
+        xdotool("click", 1)
+        self.leave()
+        xdotool("key", "Escape")
+        wait_until(lambda: not self.pins(), what="the pin to close")
+
+    def test_the_edge_band_resizes_keeping_the_shape(self):
+        pin = self.pin(400, 300, "--position", "top-left")
+        x, y, width, height = place(pin)
+        self.hover(x + width - 3, y + height // 2)
+        self.drag((x + width - 3, y + height // 2), (1, 0), until=lambda: place(pin)[2] >= width + 60)
+        wider = wait_until(lambda: place(pin) if place(pin)[3] > height else None, what="the height to follow")
+        self.assertEqual(wider[:2], (x, y))  # the left and top edges stay
+        self.assertAlmostEqual(wider[2] / wider[3], width / height, delta=0.01)
+
+        # The bottom-left corner: the top-right corner stays.
+        x, y, width, height = wider
+        self.hover(x + 2, y + height - 2)
+        self.drag((x + 2, y + height - 2), (1, -1), until=lambda: place(pin)[2] <= width - 60)
+        smaller = wait_until(lambda: place(pin) if place(pin)[3] < height else None, what="the height to follow")
+        self.assertAlmostEqual(smaller[0] + smaller[2], x + width, delta=1)
+        self.assertEqual(smaller[1], y)
+        self.assertAlmostEqual(smaller[2] / smaller[3], width / height, delta=0.01)
+
+    def test_only_the_uppermost_pin_shows_its_controls(self):
+        lower = self.pin(400, 300, "--position", "top-left")
+        upper = self.pin(300, 200, "--position", "top-left", colour=(40, 40, 200, 255))
+        below_lower = place(lower)[1] + place(lower)[3]
+        below_upper = place(upper)[1] + place(upper)[3]
+        shown_below = lambda: [y for _, y in self.shown_controls()]
+        # Over both pins: the controls of the upper one only, however the pointer moves there.
+        self.hover(150, 120)
+        for step in range(10):
+            xdotool("mousemove", 150 + 3 * step, 120)
+            self.assertNotIn(below_lower, shown_below())
+        wait_until(lambda: shown_below() == [below_upper], what="the upper pin's controls")
+        # Over the lower pin alone: its controls.
+        self.hover(380, 280)
+        wait_until(lambda: shown_below() == [below_lower], what="the lower pin's controls")
