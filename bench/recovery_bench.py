@@ -32,7 +32,7 @@ from test_web_process_recovery import show_and_wait  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "5"))
 GOALS = {"recovery": 5.0, "memory": 600.0}
-ENV = {**ENGLISH, **harness.APP_RENDERING}
+ENV = ENGLISH
 
 
 def own_run(root):
