@@ -106,9 +106,8 @@ class MapWatcher:
 
 def process_kind(pid):
     """The role of one process of a run: the program itself or one of WebKit's helpers."""
-    try:
-        name = pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
-    except OSError:
+    name = harness.process_name(pid)
+    if name is None:
         return "gone"
     return {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}.get(name, "app")
 

@@ -39,7 +39,7 @@ log=build/release/test-run.log
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- \
   ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout $((5 * LUMVEXA_E2E_TIMEOUT)) \
   --repeat until-pass:2 | tee "$log"
-retried=$(grep -oP 'Test +#[0-9]+: \K\S+(?= \.*\*\*\*)' "$log" | sort -u || true)
+retried=$(grep -oP 'Test +#[0-9]+: \K\S+(?= \.*\*\*\*(Failed|Timeout|Exception))' "$log" | sort -u || true)
 if [[ -n $retried ]]; then
   echo "== passed on their second run:" $retried
 fi

@@ -21,9 +21,15 @@ struct RgbaImage {
     std::vector<uint8_t> pixels;
 };
 
-// An image on the clipboard: encoded bytes whose leading bytes name an image format (PNG or TIFF),
-// or pixels the desktop decoded from another image type.
+// An image on the clipboard: encoded bytes whose leading bytes name a format the image library
+// reads, or pixels the desktop decoded from another image type.
 using ClipboardImageData = std::variant<std::string, RgbaImage>;
+
+// Larger clipboard images are refused from their header: one paste must not allocate gigabytes.
+inline constexpr uint32_t CLIPBOARD_IMAGE_MAX_SIDE = 16384;
+
+// The refusal of a `width` × `height` clipboard image, larger than CLIPBOARD_IMAGE_MAX_SIDE.
+[[nodiscard]] Error clipboard_image_too_large(uint64_t width, uint64_t height);
 
 class Clipboard {
 public:
@@ -31,7 +37,9 @@ public:
 
     // The clipboard's image, nothing when it holds none: its targets are checked first, then
     // "image/png", "image/tiff" and any other image type are tried in this order. Fails with the
-    // desktop's error text. Any thread; blocks until the desktop answers.
+    // desktop's error text, or with clipboard_image_too_large for pixels the desktop would decode
+    // into a larger image (known from the header, before decoding). Any thread; blocks until the
+    // desktop answers.
     [[nodiscard]] virtual Result<std::optional<ClipboardImageData>> read_image() = 0;
 
     // Whether the clipboard's targets name an image type. Fails with the desktop's error text. Any

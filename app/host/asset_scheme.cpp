@@ -28,10 +28,15 @@ void finish(WebKitURISchemeRequest* request, GInputStream* body, gint64 size, in
     g_object_unref(response);
 }
 
-void forbid(WebKitURISchemeRequest* request)
+void refuse(WebKitURISchemeRequest* request, int status, char const* reason)
 {
     GObjectPtr<GInputStream> const empty(g_memory_input_stream_new());
-    finish(request, empty.get(), 0, 403, "Forbidden", "text/plain; charset=utf-8");
+    finish(request, empty.get(), 0, status, reason, "text/plain; charset=utf-8");
+}
+
+void forbid(WebKitURISchemeRequest* request)
+{
+    refuse(request, 403, "Forbidden");
 }
 
 struct AssetJob {
@@ -39,26 +44,19 @@ struct AssetJob {
     std::string requested;
     // The box of a scaled-down copy asked for with the query value lumvexaFit; 0 for the file.
     uint32_t fit { 0 };
-    std::optional<AssetFile> opened;
-    std::optional<image_core::EncodedPreview> preview;
+    bool allowed { false };
+    std::optional<AssetBody> body;
 };
 
 void answer(GObject*, GAsyncResult* result, gpointer request_data)
 {
     GObjectPtr<WebKitURISchemeRequest> const request(WEBKIT_URI_SCHEME_REQUEST(request_data));
     auto& job = *static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
-    if (!job.opened)
+    if (!job.allowed)
         return forbid(request.get());
-    if (job.preview) {
-        auto* body = new std::string(std::move(job.preview->bytes));
-        GBytes* bytes = g_bytes_new_with_free_func(
-            body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
-        GObjectPtr<GInputStream> const stream(g_memory_input_stream_new_from_bytes(bytes));
-        g_bytes_unref(bytes);
-        return finish(request.get(), stream.get(), gint64(body->size()), 200, "OK", job.preview->mime.c_str());
-    }
-    GObjectPtr<GInputStream> const stream(g_unix_input_stream_new(job.opened->file.release(), TRUE));
-    finish(request.get(), stream.get(), job.opened->size, 200, "OK", job.opened->mime.c_str());
+    if (!job.body)
+        return refuse(request.get(), 422, "Image Cannot Be Shown");
+    finish(request.get(), job.body->stream.get(), job.body->size, 200, "OK", job.body->mime.c_str());
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer scope_data)
@@ -71,22 +69,13 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
     // The checks and the open touch the disk: a worker does them, the main thread answers.
     GObjectPtr<GTask> const task(g_task_new(nullptr, nullptr, answer, g_object_ref(request)));
     g_task_set_task_data(task.get(),
-        new AssetJob { *static_cast<AssetScope const*>(scope_data), decoded.get(), preview_box(uri), std::nullopt, std::nullopt },
+        new AssetJob { *static_cast<AssetScope const*>(scope_data), decoded.get(), preview_box(uri), false, std::nullopt },
         [](gpointer job) { delete static_cast<AssetJob*>(job); });
     g_task_run_in_thread(task.get(), [](GTask* task, gpointer, gpointer data, GCancellable*) {
         auto& job = *static_cast<AssetJob*>(data);
         if (auto opened = open_asset(job.requested, job.scope)) {
-            // A file that cannot be scaled down here is served as it is; one with an orientation
-            // tag never is, since web views honour the tag of some files and not of others.
-            if (job.fit > 0)
-                if (auto preview = image_core::make_preview(opened->file.get(), job.fit))
-                    job.preview.emplace(std::move(*preview));
-            if (!job.preview)
-                if (auto upright = image_core::make_upright_copy(opened->file.get()))
-                    job.preview.emplace(std::move(*upright));
-            // Reading the image moved the file's offset: the file is served from its start.
-            if (job.preview || ::lseek(opened->file.get(), 0, SEEK_SET) == 0)
-                job.opened.emplace(std::move(*opened));
+            job.allowed = true;
+            job.body = asset_body(std::move(*opened), job.fit);
         }
         g_task_return_boolean(task, TRUE);
     });
@@ -127,6 +116,25 @@ std::optional<AssetFile> open_asset(std::string const& requested, AssetScope con
     GCharPtr const type(g_content_type_guess(canonical.get(), nullptr, 0, &uncertain));
     GCharPtr const mime(g_content_type_get_mime_type(type.get()));
     return AssetFile { file.release_value(), int64_t(facts.st_size), mime ? mime.get() : "application/octet-stream" };
+}
+
+std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit)
+{
+    auto shown = image_core::image_for_web_view(file.file.get(), fit);
+    if (!shown)
+        return std::nullopt;
+    if (auto* copy = std::get_if<image_core::EncodedPreview>(&*shown)) {
+        auto* bytes = new std::string(std::move(copy->bytes));
+        GBytes* owned = g_bytes_new_with_free_func(
+            bytes->data(), bytes->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, bytes);
+        AssetBody body { GObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(owned)), gint64(bytes->size()), std::move(copy->mime) };
+        g_bytes_unref(owned);
+        return body;
+    }
+    // Reading the image moved the file's offset: the file is served from its start.
+    if (::lseek(file.file.get(), 0, SEEK_SET) != 0)
+        return std::nullopt;
+    return AssetBody { GObjectPtr<GInputStream>(g_unix_input_stream_new(file.file.release(), TRUE)), file.size, std::move(file.mime) };
 }
 
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope)

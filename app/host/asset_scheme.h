@@ -5,9 +5,11 @@
 // lumvexaFit=<box> in the query an image is answered scaled down to fit a box × box square, made
 // off the main thread; a file that cannot be scaled is served as it is. An image with an orientation
 // tag is always answered with a copy turned upright, so every page shows it as the thumbnails,
-// the comparison and the saved file see it.
+// the comparison and the saved file see it. An image too large to hand a page whole is answered
+// with a copy, or with 422 when none can be made (image_for_web_view).
 
 #include "core/file_descriptor.h"
+#include "host/gobject.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +34,18 @@ struct AssetFile {
 // and the resolved path must open, not through a link, as a regular file (a FIFO or device put
 // there after the check is refused without blocking). Nothing when refused. Any thread.
 [[nodiscard]] std::optional<AssetFile> open_asset(std::string const& requested, AssetScope const& scope);
+
+// What a page is answered for a file it may read.
+struct AssetBody {
+    GObjectPtr<GInputStream> stream;
+    int64_t size { 0 };
+    std::string mime;
+};
+
+// The body for `file` asked for with the box `fit` (0 for the file itself): a copy made here or the
+// whole file from its first byte, as image_for_web_view decides; nothing when the image cannot be
+// shown. Any thread.
+[[nodiscard]] std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit);
 
 // The box edge in pixels of the scaled-down copy that `uri` asks for with the query value
 // lumvexaFit (1 to MAX_PREVIEW_BOX); 0 when it asks for the file itself.

@@ -1,5 +1,6 @@
 #include "host/asset_scheme.h"
 
+#include "test_support/test_images.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,47 @@ TEST(AssetScheme, ServesWhatItOpenedAndRefusesWhatIsNoRegularFile)
     auto const only_requested = [&](std::string const& path) { return path == (dir / "link.png").string(); };
     EXPECT_FALSE(open_asset((dir / "link.png").string(), only_requested));
     EXPECT_FALSE(open_asset((dir / "red.png").string(), [](std::string const&) { return false; }));
+}
+
+std::string read_all(GInputStream* stream)
+{
+    std::string bytes;
+    char chunk[65536];
+    gssize count;
+    while ((count = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr)) > 0)
+        bytes.append(chunk, size_t(count));
+    EXPECT_EQ(count, 0);
+    return bytes;
+}
+
+TEST(AssetScheme, AnswersACopyOrTheWholeFileFromItsFirstByte)
+{
+    TempDir const dir;
+    // Noise keeps the file large: a body that starts late is visibly short.
+    testing::write_noise_image(dir / "screen.png", 640, 480, 7);
+    write_text(dir / "bomb.png", testing::png_claiming(20000, 20000));
+    auto const file = testing::read_text(dir / "screen.png");
+    ASSERT_GT(file.size(), 4096u);
+    auto const body_of = [&](char const* name, uint32_t fit) {
+        auto opened = open_asset((dir / name).string(), allow_all);
+        EXPECT_TRUE(opened);
+        return asset_body(std::move(*opened), fit);
+    };
+    // The scaler declines every box that holds the image: the file itself is answered.
+    for (uint32_t const fit : { 0u, 640u, 1024u, 8192u }) {
+        SCOPED_TRACE(fit);
+        auto const body = body_of("screen.png", fit);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->mime, "image/png");
+        EXPECT_EQ(body->size, int64_t(file.size()));
+        EXPECT_TRUE(read_all(body->stream.get()) == file);
+    }
+    auto const copy = body_of("screen.png", 64);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->mime, "image/jpeg");
+    EXPECT_EQ(read_all(copy->stream.get()).size(), size_t(copy->size));
+    EXPECT_FALSE(body_of("bomb.png", 0));
+    EXPECT_FALSE(body_of("bomb.png", 1024));
 }
 
 TEST(AssetScheme, ReadsThePreviewBoxFromTheQuery)

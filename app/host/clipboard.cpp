@@ -2,13 +2,18 @@
 
 #include "host/gobject.h"
 #include "host/main_loop.h"
+#include "image_core/decoded_image.h"
+#include "image_core/image_format.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <gtk/gtk.h>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace lumvexa::host {
 
@@ -18,22 +23,6 @@ namespace {
 constexpr auto ANSWER_TIMEOUT = std::chrono::seconds(10);
 
 using Answer = Result<std::optional<ClipboardImageData>>;
-
-enum class Step {
-    Png,
-    Tiff,
-    AnyImage,
-};
-
-// Owners such as xclip answer any requested target with their one payload: the bytes must start
-// like the format they claim.
-bool looks_like(Step step, guchar const* data, gint length)
-{
-    auto const starts_with = [&](char const* magic, size_t size) { return length >= gint(size) && std::memcmp(data, magic, size) == 0; };
-    if (step == Step::Png)
-        return starts_with("\x89PNG\r\n\x1a\n", 8);
-    return starts_with("II*\0", 4) || starts_with("MM\0*", 4);
-}
 
 RgbaImage to_rgba(GdkPixbuf* pixbuf)
 {
@@ -50,9 +39,52 @@ RgbaImage to_rgba(GdkPixbuf* pixbuf)
     return image;
 }
 
-// One read: the targets first, then each planned step until one gives an image (or, asked for
-// the targets only, an empty answer when they name an image). Lives until the last GTK callback
-// has run, which may be after a timed-out reader gave up.
+bool larger_than_allowed(image_core::DeclaredSize size)
+{
+    return size.width > CLIPBOARD_IMAGE_MAX_SIDE || size.height > CLIPBOARD_IMAGE_MAX_SIDE;
+}
+
+// Keeps the size a GdkPixbuf decoder found in the header.
+void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
+{
+    auto& declared = *static_cast<image_core::DeclaredSize*>(data);
+    declared = image_core::DeclaredSize { uint64_t(std::max(width, 0)), uint64_t(std::max(height, 0)) };
+    // A size of nothing stops the decoder before it allocates the pixels.
+    if (larger_than_allowed(declared))
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// The pixels GdkPixbuf decodes from `bytes`, refused once their header declares an image larger
+// than the clipboard allows; nothing when it reads no image from them.
+std::optional<Answer> decode_with_pixbuf(std::span<guchar const> bytes)
+{
+    image_core::DeclaredSize declared;
+    GObjectPtr<GdkPixbufLoader> const loader(gdk_pixbuf_loader_new());
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &declared);
+    bool const written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), nullptr);
+    bool const closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    if (larger_than_allowed(declared))
+        return Answer(clipboard_image_too_large(declared.width, declared.height));
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (!pixbuf)
+        return std::nullopt;
+    return Answer(std::optional<ClipboardImageData>(to_rgba(pixbuf)));
+}
+
+// The image in the bytes of an image type: the bytes themselves when their format is one the image
+// library reads (it refuses a large image from the header), else what GdkPixbuf decodes. Owners
+// such as xclip answer any requested type with their one payload, so the bytes are sniffed.
+std::optional<Answer> image_in(std::span<guchar const> bytes)
+{
+    auto const format = image_core::format_from_signature(bytes);
+    if (format && image_core::source_loader(*format))
+        return Answer(std::optional<ClipboardImageData>(std::string(reinterpret_cast<char const*>(bytes.data()), bytes.size())));
+    return decode_with_pixbuf(bytes);
+}
+
+// One read: the targets first, then each offered image type, "image/png" and "image/tiff" first,
+// until one gives an image (or, asked for the targets only, an empty answer when they name an
+// image). Lives until the last GTK callback has run, which may be after a timed-out reader gave up.
 class Read : public std::enable_shared_from_this<Read> {
 public:
     explicit Read(bool targets_only = false)
@@ -81,33 +113,34 @@ private:
     {
         if (m_plan.empty())
             return finish(std::optional<ClipboardImageData> {});
-        Step const step = m_plan.front();
+        GdkAtom const target = m_plan.front();
         m_plan.pop_front();
-        if (step == Step::AnyImage)
-            return gtk_clipboard_request_image(clipboard(), on_image, this);
-        m_step = step;
-        gtk_clipboard_request_contents(clipboard(), gdk_atom_intern_static_string(step == Step::Png ? "image/png" : "image/tiff"), on_contents, this);
+        gtk_clipboard_request_contents(clipboard(), target, on_contents, this);
     }
 
     static void on_targets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer data)
     {
         auto* read = static_cast<Read*>(data);
-        bool png = false, tiff = false, image = false;
+        std::optional<GdkAtom> png;
+        std::optional<GdkAtom> tiff;
+        std::vector<GdkAtom> others;
         for (gint i = 0; i < count; ++i) {
             GCharPtr const name(gdk_atom_name(atoms[i]));
             std::string_view const type = name.get();
-            png = png || type == "image/png";
-            tiff = tiff || type == "image/tiff";
-            image = image || type.starts_with("image/");
+            if (type == "image/png")
+                png = atoms[i];
+            else if (type == "image/tiff")
+                tiff = atoms[i];
+            else if (type.starts_with("image/"))
+                others.push_back(atoms[i]);
         }
-        if (png)
-            read->m_plan.push_back(Step::Png);
-        if (tiff)
-            read->m_plan.push_back(Step::Tiff);
-        if (image)
-            read->m_plan.push_back(Step::AnyImage);
+        for (auto const& type : { png, tiff }) {
+            if (type)
+                read->m_plan.push_back(*type);
+        }
+        read->m_plan.insert(read->m_plan.end(), others.begin(), others.end());
         if (read->m_targets_only)
-            return read->finish(image ? Answer(std::optional<ClipboardImageData>(std::string())) : Answer(std::optional<ClipboardImageData> {}));
+            return read->finish(read->m_plan.empty() ? Answer(std::optional<ClipboardImageData> {}) : Answer(std::optional<ClipboardImageData>(std::string())));
         read->next();
     }
 
@@ -116,23 +149,16 @@ private:
         auto* read = static_cast<Read*>(data);
         gint const length = selection ? gtk_selection_data_get_length(selection) : -1;
         guchar const* bytes = selection ? gtk_selection_data_get_data(selection) : nullptr;
-        if (length > 0 && bytes && looks_like(read->m_step, bytes, length))
-            return read->finish(std::optional<ClipboardImageData>(std::string(reinterpret_cast<char const*>(bytes), size_t(length))));
+        if (length > 0 && bytes) {
+            if (auto answer = image_in(std::span(bytes, size_t(length))))
+                return read->finish(std::move(*answer));
+        }
         read->next();
-    }
-
-    static void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data)
-    {
-        auto* read = static_cast<Read*>(data);
-        if (!pixbuf)
-            return read->next();
-        read->finish(std::optional<ClipboardImageData>(to_rgba(pixbuf)));
     }
 
     std::promise<Answer> m_answer;
     std::shared_ptr<Read> m_self;
-    std::deque<Step> m_plan;
-    Step m_step { Step::Png };
+    std::deque<GdkAtom> m_plan;
     bool m_targets_only { false };
 };
 

@@ -3,6 +3,7 @@
 #include "host/clipboard.h"
 
 #include "host/main_loop.h"
+#include "test_support/test_images.h"
 #include "test_support/test_support.h"
 
 #include <cstring>
@@ -100,11 +101,17 @@ struct ClipboardFixture : ::testing::Test {
         MainLoop::adopt_current_thread();
     }
 
-    // Hands the clipboard to xclip, which serves it from the background until someone else owns it.
+    // Hands the clipboard to xclip, which serves it from the background until someone else owns it;
+    // xclip may return before its background copy owns the clipboard, so its targets are awaited.
     static void own_with_xclip(std::string const& target, fs::path const& file)
     {
         std::string const command = "xclip -selection clipboard -t " + target + " -i '" + file.string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string const offered = "xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx '" + target + "'";
+        for (int attempt = 0; std::system(offered.c_str()) != 0; ++attempt) {
+            ASSERT_LT(attempt, 600) << "xclip never offered " << target;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     // Reads from a worker thread while this thread runs the main loop, as a command body does.
@@ -168,6 +175,25 @@ TEST_F(ClipboardFixture, ReadsPngBytesTextAndOtherImageTypes)
     EXPECT_EQ(image.width, 1u);
     EXPECT_EQ(image.height, 1u);
     EXPECT_EQ(image.pixels, (std::vector<uint8_t> { 255, 0, 0, 255 }));
+
+    // Header bombs are never decoded here: a JPEG comes as its bytes, whose header the image
+    // library checks before decoding; a BMP claiming 20000 × 20000 is refused from its header.
+    auto const jpeg = testing::jpeg_claiming(20000, 20000);
+    write_text(dir / "bomb.jpg", jpeg);
+    own_with_xclip("image/jpeg", dir / "bomb.jpg");
+    auto const bytes = read_from_worker();
+    ASSERT_TRUE(bytes) << bytes.error();
+    ASSERT_TRUE(bytes->has_value());
+    EXPECT_TRUE(std::get<std::string>(**bytes) == jpeg);
+
+    auto huge_bmp = testing::bmp_of_3x2();
+    int32_t const sides[] = { 20000, 20000 };
+    std::memcpy(huge_bmp.data() + 18, sides, sizeof sides);
+    write_text(dir / "bomb.bmp", huge_bmp);
+    own_with_xclip("image/bmp", dir / "bomb.bmp");
+    auto const refused = read_from_worker();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Clipboard image is too large: 20000 x 20000 pixels (at most 16384 x 16384)");
 }
 
 } // namespace

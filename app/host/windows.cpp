@@ -5,16 +5,29 @@
 #include "host/gobject.h"
 #include "host/pointer_drag.h"
 
+#include "command_interface/window_control.h"
 #include "core/json.h"
 
 #include <X11/Xatom.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gdk/gdkx.h>
+#include <span>
 #include <tuple>
 
 namespace lumvexa::host {
+
+namespace {
+
+// A page whose web process ends again within this time of the last end is not loaded again by
+// itself: it would likely end once more.
+constexpr gint64 RELOAD_BY_ITSELF_AFTER_US = 30 * G_USEC_PER_SEC;
+
+constexpr char const* BINDING_KEY = "lumvexa-binding";
+
+} // namespace
 
 struct Windows::Binding {
     Windows* windows;
@@ -28,13 +41,9 @@ Windows::Windows(WebKitWebContext* context, Bridge& bridge, bool controlled_by_a
 {
 }
 
-Window& Windows::open(WindowSpec const& spec)
+WebKitWebView* Windows::create_view(Binding* binding, WebKitWebView* related)
 {
-    if (auto* existing = find(spec.label))
-        return *existing;
-    WebKitUserContentManager* content = m_bridge.create_content_manager(spec.label);
-    // Later windows share the first window's web process: each process costs about 100 MB.
-    WebKitWebView* related = m_windows.empty() ? nullptr : m_windows.begin()->second.view;
+    WebKitUserContentManager* content = m_bridge.create_content_manager(binding->label);
     // A related view takes its web context from the view it shares a process with.
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
         "user-content-manager", content,
@@ -47,7 +56,27 @@ Window& Windows::open(WindowSpec const& spec)
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, m_controlled_by_automation);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), binding);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), binding);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    accept_file_drops(view, [this, label = binding->label](FileDrag const& drag) {
+        if (auto* target = find(label))
+            emit(*target, FILE_DRAG_EVENT, file_drag_payload(drag).dump());
+    });
+    return view;
+}
+
+Window& Windows::open(WindowSpec const& spec)
+{
+    if (auto* existing = find(spec.label))
+        return *existing;
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    auto* binding = new Binding { this, spec.label };
+    g_object_set_data_full(G_OBJECT(window), BINDING_KEY, binding, [](gpointer data) { delete static_cast<Binding*>(data); });
+    // Later windows share the first window's web process: each process costs about 100 MB.
+    WebKitWebView* view = create_view(binding, m_windows.empty() ? nullptr : m_windows.begin()->second.view);
+
     gtk_window_set_title(window, spec.title.c_str());
     gtk_window_set_default_size(window, spec.width, spec.height);
     gtk_window_set_resizable(window, spec.resizable);
@@ -74,28 +103,19 @@ Window& Windows::open(WindowSpec const& spec)
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
 
-    auto* binding = new Binding { this, spec.label };
-    g_object_set_data_full(G_OBJECT(window), "lumvexa-binding", binding, [](gpointer data) { delete static_cast<Binding*>(data); });
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), binding);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), binding);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), binding);
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), binding);
-    g_signal_connect(view, "close", G_CALLBACK(on_view_close), binding);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-    accept_file_drops(view, [this, label = spec.label](FileDrag const& drag) {
-        if (auto* target = find(label))
-            emit(*target, FILE_DRAG_EVENT, file_drag_payload(drag).dump());
-    });
 
     Window& entry = m_windows[spec.label];
-    entry = Window { spec.label, window, view, false, {}, {}, {}, {}, {} };
+    entry = Window { spec.label, window, view, "app://localhost/" + spec.url, false, {}, {}, {}, {}, {}, {} };
     if (spec.min_width || spec.min_height)
         entry.min_size = std::pair { spec.min_width.value_or(1), spec.min_height.value_or(1) };
     if (spec.max_width || spec.max_height)
         entry.max_size = std::pair { spec.max_width.value_or(G_MAXSHORT), spec.max_height.value_or(G_MAXSHORT) };
     apply_size_hints(entry);
-    webkit_web_view_load_uri(view, ("app://localhost/" + spec.url).c_str());
+    webkit_web_view_load_uri(view, entry.address.c_str());
     if (spec.visible)
         show(entry);
     return entry;
@@ -600,6 +620,102 @@ void Windows::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer da
         for (auto const& [name, payload] : std::exchange(window->pending_events, {}))
             Bridge::deliver_event(window->view, name, payload);
     }
+}
+
+void Windows::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    auto const& binding = *static_cast<Binding*>(data);
+    char const* why = reason == WEBKIT_WEB_PROCESS_CRASHED   ? "it crashed"
+        : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                             : "it was ended";
+    std::fprintf(stderr, "lumvexa: the page of window %s lost its web process: %s\n", binding.label.c_str(), why);
+    if (auto* window = binding.windows->find(binding.label))
+        binding.windows->page_lost(*window);
+}
+
+void Windows::page_lost(Window& window)
+{
+    // Events wait for the page that replaces the lost one.
+    window.page_ready = false;
+    gint64 const now = g_get_monotonic_time();
+    m_lost_again = m_lost_again || (window.page_lost_at && now - *window.page_lost_at < RELOAD_BY_ITSELF_AFTER_US);
+    window.page_lost_at = now;
+    m_lost_pages.insert(window.label);
+    // The windows sharing the ended process all tell; they are answered together once they have.
+    if (std::exchange(m_recovery_pending, true))
+        return;
+    g_idle_add(
+        [](gpointer self) {
+            auto& windows = *static_cast<Windows*>(self);
+            windows.m_recovery_pending = false;
+            if (std::exchange(windows.m_lost_again, false) || windows.m_reload_message)
+                windows.show_reload_message();
+            else
+                windows.reload_lost_pages();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void Windows::show_reload_message()
+{
+    if (m_reload_message)
+        return;
+    // Over the main window when its page is lost, else over another window whose page is.
+    Window* over = nullptr;
+    for (auto const& label : m_lost_pages) {
+        Window* window = find(label);
+        if (window && is_visible(*window) && (!over || label == MAIN_WINDOW_LABEL))
+            over = window;
+    }
+    m_reload_message = gtk_message_dialog_new(over ? over->window : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
+        "Lumvexa stopped showing its windows twice in a short time.");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m_reload_message), "Reload to show them again.");
+    gtk_window_set_title(GTK_WINDOW(m_reload_message), "Lumvexa");
+    gtk_dialog_add_button(GTK_DIALOG(m_reload_message), "_Reload", GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(m_reload_message), GTK_RESPONSE_ACCEPT);
+    g_signal_connect(m_reload_message, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer self) {
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        if (response == GTK_RESPONSE_ACCEPT)
+            static_cast<Windows*>(self)->reload_lost_pages();
+    }),
+        this);
+    g_signal_connect(m_reload_message, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<Windows*>(self)->m_reload_message = nullptr; }), this);
+    gtk_widget_show(m_reload_message);
+}
+
+void Windows::reload_lost_pages()
+{
+    std::vector<Window*> lost;
+    for (auto const& label : std::exchange(m_lost_pages, {})) {
+        if (auto* window = find(label))
+            lost.push_back(window);
+    }
+    if (lost.empty())
+        return;
+    // The main page first: it starts a new web process, which the others share in new views.
+    std::stable_partition(lost.begin(), lost.end(), [](Window const* window) { return window->label == MAIN_WINDOW_LABEL; });
+    webkit_web_view_reload(lost.front()->view);
+    for (auto* window : std::span(lost).subspan(1))
+        replace_view(*window, lost.front()->view);
+}
+
+void Windows::replace_view(Window& window, WebKitWebView* related)
+{
+    auto* binding = static_cast<Binding*>(g_object_get_data(G_OBJECT(window.window), BINDING_KEY));
+    WebKitWebView* view = create_view(binding, related);
+    GdkRGBA background;
+    webkit_web_view_get_background_color(window.view, &background);
+    webkit_web_view_set_background_color(view, &background);
+    bool const focused = gtk_widget_has_focus(GTK_WIDGET(window.view));
+    // The window held the only reference to the ended view.
+    gtk_container_remove(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
+    gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    if (focused)
+        gtk_widget_grab_focus(GTK_WIDGET(view));
+    window.view = view;
+    webkit_web_view_load_uri(view, window.address.c_str());
 }
 
 gboolean Windows::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)

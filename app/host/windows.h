@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,8 @@ struct Window {
     std::string label;
     GtkWindow* window { nullptr }; // owned by GTK as a toplevel
     WebKitWebView* view { nullptr };
+    // The page's address.
+    std::string address;
     // Events wait here while the page loads.
     bool page_ready { false };
     std::vector<std::pair<std::string, std::string>> pending_events;
@@ -42,6 +45,8 @@ struct Window {
     std::optional<double> aspect;
     // The geometry last reported to the page.
     GdkRectangle reported { 0, 0, 0, 0 };
+    // When the web process last ended under the page (monotonic microseconds).
+    std::optional<gint64> page_lost_at;
 };
 
 // A monitor in physical pixels, with the scale factor that turns logical pixels into physical ones.
@@ -120,6 +125,7 @@ private:
     static void on_destroy(GtkWidget*, gpointer);
     static void on_view_close(WebKitWebView*, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer);
@@ -129,6 +135,17 @@ private:
 
     struct Binding;
 
+    // A web view for the window of `binding`, sharing the web process of `related` (none: a process
+    // of its own).
+    WebKitWebView* create_view(Binding* binding, WebKitWebView* related);
+    // A page whose web process ended is loaded again, restoring its view from the saved state; when
+    // pages end again soon after, they wait for the user's word in the reload message.
+    void page_lost(Window&);
+    void show_reload_message();
+    void reload_lost_pages();
+    // Puts a new view, sharing the web process of `related`, in place of the window's ended one.
+    void replace_view(Window&, WebKitWebView* related);
+
     WebKitWebContext* m_context;
     Bridge& m_bridge;
     bool m_controlled_by_automation;
@@ -137,6 +154,12 @@ private:
     std::vector<std::string> m_focus_order;
     CloseRule m_close_rule;
     std::function<void()> m_on_last_closed;
+    // Windows whose pages ended and wait to be loaded again, whether one ended again soon after its
+    // last end, whether their answer is scheduled, and the reload message while it shows.
+    std::set<std::string, std::less<>> m_lost_pages;
+    bool m_lost_again { false };
+    bool m_recovery_pending { false };
+    GtkWidget* m_reload_message { nullptr };
 };
 
 } // namespace lumvexa::host

@@ -4,19 +4,14 @@
 #include "image_core/orientation.h"
 #include "image_core/vips_handle.h"
 
-#include <algorithm>
-#include <array>
 #include <string_view>
-#include <unistd.h>
 
 namespace lumvexa::image_core {
 
 Result<CheckedSource> open_checked_source(int fd)
 {
     ensure_vips();
-    std::array<uint8_t, SIGNATURE_BYTES> head {};
-    ssize_t const count = ::pread(fd, head.data(), head.size(), 0);
-    auto const format = format_from_signature(std::span(head.data(), size_t(std::max<ssize_t>(count, 0))));
+    auto const format = format_at_start(fd);
     char const* loader = format ? source_loader(*format) : nullptr;
     if (!loader)
         return error("no shrinking decoder for this file");

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "image_core/orientation.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,16 @@
 namespace lumvexa::image_core {
 
 namespace fs = std::filesystem;
+
+std::optional<ImageFormat> format_at_start(int fd)
+{
+    std::array<uint8_t, SIGNATURE_BYTES> head {};
+    ssize_t count;
+    do
+        count = ::pread(fd, head.data(), head.size(), 0);
+    while (count < 0 && errno == EINTR);
+    return format_from_signature(std::span(head.data(), size_t(std::max<ssize_t>(count, 0))));
+}
 
 Result<std::optional<ImageFormat>> detect_format(fs::path const& path)
 {
@@ -140,6 +151,18 @@ Result<PixelLayout> normalise(VipsImagePtr& image)
 }
 
 } // namespace
+
+Result<DeclaredSize> read_declared_size(int fd)
+{
+    ensure_vips();
+    auto const format = format_at_start(fd);
+    if (!format)
+        return error("unknown image format");
+    VipsImagePtr const header(load(*format, fd));
+    if (!header)
+        return error(take_vips_error("cannot read the image header"));
+    return DeclaredSize { uint64_t(header->Xsize), uint64_t(header->Ysize) };
+}
 
 std::string_view color_space_text(PixelLayout layout)
 {

@@ -50,6 +50,10 @@ struct DecodedImage {
     [[nodiscard]] uint8_t const* row(uint32_t y) const { return pixels.get() + y * row_bytes(); }
 };
 
+// The format named by the leading bytes of the open file `fd` (read with pread: its offset stays);
+// nothing when they name none.
+[[nodiscard]] std::optional<ImageFormat> format_at_start(int fd);
+
 // The format named by the file's leading bytes, else by its extension; nothing inside when neither
 // names one. Fails with the I/O error's text when the file cannot be opened or read, and when it is
 // not a regular file (a FIFO or device never blocks).
@@ -97,6 +101,18 @@ private:
     int m_pages;
     int m_orientation;
 };
+
+// The size an image's header declares; no pixel is decoded.
+struct DeclaredSize {
+    uint64_t width { 0 };
+    uint64_t height { 0 };
+
+    [[nodiscard]] uint64_t pixels() const { return width * height; }
+};
+
+// The size declared by the header of the image in the open file `fd` (not taken), read with the
+// decoder of the format its leading bytes name and no other. Fails with the reason. Any thread.
+[[nodiscard]] Result<DeclaredSize> read_declared_size(int fd);
 
 // The libvips loader that reads `format` from a VipsSource; nothing for formats without one.
 [[nodiscard]] char const* source_loader(ImageFormat);

@@ -117,20 +117,6 @@ TEST(DecodedImage, DetectsTheFormatByContentBeforeTheExtension)
     EXPECT_FALSE(wrong && wrong->decode());
 }
 
-// A 3 × 2 24-bit BMP, bottom row first, rows padded to four bytes.
-std::string bmp_of_3x2()
-{
-    auto const le = [](uint32_t value, int bytes) {
-        std::string out;
-        for (int i = 0; i < bytes; ++i)
-            out += char((value >> (8 * i)) & 0xff);
-        return out;
-    };
-    std::string const pixels(2 * 12, '\x40');
-    return "BM" + le(54 + uint32_t(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(3, 4) + le(2, 4) + le(1, 2) + le(24, 2)
-        + le(0, 4) + le(uint32_t(pixels.size()), 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
-}
-
 TEST(DecodedImage, RefusesPathsThatAreNotRegularFilesWithoutBlocking)
 {
     TempDir const dir;

@@ -134,4 +134,24 @@ Result<EncodedPreview> make_upright_copy(int fd)
     return take_encoded(image.get(), buffer, length, "image/png");
 }
 
+Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
+{
+    if (box > 0) {
+        if (auto copy = make_preview(fd, box))
+            return WebViewImage(std::move(*copy));
+    }
+    auto const declared = TRY(read_declared_size(fd));
+    if (declared.pixels() <= WEB_VIEW_PIXEL_BUDGET) {
+        // Web views honour the orientation tag of some files and not of others.
+        if (auto upright = make_upright_copy(fd))
+            return WebViewImage(std::move(*upright));
+        return WebViewImage(WholeFile {});
+    }
+    // A box of this edge holds fewer pixels than the budget whatever the image's shape.
+    static_assert(uint64_t(MAX_PREVIEW_BOX) * MAX_PREVIEW_BOX <= WEB_VIEW_PIXEL_BUDGET);
+    if (box == MAX_PREVIEW_BOX) // that very copy was refused above
+        return error("the image is too large to show");
+    return WebViewImage(TRY(make_preview(fd, MAX_PREVIEW_BOX)));
+}
+
 } // namespace lumvexa::image_core

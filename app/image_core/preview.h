@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 namespace lumvexa::image_core {
 
@@ -34,5 +35,22 @@ struct EncodedPreview {
 // Fails for images without the tag (the file itself shows them as they are), for formats libvips
 // cannot read and for images of more than 2^28 pixels. Any thread.
 [[nodiscard]] Result<EncodedPreview> make_upright_copy(int fd);
+
+// Images whose header declares more pixels than this are never handed to a web view whole: it
+// decodes what it gets in full and keeps it (a 100-megapixel image takes 400 MB there).
+inline constexpr uint64_t WEB_VIEW_PIXEL_BUDGET = 100'000'000;
+
+// The file as it is, read from its start.
+struct WholeFile { };
+
+using WebViewImage = std::variant<WholeFile, EncodedPreview>;
+
+// What a web view is handed for the image in the open file `fd` (not taken):
+// - with `box` > 0, the copy of make_preview when it makes one;
+// - else, when its header declares at most WEB_VIEW_PIXEL_BUDGET pixels, the copy of
+//   make_upright_copy when it makes one, or the file itself;
+// - else a copy that fits MAX_PREVIEW_BOX.
+// Fails when none of these can be had: the image cannot be shown. Any thread.
+[[nodiscard]] Result<WebViewImage> image_for_web_view(int fd, uint32_t box);
 
 } // namespace lumvexa::image_core

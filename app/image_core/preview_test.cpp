@@ -155,5 +155,52 @@ TEST(Preview, RefusesWhatItCannotScaleAndWhatFitsAsItIs)
     }
 }
 
+TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudget)
+{
+    TempDir const dir;
+    write_image(dir / "small.png", 640, 480, 3, pattern);
+    write_image(dir / "wide.jpg", 400, 200, 3, pattern);
+    write_text(dir / "icon.bmp", bmp_of_3x2());
+    // Just over the budget, in a shape whose copy is quick to make.
+    VipsImage* black = nullptr;
+    ASSERT_EQ(vips_black(&black, 65000, 1540, nullptr), 0);
+    VipsImagePtr const owned(black);
+    save_vips_image(black, dir / "panorama.jpg");
+    ASSERT_GT(uint64_t(65000) * 1540, WEB_VIEW_PIXEL_BUDGET);
+    write_text(dir / "bomb.png", png_claiming(20000, 20000));
+    write_text(dir / "text.png", "not an image at all");
+    struct Case {
+        char const* name;
+        uint32_t box;
+        // The copy's size; 0 × 0 for the file itself.
+        uint32_t width;
+        uint32_t height;
+        bool shown;
+    };
+    Case const cases[] = {
+        { "small.png", 0, 0, 0, true },
+        { "small.png", MAX_PREVIEW_BOX, 0, 0, true },
+        { "icon.bmp", 16, 0, 0, true },
+        { "wide.jpg", 100, 100, 50, true },
+        { "panorama.jpg", 0, 8192, 194, true },
+        { "panorama.jpg", 650, 650, 15, true },
+        { "bomb.png", 0, 0, 0, false },
+        { "bomb.png", 64, 0, 0, false },
+        { "text.png", 0, 0, 0, false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.box));
+        auto const file = open_regular_file(dir / c.name);
+        ASSERT_TRUE(file);
+        auto const shown = image_for_web_view(file->get(), c.box);
+        ASSERT_EQ(bool(shown), c.shown);
+        if (!shown)
+            continue;
+        auto const* copy = std::get_if<EncodedPreview>(&*shown);
+        EXPECT_EQ(copy ? copy->width : 0, c.width);
+        EXPECT_EQ(copy ? copy->height : 0, c.height);
+    }
+}
+
 } // namespace
 } // namespace lumvexa::image_core

@@ -83,6 +83,25 @@ def descendants(pid):
     return found
 
 
+def process_name(pid):
+    """The short name of process `pid` (truncated to 15 characters), or None when it is gone."""
+    try:
+        return pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return None
+
+
+def peak_memory_mib(pid):
+    """The most resident memory process `pid` has held so far (VmHWM), in MiB; 0 when it is gone."""
+    try:
+        for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0
+
+
 def stop_process(process, grace=3.0):
     """Stops a process started here and the processes below it; returns its exit status."""
     if process is None:
@@ -257,10 +276,10 @@ class Lumvexa:
         env = self.environment()
         driver_port = free_port()
         if self.mode == "attach":
-            inspector = free_port()
-            env["WEBKIT_INSPECTOR_SERVER"] = f"127.0.0.1:{inspector}"
+            self.inspector = f"127.0.0.1:{free_port()}"
+            env["WEBKIT_INSPECTOR_SERVER"] = self.inspector
             self.app = subprocess.Popen([self.program, *self.args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
-            self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target=127.0.0.1:{inspector}"],
+            self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target={self.inspector}"],
                                                    env=env, stdout=self.log, stderr=subprocess.STDOUT)
             capabilities = {}
         else:
@@ -301,11 +320,33 @@ class Lumvexa:
             "return document.readyState === 'complete' && typeof window.lumvexaHost === 'object'"),
             what="the page to load")
 
+    def reattach(self):
+        """A new WebDriver on the running application (attach mode), whose page is waited for:
+        WebKit ends the session of a page whose web process died, and the driver with it."""
+        def attached():
+            try:
+                self.driver.start_session({})
+                return True
+            except (OSError, WebDriverError):
+                return False
+
+        stop_process(self.driver_process)
+        driver_port = free_port()
+        self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target={self.inspector}"],
+                                               env=self.environment(), stdout=self.log, stderr=subprocess.STDOUT)
+        self.driver = WebDriver(driver_port)
+        wait_until(attached, interval=0.1, what="a new WebDriver session")
+        self.wait_page_ready()
+
     def invoke(self, name, args=None):
         """Calls a command through the page's bridge; answers ("ok", value) or ("error", text)."""
         return tuple(self.driver.execute_async(
             "window.lumvexaHost.invoke(arguments[0], arguments[1])"
             ".then((v) => done(['ok', v]), (e) => done(['error', e]));", name, {} if args is None else args))
+
+    def web_processes(self):
+        """The ids of the application's WebKit web processes."""
+        return [pid for pid in descendants(self.app_pid) if process_name(pid) == "WebKitWebProces"]
 
     def log_text(self):
         try:

@@ -1,13 +1,28 @@
 """Local images as the interface names them: asset:// URLs built in the page with every path segment
-percent-encoded and the content signature as a query value, drawn to a canvas that stays readable."""
+percent-encoded and the content signature as a query value, drawn to a canvas that stays readable.
+Files the scaler declines come whole from their first byte; header bombs never reach the page, so
+stepping through a folder of them leaves the web process small."""
 
-from harness import AppTestCase, main, write_png
+import json
+import pathlib
+import random
+import shutil
+import tempfile
 
-# Builds the URL as the interface does, draws the image and reads a pixel back.
+from harness import AppTestCase, main, peak_memory_mib, png_bytes, wait_until, write_png
+from hostile_images import header_bombs
+from test_browse import ENGLISH, RIGHT, press
+
+# The web process may hold this much at most while a folder of header bombs is stepped through.
+WEB_PROCESS_LIMIT_MIB = 600
+
+# Builds the URL as the interface does (with the box of a scaled copy when one is given), draws the
+# image and reads back a pixel and, in hex, the bottom eight rows.
 LOAD_AND_READ = """
-const [path, signature] = arguments;
+const [path, signature, box] = arguments;
+const query = [signature && 'lumvexaSig=' + encodeURIComponent(signature), box && 'lumvexaFit=' + box].filter(Boolean);
 const url = 'asset://localhost/' + path.split('/').slice(1).map(encodeURIComponent).join('/') +
-  (signature ? '?lumvexaSig=' + encodeURIComponent(signature) : '');
+  (query.length ? '?' + query.join('&') : '');
 const image = new Image();
 image.crossOrigin = 'anonymous';
 image.onerror = () => done({ loaded: false, url });
@@ -19,9 +34,14 @@ image.onload = () => {
   context.drawImage(image, 0, 0);
   let readable = true;
   try { canvas.toDataURL('image/png'); } catch { readable = false; }
-  let pixel = null;
-  try { pixel = Array.from(context.getImageData(1, 0, 1, 1).data); } catch {}
-  done({ loaded: true, url, readable, pixel });
+  let pixel = null, bottom = null;
+  try {
+    pixel = Array.from(context.getImageData(1, 0, 1, 1).data);
+    const rows = Math.min(8, canvas.height);
+    bottom = Array.from(context.getImageData(0, canvas.height - rows, canvas.width, rows).data,
+      (byte) => byte.toString(16).padStart(2, '0')).join('');
+  } catch {}
+  done({ loaded: true, url, readable, pixel, bottom });
 };
 image.src = url;
 """
@@ -41,7 +61,7 @@ class AssetImages(AppTestCase):
         for name, signature in cases:
             with self.subTest(name=name):
                 path = write_png(folder / name, rgba=(0, 128, 255, 255))
-                answer = app.driver.execute_async(LOAD_AND_READ, str(path), signature)
+                answer = app.driver.execute_async(LOAD_AND_READ, str(path), signature, 0)
                 self.assertTrue(answer["loaded"], answer["url"])
                 self.assertTrue(answer["readable"])
                 self.assertEqual(answer["pixel"], [0, 128, 255, 255])
@@ -52,7 +72,41 @@ class AssetImages(AppTestCase):
         (app.root / "photos" / "notes.txt").write_text("not an image")
         for path in (hidden, app.root / "photos" / "notes.txt"):
             with self.subTest(path=path.name):
-                self.assertFalse(app.driver.execute_async(LOAD_AND_READ, str(path), "")["loaded"])
+                self.assertFalse(app.driver.execute_async(LOAD_AND_READ, str(path), "", 0)["loaded"])
+
+    def test_a_declined_copy_is_the_whole_file(self):
+        app = self.start_app()
+        # A web view shows this PNG as it is: every box that holds it is answered with the file. Its
+        # bottom rows are opaque noise, which a body starting late would not carry.
+        noise = bytes(byte for _ in range(640 * 8) for byte in (*random.randbytes(3), 255))
+        rows = b"".join(b"\0" + bytes((10, 200, 30, 255)) * 640 for _ in range(472))
+        rows += b"".join(b"\0" + noise[at:at + 640 * 4] for at in range(0, len(noise), 640 * 4))
+        path = app.root / "photos" / "screen 640.png"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(png_bytes(640, 480, rows))
+        for box in (640, 1024, 8192):
+            with self.subTest(box=box):
+                answer = app.driver.execute_async(LOAD_AND_READ, str(path), "sig", box)
+                self.assertTrue(answer["loaded"], answer["url"])
+                self.assertEqual(answer["pixel"], [10, 200, 30, 255])
+                self.assertEqual(answer["bottom"], noise.hex())
+
+    def test_header_bombs_stay_out_of_the_web_process(self):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bombs-"))
+        self.addCleanup(shutil.rmtree, root, True)
+        state = root / "home/.local/share/lumvexa/state.json"
+        state.parent.mkdir(parents=True)
+        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        bombs = header_bombs(root / "bombs")
+        app = self.start_app(str(bombs[0]), env=ENGLISH, root=root)
+        for step, bomb in enumerate(bombs):
+            if step:
+                press(app, RIGHT)
+            wait_until(lambda: f"Cannot show {bomb.name}" in app.driver.execute(
+                "return document.querySelector('.canvas-area [role=alert]')?.textContent ?? ''"),
+                what=f"{bomb.name} shown as a failure")
+        peak = max(peak_memory_mib(pid) for pid in app.web_processes())
+        self.assertLess(peak, WEB_PROCESS_LIMIT_MIB)
 
 
 if __name__ == "__main__":

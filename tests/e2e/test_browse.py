@@ -1,6 +1,6 @@
 """Browse in the real window with real photographs: an image given at launch is shown, the keys step,
-the remembered image comes back from "Recent folders" after a restart, and a saved rotation changes
-the file on disk."""
+the remembered image comes back from "Recent folders" after a restart, a saved rotation changes
+the file on disk, and a file that does not decode shows its failure instead of a picture."""
 
 import json
 import pathlib
@@ -100,6 +100,31 @@ class Browse(AppTestCase):
         click(app, "button[aria-label='Save rotation/flip to image file']")
         wait_until(lambda: "Image saved" in app.driver.execute("return document.body.innerText"), what="Image saved")
         self.assertEqual(shown_size(photo), (height, width))
+
+    def test_a_file_that_fails_shows_its_failure_not_the_previous_picture(self):
+        folder = self.root / "mixed"
+        folder.mkdir()
+        shutil.copyfile(self.photos[4], folder / "a-photo.jpg")
+        (folder / "b-broken.jpg").write_bytes(b"no image in here" * 64)
+        shutil.copyfile(self.photos[5], folder / "c-photo.jpg")
+        app = self.start(folder / "a-photo.jpg")
+        picture = self.wait_shown(app, "a-photo.jpg")
+
+        press(app, RIGHT)
+        wait_until(lambda: app.driver.execute(ACTIVE_NAME) == "b-broken.jpg", what="b-broken.jpg selected")
+        failure = wait_until(lambda: app.driver.execute(
+            "return document.querySelector('.canvas-area [role=alert]')?.innerText"), what="the failure")
+        self.assertIn("Cannot show b-broken.jpg", failure)
+        self.assertIn("Cannot be decoded", failure)
+        wait_until(lambda: not app.driver.execute(PAINTED), what="the previous picture gone")
+        # A file given at launch collapses the list; its rows load their metadata once shown.
+        click(app, "button[aria-label='Expand image list']")
+        wait_until(lambda: "Cannot be decoded" in app.driver.execute(
+            "return document.querySelector('.browse-image-row.active').textContent"), what="the row to say so")
+
+        press(app, RIGHT)
+        self.wait_shown(app, "c-photo.jpg", picture)
+        self.assertIsNone(app.driver.execute("return document.querySelector('.canvas-area [role=alert]')"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """Clipboard auto-pin with the real application: a photograph copied with xclip opens a pin at the
 pointer, repeats and text open none, the global shortcut (pressed with xdotool) and lumvexa-cli
-pause and resume it, and a start without accepted terms keeps it off."""
+pause and resume it, a start without accepted terms keeps it off, and a header bomb is refused with
+the size limit's message before it is decoded."""
 
 import json
 import os
@@ -9,7 +10,8 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xwininfo
+from harness import APP, TIMEOUT, AppTestCase, main, peak_memory_mib, wait_until, xwininfo
+from hostile_images import CLAIMED, jpeg_bomb
 from photos import SMALL
 
 CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
@@ -17,6 +19,9 @@ PNG_PHOTO = SMALL[2]  # 800x600 PNG
 JPEG_PHOTO = SMALL[0]  # 1024x768 camera JPEG
 THIRD_PHOTO = SMALL[1]  # 1280x960 camera JPEG
 POINTER = (1300, 900)
+LIMIT_MESSAGE = f"Clipboard image is too large: {CLAIMED} x {CLAIMED} pixels (at most 16384 x 16384)"
+# Decoding the bomb would take the application past this (a 20000² image is 1.6 GB as RGBA).
+APP_MEMORY_LIMIT_MIB = 800
 
 
 def write_state(root, **settings):
@@ -122,6 +127,17 @@ class ClipboardAutoPin(AppTestCase):
         wait_until(lambda: self.status(app)["paused"], what="paused by the new shortcut alone")
         subprocess.run(["xdotool", "key", "ctrl+shift+k"], check=True)
         wait_until(lambda: not self.status(app)["paused"], what="resumed by the new shortcut")
+
+    def test_a_header_bomb_is_refused_before_it_is_decoded(self):
+        app, _ = self.start_with(clipboard_auto_pin_enabled=True)
+        bomb = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bomb-")) / "bomb.jpg"
+        self.addCleanup(shutil.rmtree, bomb.parent, True)
+        bomb.write_bytes(jpeg_bomb())
+        self.copy_to_clipboard(bomb, kind="image/jpeg")
+        self.assertEqual(wait_until(lambda: self.status(app)["error"], what="the refusal"), LIMIT_MESSAGE)
+        self.assertEqual(app.invoke("save_clipboard_image_to_temp"), ("error", LIMIT_MESSAGE))
+        self.assertEqual(self.pins(app), [])
+        self.assertLess(peak_memory_mib(app.app_pid), APP_MEMORY_LIMIT_MIB)
 
     def test_without_accepted_terms_auto_pin_stays_off(self):
         app, state_path = self.start_with(clipboard_auto_pin_enabled=True, accepted_legal_revision="2026-06-30")

@@ -195,7 +195,8 @@ class FolderCompare(AppTestCase):
         app.driver.watch_status_texts()
         app.driver.execute("document.querySelector(`button[aria-label^='Current-folder mode']`).click()")
         wait_until(lambda: "Loaded 5000 images. 5202 images were found." in app.driver.status_texts(), what="the toast")
-        self.assertEqual(self.pair_text(app), "A 1/5000 / B 0/0")
+        # The toast may come before the list is drawn.
+        wait_until(lambda: self.pair_text(app) == "A 1/5000 / B 0/0", what="the first of the 5000 images")
 
     def test_reference_screenshots(self):
         """Rewrites the reference pictures of the three compare modes when asked to."""

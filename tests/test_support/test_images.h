@@ -157,4 +157,37 @@ inline std::string png_claiming(uint32_t width, uint32_t height)
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", "");
 }
 
+// A small JPEG whose frame header claims `width` × `height` pixels: a bomb to any decoder that
+// trusts the header.
+inline std::string jpeg_claiming(uint16_t width, uint16_t height)
+{
+    auto const image = make_vips_image(8, 8, 3, pattern);
+    void* buffer = nullptr;
+    size_t length = 0;
+    if (vips_jpegsave_buffer(image.get(), &buffer, &length, nullptr) != 0)
+        throw std::runtime_error(image_core::take_vips_error());
+    std::string bytes(static_cast<char const*>(buffer), length);
+    g_free(buffer);
+    // The baseline frame header: marker, length, precision, then height and width.
+    auto const frame = bytes.find("\xff\xc0");
+    if (frame == std::string::npos)
+        throw std::runtime_error("no baseline frame header");
+    bytes.replace(frame + 5, 4, std::string { char(height >> 8), char(height), char(width >> 8), char(width) });
+    return bytes;
+}
+
+// A 3 × 2 24-bit BMP, bottom row first, rows padded to four bytes (libvips saves no BMP here).
+inline std::string bmp_of_3x2()
+{
+    auto const le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    std::string const pixels(2 * 12, '\x40');
+    return "BM" + le(54 + uint32_t(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(3, 4) + le(2, 4) + le(1, 2) + le(24, 2)
+        + le(0, 4) + le(uint32_t(pixels.size()), 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
+}
+
 } // namespace lumvexa::testing

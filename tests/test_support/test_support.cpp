@@ -12,8 +12,13 @@
 namespace lumvexa::testing {
 
 TempDir::TempDir()
+    : TempDir(fs::temp_directory_path())
 {
-    std::string pattern = (fs::temp_directory_path() / "lumvexa-test-XXXXXX").string();
+}
+
+TempDir::TempDir(fs::path const& parent)
+{
+    std::string pattern = (parent / "lumvexa-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = fs::canonical(pattern);

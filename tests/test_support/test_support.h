@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 // A fresh folder under the system's temporary folder, removed with everything in it at scope end.
 class TempDir {
 public:
+    // A new folder in the system's temporary folder, or in `parent`.
     TempDir();
+    explicit TempDir(fs::path const& parent);
     ~TempDir();
     TempDir(TempDir const&) = delete;
     TempDir& operator=(TempDir const&) = delete;

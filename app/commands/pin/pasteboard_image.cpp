@@ -19,12 +19,6 @@ using image_core::VipsImagePtr;
 
 constexpr char const* DECODE_FAILED = "Failed to decode clipboard image: ";
 
-Error too_large(uint64_t width, uint64_t height)
-{
-    return error("Clipboard image is too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels (at most "
-        + std::to_string(CLIPBOARD_IMAGE_MAX_SIDE) + " x " + std::to_string(CLIPBOARD_IMAGE_MAX_SIDE) + ")");
-}
-
 // Runs one libvips operation that makes `out` from `in`, replacing `in` on success.
 template<typename Operation>
 bool apply(VipsImagePtr& image, Operation operation)
@@ -66,7 +60,7 @@ Result<RgbaImage> decode_clipboard_image(std::string_view bytes)
     auto const width = static_cast<uint32_t>(vips_image_get_width(image.get()));
     auto const height = static_cast<uint32_t>(vips_image_get_height(image.get()));
     if (width > CLIPBOARD_IMAGE_MAX_SIDE || height > CLIPBOARD_IMAGE_MAX_SIDE)
-        return too_large(width, height);
+        return clipboard_image_too_large(width, height);
 
     bool const converted = apply(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); })
         && (vips_image_get_format(image.get()) == VIPS_FORMAT_UCHAR || apply(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }))
@@ -92,7 +86,7 @@ Result<std::optional<RgbaImage>> read_clipboard_image_rgba(Clipboard* clipboard)
         return std::optional<RgbaImage> {};
     if (auto* pixels = std::get_if<RgbaImage>(&*data)) {
         if (pixels->width > CLIPBOARD_IMAGE_MAX_SIDE || pixels->height > CLIPBOARD_IMAGE_MAX_SIDE)
-            return too_large(pixels->width, pixels->height);
+            return clipboard_image_too_large(pixels->width, pixels->height);
         return std::optional<RgbaImage>(std::move(*pixels));
     }
     return std::optional<RgbaImage>(TRY(decode_clipboard_image(std::get<std::string>(*data))));

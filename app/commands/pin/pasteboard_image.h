@@ -14,9 +14,6 @@
 
 namespace lumvexa {
 
-// Larger clipboard images are refused: one paste must not allocate gigabytes.
-inline constexpr uint32_t CLIPBOARD_IMAGE_MAX_SIDE = 16384;
-
 // Decodes bytes of any format the image library knows (found from their content) into RGBA.
 // Fails with "Failed to decode clipboard image: " and the library's text, or the size limit's text.
 [[nodiscard]] Result<RgbaImage> decode_clipboard_image(std::string_view bytes);

@@ -7,6 +7,7 @@
 #include "file_access/image_file.h"
 #include "file_access/security_scope.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -44,8 +45,9 @@ struct FolderIdHash {
     size_t operator()(FolderId const& id) const { return std::hash<uint64_t> {}(static_cast<uint64_t>(id.inode) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(id.device)); }
 };
 
-// The depth-first walk of scan_compare_folder. Folders are known by device and inode, which names
-// each real folder once, as its canonical path does.
+// The depth-first walk of scan_compare_folder, on a stack of its own: a tree of any depth takes
+// memory, not the thread's stack. Folders are known by device and inode, which names each real
+// folder once, as its canonical path does.
 class CompareWalk {
 public:
     CompareWalk(bool recursive, uint64_t limit)
@@ -58,19 +60,36 @@ public:
     {
         if (!m_visited.insert(FolderId { info.st_dev, info.st_ino }).second)
             return;
-        if (auto dir = Directory::open(folder.c_str()))
-            walk(folder, *dir);
+        auto dir = Directory::open(folder.c_str());
+        if (!dir)
+            return;
+        m_path = folder;
+        enter(std::move(*dir));
+        while (!m_stack.empty())
+            step();
     }
 
     std::vector<fs::path>& kept() { return m_kept; }
     uint64_t total_seen() const { return m_total_seen; }
+    // Whether the limit left out images that could have been listed.
+    bool cut_by_limit() const { return m_cut_by_limit; }
 
 private:
-    struct Entry {
+    // An entry of a folder that the walk takes: an image, or a folder to walk.
+    struct Item {
         std::string name;
-        unsigned char type;
-        bool links_to_folder;
-        std::string lower_name;
+        bool image;
+        FolderId folder;
+    };
+
+    // A folder under way: its items in walk order, the next one, and its listing, kept open only
+    // while a folder among the items is still to be opened from it.
+    struct Frame {
+        std::vector<Item> items;
+        size_t next { 0 };
+        size_t last_folder { 0 };
+        size_t path_length { 0 };
+        std::optional<Directory> dir;
     };
 
     static bool links_to_folder(Directory const& dir, DirectoryEntry const& entry)
@@ -82,8 +101,16 @@ private:
         return link && ::fstatat(dir.fd(), entry.name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     }
 
-    void walk(std::string const& path, Directory& dir)
+    // Lists the folder at m_path in walk order, sorts out its images and subfolders while it is
+    // open, and puts it on the stack.
+    void enter(Directory dir)
     {
+        struct Entry {
+            std::string name;
+            unsigned char type;
+            bool links_to_folder;
+            std::string lower_name;
+        };
         std::vector<Entry> entries;
         for (auto& listed : dir.read_all()) {
             bool const link = links_to_folder(dir, listed);
@@ -96,32 +123,76 @@ private:
             return a.lower_name < b.lower_name;
         });
 
-        for (auto const& entry : entries) {
+        Frame frame;
+        frame.path_length = m_path.size();
+        std::optional<size_t> last_folder;
+        for (auto& entry : entries) {
             if (entry.type != DT_DIR && may_be_image(entry.type) && probe_image_file_at(dir.fd(), entry.name.c_str())) {
-                ++m_total_seen;
-                if (m_kept.size() < m_limit)
-                    m_kept.emplace_back(join_path(path, entry.name));
+                frame.items.push_back(Item { std::move(entry.name), true, {} });
                 continue;
             }
-            if (!m_recursive)
-                continue;
-            if (entry.name.front() == '.' && is_valid_utf8(entry.name))
+            if (!m_recursive || (entry.name.front() == '.' && is_valid_utf8(entry.name)))
                 continue;
             struct stat info;
             if (::fstatat(dir.fd(), entry.name.c_str(), &info, 0) != 0 || !S_ISDIR(info.st_mode))
                 continue;
-            if (!m_visited.insert(FolderId { info.st_dev, info.st_ino }).second)
-                continue;
-            if (auto child = Directory::open_at(dir, entry.name.c_str()))
-                walk(join_path(path, entry.name), *child);
+            last_folder = frame.items.size();
+            frame.items.push_back(Item { std::move(entry.name), false, FolderId { info.st_dev, info.st_ino } });
         }
+        if (last_folder) {
+            frame.last_folder = *last_folder;
+            frame.dir.emplace(std::move(dir));
+        }
+        m_stack.push_back(std::move(frame));
+    }
+
+    // Takes the next item of the innermost folder under way, or leaves that folder when none is left.
+    void step()
+    {
+        Frame& frame = m_stack.back();
+        if (frame.next == frame.items.size()) {
+            m_stack.pop_back();
+            return;
+        }
+        size_t const index = frame.next++;
+        Item const& item = frame.items[index];
+        m_path.resize(frame.path_length);
+        auto path = join_path(m_path, item.name);
+        if (item.image)
+            return count(std::move(path));
+        if (!m_visited.insert(item.folder).second)
+            return;
+        auto child = Directory::open_at(*frame.dir, item.name.c_str());
+        // A deep tree must not hold a listing open for every folder above the one walked.
+        if (index == frame.last_folder)
+            frame.dir.reset();
+        if (!child)
+            return;
+        m_path = std::move(path);
+        enter(std::move(*child)); // may move `frame`
+    }
+
+    // An image is counted; it is kept while the limit allows and its path can be opened at all.
+    void count(std::string path)
+    {
+        ++m_total_seen;
+        if (path.size() >= PATH_MAX)
+            return;
+        if (m_kept.size() < m_limit)
+            m_kept.emplace_back(std::move(path));
+        else
+            m_cut_by_limit = true;
     }
 
     bool m_recursive;
     uint64_t m_limit;
     std::vector<fs::path> m_kept;
     uint64_t m_total_seen { 0 };
+    bool m_cut_by_limit { false };
     std::unordered_set<FolderId, FolderIdHash> m_visited;
+    std::vector<Frame> m_stack;
+    // The path of the folder whose items are taken, and below it the path being entered.
+    std::string m_path;
 };
 
 // The path below the scanned folder, lower-cased, with "/" as the only separator.
@@ -243,7 +314,7 @@ FolderScanResult scan_compare_folder(fs::path const& folder, std::string_view so
             kept, [&](fs::path const& path) { return natural_name_key(relative_sort_text(path, folder.native())); }, std::less<> {});
     }
     result.total_seen = walk.total_seen();
-    result.truncated = result.total_seen > kept.size();
+    result.truncated = walk.cut_by_limit();
     result.images = build_entries(kept);
     return result;
 }

@@ -52,9 +52,11 @@ inline constexpr uint64_t DEFAULT_COMPARE_SCAN_LIMIT = 5000;
 [[nodiscard]] std::vector<ImageFileEntry> scan_folder(fs::path const& folder, SortMode);
 
 // scan_compare_folder: the first `limit` images of the walk (depth first, entries of each folder in
-// lower-case name order with links to folders last, hidden folders skipped, each real folder once),
-// sorted afterwards: "modified"/"size" as scan_folder, "name" by the lower-cased path below the
-// folder, anything else naturally by that path.
+// lower-case name order with links to folders last, hidden folders skipped, each real folder once,
+// at any depth), sorted afterwards: "modified"/"size" as scan_folder, "name" by the lower-cased path
+// below the folder, anything else naturally by that path. An image whose path is too long to open
+// (PATH_MAX) is counted in total_seen but takes no place in the list; truncated tells whether the
+// limit left images out.
 [[nodiscard]] FolderScanResult scan_compare_folder(fs::path const& folder, std::string_view sort_mode, bool recursive, uint64_t limit);
 
 } // namespace lumvexa

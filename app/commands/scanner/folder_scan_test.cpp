@@ -3,9 +3,13 @@
 #include "command_interface/app.h"
 #include "command_interface/dispatcher.h"
 #include "commands/scanner/scanner_commands.h"
+#include "core/file_descriptor.h"
 #include "test_support/test_support.h"
 
+#include <climits>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace lumvexa {
 namespace {
@@ -161,6 +165,74 @@ TEST_F(ScanFixture, WalkOrderLinksHiddenFoldersAndLoops)
     auto const flat = scan_compare_folder(dir.path(), "natural", false, 100);
     EXPECT_EQ(relative(flat.images), (Names { "a.png", "b.png" }));
     EXPECT_EQ(flat.total_seen, 2u);
+}
+
+// A chain of `depth` folders named `name` below `top`, made and removed one level at a time from
+// the working folder, which is the chain's last folder meanwhile: its paths may outgrow PATH_MAX,
+// which no call taking a whole path gets through.
+class FolderChain {
+public:
+    FolderChain(fs::path const& top, std::string name, int depth)
+        : m_start(::open(".", O_RDONLY | O_DIRECTORY))
+        , m_name(std::move(name))
+        , m_depth(depth)
+    {
+        EXPECT_EQ(::chdir(top.c_str()), 0);
+        for (int level = 0; level < depth; ++level)
+            EXPECT_TRUE(::mkdirat(AT_FDCWD, m_name.c_str(), 0700) == 0 && ::chdir(m_name.c_str()) == 0) << level;
+    }
+    ~FolderChain()
+    {
+        for (auto const& name : m_images)
+            EXPECT_EQ(::unlink(name.c_str()), 0);
+        for (int level = 0; level < m_depth; ++level)
+            EXPECT_TRUE(::chdir("..") == 0 && ::unlinkat(AT_FDCWD, m_name.c_str(), AT_REMOVEDIR) == 0) << level;
+        EXPECT_EQ(::fchdir(m_start.get()), 0);
+    }
+    FolderChain(FolderChain const&) = delete;
+    FolderChain& operator=(FolderChain const&) = delete;
+
+    // An image file in the chain's last folder, removed with the chain.
+    void image(char const* name) const
+    {
+        write_text(name, "x");
+        m_images.push_back(name);
+    }
+
+private:
+    FileDescriptor m_start;
+    std::string m_name;
+    int m_depth;
+    mutable std::vector<std::string> m_images;
+};
+
+TEST_F(ScanFixture, AChainOfTwentyThousandFoldersIsWalkedToTheEnd)
+{
+    // Removing a folder may cost milliseconds on a disk: the chain lives in memory where it can.
+    std::error_code failed;
+    TempDir const top(fs::is_directory("/dev/shm", failed) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path());
+    write_text(top / "top.png", "x");
+    FolderChain const chain(top.path(), "d", 20000);
+    chain.image("bottom.png");
+    auto const walked = scan_compare_folder(top.path(), "natural", true, 5000);
+    // The image at the bottom is found, but its path is too long for anything to open it.
+    ASSERT_EQ(walked.images.size(), 1u);
+    EXPECT_EQ(walked.images[0].path, (top / "top.png").string());
+    EXPECT_EQ(walked.total_seen, 2u);
+    EXPECT_FALSE(walked.truncated);
+}
+
+TEST_F(ScanFixture, ImagesWithPathsBeyondPathMaxAreCountedAndTakeNoPlace)
+{
+    image("near.png");
+    // Seventeen folders of 255 characters: the image below them has a path of over 4096 bytes.
+    FolderChain const chain(dir.path(), std::string(255, 'a'), 17);
+    chain.image("far.png");
+    // The far image comes first in walk order; the near one still gets the one place.
+    auto const walked = scan_compare_folder(dir.path(), "natural", true, 1);
+    EXPECT_EQ(relative(walked.images), (Names { "near.png" }));
+    EXPECT_EQ(walked.total_seen, 2u);
+    EXPECT_FALSE(walked.truncated);
 }
 
 TEST_F(ScanFixture, RelativeOrders)

@@ -12,17 +12,16 @@ import { invalidateMetadata } from '$lib/metadata-cache';
 import { isPlaybackMode, Playback, storePlayback, storedPlayback } from '$lib/playback.svelte';
 import type { ImageFileEntry, PinSession, SortMode } from '$lib/records';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
-import type { FullscreenSession } from '../viewer/session';
 import { findFileIndex, parentFolder } from './paths';
 import { PictureState } from './picture-state.svelte';
 import { SidebarState } from './sidebar-state.svelte';
 import { ThumbnailState } from './thumbnail-state.svelte';
+import { ListSearch } from './list-search.svelte';
 import { BrowseToasts } from './toasts.svelte';
-
-export const SEARCH_DELAY_MS = 200;
+import { ViewerLink, type OpenFullscreenViewer } from './viewer-link';
 
 export interface BrowseServices {
-  openFullscreenViewer?: (session: FullscreenSession) => Promise<unknown>;
+  openFullscreenViewer?: OpenFullscreenViewer;
   /** The web view's confirmation dialog. */
   confirm?: (message: string) => boolean;
   /** Saves the settings record after a folder was opened or an image saved. */
@@ -32,14 +31,6 @@ export interface BrowseServices {
 export interface OpenOptions {
   preferredPath?: string;
   collapseSidebar?: boolean;
-}
-
-function newSessionId(): string {
-  return globalThis.crypto?.randomUUID?.() ?? `${Date.now()}-${Math.random()}`;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null;
 }
 
 export class BrowseState {
@@ -60,9 +51,7 @@ export class BrowseState {
   #images = $state.raw<ImageFileEntry[]>([]);
   #index = $state(0);
   #sortMode = $state<SortMode>('natural');
-  #searchText = $state('');
-  #searchQuery = $state('');
-  #searchTimer: ReturnType<typeof setTimeout> | undefined;
+  readonly #search = new ListSearch();
   /** Opens, sorts and rescans: only the newest may set the list. */
   #listGeneration = 0;
 
@@ -71,11 +60,12 @@ export class BrowseState {
   /** Time of the last successful save; later image URLs carry it so no cached picture shows. */
   #reloadStamp = 0;
   #lastLoadedSignature = '';
-  #viewerSession = '';
   #services: BrowseServices;
+  #viewer: ViewerLink | undefined;
 
   constructor(services: BrowseServices = {}) {
     this.#services = services;
+    this.#viewer = services.openFullscreenViewer && new ViewerLink(services.openFullscreenViewer);
   }
 
   get folder() {
@@ -91,20 +81,16 @@ export class BrowseState {
     return this.#sortMode;
   }
   get searchText() {
-    return this.#searchText;
+    return this.#search.text;
   }
   get saving() {
     return this.#saving;
   }
   get canOpenFullscreen() {
-    return this.#services.openFullscreenViewer !== undefined;
+    return this.#viewer !== undefined;
   }
 
-  readonly filtered = $derived.by(() => {
-    const needle = this.#searchQuery.trim().toLowerCase();
-    if (!needle) return this.#images;
-    return this.#images.filter((entry) => entry.filename.toLowerCase().includes(needle));
-  });
+  readonly filtered = $derived(this.#search.filter(this.#images));
   readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
   readonly total = $derived(this.filtered.length);
   readonly linkTargetMissing = $derived(!!this.current?.is_symlink && !this.current.symlink_target_path);
@@ -144,9 +130,7 @@ export class BrowseState {
     this.playback.stop();
     this.#folder = folder;
     this.#listFolder = '';
-    this.#cancelSearch();
-    this.#searchText = '';
-    this.#searchQuery = '';
+    this.#search.clear();
     this.#index = 0;
     this.#images = [];
 
@@ -172,13 +156,11 @@ export class BrowseState {
   closeFolder(): void {
     this.#listGeneration++;
     this.playback.stop();
-    this.#cancelSearch();
+    this.#search.clear();
     this.toasts.clear();
     this.#folder = '';
     this.#listFolder = '';
     this.#images = [];
-    this.#searchText = '';
-    this.#searchQuery = '';
     this.#index = 0;
     this.#saving = false;
     this.#lastLoadedSignature = '';
@@ -196,15 +178,12 @@ export class BrowseState {
     if (entries && generation === this.#listGeneration) this.#setList(folder, entries, 0);
   }
 
-  /** The search box's text; the list follows 200 ms after the last change. */
+  /** The search box's text; the list follows it a moment after the last change, from its first image. */
   setSearchText(text: string): void {
-    this.#searchText = text;
-    this.#cancelSearch();
-    this.#searchTimer = setTimeout(() => {
-      this.#searchQuery = text;
+    this.#search.type(text, () => {
       this.playback.stop();
       this.#index = 0;
-    }, SEARCH_DELAY_MS);
+    });
   }
 
   /** Remembers the current image of the folder, only while the list on screen belongs to it. */
@@ -221,11 +200,6 @@ export class BrowseState {
     this.#listFolder = folder;
     this.#images = entries;
     this.#index = index;
-  }
-
-  #cancelSearch(): void {
-    clearTimeout(this.#searchTimer);
-    this.#searchTimer = undefined;
   }
 
   // Navigation
@@ -410,41 +384,30 @@ export class BrowseState {
 
   /** Opens the full-screen viewer on the filtered list; its reports move the selection. */
   async openFullscreen(pinMaxEdge: number): Promise<void> {
-    const open = this.#services.openFullscreenViewer;
     const record = this.current;
-    if (!open || !record || this.total === 0) return;
-    const sessionId = newSessionId();
-    this.#viewerSession = sessionId;
-    try {
-      await open({
-        sessionId,
-        images: this.filtered,
-        currentIndex: this.#index,
-        ...this.playback.settings,
-        ...this.picture.transform,
-        pinMaxEdge,
-      });
-    } catch (error) {
-      console.error('Failed to open fullscreen window', error);
-      if (this.#viewerSession === sessionId) this.#viewerSession = '';
-    }
-  }
-
-  #fromOwnViewer(payload: unknown): payload is Record<string, unknown> {
-    return isRecord(payload) && !!this.#viewerSession && payload.sessionId === this.#viewerSession;
+    if (!this.#viewer || !record || this.total === 0) return;
+    await this.#viewer.open({
+      images: this.filtered,
+      currentIndex: this.#index,
+      ...this.playback.settings,
+      ...this.picture.transform,
+      pinMaxEdge,
+    });
   }
 
   /** "fullscreen:index": selects the reported file by its path. */
   followViewerIndex(payload: unknown): void {
-    if (!this.#fromOwnViewer(payload) || typeof payload.path !== 'string') return;
-    const at = this.filtered.findIndex((entry) => entry.path === payload.path);
+    const report = this.#viewer?.report(payload);
+    if (typeof report?.path !== 'string') return;
+    const at = this.filtered.findIndex((entry) => entry.path === report.path);
     if (at >= 0) this.#index = at;
   }
 
   /** "fullscreen:playback": takes over the viewer's playback settings. */
   followViewerPlayback(payload: unknown): void {
-    if (!this.#fromOwnViewer(payload) || !isPlaybackMode(payload.mode)) return;
-    this.playback.restore({ mode: payload.mode, running: payload.running === true, interval: Number(payload.interval) });
+    const report = this.#viewer?.report(payload);
+    if (!report || !isPlaybackMode(report.mode)) return;
+    this.playback.restore({ mode: report.mode, running: report.running === true, interval: Number(report.interval) });
     storePlayback(this.playback.settings);
   }
 }

@@ -6,7 +6,8 @@ function normalise(path: string): string {
   return caseless ? slashed.toLowerCase() : slashed;
 }
 
-function fileName(path: string): string {
+/** The last part of `path`. */
+export function fileName(path: string): string {
   const slashed = path.replaceAll('\\', '/');
   return slashed.slice(slashed.lastIndexOf('/') + 1);
 }

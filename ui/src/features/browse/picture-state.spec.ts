@@ -3,18 +3,28 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 // Images "load" at once with the size their URL asks for: the file is 4000 × 3000, a copy fits
 // its box; jsdom loads no images.
 const requested: string[] = [];
-const stored = vi.hoisted(() => ({ size: { width: 4000, height: 3000 } as { width: number; height: number } | null }));
+// The stored size of every file; 'missing' for a file that cannot be read.
+const stored = vi.hoisted(() => ({ size: { width: 4000, height: 3000 } as { width: number; height: number } | null | 'missing' }));
+// Files whose images do not load.
+const failing = vi.hoisted(() => new Set<string>());
 vi.mock('$lib/canvas', async (original) => ({
   ...(await original<typeof import('$lib/canvas')>()),
   loadImageWithReadability: async (path: string, buildUrl: (path: string) => string) => {
     const url = buildUrl(path);
     requested.push(url);
+    if (failing.has(path)) throw new Error('Image load failed');
     const box = Number(new URL(url).searchParams.get('lumvexaFit') ?? 0);
     const scale = box ? Math.min(1, box / 4000) : 1;
     return { image: { naturalWidth: 4000 * scale, naturalHeight: 3000 * scale } as HTMLImageElement, rgbReadable: true };
   },
 }));
-vi.mock('$lib/metadata-cache', () => ({ storedSize: async () => stored.size }));
+vi.mock('$lib/metadata-cache', () => ({
+  loadMetadata: async () => {
+    if (stored.size === 'missing') throw new Error('Image path does not exist.');
+    return stored.size ? { ...stored.size, format: 'JPEG' } : { width: 0, height: 0, format: '' };
+  },
+  storedSize: async () => (stored.size === 'missing' ? null : stored.size),
+}));
 
 const { PictureState } = await import('./picture-state.svelte');
 
@@ -30,6 +40,7 @@ async function loaded(canvas: { width: number; height: number }) {
 beforeEach(() => {
   requested.length = 0;
   stored.size = { width: 4000, height: 3000 };
+  failing.clear();
 });
 
 describe('the picture drawn', () => {
@@ -75,5 +86,54 @@ describe('the picture drawn', () => {
     const count = requested.length;
     await picture.load(picture.beginLoad(), '/a/next.jpg', 'asset://localhost/a/next.jpg?lumvexaSig=s2', 's2');
     expect(requested.length).toBe(count);
+  });
+});
+
+describe('a file that fails to load', () => {
+  it.each([
+    ['undecodable', null],
+    ['unreadable', 'missing'],
+  ] as const)('takes the place of the picture shown before, as %s', async (reason, size) => {
+    const picture = await loaded({ width: 800, height: 600 });
+    failing.add('/a/broken.jpg');
+    stored.size = size;
+    expect(await picture.load(picture.beginLoad(), '/a/broken.jpg', 'asset://localhost/a/broken.jpg', 's2')).toBe(false);
+    expect(picture.shown).toBeNull();
+    expect(picture.natural).toBeNull();
+    expect(picture.loading).toBe(false);
+    expect(picture.failure).toEqual({ path: '/a/broken.jpg', reason });
+
+    stored.size = { width: 4000, height: 3000 };
+    expect(await picture.load(picture.beginLoad(), '/a/photo.jpg', URL_OF_FILE, 's1')).toBe(true);
+    expect(picture.failure).toBeNull();
+    picture.clear();
+    expect(picture.failure).toBeNull();
+  });
+
+  it('lets a newer load win over a failure that comes late', async () => {
+    const picture = await loaded({ width: 800, height: 600 });
+    failing.add('/a/broken.jpg');
+    const stale = picture.load(picture.beginLoad(), '/a/broken.jpg', 'asset://localhost/a/broken.jpg', 's2');
+    const newer = picture.load(picture.beginLoad(), '/a/photo.jpg', URL_OF_FILE, 's1');
+    expect(await stale).toBe(false);
+    expect(await newer).toBe(true);
+    expect(picture.failure).toBeNull();
+    expect(picture.shown).not.toBeNull();
+  });
+});
+
+describe('decoded images', () => {
+  it('of whole files are let go once another file is shown, while copies stay', async () => {
+    // An unmeasured canvas draws whole files.
+    const picture = await loaded({ width: 0, height: 0 });
+    await picture.load(picture.beginLoad(), '/a/next.jpg', 'asset://localhost/a/next.jpg?lumvexaSig=s2', 's2');
+    await picture.load(picture.beginLoad(), '/a/photo.jpg', URL_OF_FILE, 's1');
+    expect(requested.filter((url) => url === URL_OF_FILE)).toHaveLength(2);
+
+    const fitted = await loaded({ width: 800, height: 600 });
+    const copies = requested.length;
+    await fitted.load(fitted.beginLoad(), '/a/next.jpg', 'asset://localhost/a/next.jpg?lumvexaSig=s2', 's2');
+    await fitted.load(fitted.beginLoad(), '/a/photo.jpg', URL_OF_FILE, 's1');
+    expect(requested.length).toBe(copies + 1);
   });
 });

@@ -13,7 +13,7 @@ import {
   type Transform,
 } from '$lib/canvas';
 import { bestEffort } from '$lib/best-effort';
-import { storedSize } from '$lib/metadata-cache';
+import { loadMetadata, storedSize } from '$lib/metadata-cache';
 import { fittedBox, neededEdge, nextSource, previewUrl } from '$lib/scaled-source';
 import { ZoomPan } from '$lib/zoom-pan.svelte';
 
@@ -27,6 +27,19 @@ export interface NaturalSize {
 
 /** Images kept loaded: those of the current picture and of the pictures a step away. */
 const KEPT_IMAGES = 6;
+
+/** A file whose picture could not be shown: its file cannot be read, or its image not decoded. */
+export interface PictureFailure {
+  path: string;
+  reason: 'unreadable' | 'undecodable';
+}
+
+/** A loaded or loading image; `full` for the file itself rather than a scaled copy. */
+interface KeptImage {
+  path: string;
+  full: boolean;
+  image: Promise<HTMLImageElement>;
+}
 
 const sizeOf = (image: NaturalSize): Size => ({ width: image.naturalWidth, height: image.naturalHeight });
 const longEdge = (size: Size) => Math.max(size.width, size.height);
@@ -47,7 +60,8 @@ export class PictureState {
   #path = '';
   #url = '';
   /** Loaded and loading images by URL, the most recently used last. */
-  #images = new Map<string, Promise<HTMLImageElement>>();
+  #images = new Map<string, KeptImage>();
+  #failure = $state.raw<PictureFailure | null>(null);
   #loading = $state(false);
   #settledWaiters: (() => void)[] = [];
   #generation = 0;
@@ -64,6 +78,10 @@ export class PictureState {
   }
   get loading() {
     return this.#loading;
+  }
+  /** The file whose picture failed in place of one, until the next picture or clear. */
+  get failure() {
+    return this.#failure;
   }
   get zoom() {
     return this.#view.zoom;
@@ -125,11 +143,11 @@ export class PictureState {
 
   /**
    * Loads the picture of `url` (the file `path` in the version `signature`) for the load
-   * `generation`. Only the newest load may change the picture; a failure keeps a picture that was
-   * shown. Answers whether this load's picture is now shown.
+   * `generation`. Only the newest load may change the picture; the picture shown before stays
+   * while it loads, and a failure takes its place, so no picture stands for a file it is not.
+   * Answers whether this load's picture is now shown.
    */
   async load(generation: number, path: string, url: string, signature: string): Promise<boolean> {
-    const hadPicture = this.#shown !== null;
     try {
       const { image, natural, box } = await this.#loadFitted(path, url, signature, () => this.isCurrent(generation));
       if (!this.isCurrent(generation)) return false;
@@ -138,13 +156,16 @@ export class PictureState {
       this.#shownBox = box;
       this.#path = path;
       this.#url = url;
+      this.#failure = null;
       this.#transform = IDENTITY_TRANSFORM;
+      this.#letGoOfOtherFiles();
       this.fit();
       return true;
     } catch {
-      if (this.isCurrent(generation) && !hadPicture) {
-        this.#shown = null;
-        this.#natural = null;
+      const metadata = await bestEffort(loadMetadata(path, signature), 'a file that cannot be read has no metadata either');
+      if (this.isCurrent(generation)) {
+        this.#drop();
+        this.#failure = { path, reason: metadata ? 'undecodable' : 'unreadable' };
       }
       return false;
     } finally {
@@ -160,7 +181,7 @@ export class PictureState {
     const box = this.#fittedBox();
     if (box > 0) {
       const [copy, stored] = await Promise.all([
-        bestEffort(this.#image(path, previewUrl(url, box), isRgbReadable), 'without the copy the file itself is drawn'),
+        bestEffort(this.#image(path, previewUrl(url, box), false), 'without the copy the file itself is drawn'),
         storedSize(path, signature),
       ]);
       // A copy as large as the file would only lose quality.
@@ -168,7 +189,7 @@ export class PictureState {
         return { image: copy, natural: { naturalWidth: stored.width, naturalHeight: stored.height }, box };
       if (!wanted()) throw new Error('superseded');
     }
-    const image = await this.#image(path, url, untested);
+    const image = await this.#image(path, url, true);
     return { image, natural: { naturalWidth: image.naturalWidth, naturalHeight: image.naturalHeight }, box: Infinity };
   }
 
@@ -176,7 +197,7 @@ export class PictureState {
   prefetch(path: string, url: string, signature: string): void {
     const box = this.#fittedBox();
     if (box <= 0) return;
-    bestEffort(this.#image(path, previewUrl(url, box), isRgbReadable), 'a copy that fails now is tried again when its picture is shown');
+    bestEffort(this.#image(path, previewUrl(url, box), false), 'a copy that fails now is tried again when its picture is shown');
     void storedSize(path, signature);
   }
 
@@ -199,7 +220,7 @@ export class PictureState {
     const generation = this.#generation;
     const stillWanted = () => this.isCurrent(generation) && this.#shownBox === box;
     const url = box === Infinity ? this.#url : previewUrl(this.#url, box);
-    this.#image(this.#path, url, box === Infinity ? untested : isRgbReadable).then(
+    this.#image(this.#path, url, box === Infinity).then(
       (image) => {
         if (stillWanted()) this.#shown = image;
       },
@@ -213,29 +234,48 @@ export class PictureState {
     return fittedBox(this.#canvasSize, pixelRatio(), this.#natural && sizeOf(this.#natural));
   }
 
-  /** The loaded image of `url`, shared with a load under way or done recently. */
-  #image(path: string, url: string, readable: (image: HTMLImageElement) => boolean): Promise<HTMLImageElement> {
-    let pending = this.#images.get(url);
-    if (pending) {
+  /** The loaded image of `url` (the file itself when `full`), shared with a load under way or done recently. */
+  #image(path: string, url: string, full: boolean): Promise<HTMLImageElement> {
+    let kept = this.#images.get(url);
+    if (kept) {
       this.#images.delete(url);
     } else {
-      const loading = loadImageWithReadability(path, () => url, readable).then(({ image }) => image);
-      loading.catch(() => {
-        if (this.#images.get(url) === loading) this.#images.delete(url);
+      const image = loadImageWithReadability(path, () => url, full ? untested : isRgbReadable).then(({ image }) => image);
+      const entry = { path, full, image };
+      image.catch(() => {
+        if (this.#images.get(url) === entry) this.#images.delete(url);
       });
-      pending = loading;
+      kept = entry;
     }
-    this.#images.set(url, pending);
+    this.#images.set(url, kept);
     if (this.#images.size > KEPT_IMAGES) this.#images.delete(this.#images.keys().next().value!);
-    return pending;
+    return kept.image;
+  }
+
+  /**
+   * Whole files are decoded in full by the page: only the shown file's are kept, while the copies
+   * of the pictures a step away stay for stepping.
+   */
+  #letGoOfOtherFiles(): void {
+    for (const [url, kept] of this.#images) {
+      if (kept.full && kept.path !== this.#path) this.#images.delete(url);
+    }
+  }
+
+  /** No picture is shown; the images loaded for it go. */
+  #drop(): void {
+    this.#shown = null;
+    this.#natural = null;
+    this.#shownBox = Infinity;
+    this.#path = '';
+    this.#letGoOfOtherFiles();
   }
 
   /** No picture: a running load is dropped and the view is reset. */
   clear(): void {
     this.#generation++;
-    this.#shown = null;
-    this.#natural = null;
-    this.#shownBox = Infinity;
+    this.#drop();
+    this.#failure = null;
     this.#finishLoading();
     this.#view.drag.end();
     this.#transform = IDENTITY_TRANSFORM;

@@ -47,6 +47,16 @@ describe('FileRow', () => {
     expect(row.textContent).toContain('640 × 480');
   });
 
+  it('says so for a file whose image does not decode, instead of a size of 0 × 0', async () => {
+    const image = entry('broken.jpg');
+    invalidateMetadata(image.path);
+    installFakeHost({ get_metadata: () => ({ width: 0, height: 0, format: 'JPEG' }) });
+    const { row } = renderRow(image);
+    await settle();
+    expect(row.textContent).toContain('Cannot be decoded');
+    expect(row.textContent).not.toContain('0 × 0');
+  });
+
   it('keeps "..." after a failed load and asks again when pointed at', async () => {
     const image = entry('dog.png');
     invalidateMetadata(image.path);

@@ -1,0 +1,49 @@
+"""Header bombs: image files of a few hundred bytes whose headers claim hundreds of megapixels, made
+from tiny images that ImageMagick writes."""
+
+import pathlib
+import struct
+import subprocess
+import tempfile
+
+from harness import png_bytes
+
+# The size every bomb claims, but the WebP, whose format stops at 16384.
+CLAIMED = 20000
+
+
+def tiny_image(kind):
+    """An 8 × 8 image of `kind` ("jpg", "gif", "webp", "bmp") as ImageMagick writes it."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / f"tiny.{kind}"
+        extra = ["-define", "webp:lossless=true"] if kind == "webp" else []
+        subprocess.run(["convert", "-size", "8x8", "xc:red", "-strip", *extra, str(path)], check=True)
+        return bytearray(path.read_bytes())
+
+
+def jpeg_bomb():
+    jpeg = tiny_image("jpg")
+    at = jpeg.index(b"\xff\xc0") + 5
+    jpeg[at:at + 4] = struct.pack(">HH", CLAIMED, CLAIMED)
+    return bytes(jpeg)
+
+
+def header_bombs(folder):
+    """Five header bombs (PNG, JPEG, GIF, WebP, BMP) in `folder`; answers their paths in name order."""
+    gif = tiny_image("gif")
+    gif[6:10] = struct.pack("<HH", CLAIMED, CLAIMED)
+    at = gif.index(b",") + 5
+    gif[at:at + 4] = struct.pack("<HH", CLAIMED, CLAIMED)
+    webp = tiny_image("webp")
+    at = webp.index(b"VP8L") + 9
+    fields = struct.unpack("<I", webp[at:at + 4])[0] & ~((1 << 28) - 1)
+    webp[at:at + 4] = struct.pack("<I", fields | 16383 | 16383 << 14)
+    bmp = tiny_image("bmp")
+    bmp[18:26] = struct.pack("<ii", CLAIMED, CLAIMED)
+    files = {"a-bomb.png": png_bytes(CLAIMED, CLAIMED, b"\0" * 64), "b-bomb.jpg": jpeg_bomb(), "c-bomb.gif": gif,
+             "d-bomb.webp": webp, "e-bomb.bmp": bmp}
+    folder = pathlib.Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, data in files.items():
+        (folder / name).write_bytes(bytes(data))
+    return [folder / name for name in sorted(files)]
