@@ -160,8 +160,8 @@ class PinDesktop(AppTestCase):
         below_upper = place(upper)[1] + place(upper)[3]
         shown_below = lambda: [y for _, y in self.shown_controls()]
         # Over both pins: the controls of the upper one only, however the pointer moves there.
+        self.hover(150, 120, shown=lambda: shown_below() == [below_upper])
         seen = []
-        self.hover(150, 120, shown=lambda: seen.append(shown_below()) or seen[-1] == [below_upper])
         for step in range(10):
             xdotool("mousemove", 150 + 3 * step, 120)
             seen.append(shown_below())
