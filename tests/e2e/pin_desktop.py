@@ -3,11 +3,13 @@ the test's own: click, double-click, drag, resize by the edge, Escape, pins over
 pin opens at. test_pin_desktop.py runs it without a window manager, test_pin_desktop_openbox.py under
 openbox."""
 
+import contextlib
 import json
 import pathlib
 import shutil
 import subprocess
 import tempfile
+import threading
 
 from harness import APP, TIMEOUT, AppTestCase, PrivateDisplay, wait_until, write_png, xprop, xwininfo
 from test_automation_executor import CLI
@@ -60,6 +62,26 @@ class PinDesktop(AppTestCase):
     def shown_controls(self):
         """Where the controls windows that show stand: their top-left corners."""
         return sorted(place(w)[:2] for w in self.windows_titled("Lumvexa Pin Controls") if xwininfo(w)["map_state"] == "IsViewable")
+
+    @contextlib.contextmanager
+    def sights_of_controls(self, noted):
+        """Looks at the shown controls over and over while the block runs and answers every sight
+        for which `noted(shown)` holds: a check that controls do not show, not even for a moment."""
+        sights = []
+        done = threading.Event()
+
+        def look():
+            while not done.is_set():
+                shown = self.shown_controls()
+                if noted(shown):
+                    sights.append(shown)
+        watcher = threading.Thread(target=look, daemon=True)
+        watcher.start()
+        try:
+            yield sights
+        finally:
+            done.set()
+            watcher.join()
 
     def hover(self, x, y, shown=None):
         """Comes from far away over (x, y), moving a little until controls show (`shown()`, when
@@ -159,12 +181,12 @@ class PinDesktop(AppTestCase):
         below_lower = place(lower)[1] + place(lower)[3]
         below_upper = place(upper)[1] + place(upper)[3]
         shown_below = lambda: [y for _, y in self.shown_controls()]
-        # Over both pins: the controls of the upper one only, however the pointer moves there.
-        self.hover(150, 120, shown=lambda: shown_below() == [below_upper])
-        seen = []
-        for step in range(10):
-            xdotool("mousemove", 150 + 3 * step, 120)
-            seen.append(shown_below())
-        self.assertEqual([shown for shown in seen if below_lower in shown], [])
+        # Over both pins: the controls of the upper one only, from the pointer's arrival on and
+        # however it moves there.
+        with self.sights_of_controls(lambda shown: below_lower in [y for _, y in shown]) as lower_shown:
+            self.hover(150, 120, shown=lambda: shown_below() == [below_upper])
+            for step in range(10):
+                xdotool("mousemove", 150 + 3 * step, 120)
+        self.assertEqual(lower_shown, [])
         # Over the lower pin alone: its controls.
         self.hover(380, 280, shown=lambda: shown_below() == [below_lower])

@@ -51,10 +51,17 @@ const pinCommands = Object.fromEntries(
     'start_pin_edge_drag',
   ].map((name) => [name, ok]),
 );
-const controlsWindow = () => ({ label: 'pin-controls-k1-abc', visible: false });
+const PIN_LABEL = 'pin-k1-abc';
 
-/** What a pin page asks of the host, answered for pin "k1-abc" with its controls window there. */
-export const pinHost = (native: PinSession | null) => ({ ...windowCalls, ...pinCommands, 'window:find': controlsWindow, get_pin_session: () => native });
+/** What a pin page asks of the host, answered for pin "k1-abc" with its controls window there, hidden,
+ * and its own window hidden until the page shows it unless `shown`. */
+export const pinHost = (native: PinSession | null, shown = false) => ({
+  ...windowCalls,
+  ...pinCommands,
+  'window:find': ({ label }: { label?: string }) =>
+    label === PIN_LABEL ? { label, visible: shown } : { label: 'pin-controls-k1-abc', visible: false },
+  get_pin_session: () => native,
+});
 
 /** Each test of the calling spec runs on fake timers with empty local storage and no host left over. */
 export function usePinHost(): void {
@@ -68,13 +75,15 @@ export function usePinHost(): void {
   });
 }
 
-/** Pin "k1-abc" on a 400 × 300 canvas, started with its session in local storage or the native file. */
+/** Pin "k1-abc" on a 400 × 300 canvas, started with its session in local storage or the native file;
+ * its window `shown` already when the page loads. */
 export async function started(
   stored: PinSession | null,
   native: PinSession | null = null,
   load: ImageLoader = async () => image(800, 600),
+  shown = false,
 ): Promise<{ host: FakeHost; pin: PinState }> {
-  const host = installFakeHost(pinHost(native), 'pin-k1-abc');
+  const host = installFakeHost(pinHost(native, shown), PIN_LABEL);
   if (stored) localStorage.setItem(pinSessionStorageKey(stored.pinId), JSON.stringify(stored));
   const pin = new PinState('k1-abc');
   pin.measure({ width: 400, height: 300 });

@@ -24,6 +24,16 @@ describe('the pin page state', () => {
     }
   });
 
+  it.each([
+    ['a window that the page shows', false, 1],
+    ['a window that its opener showed already', true, 0],
+  ])('puts on top, shows and focuses, as its session asks, %s, and only that', async (_, shown, count) => {
+    const { host } = await started(session({ focus: true }), null, undefined, shown);
+    const steps = ['window:set-always-on-top', 'window:set-visible-on-all-workspaces', 'window:show', 'window:focus', 'focus_app_process'] as const;
+    for (const call of steps)
+      expect(host.callsOf(call), call).toHaveLength(count);
+  });
+
   it('closes once, in order, deleting the session and the snapshot', async () => {
     const { host, pin } = await started(session());
     host.calls.length = 0;

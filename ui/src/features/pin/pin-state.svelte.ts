@@ -10,6 +10,7 @@ import type { PinInteractionMode, PinSession } from '$lib/records';
 import {
   currentMonitor,
   destroyWindow,
+  findWindow,
   focusWindow,
   onCloseRequested,
   onWindowMoved,
@@ -21,6 +22,7 @@ import {
 } from '$lib/windows';
 import type { PinControlCommand } from './controls-messages';
 import { FrameGate } from './frames';
+import { pinWindowLabel } from './labels';
 import { PinControlsLink, type PinReport } from './pin-controls-link.svelte';
 import { largestPinSize, pinSessionStorageKey } from './pin-geometry';
 import { PinPointer } from './pin-pointer.svelte';
@@ -226,12 +228,17 @@ export class PinState implements PinReport {
   }
 
   async #present(session: PinSession): Promise<void> {
-    await bestEffort(setAlwaysOnTop(session.alwaysOnTop ?? true), WINDOW_STEP);
-    await bestEffort(setVisibleOnAllWorkspaces(true), WINDOW_STEP);
-    await bestEffort(showWindow(), WINDOW_STEP);
-    if (session.focus !== false) {
-      await bestEffort(focusWindow(), WINDOW_STEP);
-      bestEffort(invoke('focus_app_process'), WINDOW_STEP);
+    // A window that its opener showed is already on top, on every workspace and focused as the
+    // session asks; asking again once the page has loaded would raise it over the pins opened since.
+    const shownBefore = (await bestEffort(findWindow(pinWindowLabel(this.pinId)), WINDOW_STEP))?.visible === true;
+    if (!shownBefore) {
+      await bestEffort(setAlwaysOnTop(session.alwaysOnTop ?? true), WINDOW_STEP);
+      await bestEffort(setVisibleOnAllWorkspaces(true), WINDOW_STEP);
+      await bestEffort(showWindow(), WINDOW_STEP);
+      if (session.focus !== false) {
+        await bestEffort(focusWindow(), WINDOW_STEP);
+        bestEffort(invoke('focus_app_process'), WINDOW_STEP);
+      }
     }
     this.#remeasure();
   }
