@@ -89,6 +89,8 @@ export class CompareSide implements SideView {
   readonly fullResolution = $derived(this.image !== null && this.shownBox === Infinity);
   /** The natural size is the file's own, not a copy's. */
   readonly sizeKnown = $derived(this.fullResolution || (this.image !== null && this.decodedSize !== null));
+  /** The longest edge of the image drawn, in its own pixels; 0 without one. */
+  readonly drawnEdge = $derived(this.image ? Math.max(this.image.naturalWidth, this.image.naturalHeight) : 0);
 
   /** The folder whose scan the list holds; positions are recorded only for it. */
   #listFolder = '';
@@ -277,10 +279,11 @@ export class CompareSide implements SideView {
 
   /**
    * Loads what the pane needs beyond the copy it draws: the file itself for `truePixels`, or a
-   * larger copy once `drawnScale` (CSS pixels per image pixel) passes the one drawn. Answers
-   * whether a new source replaced the drawn one; a failed load keeps what is drawn.
+   * larger copy once `drawnScale` (CSS pixels per image pixel) passes the one drawn or the copy
+   * has a shorter longest edge than `matchedEdge`. Answers whether a new source replaced the drawn
+   * one; a failed load keeps what is drawn.
    */
-  async improveSource(truePixels: boolean, drawnScale: (natural: Size) => number): Promise<boolean> {
+  async improveSource(truePixels: boolean, drawnScale: (natural: Size) => number, matchedEdge = 0): Promise<boolean> {
     const natural = this.naturalSize;
     // A side still loading its first picture is left to that load.
     if (!natural || this.loading || this.#sourceBox === Infinity) return false;
@@ -289,7 +292,7 @@ export class CompareSide implements SideView {
     const choice: SourceChoice | null =
       truePixels || small
         ? { kind: 'full' }
-        : nextSource(natural, this.#sourceBox, neededEdge(natural, drawnScale(natural), pixelRatio()));
+        : nextSource(natural, this.#sourceBox, Math.max(neededEdge(natural, drawnScale(natural), pixelRatio()), matchedEdge));
     if (!choice) return false;
     const box = choice.kind === 'full' ? Infinity : choice.box;
     const token = this.#imageToken;

@@ -202,6 +202,31 @@ describe('pictures', () => {
     expect(loadByUrl.mock.calls.at(-1)?.[0]).toContain('lumvexaFit');
   });
 
+  it.each([
+    ['difference', 4000],
+    ['overlay', 4000],
+    ['side-by-side', 100],
+  ] as const)('in %s draws side A at %i pixels wide when side B has no copy and draws its file', async (mode, width) => {
+    controllableHost({ '/a': listing('/a', 1), '/b': listing('/b', 1) }, [], {
+      prepare_compare_pair: ({ jobId }) => ({
+        job_id: jobId,
+        pair_key: '',
+        metrics: { ...metricsFor(1), width_a: 4000, height_a: 3000, width_b: 4000, height_b: 3000 },
+      }),
+    });
+    const noCopyOfB = (url: string) => (url.includes('/b/') && url.includes('lumvexaFit') ? Promise.reject(new Error('no copy')) : loadByUrl(url));
+    const state = new FolderCompareState({ settings: settings(), loadImage: noCopyOfB });
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, null, { width: 500, height: 400 });
+    state.setCompareMode(mode);
+    await state.loadSide('A', '/a');
+    await state.loadSide('B', '/b');
+    await settle();
+    expect([state.a.image?.naturalWidth, state.b.image?.naturalWidth]).toEqual([100, 4000]);
+    state.syncSources();
+    await settle();
+    expect(state.a.image?.naturalWidth).toBe(width);
+  });
+
   it('learns the size from the file itself before showing one side at actual size', async () => {
     controllableHost({ '/a': listing('/a', 1) });
     const state = new FolderCompareState({ settings: settings(), loadImage: loadByUrl });

@@ -295,13 +295,17 @@ export class FolderCompareState {
 
   /**
    * Loads what the panes need beyond the copies they draw: the files themselves for true pixels
-   * (the picker, the readout), or larger copies once zoomed past those drawn. The view runs it
-   * whenever zoom, pan, boxes, mode or those wishes change.
+   * (the picker, the readout), or larger copies once zoomed past those drawn. A composite lays
+   * two images of one resolution over each other: a side drawn from a coarser source than the other
+   * catches up, else one picture compared with itself differs by its resampling. The view runs it
+   * whenever zoom, pan, boxes, mode, the images drawn or those wishes change.
    */
   syncSources(): void {
-    for (const side of [this.#a, this.#b]) {
+    const composite = this.#compareMode !== 'side-by-side';
+    for (const [side, other] of [[this.#a, this.#b], [this.#b, this.#a]] as const) {
       const truePixels = this.inspector.wantsTruePixels || this.panes.awaitsSize(side);
-      void side.improveSource(truePixels, (natural) => this.panes.drawnScale(side, natural)).then((improved) => {
+      const matchedEdge = composite && !other.loading ? other.drawnEdge : 0;
+      void side.improveSource(truePixels, (natural) => this.panes.drawnScale(side, natural), matchedEdge).then((improved) => {
         if (!improved) return;
         this.panes.sizeLearned();
         this.inspector.refresh();
