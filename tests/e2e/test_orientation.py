@@ -201,12 +201,9 @@ class Orientation(AppTestCase):
         wait_until(lambda: self.text_of(".compare-pane .label").endswith(f"/ {tagged.name}"), what="the pair")
         wait_until(lambda: self.text_of(".similarity").strip() == "Similarity 100.0% / RMS 0.000",
                    what=f"100 % for {tagged.name}, not {self.text_of('.similarity')}")
-        wait_until(lambda: all(max(sample) <= 2 for sample in self.app.driver.execute(CANVAS_SAMPLES, 1)),
-                   what="a black difference")
 
         # Both sides read the colour of the same place of the picture as shown.
-        self.app.driver.execute("const select = document.querySelector('.compare-toolbar select');"
-                                "select.value = 'side-by-side'; select.dispatchEvent(new Event('change', { bubbles: true }));")
+        self.choose_mode("side-by-side")
         left, top, box_width, box_height = self.app.driver.execute(
             "const r = document.querySelector('.pane-area').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
         scale = min((box_width - FIT_MARGIN) / width, (box_height - FIT_MARGIN) / height)
@@ -221,6 +218,16 @@ class Orientation(AppTestCase):
             return "RGB(" in text and text
         readout = wait_until(read, interval=0.5, what="a readout")
         self.assertEqual(readout.replace("|", " | ").split(), ["A", colour, "|", "B", colour], pixel)
+
+        # The readout has shown both pictures of this pair, so the difference drawn now is theirs.
+        self.choose_mode("difference")
+        wait_until(lambda: all(max(sample) <= 2 for sample in self.app.driver.execute(CANVAS_SAMPLES, 1)),
+                   what="a black difference")
+
+    def choose_mode(self, mode):
+        self.app.driver.execute("const select = document.querySelector('.compare-toolbar select');"
+                                "select.value = arguments[0]; select.dispatchEvent(new Event('change', { bubbles: true }));",
+                                mode)
 
     def check_pin(self, path, upright):
         width, height = size_of(upright)
