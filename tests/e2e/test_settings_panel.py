@@ -58,8 +58,14 @@ class SettingsPanel(AppTestCase):
         self.click(app, 'button[role="option"]', option)
 
     def open_panel(self, app):
-        self.click(app, ".gear")
-        return wait_until(lambda: app.driver.execute(PANEL_FACTS), what="the settings panel")
+        # The panel closes when the pointer wanders away from it, and the display's pointer is shared
+        # with the tests beside this one: a panel closed before it was read is opened again.
+        def opened():
+            facts = app.driver.execute(PANEL_FACTS)
+            if not facts and app.driver.execute("return document.querySelector('.gear')?.ariaExpanded !== 'true'"):
+                self.click(app, ".gear")
+            return facts
+        return wait_until(opened, what="the settings panel")
 
     def stored(self):
         return json.loads(self.state_path.read_text())
