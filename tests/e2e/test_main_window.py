@@ -55,7 +55,8 @@ class MainWindow(AppTestCase):
         self.assertEqual(app.wait_exit(), 0)
 
     def test_webdriver_can_launch_the_application(self):
-        app = self.start_app(mode="launch")
+        # Without compositing, Take Screenshot waits for a paint that an idle page never makes.
+        app = self.start_app(mode="launch", env={"WEBKIT_DISABLE_COMPOSITING_MODE": "0"})
         self.assertEqual(app.driver.execute("return window.lumvexaHost.label"), "main")
         self.assertTrue(app.driver.screenshot_png().startswith(b"\x89PNG"))
 
