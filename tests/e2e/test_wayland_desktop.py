@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 
 from harness import APP, TIMEOUT, AppTestCase, Lumvexa, PrivateDisplay, main, stop_process, wait_until, write_png, xprop, xwininfo
-from test_automation_executor import CLI
+from test_automation_executor import CLI, with_terms_accepted
 from test_browse import ENGLISH
 
 SOCKET = "lumvexa-wayland"
@@ -72,9 +72,7 @@ class WaylandDesktop(AppTestCase):
     def setUp(self):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-wayland-"))
         self.addCleanup(shutil.rmtree, self.root, True)
-        state = self.root / "home/.local/share/lumvexa/state.json"
-        state.parent.mkdir(parents=True)
-        state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        with_terms_accepted(self.root)
 
     def start_in_session(self, **changes):
         """Starts the application as the Wayland session starts it, with `changes` to its
