@@ -7,6 +7,7 @@ import ConfirmDialog from './ConfirmDialog.svelte';
 import { askConfirmation } from './confirmation';
 import { hideTooltipNow, placeTooltip, scheduleTooltip, tooltipState } from './tooltip';
 import { showStatusToast, statusToastKey } from './status-toast';
+import { markRowEdges } from './toolbar-rows';
 
 const anchor = { left: 100, top: 100, width: 28, height: 28 };
 
@@ -133,5 +134,31 @@ describe('confirmation dialog', () => {
       expect(await newer).toBe(true);
     });
     expect(answers).toEqual([false, true, false, false]);
+  });
+});
+
+describe('wrapping toolbar', () => {
+  it('hides only the separators left at the start or the end of a row', () => {
+    // Rows of 36 px; items of a row share its middle whatever their height.
+    const layout: [string, number, number][] = [
+      ['group', 0, 28],
+      ['separator', 0, 18],
+      ['group', 0, 24],
+      ['separator', 0, 18],
+      ['group', 1, 28],
+      ['separator', 1, 18],
+      ['group', 1, 16],
+      ['separator', 1, 18],
+    ];
+    const toolbar = document.createElement('div');
+    for (const [kind, row, height] of layout) {
+      const item = toolbar.appendChild(document.createElement('div'));
+      item.className = kind === 'separator' ? 'toolbar-separator' : 'toolbar-group';
+      const top = row * 36 + (36 - height) / 2;
+      item.getBoundingClientRect = () => new DOMRect(0, top, 20, height);
+    }
+    markRowEdges(toolbar);
+    const marks = [...toolbar.querySelectorAll('.toolbar-separator')].map((item) => item.hasAttribute('data-row-edge'));
+    expect(marks).toEqual([false, true, false, true]);
   });
 });
