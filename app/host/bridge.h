@@ -2,7 +2,8 @@
 
 // The command bridge between a page and the native side. Every window gets its own user content
 // manager carrying its label: a reply-capable script message handler "lumvexa" and, at document
-// start, the shim that defines `window.lumvexaHost` (label, invoke, listen, emitTo).
+// start, the shim that defines `window.lumvexaHost` (label, the user's languages, invoke, listen,
+// emitTo).
 
 #include "core/json.h"
 

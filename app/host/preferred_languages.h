@@ -1,6 +1,7 @@
 #pragma once
 
-// The languages the page sees in navigator.languages, taken from the process's locale settings.
+// The user's languages, taken from the process's locale settings. WebKit shows the page only the
+// first of them in navigator.languages, so the bridge hands the page the whole list as well.
 
 #include <span>
 #include <string>

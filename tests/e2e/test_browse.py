@@ -3,6 +3,7 @@ the remembered image comes back from "Recent folders" after a restart, a saved r
 the file on disk, a file that does not decode shows its failure instead of a picture, and the
 slideshow steps once per interval until paused, also after the full-screen viewer."""
 
+import datetime
 import json
 import pathlib
 import shutil
@@ -71,6 +72,7 @@ class Browse(AppTestCase):
         state.parent.mkdir(parents=True)
         state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
         self.photos = photos.photo_folder(self.root / "photos 相册")
+        self.copied_on = datetime.date.today()
 
     def start(self, *args):
         return self.start_app(*map(str, args), env=ENGLISH, root=self.root)
@@ -85,6 +87,11 @@ class Browse(AppTestCase):
         app = self.start(self.photos[1])
         picture = self.wait_shown(app, names[1])
         self.assertIn(f"2/{len(names)}", app.driver.execute("return document.body.innerText"))
+        # The copies were changed today, which the row says in the interface's language.
+        row = app.driver.execute("return document.querySelector('.browse-image-row.active').textContent")
+        self.assertNotIn("今天", row)
+        if datetime.date.today() == self.copied_on:
+            self.assertIn("Modified Today ", row)
 
         press(app, RIGHT)
         picture = self.wait_shown(app, names[2], picture)

@@ -127,9 +127,15 @@ class InterfaceShell(AppTestCase):
         wait_until(lambda: saved_state(app)["theme_mode"] == "light", what="the theme saved")
 
     def test_traditional_chinese_system_locale(self):
-        app = self.start_app(env={"LANG": "zh_TW.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""})
-        wait_until(lambda: "使用 Lumvexa 之前" in visible_text(app), what="the consent dialog in Traditional Chinese")
-        self.assertIn("瀏覽", visible_text(app))
+        # The first supported language of the desktop's list speaks, however far down the list it is.
+        for languages in ({"LANG": "zh_TW.UTF-8", "LANGUAGE": ""}, {"LANG": "en_US.UTF-8", "LANGUAGE": "fr_FR:zh_TW"}):
+            with self.subTest(**languages):
+                app = self.start_app(env={**languages, "LC_ALL": "", "LC_MESSAGES": ""})
+                wait_until(lambda: "使用 Lumvexa 之前" in visible_text(app), what="the consent dialog in Traditional Chinese")
+                self.assertIn("瀏覽", visible_text(app))
+                self.assertEqual(app.driver.execute("return [document.title, document.documentElement.lang]"),
+                                 ["Lumvexa", "zh-Hant"])
+                app.stop()
 
     def test_dropped_file_reaches_the_drop_routing(self):
         app = self.start_english()

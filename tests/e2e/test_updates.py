@@ -181,7 +181,10 @@ class Updates(AppTestCase):
         self.assertEqual(app.invoke("install_update"), ("error", "In-app updates are disabled for development builds."))
         click(app, "Settings")
         click(app, "Check for Updates")
-        wait_until(lambda: "You are up to date." in text(app), what="the check's answer")
+        # It says that this build checks for nothing, not that it is current.
+        wait_until(lambda: "This is a development build. Check the website for new versions." in text(app),
+                   what="the check's answer")
+        self.assertNotIn("You are up to date.", text(app))
         self.assertFalse((app.home / ".local/share/lumvexa/update-manifest-cache.json").exists())
 
     def test_a_newer_version_shows_the_notice_toast_and_dialog(self):

@@ -1,6 +1,8 @@
 import { render } from '@testing-library/svelte';
+import { tick } from 'svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeHost } from '$lib/fake-host';
+import { setLanguageMode } from '$lib/i18n';
 import App from './App.svelte';
 
 afterEach(() => {
@@ -21,5 +23,21 @@ describe('a secondary page', () => {
     await Promise.resolve();
     expect(host.calls.filter(([name]) => name.endsWith('_app_state'))).toEqual([]);
     expect(container.querySelector('.app-shell')).toBeNull();
+  });
+});
+
+describe('the document', () => {
+  afterEach(() => setLanguageMode('system'));
+
+  it('is titled as its window in the interface language, and follows a change of language', async () => {
+    history.replaceState(null, '', '/?view=fullscreen');
+    installFakeHost({}, 'fullscreen-1');
+    setLanguageMode('zh-Hant');
+    render(App);
+    await tick();
+    expect([document.title, document.documentElement.lang]).toEqual(['Lumvexa 全螢幕檢視', 'zh-Hant']);
+    setLanguageMode('en');
+    await tick();
+    expect([document.title, document.documentElement.lang]).toEqual(['Lumvexa Fullscreen', 'en']);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatDimensions, formatFileSize, formatFromExtension, formatModified } from './format';
+import { formatDimensions, formatFileSize, formatFromExtension, formatModified, localTimeLabel } from './format';
 
 describe('formatters', () => {
   it.each([
@@ -20,6 +20,17 @@ describe('formatters', () => {
     ['name. png ', 'PNG'],
   ])('formatFromExtension(%j) is %j', (name, text) => {
     expect(formatFromExtension(name)).toBe(text);
+  });
+
+  it.each([
+    ['今天 21:15', 'Today 21:15'],
+    ['今天 00:00', 'Today 00:00'],
+    ['2026-03-04 05:06:07', '2026-03-04 05:06:07'],
+    ['Unknown', 'Unknown'],
+    ['', ''],
+    ['今天', '今天'],
+  ])('localTimeLabel(%j) is %j', (label, text) => {
+    expect(localTimeLabel(label, 'Today')).toBe(text);
   });
 
   it('keeps texts that are no date and formats those that are', () => {

@@ -15,6 +15,14 @@ export function formatDimensions(width: number, height: number): string {
   return `${width} × ${height}`;
 }
 
+/** The word for today that begins the native side's label of a time earlier today. */
+const NATIVE_TODAY = '今天 ';
+
+/** A file time label of the native side with its word for today replaced by `today`. */
+export function localTimeLabel(label: string, today: string): string {
+  return label.startsWith(NATIVE_TODAY) ? `${today} ${label.slice(NATIVE_TODAY.length)}` : label;
+}
+
 /** A date in the default locale; texts that are no date (time labels such as "Unknown") stay. */
 export function formatModified(text: string): string {
   if (!text) return '';

@@ -180,6 +180,8 @@ export type Unlisten = () => void;
 interface LumvexaHost {
   /** The label of the window this page runs in ("main", "pin-<id>", ...). */
   readonly label: string;
+  /** The user's languages from the desktop's locale settings, most wanted first. */
+  readonly languages?: readonly string[];
   invoke(name: string, args: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten;
   emitTo(label: string, event: string, payload: unknown): Promise<void>;
@@ -219,6 +221,14 @@ export function emitTo<K extends keyof WindowEvents>(
 /** The label of this page's window. */
 export function windowLabel(): string {
   return host().label;
+}
+
+/**
+ * The user's languages as the desktop lists them, most wanted first; empty without a host. The web
+ * view's own list (navigator.languages) holds only the first of them.
+ */
+export function systemLanguages(): readonly string[] {
+  return (typeof window === 'undefined' ? undefined : window.lumvexaHost?.languages) ?? [];
 }
 
 /** A desktop facility the host answers itself, named "<facility>:<action>" ("window:create"). */

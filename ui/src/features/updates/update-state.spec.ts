@@ -63,4 +63,20 @@ describe('update channel and check', () => {
     expect(updates.error).toBe('Manifest request failed: offline');
     expect(onResult).not.toHaveBeenCalled();
   });
+
+  // A development build answers every check with nothing: that is no news of being up to date.
+  it.each([
+    ['a channel that updates itself', { channel: 'linux-direct', supports_in_app_updates: true }, 'none'],
+    ['a development build', { channel: 'dev', supports_in_app_updates: false }, 'notChecked'],
+    ['unreadable channel information', undefined, 'notChecked'],
+  ])('a manual check that finds nothing on %s is %s', async (_, channel, status) => {
+    installFakeHost({
+      ...(channel ? { get_update_channel_info: () => channel } : {}),
+      check_for_update: () => null,
+    });
+    const updates = await load();
+    await updates.loadChannelInfo(false);
+    await updates.checkForUpdates(false);
+    expect(updates.status).toBe(status);
+  });
 });

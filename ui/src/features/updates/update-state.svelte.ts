@@ -9,14 +9,18 @@ import { locale } from '$lib/i18n';
 import { PRODUCT_ORIGIN } from '$lib/site';
 import { APP_ID, revisionSatisfies, type LegalAcceptance } from '../legal/legal';
 
-export type UpdateStatus = 'idle' | 'checking' | 'none' | 'available' | 'installing' | 'error';
+/** 'none': the check found no newer version; 'notChecked': this build checks for none. */
+export type UpdateStatus = 'idle' | 'checking' | 'none' | 'notChecked' | 'available' | 'installing' | 'error';
 export type InstallPhase = 'idle' | 'downloading' | 'restarting';
 
 /** The build shown beside the version. */
 export const BUILD_ID = 'a0fb18f9';
 
+/** The channel of a development build, whose check answers nothing without looking. */
+const DEVELOPMENT_CHANNEL = 'dev';
+
 const SUBSTITUTE_CHANNEL: UpdateChannelInfo = {
-  channel: 'dev',
+  channel: DEVELOPMENT_CHANNEL,
   channel_id: 'dev',
   supports_in_app_updates: false,
   app_id: APP_ID,
@@ -185,7 +189,7 @@ export class UpdateState {
     }
     this.#result = result;
     this.#onResult();
-    this.#status = result ? 'available' : 'none';
+    this.#status = result ? 'available' : this.#channelInfo?.channel === DEVELOPMENT_CHANNEL ? 'notChecked' : 'none';
     if (!result) return;
     if (!silent || result.force_update) this.#dialogOpen = true;
     else if (this.#dismissedVersion !== result.version) this.#toastVisible = true;

@@ -16,7 +16,7 @@ const metadata: ImageMetadata = {
   content_signature: 'sig',
   is_symlink: false,
   symlink_target_path: null,
-  created: 'Unknown',
+  created: '今天 09:05',
 };
 
 function anchorAt(left: number, bottom: number): Element {
@@ -35,9 +35,11 @@ describe('FileInfoPopup', () => {
     // Names are text, never markup.
     expect(screen.getByText(metadata.path)).toBeTruthy();
     expect(document.querySelector('.file-info-popup b')).toBeNull();
-    for (const text of ['2.5 MB', '4000 × 3000', 'JPEG', 'RGB', '2026-12-01 10:00:00', 'Unknown']) {
+    for (const text of ['2.5 MB', '4000 × 3000', 'JPEG', 'RGB', '2026-12-01 10:00:00', 'Today 09:05']) {
       expect(screen.getByText(text)).toBeTruthy();
     }
+    // The native word for today is the interface's own.
+    expect(document.querySelector('.file-info-popup')?.textContent).not.toContain('今天');
     await fireEvent.click(screen.getByRole('button', { name: 'Copy path' }));
     expect(writeText).toHaveBeenCalledWith(metadata.path);
   });

@@ -4,6 +4,11 @@ export type Locale = 'en' | 'zh-Hans' | 'zh-Hant';
 
 const en = {
   "app.loading": "Loading...",
+  "app.windowTitle.main": "Lumvexa",
+  "app.windowTitle.fullscreen": "Lumvexa Fullscreen",
+  "app.windowTitle.multi-fullscreen": "Lumvexa Free Compare Fullscreen",
+  "app.windowTitle.pin": "Lumvexa Pin",
+  "app.windowTitle.pin-controls": "Lumvexa Pin Controls",
   "app.saveFailed": "Couldn't save the settings.",
   "app.dropFailed": "Couldn't open the dropped items.",
   "app.pasteFailed": "Couldn't paste the clipboard image.",
@@ -309,6 +314,7 @@ const en = {
   "info.colorSpace": "Color space",
   "info.modified": "Modified",
   "info.created": "Created",
+  "info.today": "Today",
   "loupe.coords": "Coords",
   "compareInfo.title": "Compare information",
   "compareInfo.rms": "RMS",
@@ -323,6 +329,11 @@ export type TextKey = keyof typeof en;
 
 const zhHans: Record<TextKey, string> = {
   "app.loading": "加载中…",
+  "app.windowTitle.main": "Lumvexa",
+  "app.windowTitle.fullscreen": "Lumvexa 全屏查看",
+  "app.windowTitle.multi-fullscreen": "Lumvexa 自由对比全屏",
+  "app.windowTitle.pin": "Lumvexa 钉图",
+  "app.windowTitle.pin-controls": "Lumvexa 钉图控制",
   "app.saveFailed": "无法保存设置。",
   "app.dropFailed": "无法打开拖入的项目。",
   "app.pasteFailed": "无法粘贴剪贴板中的图片。",
@@ -628,6 +639,7 @@ const zhHans: Record<TextKey, string> = {
   "info.colorSpace": "色彩空间",
   "info.modified": "修改时间",
   "info.created": "创建时间",
+  "info.today": "今天",
   "loupe.coords": "坐标",
   "compareInfo.title": "对比信息",
   "compareInfo.rms": "RMS",
@@ -641,6 +653,11 @@ const zhHans: Record<TextKey, string> = {
 // Traditional Chinese leaves out the download-page button: its English text shows.
 const zhHant: Partial<Record<TextKey, string>> = {
   "app.loading": "載入中…",
+  "app.windowTitle.main": "Lumvexa",
+  "app.windowTitle.fullscreen": "Lumvexa 全螢幕檢視",
+  "app.windowTitle.multi-fullscreen": "Lumvexa 自由對比全螢幕",
+  "app.windowTitle.pin": "Lumvexa 釘圖",
+  "app.windowTitle.pin-controls": "Lumvexa 釘圖控制",
   "app.saveFailed": "無法儲存設定。",
   "app.dropFailed": "無法開啟拖入的項目。",
   "app.pasteFailed": "無法貼上剪貼簿中的圖片。",
@@ -945,6 +962,7 @@ const zhHant: Partial<Record<TextKey, string>> = {
   "info.colorSpace": "色彩空間",
   "info.modified": "修改時間",
   "info.created": "建立時間",
+  "info.today": "今天",
   "loupe.coords": "座標",
   "compareInfo.title": "對比資訊",
   "compareInfo.rms": "RMS",

@@ -78,6 +78,34 @@ describe('detectSystemLocale', () => {
     expect(detectSystemLocale()).toBe(expected);
   });
 
+  describe('with the desktop\'s list from the host', () => {
+    afterEach(() => {
+      delete window.lumvexaHost;
+    });
+
+    function desktopLists(languages: string[]) {
+      window.lumvexaHost = {
+        label: 'main',
+        languages,
+        invoke: async () => null,
+        listen: () => () => {},
+        emitTo: async () => {},
+      };
+    }
+
+    // The web view shows only the first language; the host's list goes on past it.
+    it.each([
+      [['fr-FR', 'zh-TW'], 'zh-Hant'],
+      [['en-US', 'zh-CN', 'zh-TW'], 'zh-Hans'],
+      [['de-DE', 'ja'], 'en'],
+      [[], 'zh-Hans'],
+    ])('%j gives %s', (languages, expected) => {
+      prefer(['zh-CN']);
+      desktopLists(languages);
+      expect(detectSystemLocale()).toBe(expected);
+    });
+  });
+
   it('falls back to the single preferred language', () => {
     prefer([], 'zh-TW');
     expect(detectSystemLocale()).toBe('zh-Hant');

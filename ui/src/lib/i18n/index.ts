@@ -1,4 +1,5 @@
 import { derived, readable, writable, type Readable } from 'svelte/store';
+import { systemLanguages } from '../host';
 import { dictionary, type Locale, type TextKey } from './dictionary';
 
 export { dictionary, type Locale, type TextKey } from './dictionary';
@@ -7,11 +8,18 @@ export type LanguageMode = 'system' | Locale;
 export type TextValues = Record<string, string | number>;
 export type Translate = (key: TextKey, values?: TextValues) => string;
 
-/** The interface language that the web view's preferred languages ask for. */
+/** The user's preferred languages: the host's whole list, else the web view's. */
+function preferredLanguages(): readonly string[] {
+  const fromHost = systemLanguages();
+  if (fromHost.length > 0) return fromHost;
+  const listed = navigator.languages;
+  return listed && listed.length > 0 ? listed : [navigator.language];
+}
+
+/** The interface language that the user's preferred languages ask for. */
 export function detectSystemLocale(): Locale {
   if (typeof navigator === 'undefined') return 'en';
-  const listed = navigator.languages;
-  const tags = listed && listed.length > 0 ? listed : [navigator.language];
+  const tags = preferredLanguages();
   for (const raw of tags) {
     if (typeof raw !== 'string') continue;
     const tag = raw.toLowerCase();

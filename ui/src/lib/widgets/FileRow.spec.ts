@@ -47,6 +47,12 @@ describe('FileRow', () => {
     expect(row.textContent).toContain('640 × 480');
   });
 
+  it("reads a time earlier today in the interface's language", () => {
+    installFakeHost({ get_metadata: () => ({ width: 1, height: 1, format: 'PNG' }) });
+    const { row } = renderRow({ ...entry('today.png'), modified: '今天 21:15' });
+    expect(row.textContent).toContain('Modified Today 21:15');
+  });
+
   it('says so for a file whose image does not decode, instead of a size of 0 × 0', async () => {
     const image = entry('broken.jpg');
     invalidateMetadata(image.path);
