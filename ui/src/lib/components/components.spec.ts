@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import ContextMenu from './ContextMenu.svelte';
 import ConfirmDialog from './ConfirmDialog.svelte';
 import { askConfirmation } from './confirmation';
-import { hideTooltipNow, placeTooltip, scheduleTooltip, tooltipState } from './tooltip';
+import { hideTooltipNow, placeTooltip, scheduleTooltip, tooltip, tooltipState } from './tooltip';
 import { showStatusToast, statusToastKey } from './status-toast';
 import { markRowEdges } from './toolbar-rows';
 
@@ -29,6 +29,34 @@ describe('tooltips', () => {
     scheduleTooltip({ text: 'Zoom out', anchor });
     vi.advanceTimersByTime(40);
     expect(get(tooltipState)?.text).toBe('Zoom out');
+  });
+
+  it('hides on a press and stays hidden while the pointer stays, though the press changes the text', async () => {
+    const button = document.createElement('button');
+    document.body.append(button);
+    const action = tooltip(button, 'Collapse image list');
+    const shownText = () => get(tooltipState)?.text ?? null;
+
+    await fireEvent.pointerEnter(button);
+    vi.advanceTimersByTime(250);
+    expect(shownText()).toBe('Collapse image list');
+    action.update('Expand image list');
+    vi.advanceTimersByTime(40);
+    expect(shownText()).toBe('Expand image list');
+
+    await fireEvent.pointerDown(button);
+    expect(shownText()).toBeNull();
+    action.update('Collapse image list');
+    await fireEvent.focusIn(button);
+    vi.advanceTimersByTime(1000);
+    expect(shownText()).toBeNull();
+
+    await fireEvent.pointerLeave(button);
+    await fireEvent.pointerEnter(button);
+    vi.advanceTimersByTime(250);
+    expect(shownText()).toBe('Collapse image list');
+    action.destroy();
+    button.remove();
   });
 
   it('shows nothing for empty text', () => {
