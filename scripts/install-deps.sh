@@ -15,7 +15,7 @@ packages=(
   xvfb xauth fonts-noto-cjk
   # tests
   dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools openssl openbox
-  libimage-exiftool-perl
+  libimage-exiftool-perl weston xwayland
   # real photographs for end-to-end tests and benchmarks (tests/e2e/photos.py)
   forensics-samples-files
   clang libclang-rt-14-dev clang-format

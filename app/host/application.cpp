@@ -27,6 +27,7 @@
 #include "shell/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -40,11 +41,23 @@ std::string current_folder()
     return folder ? folder.get() : std::string();
 }
 
+// Pin placement and keep-above, the pointer watch, click-through and the global shortcut need X11;
+// on a Wayland desktop GTK would pick Wayland, where they do nothing, so ask for X11 (XWayland there)
+// unless the user chose a backend. Set in the environment, before any thread starts, so that the web
+// processes, which open the display too, follow.
+void choose_x11_backend()
+{
+    char const* chosen = std::getenv("GDK_BACKEND");
+    if (!chosen || !*chosen)
+        setenv("GDK_BACKEND", "x11", 1);
+}
+
 } // namespace
 
 int run(int argc, char** argv)
 {
     startup_timeline::begin();
+    choose_x11_backend();
     choose_rendering();
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)

@@ -432,10 +432,11 @@ def xwininfo(window):
 
 
 class PrivateDisplay:
-    """An X server of the test's own (Xvfb), optionally with the openbox window manager, for tests
-    that press and move the real pointer or need a window manager or a screen size: they then neither
-    disturb nor are disturbed by the tests that share the run's display. While it runs, DISPLAY
-    names it, for the application and for xdotool, xprop and xwininfo alike."""
+    """An X server of the test's own (Xvfb, or what `start_server` of a subclass starts), optionally
+    with the openbox window manager, for tests that press and move the real pointer or need a window
+    manager or a screen size: they then neither disturb nor are disturbed by the tests that share the
+    run's display. While it runs, DISPLAY names it, for the application and for xdotool, xprop and
+    xwininfo alike."""
 
     def __init__(self, width=1920, height=1080, window_manager=False):
         self.size = (width, height)
@@ -445,21 +446,11 @@ class PrivateDisplay:
         self.switched = False
 
     def start(self):
-        reading, writing = os.pipe()
         try:
-            width, height = self.size
-            self.server = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(writing), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-                pass_fds=(writing,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(writing)
-            with os.fdopen(reading) as pipe:
-                number = pipe.readline().strip()
-            if not number:
-                raise RuntimeError("Xvfb did not start")
+            display = self.start_server()
         except BaseException:
             self.stop()
             raise
-        display = f":{number}"
         self.previous = os.environ.get("DISPLAY")
         self.switched = True
         os.environ["DISPLAY"] = display
@@ -469,6 +460,24 @@ class PrivateDisplay:
                                                                capture_output=True, text=True).stdout,
                        what="the window manager")
         return self
+
+    def start_server(self):
+        """Starts the X server as `self.server`; answers its display name."""
+        width, height = self.size
+        return self.launch_server(["Xvfb", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"])
+
+    def launch_server(self, command, env=None):
+        """Starts `command`, an X server that takes -displayfd, as `self.server`; answers its display
+        name once it accepts clients."""
+        reading, writing = os.pipe()
+        self.server = subprocess.Popen([*command, "-displayfd", str(writing)], pass_fds=(writing,), env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writing)
+        with os.fdopen(reading) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError(f"{command[0]} did not start")
+        return f":{number}"
 
     def stop(self):
         stop_process(self.manager)

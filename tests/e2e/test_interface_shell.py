@@ -19,6 +19,13 @@ SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
 DOT_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==")
 ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 CONTROL = "\ue009"
+SHIFT = "\ue008"
+TAB = "\ue004"
+# The element that has the keyboard: its label, or where it sits when outside the dialog.
+FOCUSED = """
+    const focused = document.activeElement;
+    if (!focused?.closest('[role=dialog]')) return 'outside: ' + (focused?.outerHTML ?? 'nothing').slice(0, 80);
+    return focused.type === 'checkbox' ? 'checkbox' : focused.textContent.trim();"""
 
 
 def visible_text(app):
@@ -125,6 +132,47 @@ class InterfaceShell(AppTestCase):
         wait_until(lambda: app.driver.execute(
             "return getComputedStyle(document.body).backgroundColor") == "rgb(251, 251, 253)", what="light")
         wait_until(lambda: saved_state(app)["theme_mode"] == "light", what="the theme saved")
+
+    def test_consent_dialog_keeps_the_keyboard_and_nothing_acts_before_agree(self):
+        app = self.start_english()
+        wait_until(lambda: "Before using Lumvexa" in visible_text(app), what="the consent dialog")
+        wait_until(lambda: app.driver.execute(FOCUSED) == "checkbox", what="the focus in the dialog")
+
+        # Tab and Shift+Tab go round the dialog's five controls and never behind it.
+        forward, backward = [], []
+        for keys, seen in (((TAB,), forward), ((SHIFT, TAB), backward)):
+            for _ in range(6):
+                press(app, *keys)
+                seen.append(app.driver.execute(FOCUSED))
+        self.assertEqual(forward, ["User Agreement", "Privacy Policy", "Decline and Exit", "Agree and Continue",
+                                   "checkbox", "User Agreement"])
+        self.assertEqual(backward, ["checkbox", "Agree and Continue", "Decline and Exit", "Privacy Policy",
+                                    "User Agreement", "checkbox"])
+
+        # Files dropped meanwhile wait for the acceptance; the keys behind do nothing.
+        folder = app.root / "dropped"
+        folder.mkdir()
+        (folder / "red dot.png").write_bytes(DOT_PNG)
+        self.drop_files(app, [folder], (640, 400), lambda: app.driver.execute(
+            "return !!document.querySelector('.empty-drop-zone.drop-active')"))
+        wait_until(lambda: not app.driver.execute("return !!document.querySelector('.drop-active')"),
+                   what="the drop")
+        press(app, CONTROL, "2")
+        self.assertEqual(tab_selected(app), "Browse")
+        self.assertNotIn("red dot.png", visible_text(app))
+        # No settings record, history, folder position or remembered folder access (the web view's
+        # own storage aside).
+        records = lambda: sorted(path.name for path in app.home.rglob("*.json"))
+        self.assertEqual(records(), [])
+
+        press(app, " ")
+        self.assertEqual(app.driver.execute("return document.querySelector('[role=dialog] input').checked"), True)
+        for _ in range(4):
+            press(app, TAB)
+        self.assertEqual(app.driver.execute(FOCUSED), "Agree and Continue")
+        press(app, "\ue007")
+        wait_until(lambda: "red dot.png" in visible_text(app), what="the dropped folder in Browse")
+        wait_until(lambda: {"state.json", "history.json"} <= set(records()), what="the records written")
 
     def test_traditional_chinese_system_locale(self):
         # The first supported language of the desktop's list speaks, however far down the list it is.

@@ -352,15 +352,21 @@ describe('drop routing at a scale factor of 2', () => {
     }
   });
 
-  it('in Browse, opens the first dropped folder even before consent', async () => {
+  it('in Browse, opens the first dropped folder, a drop before consent only once the terms are accepted', async () => {
     const host = installFakeHost({
       ...handlers(appState()),
       classify_external_paths: classify({ folders: ['/photos'], images: ['/x.png'] }),
     });
-    const { page, views } = await startPage(host);
+    const { page, views, legal } = await startPage(host);
     document.elementFromPoint = () => null;
     await page.handleFileDrag({ kind: 'enter', x: 40, y: 40, paths: [] });
     await page.handleFileDrag({ kind: 'drop', x: 40, y: 40, paths: ['/photos', '/x.png'] });
+    expect(host.callsOf('classify_external_paths')).toHaveLength(0);
+    expect(views.browse.openFolderPath).not.toHaveBeenCalled();
+
+    legal.setConsentTicked(true);
+    page.acceptLegalTerms();
+    await vi.advanceTimersByTimeAsync(0);
     expect(views.browse.openFolderPath).toHaveBeenCalledWith('/photos');
     expect(views.browse.openPath).not.toHaveBeenCalled();
   });

@@ -11,6 +11,7 @@ import { isTextEntry } from '$lib/text-entry';
 import { openExternalLink } from '$lib/external-link';
 import type { Theme } from '$lib/theme.svelte';
 import { showStatusToast } from '$lib/components/status-toast';
+import { modalOpen } from '$lib/components/modal';
 import { legalLocale, newLegalAcceptance, normaliseLegalRecord, startupLegalRecord, storeLegalRecord } from '../legal/legal';
 import { LegalState } from '../legal/legal-state.svelte';
 import { AgentState } from '../agent/agent-state.svelte';
@@ -50,6 +51,8 @@ export class MainPage {
     }
   });
   #cleanups: (() => void)[] = [];
+  /** The last drop made while the consent dialog stood over the workspaces; routed on acceptance. */
+  #heldDrop: { target: DropTarget; paths: string[] } | null = null;
   readonly #externalOpen: ExternalOpenIntake;
   readonly #automation: AutomationIntake;
 
@@ -134,6 +137,9 @@ export class MainPage {
     this.settings.closePanel();
     void this.updates.loadChannelInfo(true);
     this.#drainOutsideWork();
+    const held = this.#heldDrop;
+    this.#heldDrop = null;
+    if (held) bestEffort(this.#routeDrop(held.target, held.paths), UNREADABLE_FOLDER);
   }
 
   /** Work queued outside the window: automation requests first, then opened paths. */
@@ -169,9 +175,9 @@ export class MainPage {
     if (this.shell.stateLoaded) void this.saveState({ legal: record });
   }
 
-  /** Keys of the main window, ignored until the legal terms are accepted. */
+  /** Keys of the main window, ignored until the legal terms are accepted and while a dialog is open. */
   handleKey = (event: KeyboardEvent): void => {
-    if (!this.legal.accepted) return;
+    if (!this.legal.accepted || modalOpen()) return;
     const key = event.key.toLowerCase();
     if ((event.metaKey || event.ctrlKey) && key === 'v' && !isTextEntry(event.target)) {
       event.preventDefault();
@@ -197,7 +203,10 @@ export class MainPage {
     this.shell.setDropTarget(null);
     if (event.kind === 'leave') return;
     const chosen = target ?? (tab !== 'compare' ? last : null);
-    if (chosen && event.paths.length > 0) await this.#routeDrop(chosen, event.paths);
+    if (!chosen || event.paths.length === 0) return;
+    // Nothing behind the consent dialog acts before the terms are accepted.
+    if (this.legal.accepted) await this.#routeDrop(chosen, event.paths);
+    else this.#heldDrop = { target: chosen, paths: event.paths };
   }
 
   /** Opens `path` of another workspace in Browse, Folder Compare or Free Compare. */
