@@ -178,6 +178,19 @@ class WebDriver:
     def window_handles(self):
         return self.command("GET", "/window/handles")
 
+    def switch_to_page(self, label):
+        """Points the session at the page of the window `label` once it is there; answers its handle."""
+        def find():
+            for handle in self.window_handles():
+                self.command("POST", "/window", {"handle": handle})
+                try:
+                    if self.execute("return window.lumvexaHost?.label") == label:
+                        return handle
+                except WebDriverError:
+                    pass
+            return None
+        return wait_until(find, what=f"the page of {label}")
+
     def watch_status_texts(self):
         """Keeps every text a status element (a toast) shows from now on, answered by
         `status_texts`: a toast may last less than a busy machine takes between two looks."""

@@ -13,7 +13,7 @@ import tempfile
 
 from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until, xwininfo
 from photos import photo_folder
-from test_fullscreen_viewer import ESCAPE, switch_to_label, x_window
+from test_fullscreen_viewer import ESCAPE, x_window
 from test_fullscreen_viewer import press as press_in_turn
 from test_interface_shell import ENGLISH, SCREENSHOTS, CONTROL, press, screenshot
 
@@ -212,7 +212,7 @@ class FreeCompare(AppTestCase):
         # "Fullscreen all" opens every image in the multi-image viewer; Escape closes it.
         click(app, "Fullscreen compare all images")
         wait_until(lambda: x_window(app, "Lumvexa Free Compare Fullscreen"), what="the multi viewer")
-        switch_to_label(app, "multi-fullscreen-viewer")
+        app.driver.switch_to_page("multi-fullscreen-viewer")
         wait_until(lambda: app.driver.execute(
             "return document.querySelectorAll('.multi-fullscreen-cell.loaded').length") == 3, what="three images")
         press_in_turn(app, ESCAPE)
