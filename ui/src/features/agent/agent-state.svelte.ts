@@ -106,7 +106,7 @@ export class AgentState {
 
   async addFolder(): Promise<void> {
     if (this.#busy) return;
-    const path = await pickFolder();
+    const path = await pickFolder('agent.addFolder');
     if (!path) return;
     await this.#change(async () => {
       this.#status = await invoke('authorize_agent_directory', { path });

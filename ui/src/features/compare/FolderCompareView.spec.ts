@@ -37,6 +37,16 @@ describe('an empty pane', () => {
     expect(choose.mock.calls).toEqual([['B'], ['B']]);
   });
 
+  it('opens one chooser for one click while the other side loads', async () => {
+    controllableHost({ '/a': listing('/a', 2) }, ['scan_compare_folder']);
+    const { compare, choose } = shown();
+    void compare.loadSide('A', '/a');
+    await settle();
+    expect(compare.busy).toBe(true);
+    await click(screen.getByRole('button', { name: 'Click to choose folder B' }));
+    expect(choose.mock.calls).toEqual([['B']]);
+  });
+
   it('with a folder and nothing to show, a press on it opens the chooser', async () => {
     controllableHost({ '/a': [] });
     const { compare, choose } = shown();
