@@ -172,6 +172,26 @@ class WebDriver:
     def title(self):
         return self.command("GET", "/title")
 
+    def alert_text(self):
+        """The text of the web view's own dialog (alert, confirm or prompt) while one is open, else None."""
+        try:
+            return self.command("GET", "/alert/text")
+        except WebDriverError as failure:
+            if "no such alert" in str(failure):
+                return None
+            raise
+
+    def dialog_text(self):
+        """The text of the interface's own dialog once one is open."""
+        return wait_until(lambda: self.execute("return document.querySelector('[role=dialog]')?.innerText"),
+                          what="the interface's dialog")
+
+    def answer_dialog(self, label):
+        """Presses the button `label` of the interface's dialog and waits for the dialog to go."""
+        self.execute("""[...document.querySelectorAll('[role=dialog] button')]
+            .find((button) => button.textContent.trim() === arguments[0]).click()""", label)
+        wait_until(lambda: not self.execute("return !!document.querySelector('[role=dialog]')"), what="the dialog to close")
+
     def url(self):
         return self.command("GET", "/url")
 

@@ -125,6 +125,32 @@ class Browse(AppTestCase):
         wait_until(lambda: "Image saved" in app.driver.execute("return document.body.innerText"), what="Image saved")
         self.assertEqual(shown_size(photo), (height, width))
 
+    def test_saving_through_a_link_asks_in_the_interface_dialog(self):
+        target = self.photos[2]
+        width, height = shown_size(target)
+        link = self.root / "links/linked.jpg"
+        link.parent.mkdir()
+        link.symlink_to(target)
+        original = target.read_bytes()
+        app = self.start(link)
+        self.wait_shown(app, link.name)
+        click(app, "button[aria-label='Rotate 90° clockwise']")
+        for answer in ("Cancel", "Save"):
+            wait_until(lambda: app.driver.execute(
+                "return document.querySelector(\"button[aria-label='Save rotation/flip to image file']\")?.disabled === false"),
+                what="save enabled")
+            click(app, "button[aria-label='Save rotation/flip to image file']")
+            question = app.driver.dialog_text()
+            self.assertIn("Save to symlink target?", question)
+            self.assertIn(str(target), question)
+            self.assertIsNone(app.driver.alert_text())
+            app.driver.answer_dialog(answer)
+            if answer == "Cancel":
+                self.assertEqual(target.read_bytes(), original)
+        wait_until(lambda: "Image saved" in app.driver.execute("return document.body.innerText"), what="Image saved")
+        self.assertEqual(shown_size(target), (height, width))
+        self.assertTrue(link.is_symlink())
+
     def test_a_file_that_fails_shows_its_failure_not_the_previous_picture(self):
         folder = self.root / "mixed"
         folder.mkdir()

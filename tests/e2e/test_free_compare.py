@@ -189,6 +189,18 @@ class FreeCompare(AppTestCase):
         except TimeoutError:
             self.fail(f"tiles moved: {moved}")
 
+    def test_clear_asks_in_the_interface_dialog(self):
+        app = self.start(self.first[0], self.second[1])
+        painted(app, 2)
+        for answer, left in (("Cancel", 2), ("Clear", 0)):
+            click(app, "Clear")
+            self.assertIn("Clear all images in Free Compare?", app.driver.dialog_text())
+            self.assertIsNone(app.driver.alert_text())
+            self.assertEqual(app.driver.execute("return document.activeElement.closest('[role=dialog]') && "
+                                                "document.activeElement.textContent"), "Clear")
+            app.driver.answer_dialog(answer)
+            wait_until(lambda: len(tiles(app)) == left, what=f"{left} images on the board")
+
     def test_file_information_and_fullscreen_all(self):
         launched = [self.first[0], self.second[1], self.first[2]]
         app = self.start(*launched)

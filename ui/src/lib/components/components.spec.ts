@@ -3,6 +3,8 @@ import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import ContextMenu from './ContextMenu.svelte';
+import ConfirmDialog from './ConfirmDialog.svelte';
+import { askConfirmation } from './confirmation';
 import { hideTooltipNow, placeTooltip, scheduleTooltip, tooltip, tooltipState } from './tooltip';
 import { showStatusToast, statusToastKey } from './status-toast';
 import { markRowEdges } from './toolbar-rows';
@@ -122,6 +124,44 @@ describe('status toast', () => {
     vi.advanceTimersByTime(1);
     expect(get(statusToastKey)).toBe('');
     vi.useRealTimers();
+  });
+});
+
+describe('confirmation dialog', () => {
+  const question = {
+    message: 'Save to the target?\n\nIt changes the original:\n/real/photo.jpg',
+    confirm: 'settings.save',
+    cancel: 'settings.cancel',
+  } as const;
+
+  it('shows the title and the explanation, answers by its buttons and Escape, and declines a question asked over it', async () => {
+    render(ConfirmDialog);
+    const answers: boolean[] = [];
+    const ask = async (answer: () => Promise<void>) => {
+      const asked = askConfirmation(question).then((confirmed) => answers.push(confirmed));
+      await tick();
+      await answer();
+      await asked;
+      await tick();
+      expect(screen.queryByRole('dialog')).toBeNull();
+    };
+
+    await ask(async () => {
+      const dialog = screen.getByRole('dialog', { name: 'Save to the target?' });
+      expect(dialog.textContent).toContain('It changes the original:\n/real/photo.jpg');
+      expect(document.activeElement?.textContent).toBe('Save');
+      await fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    });
+    await ask(() => fireEvent.click(screen.getByRole('button', { name: 'Save' })).then(() => {}));
+    await ask(() => fireEvent.keyDown(window, { key: 'Escape' }).then(() => {}));
+    await ask(async () => {
+      const newer = askConfirmation({ ...question, message: 'Clear all?' });
+      await tick();
+      expect(screen.getByRole('dialog', { name: 'Clear all?' })).toBeTruthy();
+      await fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+      expect(await newer).toBe(true);
+    });
+    expect(answers).toEqual([false, true, false, false]);
   });
 });
 
