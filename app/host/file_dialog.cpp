@@ -16,6 +16,7 @@ Result<FileDialogRequest> parse_file_dialog_request(Json const& args)
     Args const decoder(FILE_DIALOG_CALL, args);
     try {
         FileDialogRequest request;
+        request.title = decoder.optional<std::string>("title").value_or("");
         request.directory = decoder.optional<bool>("directory").value_or(false);
         request.multiple = decoder.optional<bool>("multiple").value_or(false);
         request.default_path = decoder.optional<std::string>("defaultPath").value_or("");
@@ -53,6 +54,20 @@ std::string extension_pattern(std::string_view extension)
     return pattern;
 }
 
+ChooserStart chooser_start(FileDialogRequest const& request, std::string const& last_chosen)
+{
+    auto const exists = [](std::string const& path) { return !path.empty() && g_file_test(path.c_str(), G_FILE_TEST_EXISTS); };
+    auto const is_folder = [](std::string const& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR); };
+    if (exists(request.default_path))
+        return { request.default_path, !is_folder(request.default_path) };
+    if (exists(last_chosen))
+        return { last_chosen, request.directory || !is_folder(last_chosen) };
+    char const* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+    if (pictures && g_file_test(pictures, G_FILE_TEST_IS_DIR))
+        return { pictures, false };
+    return { g_get_home_dir(), false };
+}
+
 Json file_dialog_answer(FileDialogRequest const& request, std::vector<std::string> const& chosen)
 {
     if (chosen.empty())
@@ -68,6 +83,14 @@ struct PendingDialog {
     FileDialogRequest request;
     std::function<void(Json)> done;
 };
+
+// The path chosen last in this run, where the next chooser opens when the page names no path.
+// Main thread.
+std::string& last_chosen_path()
+{
+    static std::string path;
+    return path;
+}
 
 std::vector<std::string> chosen_paths(GtkFileChooser* chooser)
 {
@@ -89,20 +112,18 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data)
     std::vector<std::string> chosen;
     if (response == GTK_RESPONSE_ACCEPT)
         chosen = chosen_paths(GTK_FILE_CHOOSER(dialog));
+    if (!chosen.empty())
+        last_chosen_path() = chosen.front();
     pending->done(file_dialog_answer(pending->request, chosen));
     g_object_unref(dialog);
 }
 
-// A folder opens as the current folder; a file is selected in its folder.
-void apply_default_path(GtkFileChooser* chooser, std::string const& path)
+void apply_start(GtkFileChooser* chooser, ChooserStart const& start)
 {
-    if (path.empty())
-        return;
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
-        gtk_file_chooser_set_current_folder(chooser, path.c_str());
-    } else if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
-        gtk_file_chooser_set_filename(chooser, path.c_str());
-    }
+    if (start.select)
+        gtk_file_chooser_set_filename(chooser, start.path.c_str());
+    else
+        gtk_file_chooser_set_current_folder(chooser, start.path.c_str());
 }
 
 } // namespace
@@ -110,7 +131,8 @@ void apply_default_path(GtkFileChooser* chooser, std::string const& path)
 void open_file_dialog(GtkWindow* parent, FileDialogRequest const& request, std::function<void(Json)> done)
 {
     auto const action = request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
+    char const* title = request.title.empty() ? nullptr : request.title.c_str();
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title, parent, action, nullptr, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), parent != nullptr);
     gtk_file_chooser_set_select_multiple(chooser, request.multiple);
@@ -122,7 +144,7 @@ void open_file_dialog(GtkWindow* parent, FileDialogRequest const& request, std::
             gtk_file_filter_add_pattern(gtk_filter, extension_pattern(extension).c_str());
         gtk_file_chooser_add_filter(chooser, gtk_filter); // takes the floating reference
     }
-    apply_default_path(chooser, request.default_path);
+    apply_start(chooser, chooser_start(request, last_chosen_path()));
     auto* pending = new PendingDialog { request, std::move(done) };
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

@@ -11,9 +11,10 @@ namespace {
 
 TEST(FileDialog, ReadsThePagesOptions)
 {
-    auto const request = parse_file_dialog_request(Json::parse(R"({"multiple": true, "defaultPath": "/p",
+    auto const request = parse_file_dialog_request(Json::parse(R"({"title": "Add images", "multiple": true, "defaultPath": "/p",
         "filters": [{"name": "Images", "extensions": ["jpg", "png"]}]})"));
     ASSERT_TRUE(request) << request.error();
+    EXPECT_EQ(request->title, "Add images");
     EXPECT_FALSE(request->directory);
     EXPECT_TRUE(request->multiple);
     EXPECT_EQ(request->default_path, "/p");
@@ -23,17 +24,54 @@ TEST(FileDialog, ReadsThePagesOptions)
 
     auto const folder = parse_file_dialog_request(Json::parse(R"({"directory": true, "multiple": false})"));
     ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(folder->title, "");
     EXPECT_TRUE(folder->directory);
     EXPECT_TRUE(folder->filters.empty());
 }
 
 TEST(FileDialog, RefusesOptionsOfTheWrongShape)
 {
-    for (auto const* text : { R"([])", R"({"directory": "yes"})", R"({"filters": {}})", R"({"filters": [{"name": "x"}]})",
+    for (auto const* text : { R"([])", R"({"directory": "yes"})", R"({"title": 1})", R"({"filters": {}})", R"({"filters": [{"name": "x"}]})",
              R"({"filters": [{"name": "x", "extensions": [1]}]})" }) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_file_dialog_request(Json::parse(text)));
     }
+}
+
+TEST(FileDialog, StartsAtThePagesPathElseTheLastChoiceElseThePicturesOrHome)
+{
+    testing::TempDir const dir;
+    auto const folder = (dir / "trip").string();
+    auto const file = (dir / "a.png").string();
+    auto const gone = (dir / "gone").string();
+    std::filesystem::create_directory(folder);
+    testing::write_text(file, "x");
+    struct Case {
+        char const* what;
+        std::string default_path;
+        bool directory;
+        std::string last;
+        ChooserStart start;
+    };
+    for (auto const& [what, default_path, directory, last, start] : std::vector<Case> {
+             { "the page's folder, opened", folder, true, file, { folder, false } },
+             { "the page's file, selected", file, false, folder, { file, true } },
+             { "the last file, selected", "", false, file, { file, true } },
+             { "the last folder, selected for a folder", gone, true, folder, { folder, true } },
+             { "the last folder, opened for files", "", false, folder, { folder, false } },
+         }) {
+        SCOPED_TRACE(what);
+        FileDialogRequest request;
+        request.default_path = default_path;
+        request.directory = directory;
+        EXPECT_EQ(chooser_start(request, last), start);
+    }
+    // Nothing that exists: the pictures folder or home, opened.
+    FileDialogRequest nowhere;
+    nowhere.default_path = gone;
+    auto const fallback = chooser_start(nowhere, gone);
+    EXPECT_FALSE(fallback.select);
+    EXPECT_TRUE(std::filesystem::is_directory(fallback.path)) << fallback.path;
 }
 
 TEST(FileDialog, MatchesExtensionsInAnyCase)
@@ -84,28 +122,39 @@ Json run_dialog(FileDialogRequest const& request, std::function<void(GtkFileChoo
     return answer.value_or("no answer");
 }
 
+// Whether `get` comes to read `expected` from the chooser, whose folder view loads asynchronously.
+bool comes_to_show(GtkFileChooser* chooser, gchar* (*get)(GtkFileChooser*), std::string const& expected)
+{
+    return testing::eventually([&] {
+        g_main_context_iteration(nullptr, FALSE);
+        g_autofree char* value = get(chooser);
+        return value && value == expected;
+    });
+}
+
 TEST(FileDialogWindow, AnswersTheChosenFolderOrNothing)
 {
     if (!gtk_init_check(nullptr, nullptr))
         GTEST_SKIP() << "no display";
     testing::TempDir const dir;
     FileDialogRequest request;
+    request.title = "Choose folder A";
     request.directory = true;
     request.default_path = dir.path().string();
 
-    auto const chosen = run_dialog(request, [](GtkFileChooser* chooser) {
-        // The folder view loads asynchronously; accept once it shows the default folder.
-        for (int i = 0; i < 100000; ++i) {
-            g_autofree char* current = gtk_file_chooser_get_current_folder(chooser);
-            if (current)
-                break;
-            g_main_context_iteration(nullptr, FALSE);
-        }
+    auto const chosen = run_dialog(request, [&](GtkFileChooser* chooser) {
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Choose folder A");
+        EXPECT_TRUE(comes_to_show(chooser, gtk_file_chooser_get_current_folder, dir.path().string()));
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     });
     EXPECT_EQ(chosen, Json(dir.path().string()));
 
-    auto const cancelled = run_dialog(request, [](GtkFileChooser* chooser) { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL); });
+    // Without a path of the page's, the next chooser opens beside the folder just chosen.
+    request.default_path.clear();
+    auto const cancelled = run_dialog(request, [&](GtkFileChooser* chooser) {
+        EXPECT_TRUE(comes_to_show(chooser, gtk_file_chooser_get_filename, dir.path().string()));
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    });
     EXPECT_EQ(cancelled, Json(nullptr));
 }
 

@@ -172,11 +172,44 @@ class WebDriver:
     def title(self):
         return self.command("GET", "/title")
 
+    def alert_text(self):
+        """The text of the web view's own dialog (alert, confirm or prompt) while one is open, else None."""
+        try:
+            return self.command("GET", "/alert/text")
+        except WebDriverError as failure:
+            if "no such alert" in str(failure):
+                return None
+            raise
+
+    def dialog_text(self):
+        """The text of the interface's own dialog once one is open."""
+        return wait_until(lambda: self.execute("return document.querySelector('[role=dialog]')?.innerText"),
+                          what="the interface's dialog")
+
+    def answer_dialog(self, label):
+        """Presses the button `label` of the interface's dialog and waits for the dialog to go."""
+        self.execute("""[...document.querySelectorAll('[role=dialog] button')]
+            .find((button) => button.textContent.trim() === arguments[0]).click()""", label)
+        wait_until(lambda: not self.execute("return !!document.querySelector('[role=dialog]')"), what="the dialog to close")
+
     def url(self):
         return self.command("GET", "/url")
 
     def window_handles(self):
         return self.command("GET", "/window/handles")
+
+    def switch_to_page(self, label):
+        """Points the session at the page of the window `label` once it is there; answers its handle."""
+        def find():
+            for handle in self.window_handles():
+                self.command("POST", "/window", {"handle": handle})
+                try:
+                    if self.execute("return window.lumvexaHost?.label") == label:
+                        return handle
+                except WebDriverError:
+                    pass
+            return None
+        return wait_until(find, what=f"the page of {label}")
 
     def watch_status_texts(self):
         """Keeps every text a status element (a toast) shows from now on, answered by

@@ -1,6 +1,7 @@
 """Browse in the real window with real photographs: an image given at launch is shown, the keys step,
 the remembered image comes back from "Recent folders" after a restart, a saved rotation changes
-the file on disk, and a file that does not decode shows its failure instead of a picture."""
+the file on disk, a file that does not decode shows its failure instead of a picture, and the
+slideshow steps once per interval until paused, also after the full-screen viewer."""
 
 import datetime
 import json
@@ -10,10 +11,12 @@ import subprocess
 import tempfile
 
 import photos
-from harness import AppTestCase, main, wait_until
+from harness import AppTestCase, WebDriverError, holds_for, main, wait_until
 
 ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 RIGHT = "\ue014"
+SPACE = "\ue00d"
+ESCAPE = "\ue00c"
 
 ACTIVE_NAME = "return document.querySelector('.browse-image-row.active .name')?.textContent ?? null"
 
@@ -27,6 +30,20 @@ const pixels = [[0, 0], [-20, -20], [20, 20], [-20, 20], [20, -20]].map(([dx, dy
   [...context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data]);
 return pixels.every((p) => p[3] === 255) && new Set(pixels.map(String)).size > 1 && pixels.join(' ');
 """
+
+
+# Keeps every image the list selects from now on, with the page's time of the step, in
+# window.__steps: a busy machine may take longer than an interval between two looks.
+RECORD_STEPS = """
+window.__steps = [];
+const note = () => {
+  const name = document.querySelector('.browse-image-row.active .name')?.textContent;
+  if (name && name !== window.__steps.at(-1)?.[0]) window.__steps.push([name, performance.now()]);
+};
+new MutationObserver(note).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+note();
+"""
+PLAY_TITLE = "return document.querySelectorAll('.playback-control-group button')[1].getAttribute('aria-label')"
 
 
 def press(app, key):
@@ -108,6 +125,32 @@ class Browse(AppTestCase):
         wait_until(lambda: "Image saved" in app.driver.execute("return document.body.innerText"), what="Image saved")
         self.assertEqual(shown_size(photo), (height, width))
 
+    def test_saving_through_a_link_asks_in_the_interface_dialog(self):
+        target = self.photos[2]
+        width, height = shown_size(target)
+        link = self.root / "links/linked.jpg"
+        link.parent.mkdir()
+        link.symlink_to(target)
+        original = target.read_bytes()
+        app = self.start(link)
+        self.wait_shown(app, link.name)
+        click(app, "button[aria-label='Rotate 90° clockwise']")
+        for answer in ("Cancel", "Save"):
+            wait_until(lambda: app.driver.execute(
+                "return document.querySelector(\"button[aria-label='Save rotation/flip to image file']\")?.disabled === false"),
+                what="save enabled")
+            click(app, "button[aria-label='Save rotation/flip to image file']")
+            question = app.driver.dialog_text()
+            self.assertIn("Save to symlink target?", question)
+            self.assertIn(str(target), question)
+            self.assertIsNone(app.driver.alert_text())
+            app.driver.answer_dialog(answer)
+            if answer == "Cancel":
+                self.assertEqual(target.read_bytes(), original)
+        wait_until(lambda: "Image saved" in app.driver.execute("return document.body.innerText"), what="Image saved")
+        self.assertEqual(shown_size(target), (height, width))
+        self.assertTrue(link.is_symlink())
+
     def test_a_file_that_fails_shows_its_failure_not_the_previous_picture(self):
         folder = self.root / "mixed"
         folder.mkdir()
@@ -132,6 +175,55 @@ class Browse(AppTestCase):
         press(app, RIGHT)
         self.wait_shown(app, "c-photo.jpg", picture)
         self.assertIsNone(app.driver.execute("return document.querySelector('.canvas-area [role=alert]')"))
+
+    def test_slideshow_steps_each_interval_until_paused(self):
+        names = [path.name for path in self.photos]
+        app = self.start(self.photos[0])
+        wait_until(lambda: app.driver.execute(ACTIVE_NAME) == names[0], what=f"{names[0]} selected")
+        app.driver.execute(RECORD_STEPS)
+        click(app, ".playback-wrapper button")
+        wait_until(lambda: app.driver.execute("return document.querySelectorAll('.playback-mode').length === 3"),
+                   what="the playback popover")
+        app.driver.execute("document.querySelectorAll('.playback-mode')[2].click()")  # Loop
+        app.driver.execute("document.querySelector('.playback-interval').click()")  # 1s
+        self.assertEqual(app.driver.execute(PLAY_TITLE), "Pause playback, or press Space")
+
+        def steps_after(count, more):
+            """Waits for `more` steps after the first `count`; answers the steps."""
+            return wait_until(lambda: (steps := app.driver.execute("return window.__steps")) and
+                              len(steps) >= count + more and steps, what=f"{more} steps after {count}")
+
+        def assert_one_per_interval(steps):
+            for (before, at), (after, then) in zip(steps, steps[1:]):
+                self.assertEqual(names.index(after), (names.index(before) + 1) % len(names))
+                self.assertGreater(then - at, 900, "two steps within one interval")
+
+        # The first step, then four more: not one step and a stall.
+        steps = steps_after(1, 5)
+        assert_one_per_interval(steps)
+
+        # Space pauses it, and it stays where it is; Space again plays on, one step per interval.
+        press(app, SPACE)
+        wait_until(lambda: app.driver.execute(PLAY_TITLE) == "Start playback, or press Space", what="paused")
+        paused = len(app.driver.execute("return window.__steps"))
+        holds_for(3, lambda: len(app.driver.execute("return window.__steps")) == paused, "the pause")
+        press(app, SPACE)
+        assert_one_per_interval(steps_after(paused, 3)[paused:])
+
+        # Back from the full-screen viewer, Browse plays on with the viewer's settings.
+        main_handle = app.driver.command("GET", "/window")
+        click(app, "button[aria-label='Enter fullscreen viewer']")
+        app.driver.switch_to_page("fullscreen-viewer")
+        try:
+            press(app, ESCAPE)
+        except WebDriverError as failure:  # the window may close under the key
+            self.assertIn("no such window", str(failure))
+        app.driver.command("POST", "/window", {"handle": main_handle})
+        wait_until(lambda: len(app.driver.window_handles()) == 1, what="the viewer to close")
+        # The viewer's last report may still move the list once; from then on it is Browse's own step.
+        back = len(app.driver.execute("return window.__steps")) + 1
+        assert_one_per_interval(steps_after(back, 3)[back:])
+        self.assertEqual(app.driver.execute(PLAY_TITLE), "Pause playback, or press Space")
 
 
 if __name__ == "__main__":

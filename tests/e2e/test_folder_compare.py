@@ -14,7 +14,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import AppTestCase, main, wait_until
+from harness import AppTestCase, holds_for, main, wait_until
 from photos import photo_folder
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -178,6 +178,49 @@ class FolderCompare(AppTestCase):
             readout = wait_until(lambda: (lambda text: text if "RGB(" in text else None)(
                 app.driver.execute("return document.querySelector('.rgb-readout').textContent")), what="a readout")
             self.assertEqual(readout.replace("|", " | ").split(), ["A", expected_a, "|", "B", expected_b], pixel)
+
+    def test_one_click_on_an_empty_pane_opens_one_chooser(self):
+        app = self.open_compare()
+        app.invoke("add_history", {"category": "compare_a", "folder": str(self.photos / "A")})
+        main_window = app.main_window_id()
+        choosers = lambda: [w for w in app.window_ids(only_visible=True) if w != main_window]
+        self.click_at(app, ".pane-area")
+        chooser = wait_until(lambda: (lambda found: found[0] if found else None)(choosers()), what="the chooser")
+        # A second chooser would open right after the first.
+        holds_for(3, lambda: choosers() == [chooser], "a single chooser")
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(chooser)], check=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+o"], check=True)
+        wait_until(lambda: self.pair_text(app) == "A 1/7 / B 0/0", what="folder A")
+        holds_for(2, lambda: choosers() == [], "no chooser left open")
+
+    def test_keys_step_pairs_after_a_choice_in_a_select_and_after_a_pane_click(self):
+        app = self.open_compare()
+        self.open_both(app)
+        mode, page = "document.querySelectorAll('.compare-toolbar select')[0]", \
+            "document.querySelectorAll('.compare-toolbar select')[1]"
+        # A choice by the keyboard in the focused select.
+        app.driver.execute(f"{mode}.focus()")
+        self.press(app, "\ue015")  # ArrowDown
+        wait_until(lambda: app.driver.execute(f"return {mode}.value") == "difference", what="the difference mode")
+        self.press(app, "\ue014")  # ArrowRight
+        wait_until(lambda: self.pair_text(app) == "A 2/7 / B 2/7", what="the second pair")
+        self.assertEqual(app.driver.execute(f"return {mode}.value"), "difference")
+
+        # A click in a pane takes the keyboard from a focused select.
+        app.driver.execute(f"{page}.focus()")
+        self.click_at(app, ".pane-area")
+        self.press(app, " ")
+        wait_until(lambda: self.pair_text(app) == "A 3/7 / B 3/7", what="the third pair")
+        self.assertEqual(app.driver.execute(f"return {page}.value"), "sync")
+
+    def click_at(self, app, selector):
+        """A click of the left button in the middle of the first element that `selector` names."""
+        x, y = app.driver.execute("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                                  "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];",
+                                  selector)
+        app.driver.command("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse", "actions": [
+            {"type": "pointerMove", "origin": "viewport", "x": x, "y": y, "duration": 0},
+            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
 
     def test_recursive_scan_past_the_limit_shows_its_toast(self):
         tree = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-compare-tree-"))

@@ -13,7 +13,7 @@ import tempfile
 
 from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until, xwininfo
 from photos import photo_folder
-from test_fullscreen_viewer import ESCAPE, switch_to_label, x_window
+from test_fullscreen_viewer import ESCAPE, x_window
 from test_fullscreen_viewer import press as press_in_turn
 from test_interface_shell import ENGLISH, SCREENSHOTS, CONTROL, press, screenshot
 
@@ -189,6 +189,18 @@ class FreeCompare(AppTestCase):
         except TimeoutError:
             self.fail(f"tiles moved: {moved}")
 
+    def test_clear_asks_in_the_interface_dialog(self):
+        app = self.start(self.first[0], self.second[1])
+        painted(app, 2)
+        for answer, left in (("Cancel", 2), ("Clear", 0)):
+            click(app, "Clear")
+            self.assertIn("Clear all images in Free Compare?", app.driver.dialog_text())
+            self.assertIsNone(app.driver.alert_text())
+            self.assertEqual(app.driver.execute("return document.activeElement.closest('[role=dialog]') && "
+                                                "document.activeElement.textContent"), "Clear")
+            app.driver.answer_dialog(answer)
+            wait_until(lambda: len(tiles(app)) == left, what=f"{left} images on the board")
+
     def test_file_information_and_fullscreen_all(self):
         launched = [self.first[0], self.second[1], self.first[2]]
         app = self.start(*launched)
@@ -212,7 +224,7 @@ class FreeCompare(AppTestCase):
         # "Fullscreen all" opens every image in the multi-image viewer; Escape closes it.
         click(app, "Fullscreen compare all images")
         wait_until(lambda: x_window(app, "Lumvexa Free Compare Fullscreen"), what="the multi viewer")
-        switch_to_label(app, "multi-fullscreen-viewer")
+        app.driver.switch_to_page("multi-fullscreen-viewer")
         wait_until(lambda: app.driver.execute(
             "return document.querySelectorAll('.multi-fullscreen-cell.loaded').length") == 3, what="three images")
         press_in_turn(app, ESCAPE)

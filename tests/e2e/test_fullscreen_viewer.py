@@ -89,20 +89,6 @@ def x_window(app, title):
     return None
 
 
-def switch_to_label(app, label):
-    """Points WebDriver at the page of the window `label`."""
-    def find():
-        for handle in app.driver.window_handles():
-            app.driver.command("POST", "/window", {"handle": handle})
-            try:
-                if app.driver.execute("return window.lumvexaHost?.label") == label:
-                    return handle
-            except Exception:
-                pass
-        return None
-    return wait_until(find, what=f"the page of {label}")
-
-
 def focused_window():
     return int(subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip() or 0)
 
@@ -136,7 +122,7 @@ class FullscreenViewer(AppTestCase):
         self.assertEqual(xwininfo(viewer)["map_state"], "IsViewable")
         wait_until(lambda: focused_window() == viewer, what="the viewer to take the focus")
 
-        switch_to_label(app, "fullscreen-viewer")
+        app.driver.switch_to_page("fullscreen-viewer")
         label = "return document.querySelector('.page-label')?.textContent"
         wait_until(lambda: app.driver.execute(label) == "1/3", what="the first image")
         wait_until(lambda: app.driver.execute(
@@ -178,7 +164,7 @@ class FullscreenViewer(AppTestCase):
             "const b = document.querySelector(`button[aria-label='Enter fullscreen viewer']`);"
             "return b && !b.disabled && (b.click(), true)"), what="the full-screen button")
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the viewer window")
-        switch_to_label(app, "fullscreen-viewer")
+        app.driver.switch_to_page("fullscreen-viewer")
         wait_until(lambda: app.driver.execute(label) == "1/3", what="the viewer at the first image")
         press(app, RIGHT, RIGHT)
         wait_until(lambda: app.driver.execute(label) == "3/3", what="two steps")
@@ -191,7 +177,7 @@ class FullscreenViewer(AppTestCase):
         app.driver.execute(COLLECT_REPORTS)
         open_single(app, records(self.photos), index=0, session_id="compare-1", simple=True)
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the other viewer")
-        switch_to_label(app, "fullscreen-viewer")
+        app.driver.switch_to_page("fullscreen-viewer")
         wait_until(lambda: app.driver.execute(label) == "1/3", what="the other viewer at the first image")
         press(app, RIGHT)
         wait_until(lambda: app.driver.execute(label) == "2/3", what="one step")
@@ -213,7 +199,7 @@ class FullscreenViewer(AppTestCase):
         second = wait_until(lambda: (x_window(app, "Lumvexa Fullscreen") or first) != first and
                             x_window(app, "Lumvexa Fullscreen"), what="a new viewer window")
         self.assertNotEqual(first, second)
-        switch_to_label(app, "fullscreen-viewer")
+        app.driver.switch_to_page("fullscreen-viewer")
         wait_until(lambda: app.driver.execute("return document.querySelector('.page-label')?.textContent") == "2/2",
                    what="the newest session")
 
@@ -225,7 +211,7 @@ class FullscreenViewer(AppTestCase):
         width, height = screen_size()
         wait_until(lambda: (xwininfo(viewer)["width"], xwininfo(viewer)["height"]) == (width, height),
                    what="the multi viewer to cover the monitor")
-        switch_to_label(app, "multi-fullscreen-viewer")
+        app.driver.switch_to_page("multi-fullscreen-viewer")
         wait_until(lambda: app.driver.execute(
             "return document.querySelectorAll('.multi-fullscreen-cell.loaded').length") == 3, what="three images")
         widths = "return [...document.querySelectorAll('.multi-fullscreen-cell img')].map((i) => i.offsetWidth)"
@@ -252,7 +238,7 @@ class FullscreenViewer(AppTestCase):
             wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the viewer window")
             # The session by event, which hides the bar, has come once the viewer reports it.
             wait_until(lambda: app.driver.execute("return window.__reports.length > 0"), what="the session by event")
-            switch_to_label(app, "fullscreen-viewer")
+            app.driver.switch_to_page("fullscreen-viewer")
             wait_until(lambda: app.driver.execute(
                 "return document.querySelector('.page-label')?.textContent") == "3/3", what="the session")
             for theme in ("light", "dark"):

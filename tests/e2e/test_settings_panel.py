@@ -117,6 +117,25 @@ return [input.value, document.querySelector('.dialog .error')?.textContent ?? ''
         if os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") == "1":
             self.save_screenshots(again)
 
+    def test_super_is_recorded_as_command_and_works_as_the_global_shortcut(self):
+        app = self.start()
+        self.open_panel(app)
+        self.click(app, 'button[role="switch"][aria-label="Auto pin"]')
+        wait_until(lambda: self.stored().get("clipboard_auto_pin_enabled") is True, what="auto-pin on")
+        self.click(app, "button.action", "Modify")
+        wait_until(lambda: app.driver.execute("return !!document.activeElement?.matches('input.shortcut')"),
+                   what="the shortcut field")
+        # Pressed as a keyboard does: the page sees Super as a key of its own, not as a flag of the B.
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(app.main_window_id())], check=False)
+        subprocess.run(["xdotool", "key", "super+alt+b"], check=True)
+        wait_until(lambda: app.driver.execute("return document.querySelector('input.shortcut')?.value") == "Alt+Command+B",
+                   what="Super recorded as Command")
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        wait_until(lambda: self.stored().get("clipboard_auto_pin_shortcut") == "Alt+Command+B", what="the shortcut saved")
+
+        subprocess.run(["xdotool", "key", "super+alt+b"], check=True)
+        wait_until(lambda: self.stored().get("clipboard_auto_pin_paused") is True, what="paused by the new shortcut")
+
     def save_screenshots(self, app):
         for language in ("en", "zh-Hans"):
             if language == "zh-Hans":

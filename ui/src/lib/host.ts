@@ -169,6 +169,8 @@ export type Events = NativeEvents & WindowEvents;
 
 /** Options of the native file chooser. */
 export interface FileDialogOptions {
+  /** The chooser window's title. */
+  title?: string;
   directory?: boolean;
   multiple?: boolean;
   defaultPath?: string;

@@ -2,35 +2,39 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { scheduleTooltip, tooltipState } from './components/tooltip';
 import { installFakeHost } from './fake-host';
+import { setLanguageMode } from './i18n';
 import { pickFolder, pickImageFile, pickImageFiles } from './pickers';
 
 afterEach(() => {
   delete window.lumvexaHost;
   vi.restoreAllMocks();
+  setLanguageMode('system');
 });
 
 const images = { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'tif', 'webp', 'heic', 'heif', 'ico'] };
 
 describe('pickers', () => {
-  it('opens the chooser with the options of each picker', async () => {
+  it('opens the chooser with the options of each picker, titled by its purpose in the interface language', async () => {
     const host = installFakeHost({ 'dialog:open': () => null });
-    await pickFolder('/home/me');
-    await pickFolder('');
-    await pickImageFile();
-    await pickImageFiles('/p');
+    setLanguageMode('en');
+    await pickFolder('compare.selectA', '/home/me');
+    await pickFolder('toolbar.openFolder', '');
+    await pickImageFile('toolbar.openFile');
+    setLanguageMode('zh-Hant');
+    await pickImageFiles('multi.addLocal', '/p');
     expect(host.callsOf('dialog:open')).toEqual([
-      { directory: true, multiple: false, defaultPath: '/home/me' },
-      { directory: true, multiple: false },
-      { multiple: false, filters: [images] },
-      { multiple: true, filters: [images], defaultPath: '/p' },
+      { title: 'Choose folder A', directory: true, multiple: false, defaultPath: '/home/me' },
+      { title: 'Open folder', directory: true, multiple: false },
+      { title: 'Open image file', multiple: false, filters: [images] },
+      { title: '新增圖片', multiple: true, filters: [images], defaultPath: '/p' },
     ]);
   });
 
   it('answers nothing and registers nothing when cancelled', async () => {
     const host = installFakeHost({ 'dialog:open': () => null });
-    await expect(pickFolder()).resolves.toBeNull();
-    await expect(pickImageFile()).resolves.toBeNull();
-    await expect(pickImageFiles()).resolves.toEqual([]);
+    await expect(pickFolder('toolbar.openFolder')).resolves.toBeNull();
+    await expect(pickImageFile('toolbar.openFile')).resolves.toBeNull();
+    await expect(pickImageFiles('multi.addLocal')).resolves.toEqual([]);
     expect(host.callsOf('register_security_scoped_path')).toEqual([]);
   });
 
@@ -43,8 +47,8 @@ describe('pickers', () => {
         return null;
       },
     });
-    await expect(pickImageFiles()).resolves.toEqual(['/p/a.png', '/p/b.png']);
-    await expect(pickImageFile()).resolves.toBe('/p/c.png');
+    await expect(pickImageFiles('multi.addLocal')).resolves.toEqual(['/p/a.png', '/p/b.png']);
+    await expect(pickImageFile('toolbar.openFile')).resolves.toBe('/p/c.png');
     expect(host.callsOf('register_security_scoped_path')).toEqual([
       { path: '/p/a.png' },
       { path: '/p/b.png' },
@@ -55,7 +59,7 @@ describe('pickers', () => {
 
   it('wraps a single answer of the multi-file picker into a list', async () => {
     installFakeHost({ 'dialog:open': () => '/p/a.png', register_security_scoped_path: () => null });
-    await expect(pickImageFiles()).resolves.toEqual(['/p/a.png']);
+    await expect(pickImageFiles('multi.addLocal')).resolves.toEqual(['/p/a.png']);
   });
 
   it('hides a shown tooltip before the chooser opens', async () => {
@@ -66,7 +70,7 @@ describe('pickers', () => {
     expect(get(tooltipState)).not.toBeNull();
     let shownDuringDialog: unknown = 'not asked';
     installFakeHost({ 'dialog:open': () => ((shownDuringDialog = get(tooltipState)), null) });
-    await pickFolder();
+    await pickFolder('toolbar.openFolder');
     expect(shownDuringDialog).toBeNull();
   });
 
@@ -76,6 +80,6 @@ describe('pickers', () => {
         throw new Error('No display');
       },
     });
-    await expect(pickFolder()).rejects.toThrow('No display');
+    await expect(pickFolder('toolbar.openFolder')).rejects.toThrow('No display');
   });
 });

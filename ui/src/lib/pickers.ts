@@ -1,20 +1,22 @@
-// Folder and image pickers. Every picked path is registered for lasting access, so that the
-// native side can reach it again in a later run.
+// Folder and image pickers, each titled by its purpose in the interface's language. Every picked
+// path is registered for lasting access, so that the native side can reach it again in a later run.
 
+import { get } from 'svelte/store';
 import { hideTooltipNow } from './components/tooltip';
 import { invoke, openFileDialog, type FileDialogOptions } from './host';
+import { t, type TextKey } from './i18n';
 
 export const IMAGE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'tif', 'webp', 'heic', 'heif', 'ico'];
 
 const IMAGE_FILTERS = [{ name: 'Images', extensions: IMAGE_EXTENSIONS }];
 
-async function pick(label: string, options: FileDialogOptions): Promise<string[]> {
+async function pick(label: string, purpose: TextKey, options: FileDialogOptions): Promise<string[]> {
   // No tooltip may stay over the chooser, nor be left behind by it.
   hideTooltipNow();
   const started = performance.now();
   let answer: string | string[] | null;
   try {
-    answer = await openFileDialog(options);
+    answer = await openFileDialog({ title: get(t)(purpose), ...options });
   } finally {
     hideTooltipNow();
   }
@@ -35,18 +37,18 @@ const withDefaultPath = (options: FileDialogOptions, defaultPath?: string) =>
   defaultPath ? { ...options, defaultPath } : options;
 
 /** The chosen folder, or null when cancelled. */
-export async function pickFolder(defaultPath?: string): Promise<string | null> {
-  const [folder] = await pick('folder dialog', withDefaultPath({ directory: true, multiple: false }, defaultPath));
+export async function pickFolder(purpose: TextKey, defaultPath?: string): Promise<string | null> {
+  const [folder] = await pick('folder dialog', purpose, withDefaultPath({ directory: true, multiple: false }, defaultPath));
   return folder ?? null;
 }
 
 /** The chosen image file, or null when cancelled. */
-export async function pickImageFile(): Promise<string | null> {
-  const [file] = await pick('file dialog', { multiple: false, filters: IMAGE_FILTERS });
+export async function pickImageFile(purpose: TextKey): Promise<string | null> {
+  const [file] = await pick('file dialog', purpose, { multiple: false, filters: IMAGE_FILTERS });
   return file ?? null;
 }
 
 /** The chosen image files; empty when cancelled. */
-export function pickImageFiles(defaultPath?: string): Promise<string[]> {
-  return pick('multi-image file dialog', withDefaultPath({ multiple: true, filters: IMAGE_FILTERS }, defaultPath));
+export function pickImageFiles(purpose: TextKey, defaultPath?: string): Promise<string[]> {
+  return pick('multi-image file dialog', purpose, withDefaultPath({ multiple: true, filters: IMAGE_FILTERS }, defaultPath));
 }

@@ -106,20 +106,18 @@ export class AgentState {
 
   async addFolder(): Promise<void> {
     if (this.#busy) return;
-    const path = await pickFolder();
+    const path = await pickFolder('agent.addFolder');
     if (!path) return;
     await this.#change(async () => {
       this.#status = await invoke('authorize_agent_directory', { path });
     });
   }
 
-  async revoke(id: string, confirmed: boolean): Promise<void> {
-    if (!confirmed) return;
+  async revoke(id: string): Promise<void> {
     this.#status = (await bestEffort(invoke('revoke_paired_agent', { id }), 'a failed revocation leaves the list as it was')) ?? this.#status;
   }
 
-  async removeFolder(path: string, confirmed: boolean): Promise<void> {
-    if (!confirmed) return;
+  async removeFolder(path: string): Promise<void> {
     this.#status = (await bestEffort(invoke('remove_agent_authorized_directory', { path }), 'a failed removal leaves the list as it was')) ?? this.#status;
   }
 

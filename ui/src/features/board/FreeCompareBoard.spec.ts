@@ -6,6 +6,7 @@ import { newItemId } from './board-item';
 import { BoardState, TOAST_MS } from './board-state.svelte';
 import { boardFullscreenSession, tileFullscreenSession } from './board-sessions';
 import FreeCompareBoard from './FreeCompareBoard.svelte';
+import ConfirmDialog from '$lib/components/ConfirmDialog.svelte';
 
 /** Identity answers that the test releases by path, in any order. */
 function identities() {
@@ -285,15 +286,20 @@ describe('board-wide view commands', () => {
 describe('clearing', () => {
   it('asks first; declining keeps everything and accepting empties the board and ends the modes', async () => {
     const board = await readyBoard(['/c/a.png', '/c/b.png']);
+    render(ConfirmDialog);
     board.togglePickPixel();
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
-    await fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
-    expect(confirm).toHaveBeenCalledWith('Clear all images in Free Compare?');
+    const answer = async (label: string) => {
+      const toolbar = screen.getAllByRole('button', { name: 'Clear' })[0];
+      await fireEvent.click(toolbar);
+      const dialog = await screen.findByRole('dialog', { name: 'Clear all images in Free Compare?' });
+      await fireEvent.click(within(dialog).getByRole('button', { name: label }));
+      await vi.waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    };
+    await answer('Cancel');
     expect(board.count).toBe(2);
     expect(board.mode).toBe('pick-pixel');
 
-    confirm.mockReturnValue(true);
-    await fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
+    await answer('Clear');
     expect(board.count).toBe(0);
     expect(board.mode).toBe('none');
     expect(screen.getByText('Click to add images to Free Compare')).toBeTruthy();

@@ -89,7 +89,7 @@ export class BoardState {
   async pickAndAdd(): Promise<void> {
     let paths: string[];
     try {
-      paths = await pickImageFiles(this.#lastFolder || undefined);
+      paths = await pickImageFiles('multi.addLocal', this.#lastFolder || undefined);
     } catch (error) {
       reportError(error, 'multi.pickFailed');
       return;
@@ -101,7 +101,7 @@ export class BoardState {
   async pickAndReplace(id: string): Promise<void> {
     let path: string | null;
     try {
-      path = await pickImageFile();
+      path = await pickImageFile('multi.replaceLocal');
     } catch (error) {
       reportError(error, 'multi.pickFailed');
       return;

@@ -107,6 +107,19 @@ describe('Browse keys', () => {
       seen.push(browse.index);
     }
     expect(seen).toEqual([1, 2, 0, 1]);
+
+    // Space twice: paused in between, then on again at one image per interval.
+    await fireEvent.keyDown(window, { key: ' ' });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect([browse.index, browse.playback.running]).toEqual([1, false]);
+    await fireEvent.keyDown(window, { key: ' ' });
+    for (const [before, after] of [[1, 2], [2, 0], [0, 1]]) {
+      await vi.advanceTimersByTimeAsync(999);
+      expect(browse.index).toBe(before);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(browse.index).toBe(after);
+    }
+
     await view.rerender({ tab: 'compare' });
     await vi.advanceTimersByTimeAsync(5000);
     expect([browse.index, browse.playback.running]).toEqual([1, true]);

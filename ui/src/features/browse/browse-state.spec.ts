@@ -255,7 +255,7 @@ describe('saving a rotation', () => {
   ): Promise<[Browse, FakeHost, ReturnType<typeof vi.fn>]> {
     const list = record ? [A[0], record] : A;
     const host = hostWith({ scan_folder: () => list, ...handlers });
-    const confirm = vi.fn(() => answer);
+    const confirm = vi.fn(async () => answer);
     const browse = new BrowseState({ confirm });
     await browse.openFolderPath('/a');
     if (record) browse.select(1);
@@ -296,7 +296,7 @@ describe('saving a rotation', () => {
     const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: '/real/photo.jpg' };
     const [browse, host, confirm] = await rotated({}, link, answer);
     await browse.saveTransform();
-    expect(confirm).toHaveBeenCalledWith(expect.stringContaining('/real/photo.jpg'));
+    expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ message: expect.stringContaining('/real/photo.jpg') }));
     expect(host.callsOf('save_image_transform')).toHaveLength(saves);
     if (saves) expect(host.callsOf('save_image_transform')[0]).toMatchObject({ confirmSymlinkTarget: true });
     expect(browse.picture.hasTransform).toBe(!answer);

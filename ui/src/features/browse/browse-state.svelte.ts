@@ -11,6 +11,7 @@ import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib
 import { invalidateMetadata } from '$lib/metadata-cache';
 import { isPlaybackMode, Playback, storePlayback, storedPlayback } from '$lib/playback.svelte';
 import type { ImageFileEntry, PinSession, SortMode } from '$lib/records';
+import { askConfirmation } from '$lib/components/confirmation';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import { findFileIndex, parentFolder } from './paths';
 import { PictureState } from './picture-state.svelte';
@@ -22,8 +23,8 @@ import { ViewerLink, type OpenFullscreenViewer } from './viewer-link';
 
 export interface BrowseServices {
   openFullscreenViewer?: OpenFullscreenViewer;
-  /** The web view's confirmation dialog. */
-  confirm?: (message: string) => boolean;
+  /** The interface's confirmation dialog. */
+  confirm?: typeof askConfirmation;
   /** Saves the settings record after a folder was opened or an image saved. */
   save?: () => unknown;
 }
@@ -299,8 +300,9 @@ export class BrowseState {
         this.toasts.status.show(translate('transform.saveSymlinkTargetUnavailable'));
         return;
       }
-      const confirm = this.#services.confirm ?? ((message: string) => window.confirm(message));
-      if (!confirm(translate('transform.saveSymlinkConfirm', { path: record.symlink_target_path }))) return;
+      const confirm = this.#services.confirm ?? askConfirmation;
+      const message = translate('transform.saveSymlinkConfirm', { path: record.symlink_target_path });
+      if (!(await confirm({ message, confirm: 'settings.save', cancel: 'settings.cancel' }))) return;
     }
     this.#saving = true;
     try {

@@ -102,7 +102,7 @@ export class FolderPanelState {
 
   /** Lets the user choose (and so allow) a folder the application may no longer read. */
   async authorize(): Promise<void> {
-    const chosen = await pickFolder(this.#path || this.#currentFolder() || undefined);
+    const chosen = await pickFolder('single.authorizeDirectory', this.#path || this.#currentFolder() || undefined);
     if (chosen) await this.list(chosen, true);
   }
 }

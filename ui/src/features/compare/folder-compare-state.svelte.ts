@@ -220,7 +220,7 @@ export class FolderCompareState {
   /** The open-folder button, a click on an empty pane, or the empty side's drop button. */
   async chooseFolder(letter: SideLetter): Promise<void> {
     const start = await this.#side(letter).chooserStart();
-    const folder = await pickFolder(start || undefined);
+    const folder = await pickFolder(`compare.select${letter}`, start || undefined);
     if (folder) await bestEffort(this.loadSide(letter, folder), UNSCANNED);
   }
 

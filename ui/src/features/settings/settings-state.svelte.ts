@@ -8,7 +8,7 @@ import { invoke } from '$lib/host';
 import { defaultAutoPinShortcut } from '$lib/platform';
 import type { Theme, ThemeMode } from '$lib/theme.svelte';
 import type { AppState, AutoPinPosition, ClipboardAutoPinStatus } from '$lib/records';
-import { recordShortcut, shortcutDisplay } from './shortcut-recording';
+import { recordShortcut, shortcutDisplay, type KeyPress } from './shortcut-recording';
 
 export type PageMode = 'sync' | 'a-only' | 'b-only';
 export type AutoPinStatus = Pick<ClipboardAutoPinStatus, 'enabled' | 'paused' | 'shortcut' | 'position' | 'error'>;
@@ -207,7 +207,7 @@ export class SettingsState {
   }
 
   /** Records a key press of the shortcut dialog's input. */
-  recordShortcutKey(event: KeyboardEvent): void {
+  recordShortcutKey(event: KeyPress): void {
     const recording = recordShortcut(event);
     if (recording.kind === 'ignored') return;
     if (recording.kind === 'needs-modifier') {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { keyName, recordShortcut, shortcutDisplay } from './shortcut-recording';
+import { keyName, recordShortcut, shortcutDisplay, SuperKeyWatch } from './shortcut-recording';
 
 const press = (code: string, key: string, held: { alt?: boolean; meta?: boolean; ctrl?: boolean; shift?: boolean } = {}) => ({
   code,
@@ -37,6 +37,7 @@ describe('key names', () => {
     ['NumpadEnter', 'Enter', 'Enter'],
     ['ShiftLeft', 'Shift', ''],
     ['AltRight', 'Option', ''],
+    ['OSLeft', 'Super', ''],
     ['IntlRo', 'ろ', 'ろ'],
     ['', 'Unidentified', 'Unidentified'],
   ])('%s (%s) is %s', (code, key, name) => {
@@ -55,5 +56,27 @@ describe('recording', () => {
     [press('KeyK', 'K', { meta: true, shift: true, ctrl: true }), 'other', { kind: 'recorded', shortcut: 'Ctrl+Command+Shift+K' }],
   ] as const)('%o on %s', (event, platform, recording) => {
     expect(recordShortcut(event, platform)).toEqual(recording);
+  });
+});
+
+describe('Super', () => {
+  // As WebKitGTK reports xdotool's super+alt+b: Super as a key of its own, no metaKey on the others.
+  const superDown = press('OSLeft', 'Super');
+  const altDown = press('AltLeft', 'Alt', { alt: true });
+  const altB = press('KeyB', 'b', { alt: true });
+
+  it('is recorded as Command from its press to its release', () => {
+    const watch = new SuperKeyWatch();
+    const record = (event: ReturnType<typeof press>) => recordShortcut(watch.pressed(event), 'other');
+    expect([superDown, altDown, altB].map(record)).toEqual([
+      { kind: 'ignored' },
+      { kind: 'ignored' },
+      { kind: 'recorded', shortcut: 'Alt+Command+B' },
+    ]);
+    watch.released(superDown);
+    expect(record(altB)).toEqual({ kind: 'recorded', shortcut: 'Alt+B' });
+    record(press('OSRight', 'Super'));
+    watch.reset();
+    expect(record(altB)).toEqual({ kind: 'recorded', shortcut: 'Alt+B' });
   });
 });

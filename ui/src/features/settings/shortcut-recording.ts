@@ -51,7 +51,14 @@ const CODE_CHARACTERS: Record<string, string> = {
   NumpadEnter: 'Enter',
 };
 
-const MODIFIER_KEYS = new Set(['Control', 'Meta', 'Alt', 'Option', 'Shift']);
+const MODIFIER_KEYS = new Set(['Control', 'Meta', 'Super', 'OS', 'Alt', 'Option', 'Shift']);
+
+// Super (the Command modifier on Linux) by its physical code: WebKitGTK names it "Super", "OSLeft".
+const SUPER_CODES = new Set(['OSLeft', 'OSRight', 'MetaLeft', 'MetaRight']);
+
+export function isSuperKey(event: Pick<KeyboardEvent, 'code' | 'key'>): boolean {
+  return SUPER_CODES.has(event.code) || event.key === 'Super';
+}
 
 /** The name of the pressed key: from its physical code where known, else its character value. */
 export function keyName(event: Pick<KeyboardEvent, 'code' | 'key'>): string {
@@ -69,7 +76,7 @@ export function keyName(event: Pick<KeyboardEvent, 'code' | 'key'>): string {
 
 export type Recording = { kind: 'ignored' } | { kind: 'needs-modifier' } | { kind: 'recorded'; shortcut: string };
 
-type KeyPress = Pick<KeyboardEvent, 'code' | 'key' | 'altKey' | 'metaKey' | 'ctrlKey' | 'shiftKey'>;
+export type KeyPress = Pick<KeyboardEvent, 'code' | 'key' | 'altKey' | 'metaKey' | 'ctrlKey' | 'shiftKey'>;
 
 /** What a key press records: nothing for a lone modifier, a refusal without any modifier, else the display form. */
 export function recordShortcut(event: KeyPress, of: Platform = currentPlatform): Recording {
@@ -88,4 +95,28 @@ export function recordShortcut(event: KeyPress, of: Platform = currentPlatform):
   if (event.shiftKey) modifiers.push('Shift');
   if (modifiers.length === 0) return { kind: 'needs-modifier' };
   return { kind: 'recorded', shortcut: shortcutDisplay([...modifiers, name].join('+'), of) };
+}
+
+/**
+ * Follows Super across the presses of the shortcut field: WebKitGTK reports it only as a key of its
+ * own, never as `metaKey` of the keys pressed with it.
+ */
+export class SuperKeyWatch {
+  #held = false;
+
+  /** The press as the recording reads it: with `metaKey` while Super is held. */
+  pressed(event: KeyPress): KeyPress {
+    if (isSuperKey(event)) this.#held = true;
+    const { code, key, altKey, ctrlKey, shiftKey, metaKey } = event;
+    return { code, key, altKey, ctrlKey, shiftKey, metaKey: metaKey || this.#held };
+  }
+
+  released(event: Pick<KeyboardEvent, 'code' | 'key'>): void {
+    if (isSuperKey(event)) this.#held = false;
+  }
+
+  /** The field lost the keyboard, and with it the releases. */
+  reset(): void {
+    this.#held = false;
+  }
 }

@@ -3,8 +3,11 @@ import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import ContextMenu from './ContextMenu.svelte';
-import { hideTooltipNow, placeTooltip, scheduleTooltip, tooltipState } from './tooltip';
+import ConfirmDialog from './ConfirmDialog.svelte';
+import { askConfirmation } from './confirmation';
+import { hideTooltipNow, placeTooltip, scheduleTooltip, tooltip, tooltipState } from './tooltip';
 import { showStatusToast, statusToastKey } from './status-toast';
+import { markRowEdges } from './toolbar-rows';
 
 const anchor = { left: 100, top: 100, width: 28, height: 28 };
 
@@ -26,6 +29,34 @@ describe('tooltips', () => {
     scheduleTooltip({ text: 'Zoom out', anchor });
     vi.advanceTimersByTime(40);
     expect(get(tooltipState)?.text).toBe('Zoom out');
+  });
+
+  it('hides on a press and stays hidden while the pointer stays, though the press changes the text', async () => {
+    const button = document.createElement('button');
+    document.body.append(button);
+    const action = tooltip(button, 'Collapse image list');
+    const shownText = () => get(tooltipState)?.text ?? null;
+
+    await fireEvent.pointerEnter(button);
+    vi.advanceTimersByTime(250);
+    expect(shownText()).toBe('Collapse image list');
+    action.update('Expand image list');
+    vi.advanceTimersByTime(40);
+    expect(shownText()).toBe('Expand image list');
+
+    await fireEvent.pointerDown(button);
+    expect(shownText()).toBeNull();
+    action.update('Collapse image list');
+    await fireEvent.focusIn(button);
+    vi.advanceTimersByTime(1000);
+    expect(shownText()).toBeNull();
+
+    await fireEvent.pointerLeave(button);
+    await fireEvent.pointerEnter(button);
+    vi.advanceTimersByTime(250);
+    expect(shownText()).toBe('Collapse image list');
+    action.destroy();
+    button.remove();
   });
 
   it('shows nothing for empty text', () => {
@@ -93,5 +124,69 @@ describe('status toast', () => {
     vi.advanceTimersByTime(1);
     expect(get(statusToastKey)).toBe('');
     vi.useRealTimers();
+  });
+});
+
+describe('confirmation dialog', () => {
+  const question = {
+    message: 'Save to the target?\n\nIt changes the original:\n/real/photo.jpg',
+    confirm: 'settings.save',
+    cancel: 'settings.cancel',
+  } as const;
+
+  it('shows the title and the explanation, answers by its buttons and Escape, and declines a question asked over it', async () => {
+    render(ConfirmDialog);
+    const answers: boolean[] = [];
+    const ask = async (answer: () => Promise<void>) => {
+      const asked = askConfirmation(question).then((confirmed) => answers.push(confirmed));
+      await tick();
+      await answer();
+      await asked;
+      await tick();
+      expect(screen.queryByRole('dialog')).toBeNull();
+    };
+
+    await ask(async () => {
+      const dialog = screen.getByRole('dialog', { name: 'Save to the target?' });
+      expect(dialog.textContent).toContain('It changes the original:\n/real/photo.jpg');
+      expect(document.activeElement?.textContent).toBe('Save');
+      await fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    });
+    await ask(() => fireEvent.click(screen.getByRole('button', { name: 'Save' })).then(() => {}));
+    await ask(() => fireEvent.keyDown(window, { key: 'Escape' }).then(() => {}));
+    await ask(async () => {
+      const newer = askConfirmation({ ...question, message: 'Clear all?' });
+      await tick();
+      expect(screen.getByRole('dialog', { name: 'Clear all?' })).toBeTruthy();
+      await fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+      expect(await newer).toBe(true);
+    });
+    expect(answers).toEqual([false, true, false, false]);
+  });
+});
+
+describe('wrapping toolbar', () => {
+  it('hides only the separators left at the start or the end of a row', () => {
+    // Rows of 36 px; items of a row share its middle whatever their height.
+    const layout: [string, number, number][] = [
+      ['group', 0, 28],
+      ['separator', 0, 18],
+      ['group', 0, 24],
+      ['separator', 0, 18],
+      ['group', 1, 28],
+      ['separator', 1, 18],
+      ['group', 1, 16],
+      ['separator', 1, 18],
+    ];
+    const toolbar = document.createElement('div');
+    for (const [kind, row, height] of layout) {
+      const item = toolbar.appendChild(document.createElement('div'));
+      item.className = kind === 'separator' ? 'toolbar-separator' : 'toolbar-group';
+      const top = row * 36 + (36 - height) / 2;
+      item.getBoundingClientRect = () => new DOMRect(0, top, 20, height);
+    }
+    markRowEdges(toolbar);
+    const marks = [...toolbar.querySelectorAll('.toolbar-separator')].map((item) => item.hasAttribute('data-row-edge'));
+    expect(marks).toEqual([false, true, false, true]);
   });
 });

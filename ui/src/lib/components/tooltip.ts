@@ -86,30 +86,39 @@ function rectOf(element: Element): TooltipRect {
   return { left, top, width, height };
 }
 
-/** Shows `input` as the element's tooltip while it is hovered or focused by keyboard. */
+/**
+ * Shows `input` as the element's tooltip while it is hovered or focused by keyboard. A press hides it
+ * until the pointer leaves, also when the press changes the text (a toggle's title).
+ */
 export function tooltip(element: HTMLElement, input: TooltipInput) {
   let current = normalise(input);
   let hovered = false;
+  let pressed = false;
   let pressedAt = Number.NEGATIVE_INFINITY;
 
   const show = () => {
     hovered = true;
     scheduleTooltip({ text: current.text, placement: current.placement, anchor: rectOf(element) });
   };
+  const onEnter = () => {
+    pressed = false;
+    show();
+  };
   const onFocus = () => {
     if (Date.now() - pressedAt < FOCUS_SUPPRESS_MS) return;
     show();
   };
   const onLeave = () => {
-    hovered = false;
+    hovered = pressed = false;
     hideTooltip();
   };
   const onDown = () => {
+    pressed = true;
     pressedAt = Date.now();
     hideTooltipNow();
   };
 
-  element.addEventListener('pointerenter', show);
+  element.addEventListener('pointerenter', onEnter);
   element.addEventListener('pointerleave', onLeave);
   element.addEventListener('focusin', onFocus);
   element.addEventListener('focusout', onLeave);
@@ -119,10 +128,11 @@ export function tooltip(element: HTMLElement, input: TooltipInput) {
     update(next: TooltipInput) {
       const previous = current;
       current = normalise(next);
-      if (hovered && (previous.text !== current.text || previous.placement !== current.placement)) show();
+      const changed = previous.text !== current.text || previous.placement !== current.placement;
+      if (hovered && !pressed && changed) show();
     },
     destroy() {
-      element.removeEventListener('pointerenter', show);
+      element.removeEventListener('pointerenter', onEnter);
       element.removeEventListener('pointerleave', onLeave);
       element.removeEventListener('focusin', onFocus);
       element.removeEventListener('focusout', onLeave);
