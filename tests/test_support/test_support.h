@@ -3,7 +3,9 @@
 // Small helpers shared by the unit tests: a temporary folder per test, files with given content and
 // times, and environment variables set for one scope.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,10 @@ private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
+
+// Polls `condition` until it holds (true) or `deadline` has passed (false): for work that another
+// thread does later, however busy the machine.
+[[nodiscard]] bool eventually(std::function<bool()> const& condition, std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
 // A folder of shared golden files (request, handoff, ACK) read by both programs' tests.
 [[nodiscard]] fs::path golden_dir();
