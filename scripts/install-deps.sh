@@ -11,8 +11,8 @@ packages=(
   libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libayatana-appindicator3-dev libxi-dev
   libvips-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libidn2-dev
   libgtest-dev libgmock-dev
-  # run without a display; a font for the interface's Chinese texts
-  xvfb xauth fonts-noto-cjk
+  # run without a display; a font for the interface's Chinese texts; web links open through xdg-open
+  xvfb xauth fonts-noto-cjk xdg-utils
   # tests
   dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools openssl openbox
   libimage-exiftool-perl weston xwayland

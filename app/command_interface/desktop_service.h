@@ -13,8 +13,8 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    // Opens a web link with the desktop's default handler; answers once the handler has started.
-    // Any thread.
+    // Opens a web link in the desktop's browser; answers once the link was handed on, or with the
+    // reason it was not, which may take some seconds. Any thread but the main one.
     [[nodiscard]] virtual Result<void> open_uri(std::string const& uri) = 0;
 
     // Shows `body` in a desktop notification of the application for a few seconds; nothing where no

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -126,6 +127,35 @@ Result<ProgramAnswer> run_program(fs::path const& program, std::vector<std::stri
     }
     answer.status = exit_status(*status);
     return answer;
+}
+
+Result<std::optional<int>> start_program_and_watch(std::string const& program, std::vector<std::string> const& arguments,
+    std::chrono::milliseconds grace)
+{
+    std::vector<std::string> texts { program };
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    auto const argv = argument_vector(texts);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t child = 0;
+    int const spawned = ::posix_spawnp(&child, texts[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return error(system_error_text(spawned));
+
+    auto const status = wait_for_end(child, Clock::now() + grace);
+    if (status && *status)
+        return std::optional(exit_status(**status));
+    try {
+        std::thread([child] {
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (std::system_error const&) {
+        // Without a thread the ended program stays a zombie until this process ends.
+    }
+    return std::optional<int>();
 }
 
 Result<void> start_program_in_place(fs::path const& program, fs::path const& previous)

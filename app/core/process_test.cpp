@@ -67,6 +67,33 @@ TEST(RunProgram, KillsAProgramThatOutlivesItsTimeLimit)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 50s);
 }
 
+TEST(StartProgramAndWatch, AnswersTheStatusOfAProgramThatEndsInTimeAndNothingForOneThatRunsOn)
+{
+    struct Case {
+        std::string_view name;
+        std::string program;
+        std::vector<std::string> arguments;
+        std::chrono::milliseconds grace;
+        std::string answer; // the status, "running" or the error
+    };
+    for (auto const& [name, program, arguments, grace, answer] : std::initializer_list<Case> {
+             { "found on PATH", "sh", { "-c", "exit 3" }, 60s, "3" },
+             { "ended well", "/bin/sh", { "-c", "exit 0" }, 60s, "0" },
+             { "ended by a signal", "/bin/sh", { "-c", "kill -9 $$" }, 60s, "137" },
+             { "standard input empty", "/bin/sh", { "-c", "read line" }, 60s, "1" },
+             { "still running", "/bin/sh", { "-c", "exec sleep 5" }, 100ms, "running" },
+             { "missing", "lumvexa-no-such-program", {}, 60s, "No such file or directory (os error 2)" },
+         }) {
+        auto const watched = start_program_and_watch(program, arguments, grace);
+        std::string seen = "running";
+        if (!watched)
+            seen = watched.error();
+        else if (*watched)
+            seen = std::to_string(**watched);
+        EXPECT_EQ(seen, answer) << name;
+    }
+}
+
 TEST(StartProgramInPlace, RemovesThePreviousProgramOnceTheNewOneRuns)
 {
     TempDir folder;

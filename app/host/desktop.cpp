@@ -1,10 +1,13 @@
 #include "host/desktop.h"
 
 #include "host/bridge_message.h"
-#include "host/gobject.h"
 #include "host/main_loop.h"
 
+#include "core/process.h"
+
+#include <chrono>
 #include <gio/gio.h>
+#include <string>
 
 namespace lumvexa::host {
 
@@ -100,12 +103,13 @@ void GtkDesktop::request_user_attention(std::string_view label)
 
 Result<void> GtkDesktop::open_uri(std::string const& uri)
 {
-    // The desktop's default handler; GIO spawns it without a shell and reaps it.
-    GError* raw_error = nullptr;
-    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error))
-        return {};
-    GErrorPtr const failure(raw_error);
-    return error(failure ? failure->message : "unknown error");
+    // xdg-open hands the link to the desktop's browser and ends, with a status other than 0 when no
+    // browser took it. Where it starts the browser itself it runs on with it: that is a link opened.
+    constexpr std::chrono::seconds OPENER_GRACE { 10 };
+    auto const ended = TRY(start_program_and_watch("xdg-open", { uri }, OPENER_GRACE));
+    if (ended && *ended != 0)
+        return error("xdg-open ended with status " + std::to_string(*ended));
+    return {};
 }
 
 void GtkDesktop::notify(std::string const& body)

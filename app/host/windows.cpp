@@ -27,6 +27,26 @@ constexpr gint64 RELOAD_BY_ITSELF_AFTER_US = 30 * G_USEC_PER_SEC;
 
 constexpr char const* BINDING_KEY = "lumvexa-binding";
 
+// With WebKit's compositing renderer, a part of a page that another window uncovers may keep that
+// window's pixels until the page paints again: each expose from the X server repaints the whole view.
+GdkFilterReturn repaint_on_expose(GdkXEvent* native_event, GdkEvent*, gpointer view)
+{
+    auto const* event = static_cast<XEvent const*>(native_event);
+    if (event->type == Expose && event->xexpose.count == 0)
+        gtk_widget_queue_draw(GTK_WIDGET(view));
+    return GDK_FILTER_CONTINUE;
+}
+
+void watch_exposes(GtkWidget* window, gpointer view)
+{
+    gdk_window_add_filter(gtk_widget_get_window(window), repaint_on_expose, view);
+}
+
+void unwatch_exposes(GtkWidget* window, gpointer view)
+{
+    gdk_window_remove_filter(gtk_widget_get_window(window), repaint_on_expose, view);
+}
+
 } // namespace
 
 struct Windows::Binding {
@@ -107,6 +127,8 @@ Window& Windows::open(WindowSpec const& spec)
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), binding);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), binding);
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), binding);
+    g_signal_connect_after(window, "realize", G_CALLBACK(watch_exposes), view);
+    g_signal_connect(window, "unrealize", G_CALLBACK(unwatch_exposes), view);
 
     Window& entry = m_windows[spec.label];
     entry = Window { spec.label, window, view, "app://localhost/" + spec.url, false, {}, {}, {}, {}, {}, {} };

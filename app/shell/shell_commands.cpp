@@ -44,7 +44,7 @@ Result<Json> exit_if_no_visible_content_windows(CommandCall const& call)
 }
 
 constexpr CommandSpec COMMANDS[] = {
-    { "open_external_url", Runs::InCall, open_external_url },
+    { "open_external_url", Runs::BlockingPool, open_external_url },
     { "focus_app_process", Runs::InCall, focus_app_process },
     { "exit_if_no_visible_content_windows", Runs::InCall, exit_if_no_visible_content_windows },
 };

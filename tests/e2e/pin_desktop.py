@@ -1,6 +1,6 @@
 """What a person does with a pin in its first seconds, with the real pointer on a 1440 x 900 display of
-the test's own: click, double-click, drag, resize by the edge, Escape, pins over pins, and the size a
-pin opens at. test_pin_desktop.py runs it without a window manager, test_pin_desktop_openbox.py under
+the test's own: click, double-click, drag, resize by the edge, Escape, pins over pins, the size a
+pin opens at, and a pin that another window covered and left. test_pin_desktop.py runs it without a window manager, test_pin_desktop_openbox.py under
 openbox."""
 
 import contextlib
@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import threading
 
-from harness import APP, TIMEOUT, AppTestCase, PrivateDisplay, wait_until, write_png, xprop, xwininfo
+from harness import APP, TIMEOUT, AppTestCase, PrivateDisplay, stop_process, wait_until, write_png, xprop, xwininfo
 from test_automation_executor import CLI
 from test_browse import ENGLISH
 
@@ -25,6 +25,13 @@ def xdotool(*args):
 def place(window):
     facts = xwininfo(window)
     return facts["x"], facts["y"], facts["width"], facts["height"]
+
+
+def screen_colours(x, y, width, height):
+    """The distinct colours that the screen shows in this rectangle, as (r, g, b) tuples."""
+    pixels = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8", "rgb:-"],
+                            capture_output=True, check=True).stdout
+    return {tuple(pixels[at:at + 3]) for at in range(0, len(pixels), 3)}
 
 
 class PinDesktop(AppTestCase):
@@ -174,6 +181,28 @@ class PinDesktop(AppTestCase):
         self.assertAlmostEqual(smaller[0] + smaller[2], x + width, delta=1)
         self.assertEqual(smaller[1], y)
         self.assertAlmostEqual(smaller[2] / smaller[3], width / height, delta=0.01)
+
+    def test_a_pin_that_another_window_covered_shows_its_picture_again(self):
+        if self.window_manager:
+            self.skipTest("a window manager keeps the pin above the windows that could cover it")
+        # As the machine chooses (without a GPU: no compositing), and with compositing, as with a GPU.
+        for rendering in ({}, {"WEBKIT_DISABLE_COMPOSITING_MODE": "0"}):
+            with self.subTest(rendering=rendering):
+                if rendering:
+                    self.app.stop_processes()
+                    self.app = self.start_app(env={**ENGLISH, **rendering}, root=self.root)
+                pin = self.pin(400, 300, "--position", "top-left")
+                x, y, width, height = place(pin)
+                inside = (x + 20, y + 20, width - 40, height - 40)  # clear of the edge band
+                wait_until(lambda: screen_colours(*inside) == {(200, 40, 40)}, what="the pin's picture on the screen")
+                # A window over part of the pin, as a file chooser would be, then gone; the pointer stays away.
+                cover = subprocess.Popen(["xmessage", "-geometry", f"300x200+{x + 80}+{y + 80}",
+                                          "-bg", "white", "-fg", "white", "a window over the pin"])
+                try:
+                    wait_until(lambda: (255, 255, 255) in screen_colours(*inside), what="the window over the pin")
+                finally:
+                    stop_process(cover)
+                wait_until(lambda: screen_colours(*inside) == {(200, 40, 40)}, what="the pin's picture again")
 
     def test_only_the_uppermost_pin_shows_its_controls(self):
         lower = self.pin(400, 300, "--position", "top-left")

@@ -21,6 +21,8 @@ ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": "
 CONTROL = "\ue009"
 SHIFT = "\ue008"
 TAB = "\ue004"
+ESCAPE = "\ue00c"
+ENTER = "\ue007"
 # The element that has the keyboard: its label, or where it sits when outside the dialog.
 FOCUSED = """
     const focused = document.activeElement;
@@ -170,9 +172,53 @@ class InterfaceShell(AppTestCase):
         for _ in range(4):
             press(app, TAB)
         self.assertEqual(app.driver.execute(FOCUSED), "Agree and Continue")
-        press(app, "\ue007")
+        press(app, ENTER)
         wait_until(lambda: "red dot.png" in visible_text(app), what="the dropped folder in Browse")
         wait_until(lambda: {"state.json", "history.json"} <= set(records()), what="the records written")
+
+    def test_a_link_that_cannot_be_opened_shows_its_address(self):
+        # xdg-open on the PATH is a stand-in that notes its arguments and ends with the status asked for.
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-opener-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        opener = folder / "xdg-open"
+        opener.write_text('#!/bin/sh\nprintf "%s\\n" "$*" >> "$0.calls"\nexit "$(cat "$0.status")"\n')
+        opener.chmod(0o755)
+        status = folder / "xdg-open.status"
+        status.write_text("3")
+        app = self.start_app(env={**ENGLISH, "PATH": f"{folder}:{os.environ['PATH']}", "BROWSER": None})
+        address_shown = "return document.querySelector('input[aria-label=Address]')?.value"
+        in_link_dialog = "return !!document.activeElement?.closest('[aria-labelledby=unopened-link-title]')"
+
+        # A legal link of the consent dialog: the message stands over it, with the address selected,
+        # and keeps the keyboard until it is closed.
+        wait_until(lambda: app.driver.execute(FOCUSED) == "checkbox", what="the consent dialog")
+        press(app, TAB)
+        press(app, ENTER)
+        agreement = "https://lumvexa.app/legal/user-agreement?locale=en-US"
+        self.assertEqual(wait_until(lambda: app.driver.execute(address_shown), what="the address"), agreement)
+        self.assertIn("Couldn't open the link", visible_text(app))
+        self.assertEqual(app.driver.execute(
+            "const field = document.activeElement; return field.value.slice(field.selectionStart, field.selectionEnd)"),
+            agreement)
+        self.assertEqual((opener.parent / "xdg-open.calls").read_text(), agreement + "\n")
+        for _ in range(4):
+            press(app, TAB)
+            self.assertTrue(app.driver.execute(in_link_dialog))
+        press(app, ESCAPE)
+        wait_until(lambda: app.driver.execute(address_shown) is None, what="the message to close")
+        self.assertEqual(app.driver.execute(FOCUSED), "User Agreement")
+
+        # "Download Skill" once the terms are accepted.
+        click(app, "input[type=checkbox]")
+        click(app, "[role=dialog] button.primary")
+        app.driver.execute("document.querySelector('button.skill').click()")
+        self.assertEqual(wait_until(lambda: app.driver.execute(address_shown), what="the address"), "https://lumvexa.app/en/")
+        app.driver.answer_dialog("Close")
+
+        # The native side answers what the opener says.
+        for code, answer in (("0", ("ok", None)), ("4", ("error", "Failed to open URL: xdg-open ended with status 4"))):
+            status.write_text(code)
+            self.assertEqual(app.invoke("open_external_url", {"url": "https://example.com"}), answer)
 
     def test_traditional_chinese_system_locale(self):
         # The first supported language of the desktop's list speaks, however far down the list it is.

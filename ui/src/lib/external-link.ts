@@ -1,6 +1,18 @@
+import { writable, type Readable } from 'svelte/store';
 import { invoke } from './host';
 
-/** Opens an http or https address in the system browser; anything else is not opened. */
+const unopened = writable<string | null>(null);
+/** The address of the link that could not be opened last, shown until dismissed; or null. */
+export const unopenedLink: Readable<string | null> = { subscribe: unopened.subscribe };
+
+export function dismissUnopenedLink(): void {
+  unopened.set(null);
+}
+
+/**
+ * Opens an http or https address in the system browser; anything else is not opened. When no
+ * browser takes it, `unopenedLink` holds the address, for the user to copy.
+ */
 export async function openExternalLink(address: string): Promise<void> {
   let url: URL;
   try {
@@ -12,7 +24,7 @@ export async function openExternalLink(address: string): Promise<void> {
   try {
     await invoke('open_external_url', { url: url.toString() });
   } catch {
-    // Without the host's opener the web view opens it itself.
-    window.open(address, '_blank', 'noopener,noreferrer');
+    // The pages never open windows of their own: the address is all that can be offered.
+    unopened.set(url.toString());
   }
 }

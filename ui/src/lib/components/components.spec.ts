@@ -1,10 +1,13 @@
-import { fireEvent, render, screen } from '@testing-library/svelte';
+import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import ContextMenu from './ContextMenu.svelte';
 import ConfirmDialog from './ConfirmDialog.svelte';
 import { askConfirmation } from './confirmation';
+import UnopenedLinkDialog from './UnopenedLinkDialog.svelte';
+import { installFakeHost } from '../fake-host';
+import { openExternalLink } from '../external-link';
 import { hideTooltipNow, placeTooltip, scheduleTooltip, tooltip, tooltipState } from './tooltip';
 import { showStatusToast, statusToastKey } from './status-toast';
 import { markRowEdges } from './toolbar-rows';
@@ -162,6 +165,39 @@ describe('confirmation dialog', () => {
       expect(await newer).toBe(true);
     });
     expect(answers).toEqual([false, true, false, false]);
+  });
+});
+
+describe('a link that cannot be opened', () => {
+  it('is passed to the native side in its normal form; when no browser takes it, its address is shown to copy', async () => {
+    let browser = true;
+    const host = installFakeHost({
+      open_external_url: () => {
+        if (!browser) throw 'Failed to open URL: xdg-open ended with status 3';
+        return null;
+      },
+    });
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    render(UnopenedLinkDialog);
+
+    for (const address of ['mailto:someone@example.com', 'not a link', 'HTTPS://Lumvexa.app']) await openExternalLink(address);
+    await tick();
+    expect(host.callsOf('open_external_url')).toEqual([{ url: 'https://lumvexa.app/' }]);
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    browser = false;
+    await openExternalLink('https://lumvexa.app/skill?locale=en');
+    await tick();
+    const dialog = screen.getByRole('dialog', { name: "Couldn't open the link" });
+    const field = within(dialog).getByRole('textbox', { name: 'Address' }) as HTMLInputElement;
+    expect([field.value, document.activeElement]).toEqual(['https://lumvexa.app/skill?locale=en', field]);
+    await fireEvent.click(within(dialog).getByRole('button', { name: 'Copy address' }));
+    await vi.waitFor(() => within(dialog).getByRole('button', { name: 'Copied' }));
+    expect(writeText).toHaveBeenCalledWith('https://lumvexa.app/skill?locale=en');
+    await fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    delete window.lumvexaHost;
   });
 });
 
