@@ -29,6 +29,11 @@ void GtkDesktop::post(std::function<void()> job)
     MainLoop::post(std::move(job));
 }
 
+void GtkDesktop::post_after(std::chrono::milliseconds delay, std::function<void()> job)
+{
+    MainLoop::post_after(delay, std::move(job));
+}
+
 void GtkDesktop::emit_to(std::string_view label, std::string_view event, Json payload)
 {
     MainLoop::run_on_main([this, label = std::string(label), event = std::string(event), payload = to_json_text(payload)] {

@@ -18,6 +18,7 @@ public:
     explicit GtkDesktop(Windows& windows);
 
     void post(std::function<void()> job) override;
+    void post_after(std::chrono::milliseconds delay, std::function<void()> job) override;
     void emit_to(std::string_view label, std::string_view event, Json payload) override;
     void emit_all(std::string_view event, Json payload) override;
 

@@ -3,6 +3,7 @@
 // The GTK main loop: the one owner of every GTK, GDK, WebKit and JavaScriptCore object. Other
 // threads reach it only through `post`.
 
+#include <chrono>
 #include <functional>
 
 namespace lumvexa::host {
@@ -15,6 +16,8 @@ public:
 
     // Runs `job` on the main thread after the current iteration, in the order posted. Any thread.
     static void post(std::function<void()> job);
+    // Runs `job` on the main thread once `delay` has passed. Any thread.
+    static void post_after(std::chrono::milliseconds delay, std::function<void()> job);
     // Runs `job` now when called on the main thread, else posts it.
     static void run_on_main(std::function<void()> job);
     // Runs `job` on the main thread and waits for it. Any thread.

@@ -24,9 +24,35 @@
 
 namespace lumvexa::testing {
 
+// Posted jobs run at once; delayed jobs wait for `run_delayed`, so none outlives the test.
 class InlineMainThread final : public MainThread {
 public:
     void post(std::function<void()> job) override { job(); }
+    void post_after(std::chrono::milliseconds, std::function<void()> job) override
+    {
+        std::lock_guard const lock(m_mutex);
+        m_delayed.push_back(std::move(job));
+    }
+
+    // Runs the delayed jobs, including those they delay in turn.
+    void run_delayed()
+    {
+        for (;;) {
+            std::vector<std::function<void()>> due;
+            {
+                std::lock_guard const lock(m_mutex);
+                due.swap(m_delayed);
+            }
+            if (due.empty())
+                return;
+            for (auto& job : due)
+                job();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_delayed;
 };
 
 class FakeEvents final : public Events {

@@ -105,8 +105,9 @@ struct WatcherTest : ::testing::Test {
 
     void TearDown() override
     {
-        // The controls windows are built 150 ms after each pin, on threads that use the host.
-        EXPECT_TRUE(testing::eventually([&] { return host.events.count("pin:controls-created") == pins(); }));
+        // Each pin's controls window is built a moment after the pin.
+        host.main_thread.run_delayed();
+        EXPECT_EQ(host.events.count("pin:controls-created"), pins());
     }
 
     // Copies `image` (nothing: text) and lets the watcher look; answers the pins it opened.

@@ -9,7 +9,6 @@
 #include "commands/pin/pasteboard_image.h"
 #include "commands/pin/pin_session.h"
 #include "commands/state/app_state.h"
-#include "core/detached_thread.h"
 #include "core/path_text.h"
 #include "file_access/image_file.h"
 
@@ -18,7 +17,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include <unistd.h>
 
 namespace lumvexa {
@@ -254,26 +252,15 @@ void prepare_pin_window_close(App& app)
     if (!app.windows->window_exists(main) || !app.windows->is_window_visible(main))
         return;
     desktop(app).set_window_focusable(main, false);
-    auto started = start_detached_thread("pin close", [&app, main] {
-        std::this_thread::sleep_for(MAIN_WINDOW_FOCUS_PAUSE);
-        desktop(app).set_window_focusable(main, true);
-    });
-    if (!started) // the main window must not stay unfocusable
-        desktop(app).set_window_focusable(main, true);
+    app.main_thread->post_after(MAIN_WINDOW_FOCUS_PAUSE, [&app, main] { desktop(app).set_window_focusable(main, true); });
 }
 
 void schedule_pin_controls_window(App& app, std::string pin_id, ControlsMode mode, bool always_on_top)
 {
-    auto build = [&app, pin_id, mode, always_on_top] {
+    app.main_thread->post_after(CONTROLS_BUILD_DELAY, [&app, pin_id, mode, always_on_top] {
         if (auto built = build_pin_controls_window(app, pin_id, mode, always_on_top); !built)
             std::fprintf(stderr, "Failed to create pin controls window %s: %s\n", pin_id.c_str(), built.error().c_str());
-    };
-    auto started = start_detached_thread("pin controls delay", [&app, build] {
-        std::this_thread::sleep_for(CONTROLS_BUILD_DELAY);
-        app.main_thread->post(build);
     });
-    if (!started)
-        std::fprintf(stderr, "Failed to create pin controls window %s: %s\n", pin_id.c_str(), started.error().c_str());
 }
 
 Result<void> resize_pin_controls_window(App& app, std::string const& pin_label, std::string const& controls_label, ControlsMode mode, bool controls_shown)
@@ -318,8 +305,7 @@ bool show_pin_controls(App& app, std::string const& pin_label, std::string const
     desktop(app).set_window_ignores_pointer(controls_label, true);
     app.windows->show_window(controls_label);
     if (was_hidden && layout) {
-        (void)start_detached_thread("pin controls correction", [&app, pin_label, controls_label, layout = *layout] {
-            std::this_thread::sleep_for(CONTROLS_CORRECTION_DELAY);
+        app.main_thread->post_after(CONTROLS_CORRECTION_DELAY, [&app, pin_label, controls_label, layout = *layout] {
             correct_controls_position(app, pin_label, controls_label, layout);
         });
     }

@@ -60,8 +60,10 @@ TEST_F(DirectPinTest, PinsAnImageFile)
     EXPECT_NE(std::find(operations.begin(), operations.end(), "aspect pin-" + pin_id + " 480x120 min 48x12"), operations.end());
     EXPECT_NE(std::find(operations.begin(), operations.end(), "opacity pin-" + pin_id + " 1"), operations.end());
 
-    // The controls window follows 150 ms later, hidden, placed below the pin.
-    ASSERT_TRUE(testing::eventually([&] { return host.events.count("pin:controls-created") == 1; }));
+    // The controls window follows a moment later, hidden, placed below the pin.
+    EXPECT_EQ(host.events.count("pin:controls-created"), 0u);
+    host.main_thread.run_delayed();
+    ASSERT_EQ(host.events.count("pin:controls-created"), 1u);
     ASSERT_EQ(host.desktop_windows.opened.size(), 2u);
     auto const& controls = host.desktop_windows.opened.back();
     EXPECT_EQ(controls.label, "pin-controls-" + pin_id);
