@@ -28,8 +28,9 @@ scripts/check-format.sh
 echo "== interface checks and tests"
 (cd ui && npm run --silent check && npx vitest run)
 
+# A test that hangs fails after five wait deadlines instead of holding the run.
 echo "== unit tests (sanitizers)"
-ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs"
+ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs" --timeout $((5 * LUMVEXA_E2E_TIMEOUT))
 
 # Windows of tests running side by side share one display: a test that fails there runs once
 # more, and a second failure fails the run; the tests that needed a second run are named at the end.

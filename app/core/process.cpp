@@ -10,6 +10,7 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -130,16 +131,26 @@ Result<ProgramAnswer> run_program(fs::path const& program, std::vector<std::stri
 }
 
 Result<std::optional<int>> start_program_and_watch(std::string const& program, std::vector<std::string> const& arguments,
-    std::chrono::milliseconds grace)
+    std::chrono::milliseconds grace, std::vector<std::string> const& unset)
 {
     std::vector<std::string> texts { program };
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     auto const argv = argument_vector(texts);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view const variable(*entry);
+        bool const dropped = std::ranges::any_of(unset, [&](std::string const& name) {
+            return variable.size() > name.size() && variable.starts_with(name) && variable[name.size()] == '=';
+        });
+        if (!dropped)
+            environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t child = 0;
-    int const spawned = ::posix_spawnp(&child, texts[0].c_str(), &actions, nullptr, argv.data(), environ);
+    int const spawned = ::posix_spawnp(&child, texts[0].c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return error(system_error_text(spawned));

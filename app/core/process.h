@@ -30,9 +30,10 @@ struct ProgramAnswer {
 // Starts `program` (looked up on PATH when the name holds no "/") with `arguments` and waits up to
 // `grace` for it to end: answers its exit status (128 + the signal that ended it), or nothing when
 // it still runs then, in which case a thread of its own reaps it whenever it ends. Standard input
-// on /dev/null, the other streams shared. Fails with the system's reason when it cannot be started.
+// on /dev/null, the other streams shared; the environment is this process's without the variables
+// named in `unset`. Fails with the system's reason when it cannot be started.
 [[nodiscard]] Result<std::optional<int>> start_program_and_watch(std::string const& program, std::vector<std::string> const& arguments,
-    std::chrono::milliseconds grace);
+    std::chrono::milliseconds grace, std::vector<std::string> const& unset = {});
 
 // Starts `program`, the new file of the running program, to take this process's place; it is not
 // waited for. `previous`, when not empty, is the program's former file kept beside it: removed once

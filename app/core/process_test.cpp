@@ -94,6 +94,15 @@ TEST(StartProgramAndWatch, AnswersTheStatusOfAProgramThatEndsInTimeAndNothingFor
     }
 }
 
+TEST(StartProgramAndWatch, LeavesOutTheVariablesItIsToldTo)
+{
+    testing::ScopedEnv const probe { "LUMVEXA_PROBE", "1" };
+    testing::ScopedEnv const longer { "LUMVEXA_PROBE_KEPT", "1" };
+    std::vector<std::string> const check { "-c", R"(test -z "${LUMVEXA_PROBE+set}" && test "$LUMVEXA_PROBE_KEPT" = 1)" };
+    EXPECT_EQ(start_program_and_watch("/bin/sh", check, 60s, { "LUMVEXA_PROBE" }).value(), 0);
+    EXPECT_EQ(start_program_and_watch("/bin/sh", check, 60s).value(), 1);
+}
+
 TEST(StartProgramInPlace, RemovesThePreviousProgramOnceTheNewOneRuns)
 {
     TempDir folder;

@@ -14,6 +14,7 @@
 #include "host/global_shortcut.h"
 #include "host/gobject.h"
 #include "host/main_loop.h"
+#include "host/own_environment.h"
 #include "host/single_instance.h"
 #include "host/startup_timeline.h"
 #include "host/tool_windows.h"
@@ -47,9 +48,7 @@ std::string current_folder()
 // processes, which open the display too, follow.
 void choose_x11_backend()
 {
-    char const* chosen = std::getenv("GDK_BACKEND");
-    if (!chosen || !*chosen)
-        setenv("GDK_BACKEND", "x11", 1);
+    set_own_variable("GDK_BACKEND", "x11");
 }
 
 } // namespace

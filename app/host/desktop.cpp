@@ -2,6 +2,7 @@
 
 #include "host/bridge_message.h"
 #include "host/main_loop.h"
+#include "host/own_environment.h"
 
 #include "core/process.h"
 
@@ -106,7 +107,7 @@ Result<void> GtkDesktop::open_uri(std::string const& uri)
     // xdg-open hands the link to the desktop's browser and ends, with a status other than 0 when no
     // browser took it. Where it starts the browser itself it runs on with it: that is a link opened.
     constexpr std::chrono::seconds OPENER_GRACE { 10 };
-    auto const ended = TRY(start_program_and_watch("xdg-open", { uri }, OPENER_GRACE));
+    auto const ended = TRY(start_program_and_watch("xdg-open", { uri }, OPENER_GRACE, own_variables()));
     if (ended && *ended != 0)
         return error("xdg-open ended with status " + std::to_string(*ended));
     return {};

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "host/app_scheme.h"
+#include "host/own_environment.h"
 #include "host/preferred_languages.h"
 
 #include <cstdlib>
@@ -75,8 +76,8 @@ void choose_rendering()
     if (has_gpu_render_node())
         return;
     // Read by this process's views and inherited by the web process, which then sets up no GL.
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    set_own_variable("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    set_own_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 }
 
 bool webdriver_switch_on()

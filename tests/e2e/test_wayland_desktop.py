@@ -113,6 +113,18 @@ class WaylandDesktop(AppTestCase):
                 facts = xwininfo(self.pin(app, position, width, height))
                 self.assertEqual((facts["x"], facts["y"], facts["width"], facts["height"]), (*place, width, height))
 
+    def test_a_link_opens_without_the_backend_chosen_for_the_application(self):
+        # xdg-open on the PATH is a stand-in that notes the backend it was given; a browser it
+        # starts picks its own.
+        folder = self.root / "bin"
+        folder.mkdir()
+        opener = folder / "xdg-open"
+        opener.write_text('#!/bin/sh\necho "${GDK_BACKEND-unset}" > "$0.backend"\n')
+        opener.chmod(0o755)
+        app = self.start_in_session(PATH=f"{folder}:{os.environ['PATH']}")
+        self.assertEqual(app.invoke("open_external_url", {"url": "https://example.com"}), ("ok", None))
+        self.assertEqual((folder / "xdg-open.backend").read_text(), "unset\n")
+
     def test_a_backend_the_user_chose_is_kept(self):
         app = self.start_in_session(GDK_BACKEND="wayland")
         self.assertEqual(app.window_ids(), [])
