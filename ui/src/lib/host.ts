@@ -28,7 +28,7 @@ import type {
   UpdateChannelInfo,
   UpdateCheckResult,
 } from './records';
-import type { TextKey } from './i18n';
+import type { TextKey } from './i18n/dictionary';
 
 type NoArgs = Record<string, never>;
 
