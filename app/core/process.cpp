@@ -63,6 +63,29 @@ std::string read_until(int fd, Clock::time_point deadline, size_t max_output)
     }
 }
 
+// Waits for `child` to end and collects it.
+void reap(pid_t child)
+{
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// This process's environment without the variables named in `unset`; points into `environ`.
+std::vector<char*> environment_without(std::vector<std::string> const& unset)
+{
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view const variable(*entry);
+        bool const dropped = std::ranges::any_of(unset, [&](std::string const& name) {
+            return variable.size() > name.size() && variable.starts_with(name) && variable[name.size()] == '=';
+        });
+        if (!dropped)
+            environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
+    return environment;
+}
+
 // The wait status of `child` once it has ended, or nothing when it still runs at `deadline`.
 Result<std::optional<int>> wait_for_end(pid_t child, Clock::time_point deadline)
 {
@@ -122,8 +145,7 @@ Result<ProgramAnswer> run_program(fs::path const& program, std::vector<std::stri
     auto const status = TRY(wait_for_end(child, deadline));
     if (!status) {
         ::kill(child, SIGKILL);
-        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        reap(child);
         return error("it did not end in time");
     }
     answer.status = exit_status(*status);
@@ -136,16 +158,7 @@ Result<std::optional<int>> start_program_and_watch(std::string const& program, s
     std::vector<std::string> texts { program };
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     auto const argv = argument_vector(texts);
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string_view const variable(*entry);
-        bool const dropped = std::ranges::any_of(unset, [&](std::string const& name) {
-            return variable.size() > name.size() && variable.starts_with(name) && variable[name.size()] == '=';
-        });
-        if (!dropped)
-            environment.push_back(*entry);
-    }
-    environment.push_back(nullptr);
+    auto environment = environment_without(unset);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -159,10 +172,7 @@ Result<std::optional<int>> start_program_and_watch(std::string const& program, s
     if (status && *status)
         return std::optional(exit_status(**status));
     try {
-        std::thread([child] {
-            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        std::thread([child] { reap(child); }).detach();
     } catch (std::system_error const&) {
         // Without a thread the ended program stays a zombie until this process ends.
     }
