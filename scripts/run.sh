@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh release -DCMAKE_BUILD_TYPE=Release
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+export NO_AT_BRIDGE=1
 if [ -n "${DISPLAY:-}" ]; then
   exec build/release/app/lumvexa "$@"
 fi
