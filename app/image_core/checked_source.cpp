@@ -8,7 +8,7 @@
 
 namespace lumvexa::image_core {
 
-Result<CheckedSource> open_checked_source(int fd)
+Result<CheckedSource> open_checked_source(int fd, DecodeUrgency urgency)
 {
     ensure_vips();
     auto const format = format_at_start(fd);
@@ -34,6 +34,7 @@ Result<CheckedSource> open_checked_source(int fd)
         return error("invalid image dimensions");
     if (checked.width * checked.height > MAX_SHRINKING_LOAD_PIXELS)
         return error("image too large for a shrinking decode");
+    checked.turn = DecodeTurn::wait(checked.width * checked.height, urgency);
     return checked;
 }
 

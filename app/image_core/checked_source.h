@@ -3,6 +3,7 @@
 // An image file handed to libvips' own loaders (thumbnails, previews) only after checking it.
 
 #include "core/result.h"
+#include "image_core/decode_turn.h"
 #include "image_core/image_format.h"
 
 #include <cstdint>
@@ -22,11 +23,14 @@ struct CheckedSource {
     uint64_t height { 0 };
     // The EXIF orientation tag (1 to 8), 1 when there is none.
     int orientation { 1 };
+    // Held while the source is decoded: a large image waits for its turn.
+    DecodeTurn turn;
 };
 
 // A libvips source over `fd` (not taken): the format found from the leading bytes must be one
 // libvips reads and the one it picks itself, the header must open, and the image must have at most
-// MAX_SHRINKING_LOAD_PIXELS pixels. Fails with the reason. Any thread.
-[[nodiscard]] Result<CheckedSource> open_checked_source(int fd);
+// MAX_SHRINKING_LOAD_PIXELS pixels. A large image waits for its decode turn with `urgency`. Fails
+// with the reason. Any thread.
+[[nodiscard]] Result<CheckedSource> open_checked_source(int fd, DecodeUrgency urgency);
 
 } // namespace lumvexa::image_core

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "image_core/decode_turn.h"
 #include "image_core/orientation.h"
 
 #include <algorithm>
@@ -68,7 +69,8 @@ char const* source_loader(ImageFormat format)
     case ImageFormat::Gif: return "gifload_source";
     case ImageFormat::WebP: return "webpload_source";
     case ImageFormat::Tiff: return "tiffload_source";
-    case ImageFormat::Avif: return "heifload_source";
+    case ImageFormat::Avif:
+    case ImageFormat::Heif: return "heifload_source";
     default: return nullptr;
     }
 }
@@ -212,6 +214,7 @@ Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
 
 Result<DecodedImage> ImageSource::decode()
 {
+    auto const turn = DecodeTurn::wait(uint64_t(m_width) * m_height, DecodeUrgency::Background);
     auto pixels = TRY(compute_pixels(m_image.get()));
     DecodedImage image { m_width, m_height, m_layout, std::move(pixels) };
     if (VIPS_IMAGE_SIZEOF_LINE(m_image.get()) != image.row_bytes())
@@ -239,6 +242,7 @@ Result<DecodedImage> ImageSource::decode_upright()
 
 Result<void> ImageSource::verify()
 {
+    auto const turn = DecodeTurn::wait(uint64_t(m_width) * m_height, DecodeUrgency::Background);
     return compute_rows(m_image.get(), [](VipsRegion*, VipsRect const&) {});
 }
 

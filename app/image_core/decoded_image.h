@@ -80,7 +80,8 @@ public:
     [[nodiscard]] uint32_t upright_width() const;
     [[nodiscard]] uint32_t upright_height() const;
 
-    // Decodes every pixel into memory, as stored. Fails with the decoder's error text.
+    // Decodes every pixel into memory, as stored (a large image after waiting for its decode turn).
+    // Fails with the decoder's error text.
     [[nodiscard]] Result<DecodedImage> decode();
     // Decodes every pixel into memory and turns them as the orientation says: the picture as shown.
     // Fails with the decoder's error text.

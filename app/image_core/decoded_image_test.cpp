@@ -33,6 +33,7 @@ TEST(DecodedImage, ReportsTheLayoutAndItsColourSpaceText)
         { 3, VIPS_FORMAT_FLOAT, "rgbf.tif", "Other" },
         { 3, VIPS_FORMAT_UCHAR, "rgb.jpg", "sRGB" },
         { 4, VIPS_FORMAT_UCHAR, "rgba.webp", "sRGB + Alpha" },
+        { 3, VIPS_FORMAT_UCHAR, "rgb.heic", "sRGB" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,9 +109,15 @@ TEST(DecodedImage, DetectsTheFormatByContentBeforeTheExtension)
     std::filesystem::copy_file(dir / "real.png", dir / "named.jpg");
     write_text(dir / "note.png", "hello");
     write_text(dir / "photo.heic", "....ftypheic....");
+    write_text(dir / "photo.png", "....ftypmif1....");
+    write_text(dir / "note.heif", "hello");
+    write_text(dir / "note.txt", "hello");
     EXPECT_EQ(detect_format(dir / "named.jpg").value(), ImageFormat::Png);
     EXPECT_EQ(detect_format(dir / "note.png").value(), ImageFormat::Png);
-    EXPECT_EQ(detect_format(dir / "photo.heic").value(), std::nullopt);
+    EXPECT_EQ(detect_format(dir / "photo.heic").value(), ImageFormat::Heif);
+    EXPECT_EQ(detect_format(dir / "photo.png").value(), ImageFormat::Heif);
+    EXPECT_EQ(detect_format(dir / "note.heif").value(), ImageFormat::Heif);
+    EXPECT_EQ(detect_format(dir / "note.txt").value(), std::nullopt);
     EXPECT_FALSE(detect_format(dir / "missing.png"));
     // Decoding a PNG with the JPEG decoder fails with the decoder's text.
     auto wrong = ImageSource::open(dir / "named.jpg", ImageFormat::Jpeg);

@@ -34,6 +34,7 @@ std::string_view format_name(ImageFormat format)
     case ImageFormat::OpenExr: return "OPENEXR";
     case ImageFormat::Farbfeld: return "FARBFELD";
     case ImageFormat::Avif: return "AVIF";
+    case ImageFormat::Heif: return "HEIF";
     case ImageFormat::Qoi: return "QOI";
     case ImageFormat::Pcx: return "PCX";
     }
@@ -78,6 +79,11 @@ std::optional<ImageFormat> format_from_signature(std::span<uint8_t const> head)
         return ImageFormat::WebP;
     if (starts_with(head, "ftypavif", 4) || starts_with(head, "ftypavis", 4))
         return ImageFormat::Avif;
+    // HEVC-coded HEIF: the still-image and sequence brands, and the generic image brands.
+    for (auto const brand : { "heic"sv, "heix"sv, "heim"sv, "heis"sv, "hevc"sv, "hevx"sv, "hevm"sv, "hevs"sv, "mif1"sv, "msf1"sv }) {
+        if (starts_with(head, "ftyp", 4) && starts_with(head, brand, 8))
+            return ImageFormat::Heif;
+    }
     // PCX: manufacturer 10, a known version, run-length encoding 0 or 1.
     if (head.size() >= 3 && head[0] == 0x0a && (head[1] <= 5 && head[1] != 1) && head[2] <= 1)
         return ImageFormat::Pcx;
@@ -115,6 +121,8 @@ std::optional<ImageFormat> format_from_extension(std::filesystem::path const& pa
         Entry { "pgm", ImageFormat::Pnm },
         Entry { "ff", ImageFormat::Farbfeld },
         Entry { "avif", ImageFormat::Avif },
+        Entry { "heic", ImageFormat::Heif },
+        Entry { "heif", ImageFormat::Heif },
         Entry { "qoi", ImageFormat::Qoi },
         Entry { "pcx", ImageFormat::Pcx },
     };

@@ -25,6 +25,7 @@ enum class ImageFormat {
     OpenExr,
     Farbfeld,
     Avif,
+    Heif,
     Qoi,
     Pcx,
 };
@@ -39,7 +40,6 @@ inline constexpr size_t SIGNATURE_BYTES = 16;
 [[nodiscard]] std::optional<ImageFormat> format_from_signature(std::span<uint8_t const> head);
 
 // The format that a file name's extension names (any letter case); nothing when none does.
-// heic and heif name no format.
 [[nodiscard]] std::optional<ImageFormat> format_from_extension(std::filesystem::path const&);
 
 } // namespace lumvexa::image_core

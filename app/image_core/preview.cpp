@@ -43,6 +43,12 @@ bool shown_as_it_is(ImageFormat format)
     return format == ImageFormat::Jpeg || format == ImageFormat::Png || format == ImageFormat::Gif || format == ImageFormat::WebP;
 }
 
+// Formats web views decode at all.
+bool web_views_decode(ImageFormat format)
+{
+    return format != ImageFormat::Heif;
+}
+
 // The image fitted into the box, turned as its orientation tag says; null with libvips' error set.
 VipsImage* fitted(CheckedSource const& checked, uint32_t box)
 {
@@ -90,7 +96,7 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     GiveBackFreedMemory const give_back;
     if (box == 0 || box > MAX_PREVIEW_BOX)
         return error("preview: box out of range");
-    auto const checked = TRY(open_checked_source(fd));
+    auto const checked = TRY(open_checked_source(fd, DecodeUrgency::Shown));
     // A copy of the same size would only lose detail.
     if (checked.width <= box && checked.height <= box && shown_as_it_is(checked.format))
         return error("the image fits the box as it is");
@@ -112,17 +118,18 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     return take_encoded(image.get(), buffer, length, alpha ? "image/png" : "image/jpeg");
 }
 
-Result<EncodedPreview> make_upright_copy(int fd)
+Result<EncodedPreview> make_full_size_copy(int fd)
 {
     GiveBackFreedMemory const give_back;
-    auto const checked = TRY(open_checked_source(fd));
-    if (checked.orientation == 1)
+    auto const checked = TRY(open_checked_source(fd, DecodeUrgency::Shown));
+    if (checked.orientation == 1 && web_views_decode(checked.format))
         return error("the image shows as it is stored");
     VipsImagePtr image(load_source(checked.format, checked.source.get()));
     if (!image)
         return error(take_vips_error("cannot open the image"));
     // Turning reads the rows out of order: the pixels are decoded into memory first.
-    if (!replace(image, [](VipsImage* in, VipsImage** out) { return (*out = vips_image_copy_memory(in)) ? 0 : -1; })
+    bool const turned = checked.orientation != 1;
+    if ((turned && !replace(image, [](VipsImage* in, VipsImage** out) { return (*out = vips_image_copy_memory(in)) ? 0 : -1; }))
         || !apply_turn(image, upright_turn(checked.orientation)) || !for_web_view(image))
         return error(take_vips_error("upright copy failed"));
     keep_only_colour_profile(image.get());
@@ -143,8 +150,8 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
     auto const declared = TRY(read_declared_size(fd));
     if (declared.pixels() <= WEB_VIEW_PIXEL_BUDGET) {
         // Web views honour the orientation tag of some files and not of others.
-        if (auto upright = make_upright_copy(fd))
-            return WebViewImage(std::move(*upright));
+        if (auto copy = make_full_size_copy(fd))
+            return WebViewImage(std::move(*copy));
         return WebViewImage(WholeFile {});
     }
     // A box of this edge holds fewer pixels than the budget whatever the image's shape.

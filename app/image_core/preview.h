@@ -31,10 +31,11 @@ struct EncodedPreview {
 
 // The image in the open file `fd` (which is not taken) at its full size, turned as its
 // orientation tag says, as a PNG of its exact pixels that keeps only the colour profile. Web views
-// honour the tag of some files and not of others: a file with one is shown only through this copy.
-// Fails for images without the tag (the file itself shows them as they are), for formats libvips
-// cannot read and for images of more than 2^28 pixels. Any thread.
-[[nodiscard]] Result<EncodedPreview> make_upright_copy(int fd);
+// honour the tag of some files and not of others, and decode no HEIF: a file with the tag, or in
+// HEIF (turned by the decoder as the file says), is shown only through this copy. Fails for other
+// images (the file itself shows them as they are), for formats libvips cannot read and for images
+// of more than 2^28 pixels. Any thread.
+[[nodiscard]] Result<EncodedPreview> make_full_size_copy(int fd);
 
 // Images whose header declares more pixels than this are never handed to a web view whole: it
 // decodes what it gets in full and keeps it (a 100-megapixel image takes 400 MB there).
@@ -48,7 +49,7 @@ using WebViewImage = std::variant<WholeFile, EncodedPreview>;
 // What a web view is handed for the image in the open file `fd` (not taken):
 // - with `box` > 0, the copy of make_preview when it makes one;
 // - else, when its header declares at most WEB_VIEW_PIXEL_BUDGET pixels, the copy of
-//   make_upright_copy when it makes one, or the file itself;
+//   make_full_size_copy when it makes one, or the file itself;
 // - else a copy that fits MAX_PREVIEW_BOX.
 // Fails when none of these can be had: the image cannot be shown. Any thread.
 [[nodiscard]] Result<WebViewImage> image_for_web_view(int fd, uint32_t box);

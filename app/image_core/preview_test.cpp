@@ -92,7 +92,7 @@ TEST(Preview, EveryOrientationShowsUprightInBothCopies)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(small.at(x, y, c), quarters(x * 2, y * 2, c), 12) << x << "," << y;
 
-        auto const full = make_upright_copy(file->get());
+        auto const full = make_full_size_copy(file->get());
         if (orientation == 1) {
             EXPECT_FALSE(full);
             continue;
@@ -126,7 +126,7 @@ TEST(Preview, TheUprightCopyKeepsTheColourProfile)
     auto const file = open_regular_file(dir / "p3.jpg");
     ASSERT_TRUE(file);
     EXPECT_FALSE(make_preview(file->get(), 64));
-    auto const full = make_upright_copy(file->get());
+    auto const full = make_full_size_copy(file->get());
     ASSERT_TRUE(full) << full.error();
     EXPECT_EQ(full->width, 20u);
     EXPECT_EQ(full->height, 30u);
@@ -169,6 +169,8 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudget)
     ASSERT_GT(uint64_t(65000) * 1540, WEB_VIEW_PIXEL_BUDGET);
     write_text(dir / "bomb.png", png_claiming(20000, 20000));
     write_text(dir / "text.png", "not an image at all");
+    // Web views decode no HEIF: a copy at every size.
+    write_image(dir / "photo.heic", 64, 48, 3, pattern);
     struct Case {
         char const* name;
         uint32_t box;
@@ -187,6 +189,9 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudget)
         { "bomb.png", 0, 0, 0, false },
         { "bomb.png", 64, 0, 0, false },
         { "text.png", 0, 0, 0, false },
+        { "photo.heic", 0, 64, 48, true },
+        { "photo.heic", 100, 64, 48, true },
+        { "photo.heic", 32, 32, 24, true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.box));

@@ -157,7 +157,12 @@ TEST_F(ComparePipelineTest, SameFileAndErrors)
     std::filesystem::copy_file(dir / "a.png", dir / "png.jpg");
     write_text(dir / "photo.heic", "heic");
     EXPECT_FALSE(prepare(dir / "a.png", dir / "png.jpg", 2));
-    EXPECT_EQ(prepare(dir / "a.png", dir / "photo.heic", 3).error(), "The file extension `.heic` was not recognized as an image format");
+    // A file named as HEIF is read with libheif: one that only claims to be one fails with its text.
+    auto const claimed = prepare(dir / "a.png", dir / "photo.heic", 3);
+    ASSERT_FALSE(claimed);
+    EXPECT_EQ(claimed.error().find("The file extension"), std::string::npos) << claimed.error();
+    write_text(dir / "note.txt", "text");
+    EXPECT_EQ(prepare(dir / "a.png", dir / "note.txt", 3).error(), "The file extension `.txt` was not recognized as an image format");
     EXPECT_NE(prepare(dir / "missing.png", dir / "a.png", 4).error().find("No such file"), std::string::npos);
     // A whose header reads but whose pixels do not: its decode failure comes before B's open failure.
     auto const whole = read_text(dir / "a.png");
@@ -167,6 +172,15 @@ TEST_F(ComparePipelineTest, SameFileAndErrors)
     EXPECT_EQ(cut.error().find("The file extension"), std::string::npos) << cut.error();
     EXPECT_EQ(run_command(app, "prepare_compare_pair", { { "pathA", "a" }, { "pathB", "b" }, { "jobId", -1 } }).error(),
         "invalid args `jobId` for command `prepare_compare_pair`: invalid value: integer `-1`, expected u64");
+}
+
+TEST_F(ComparePipelineTest, ComparesHeifPhotographs)
+{
+    write_image(dir / "a.heic", 40, 30, 3, pattern);
+    std::filesystem::copy_file(dir / "a.heic", dir / "b.heif");
+    auto const same = prepare(dir / "a.heic", dir / "b.heif", 1);
+    ASSERT_TRUE(same) << same.error();
+    EXPECT_EQ((*same)["metrics"]["similarity"], 1.0);
 }
 
 TEST_F(ComparePipelineTest, Cancellation)

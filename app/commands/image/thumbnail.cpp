@@ -38,7 +38,7 @@ ThumbnailImage centre_square(uint8_t const* rgb, uint32_t width, uint32_t height
 Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size)
 {
     auto const file = TRY(open_regular_file(path));
-    auto checked = image_core::open_checked_source(file.get());
+    auto checked = image_core::open_checked_source(file.get(), image_core::DecodeUrgency::Background);
     if (!checked)
         return error("thumbnail: " + checked.error());
     uint64_t const width = checked->width;

@@ -84,6 +84,22 @@ TEST_F(ThumbnailTest, OrientationTransparencyAndSmallSources)
     EXPECT_EQ(small->height, 60u);
 }
 
+// HEIF is read by libheif on both paths, as the supported-image test lists it.
+TEST_F(ThumbnailTest, HeifPhotosGetThumbnails)
+{
+    write_image(dir / "photo.heic", 120, 80, 3, [](uint32_t, uint32_t y, int c) { return y < 40 ? (c == 0 ? 230.0 : 20.0) : 230.0; });
+    for (auto const& made : { create_fast_thumbnail(dir / "photo.heic", 40), create_fallback_thumbnail(dir / "photo.heic", 40) }) {
+        ASSERT_TRUE(made) << made.error();
+        ASSERT_EQ(made->width, 40u);
+        uint8_t const* top_middle = &made->rgb[(5 * 40 + 20) * 3];
+        uint8_t const* bottom_middle = &made->rgb[(35 * 40 + 20) * 3];
+        EXPECT_GT(top_middle[0], 180);
+        EXPECT_LT(top_middle[1], 70);
+        EXPECT_GT(bottom_middle[1], 180);
+    }
+    EXPECT_TRUE(run_command("get_thumbnail_path", { { "path", (dir / "photo.heic").string() }, { "size", 144 } }));
+}
+
 TEST_F(ThumbnailTest, DataUrlsAndErrors)
 {
     write_image(dir / "a.gif", 30, 20, 3, pattern);

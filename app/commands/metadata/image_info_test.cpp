@@ -34,6 +34,23 @@ TEST(GetMetadata, ReportsFormatSizeAndLayout)
     EXPECT_EQ((*multi)["width"], 7);
 }
 
+// HEIF photographs are read through libheif like every other format: the board and the popups get
+// their size.
+TEST(GetMetadata, ReadsHeifPhotographs)
+{
+    TempDir const dir;
+    write_image(dir / "photo.heic", 64, 48, 3, pattern);
+    auto const metadata = run_command("get_metadata", { { "path", (dir / "photo.heic").string() } });
+    ASSERT_TRUE(metadata) << metadata.error();
+    EXPECT_EQ((*metadata)["format"], "HEIF");
+    EXPECT_EQ((*metadata)["width"], 64);
+    EXPECT_EQ((*metadata)["height"], 48);
+    EXPECT_EQ((*metadata)["color_space"], "sRGB");
+    auto const multi = run_command("load_local_multi_image", { { "path", (dir / "photo.heic").string() } });
+    ASSERT_TRUE(multi) << multi.error();
+    EXPECT_EQ((*multi)["width"], 64);
+}
+
 // A photograph stored on its side reports the size it shows at, so that pins and popups take its shape.
 TEST(GetMetadata, ReportsTheSizeAsShown)
 {
@@ -64,7 +81,7 @@ TEST(GetMetadata, HostileFilesGiveEmptyMetadata)
         { "photo.heic", std::string("\0\0\0\x18"
                                     "ftypheic\0\0\0\0mif1heic",
                             24),
-            "Unknown" },
+            "HEIF" },
         { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "JPEG" },
         { "corrupt.jpg", jpeg.substr(0, 200) + std::string(jpeg.size() - 200, '\x55'), "JPEG" },
         { "bomb.png", png_claiming(60000, 60000), "PNG" },
