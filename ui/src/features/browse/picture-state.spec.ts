@@ -7,6 +7,8 @@ const requested: string[] = [];
 const stored = vi.hoisted(() => ({ size: { width: 4000, height: 3000 } as { width: number; height: number } | null | 'missing' }));
 // Files whose images do not load.
 const failing = vi.hoisted(() => new Set<string>());
+// While set, copies arrive only once it settles.
+const copies = vi.hoisted(() => ({ arrive: null as Promise<void> | null }));
 vi.mock('$lib/canvas', async (original) => ({
   ...(await original<typeof import('$lib/canvas')>()),
   loadImageWithReadability: async (path: string, buildUrl: (path: string) => string) => {
@@ -14,6 +16,7 @@ vi.mock('$lib/canvas', async (original) => ({
     requested.push(url);
     if (failing.has(path)) throw new Error('Image load failed');
     const box = Number(new URL(url).searchParams.get('lumvexaFit') ?? 0);
+    if (box && copies.arrive) await copies.arrive;
     const scale = box ? Math.min(1, box / 4000) : 1;
     return { image: { naturalWidth: 4000 * scale, naturalHeight: 3000 * scale } as HTMLImageElement, rgbReadable: true };
   },
@@ -26,7 +29,7 @@ vi.mock('$lib/metadata-cache', () => ({
   storedSize: async () => (stored.size === 'missing' ? null : stored.size),
 }));
 
-const { PictureState } = await import('./picture-state.svelte');
+const { COPY_NOTE_DELAY_MS, PictureState } = await import('./picture-state.svelte');
 
 const URL_OF_FILE = 'asset://localhost/a/photo.jpg?lumvexaSig=s1';
 
@@ -86,6 +89,43 @@ describe('the picture drawn', () => {
     const count = requested.length;
     await picture.load(picture.beginLoad(), '/a/next.jpg', 'asset://localhost/a/next.jpg?lumvexaSig=s2', 's2');
     expect(requested.length).toBe(count);
+  });
+});
+
+describe('a copy that takes long', () => {
+  it('is announced after COPY_NOTE_DELAY_MS, until it is drawn', async () => {
+    vi.useFakeTimers();
+    try {
+      let arrive!: () => void;
+      copies.arrive = new Promise((resolve) => (arrive = resolve));
+      const picture = new PictureState();
+      picture.setCanvasSize({ width: 800, height: 600 });
+      const load = picture.load(picture.beginLoad(), '/a/photo.jpg', URL_OF_FILE, 's1');
+      await vi.advanceTimersByTimeAsync(COPY_NOTE_DELAY_MS - 1);
+      expect(picture.preparingCopy).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(picture.preparingCopy).toBe(true);
+      arrive();
+      expect(await load).toBe(true);
+      expect(picture.preparingCopy).toBe(false);
+      expect(picture.shown?.naturalWidth).toBe(1024);
+    } finally {
+      copies.arrive = null;
+      vi.useRealTimers();
+    }
+  });
+
+  it('is not announced when it comes within the delay', async () => {
+    vi.useFakeTimers();
+    try {
+      const picture = new PictureState();
+      picture.setCanvasSize({ width: 800, height: 600 });
+      expect(await picture.load(picture.beginLoad(), '/a/photo.jpg', URL_OF_FILE, 's1')).toBe(true);
+      await vi.advanceTimersByTimeAsync(COPY_NOTE_DELAY_MS * 2);
+      expect(picture.preparingCopy).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

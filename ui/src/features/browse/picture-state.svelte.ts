@@ -27,6 +27,8 @@ export interface NaturalSize {
 
 /** Images kept loaded: those of the current picture and of the pictures a step away. */
 const KEPT_IMAGES = 6;
+/** How long a copy may be on its way before the canvas says that it is being made. */
+export const COPY_NOTE_DELAY_MS = 1000;
 
 /** A file whose picture could not be shown: its file cannot be read, or its image not decoded. */
 export interface PictureFailure {
@@ -63,6 +65,7 @@ export class PictureState {
   #images = new Map<string, KeptImage>();
   #failure = $state.raw<PictureFailure | null>(null);
   #loading = $state(false);
+  #preparingCopy = $state(false);
   #settledWaiters: (() => void)[] = [];
   #generation = 0;
   #view = new ZoomPan();
@@ -78,6 +81,10 @@ export class PictureState {
   }
   get loading() {
     return this.#loading;
+  }
+  /** The load waits for a scaled copy that has taken longer than COPY_NOTE_DELAY_MS so far. */
+  get preparingCopy() {
+    return this.#preparingCopy;
   }
   /** The file whose picture failed in place of one, until the next picture or clear. */
   get failure() {
@@ -123,6 +130,7 @@ export class PictureState {
   /** Starts a load; every earlier load becomes stale. */
   beginLoad(): number {
     this.#loading = true;
+    this.#preparingCopy = false;
     return ++this.#generation;
   }
 
@@ -134,6 +142,7 @@ export class PictureState {
 
   #finishLoading(): void {
     this.#loading = false;
+    this.#preparingCopy = false;
     for (const resolve of this.#settledWaiters.splice(0)) resolve();
   }
 
@@ -180,10 +189,16 @@ export class PictureState {
   async #loadFitted(path: string, url: string, signature: string, wanted: () => boolean) {
     const box = this.#fittedBox();
     if (box > 0) {
+      const note = setTimeout(() => {
+        if (wanted()) this.#preparingCopy = true;
+      }, COPY_NOTE_DELAY_MS);
       const [copy, stored] = await Promise.all([
         bestEffort(this.#image(path, previewUrl(url, box), false), 'without the copy the file itself is drawn'),
         storedSize(path, signature),
-      ]);
+      ]).finally(() => {
+        clearTimeout(note);
+        if (wanted()) this.#preparingCopy = false;
+      });
       // A copy as large as the file would only lose quality.
       if (copy && stored && longEdge(sizeOf(copy)) < longEdge(stored))
         return { image: copy, natural: { naturalWidth: stored.width, naturalHeight: stored.height }, box };
