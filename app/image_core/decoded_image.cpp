@@ -242,7 +242,8 @@ Result<DecodedImage> ImageSource::decode_upright()
 
 Result<void> ImageSource::verify()
 {
-    auto const turn = DecodeTurn::wait(uint64_t(m_width) * m_height, DecodeUrgency::Background);
+    // The metadata that sizes a picture on its way waits for this.
+    auto const turn = DecodeTurn::wait(uint64_t(m_width) * m_height, DecodeUrgency::Shown);
     return compute_rows(m_image.get(), [](VipsRegion*, VipsRect const&) {});
 }
 

@@ -154,11 +154,10 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
             return WebViewImage(std::move(*copy));
         return WebViewImage(WholeFile {});
     }
-    // A box of this edge holds fewer pixels than the budget whatever the image's shape.
-    static_assert(uint64_t(MAX_PREVIEW_BOX) * MAX_PREVIEW_BOX <= WEB_VIEW_PIXEL_BUDGET);
-    if (box == MAX_PREVIEW_BOX) // that very copy was refused above
+    static_assert(uint64_t(WHOLE_IMAGE_COPY_BOX) * WHOLE_IMAGE_COPY_BOX <= WEB_VIEW_PIXEL_BUDGET);
+    if (box == WHOLE_IMAGE_COPY_BOX) // that very copy was refused above
         return error("the image is too large to show");
-    return WebViewImage(TRY(make_preview(fd, MAX_PREVIEW_BOX)));
+    return WebViewImage(TRY(make_preview(fd, WHOLE_IMAGE_COPY_BOX)));
 }
 
 } // namespace lumvexa::image_core

@@ -41,6 +41,10 @@ struct EncodedPreview {
 // decodes what it gets in full and keeps it (a 100-megapixel image takes 400 MB there).
 inline constexpr uint64_t WEB_VIEW_PIXEL_BUDGET = 100'000'000;
 
+// The box of the copy handed in place of such an image: 64 MB in the web view, where a view keeps
+// the copies of the pictures a step away beside it.
+inline constexpr uint32_t WHOLE_IMAGE_COPY_BOX = 4096;
+
 // The file as it is, read from its start.
 struct WholeFile { };
 
@@ -50,7 +54,7 @@ using WebViewImage = std::variant<WholeFile, EncodedPreview>;
 // - with `box` > 0, the copy of make_preview when it makes one;
 // - else, when its header declares at most WEB_VIEW_PIXEL_BUDGET pixels, the copy of
 //   make_full_size_copy when it makes one, or the file itself;
-// - else a copy that fits MAX_PREVIEW_BOX.
+// - else a copy that fits WHOLE_IMAGE_COPY_BOX.
 // Fails when none of these can be had: the image cannot be shown. Any thread.
 [[nodiscard]] Result<WebViewImage> image_for_web_view(int fd, uint32_t box);
 
