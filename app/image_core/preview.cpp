@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <optional>
 #include <string_view>
 
 namespace lumvexa::image_core {
@@ -143,9 +144,11 @@ Result<EncodedPreview> make_full_size_copy(int fd)
 
 Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
 {
+    std::optional<Result<EncodedPreview>> copy;
     if (box > 0) {
-        if (auto copy = make_preview(fd, box))
-            return WebViewImage(std::move(*copy));
+        copy = make_preview(fd, box);
+        if (*copy)
+            return WebViewImage(std::move(**copy));
     }
     auto const declared = TRY(read_declared_size(fd));
     if (declared.pixels() <= WEB_VIEW_PIXEL_BUDGET) {
@@ -155,9 +158,9 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
         return WebViewImage(WholeFile {});
     }
     static_assert(uint64_t(WHOLE_IMAGE_COPY_BOX) * WHOLE_IMAGE_COPY_BOX <= WEB_VIEW_PIXEL_BUDGET);
-    if (box == WHOLE_IMAGE_COPY_BOX) // that very copy was refused above
-        return error("the image is too large to show");
-    return WebViewImage(TRY(make_preview(fd, WHOLE_IMAGE_COPY_BOX)));
+    if (box != WHOLE_IMAGE_COPY_BOX) // else that very copy was refused above, for the reason it gave
+        copy = make_preview(fd, WHOLE_IMAGE_COPY_BOX);
+    return WebViewImage(TRY(std::move(*copy)));
 }
 
 } // namespace lumvexa::image_core

@@ -157,13 +157,11 @@ TEST_F(ComparePipelineTest, SameFileAndErrors)
     std::filesystem::copy_file(dir / "a.png", dir / "png.jpg");
     write_text(dir / "photo.heic", "heic");
     EXPECT_FALSE(prepare(dir / "a.png", dir / "png.jpg", 2));
-    // A file named as HEIF is read with libheif: one that only claims to be one fails with its text.
-    auto const claimed = prepare(dir / "a.png", dir / "photo.heic", 3);
-    ASSERT_FALSE(claimed);
-    EXPECT_EQ(claimed.error().find("The file extension"), std::string::npos) << claimed.error();
+    // A file named as HEIF is read with libheif: one that only claims to be one is damaged.
+    EXPECT_EQ(prepare(dir / "a.png", dir / "photo.heic", 3).error(), "Cannot be decoded");
     write_text(dir / "note.txt", "text");
     EXPECT_EQ(prepare(dir / "a.png", dir / "note.txt", 3).error(), "The file extension `.txt` was not recognized as an image format");
-    EXPECT_NE(prepare(dir / "missing.png", dir / "a.png", 4).error().find("No such file"), std::string::npos);
+    EXPECT_EQ(prepare(dir / "missing.png", dir / "a.png", 4).error(), "Cannot be read");
     // A whose header reads but whose pixels do not: its decode failure comes before B's open failure.
     auto const whole = read_text(dir / "a.png");
     write_text(dir / "cut.png", whole.substr(0, whole.size() / 2));
