@@ -33,7 +33,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests/e2e"))
 import harness  # noqa: E402
 from photos import LARGE  # noqa: E402
-from test_fullscreen_viewer import open_single, records, switch_to_label  # noqa: E402
+from test_fullscreen_viewer import open_single, records  # noqa: E402
 
 BENCH_PACKAGES = ["eog"]
 RUNS = int(os.environ.get("RUNS", "5"))
@@ -264,7 +264,7 @@ def further_windows(rendering):
             time.sleep(SETTLE)
             pin = memory(app.app_pid)
             open_single(app, records([photo]))
-            switch_to_label(app, "fullscreen-viewer")
+            app.driver.switch_to_page("fullscreen-viewer")
             harness.wait_until(lambda: app.driver.execute("return !document.querySelector('.viewer-loading')"),
                                what="the photograph")
             time.sleep(SETTLE)

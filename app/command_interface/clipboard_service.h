@@ -25,20 +25,14 @@ struct RgbaImage {
 // reads, or pixels the desktop decoded from another image type.
 using ClipboardImageData = std::variant<std::string, RgbaImage>;
 
-// Larger clipboard images are refused from their header: one paste must not allocate gigabytes.
-inline constexpr uint32_t CLIPBOARD_IMAGE_MAX_SIDE = 16384;
-
-// The refusal of a `width` × `height` clipboard image, larger than CLIPBOARD_IMAGE_MAX_SIDE.
-[[nodiscard]] Error clipboard_image_too_large(uint64_t width, uint64_t height);
-
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
 
     // The clipboard's image, nothing when it holds none: its targets are checked first, then
     // "image/png", "image/tiff" and any other image type are tried in this order. Fails with the
-    // desktop's error text, or with clipboard_image_too_large for pixels the desktop would decode
-    // into a larger image (known from the header, before decoding). Any thread; blocks until the
+    // desktop's error text, or with the too-large text of the pixel limit (image_core) for pixels
+    // the desktop would decode into a larger image (known from the header, before decoding). Any thread; blocks until the
     // desktop answers.
     [[nodiscard]] virtual Result<std::optional<ClipboardImageData>> read_image() = 0;
 

@@ -41,7 +41,7 @@ RgbaImage to_rgba(GdkPixbuf* pixbuf)
 
 bool larger_than_allowed(image_core::DeclaredSize size)
 {
-    return size.width > CLIPBOARD_IMAGE_MAX_SIDE || size.height > CLIPBOARD_IMAGE_MAX_SIDE;
+    return image_core::over_pixel_limit(size.width, size.height).has_value();
 }
 
 // Keeps the size a GdkPixbuf decoder found in the header.
@@ -64,7 +64,7 @@ std::optional<Answer> decode_with_pixbuf(std::span<guchar const> bytes)
     bool const written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), nullptr);
     bool const closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
     if (larger_than_allowed(declared))
-        return Answer(clipboard_image_too_large(declared.width, declared.height));
+        return Answer(image_core::check_pixel_limit(declared.width, declared.height).release_error());
     GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     if (!pixbuf)
         return std::nullopt;

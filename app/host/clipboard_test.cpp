@@ -193,7 +193,7 @@ TEST_F(ClipboardFixture, ReadsPngBytesTextAndOtherImageTypes)
     own_with_xclip("image/bmp", dir / "bomb.bmp");
     auto const refused = read_from_worker();
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "Clipboard image is too large: 20000 x 20000 pixels (at most 16384 x 16384)");
+    EXPECT_EQ(refused.error(), "20000 × 20000 is larger than the 256-megapixel limit");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "image_core/checked_source.h"
 
 #include "image_core/decoded_image.h"
+#include "image_core/image_failure.h"
 #include "image_core/orientation.h"
 #include "image_core/vips_handle.h"
 
@@ -32,8 +33,7 @@ Result<CheckedSource> open_checked_source(int fd)
     checked.orientation = orientation_of(header.get());
     if (checked.width == 0 || checked.height == 0)
         return error("invalid image dimensions");
-    if (checked.width * checked.height > MAX_SHRINKING_LOAD_PIXELS)
-        return error("image too large for a shrinking decode");
+    TRY(check_pixel_limit(checked.width, checked.height));
     return checked;
 }
 

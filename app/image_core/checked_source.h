@@ -11,10 +11,6 @@
 
 namespace lumvexa::image_core {
 
-// More pixels than this are not decoded through libvips' shrinking loaders: a decompression bomb
-// would take minutes.
-inline constexpr uint64_t MAX_SHRINKING_LOAD_PIXELS = uint64_t(1) << 28;
-
 struct CheckedSource {
     std::unique_ptr<VipsSource, decltype(&g_object_unref)> source { nullptr, &g_object_unref };
     ImageFormat format {};
@@ -25,8 +21,9 @@ struct CheckedSource {
 };
 
 // A libvips source over `fd` (not taken): the format found from the leading bytes must be one
-// libvips reads and the one it picks itself, the header must open, and the image must have at most
-// MAX_SHRINKING_LOAD_PIXELS pixels. Fails with the reason. Any thread.
+// libvips reads and the one it picks itself, the header must open, and the image must be within
+// the pixel limit (a decompression bomb would take minutes). Fails with the reason, the too-large
+// text for an image over the limit. Any thread.
 [[nodiscard]] Result<CheckedSource> open_checked_source(int fd);
 
 } // namespace lumvexa::image_core

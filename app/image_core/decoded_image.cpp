@@ -190,29 +190,53 @@ ImageSource::ImageSource(FileDescriptor file, VipsImagePtr image, ImageFormat fo
 {
 }
 
-Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
+std::variant<ImageSource, ImageFailure> ImageSource::examine(fs::path const& path, ImageFormat format)
 {
     ensure_vips();
-    auto file = TRY(open_regular_file(path));
-    VipsImagePtr image(load(format, file.get()));
-    if (!image)
-        return error(take_vips_error());
+    auto file = open_regular_file(path);
+    if (!file)
+        return ImageFailure { ImageFailure::Kind::NotReadable };
+    VipsImagePtr image(load(format, file->get()));
+    if (!image) {
+        std::fprintf(stderr, "image: %s: %s\n", path.c_str(), take_vips_error("no decoder").c_str());
+        return ImageFailure { ImageFailure::Kind::Damaged };
+    }
+    if (auto const too_large = over_pixel_limit(uint64_t(image->Xsize), uint64_t(image->Ysize)))
+        return *too_large;
     int const pages = std::max(1, vips_image_get_n_pages(image.get()));
     int const orientation = orientation_of(image.get());
-    auto const layout = TRY(normalise(image));
+    auto const layout = normalise(image);
+    if (!layout)
+        return ImageFailure { ImageFailure::Kind::Damaged };
+    return ImageSource(file.release_value(), std::move(image), format, *layout, pages, orientation);
+}
 
-    uint64_t const bytes = uint64_t(image->Xsize) * uint64_t(image->Ysize) * layout.bytes_per_pixel();
-    if (bytes > DECODE_LIMIT_BYTES) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Image of %d x %d pixels exceeds the 512 MiB decoding limit", image->Xsize, image->Ysize);
-        return error(text);
-    }
-    return ImageSource(std::move(file), std::move(image), format, layout, pages, orientation);
+Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
+{
+    auto examined = examine(path, format);
+    if (auto* failure = std::get_if<ImageFailure>(&examined))
+        return failure->as_error();
+    return std::get<ImageSource>(std::move(examined));
+}
+
+std::variant<ImageSource, ImageFailure> examine_image_file(fs::path const& path)
+{
+    auto const format = detect_format(path);
+    if (!format)
+        return ImageFailure { ImageFailure::Kind::NotReadable };
+    if (!*format)
+        return ImageFailure { ImageFailure::Kind::Damaged };
+    return ImageSource::examine(path, **format);
 }
 
 Result<DecodedImage> ImageSource::decode()
 {
-    auto pixels = TRY(compute_pixels(m_image.get()));
+    auto computed = compute_pixels(m_image.get());
+    if (!computed) {
+        std::fprintf(stderr, "image: decoding failed: %s\n", computed.error().c_str());
+        return error(DAMAGED_TEXT);
+    }
+    auto pixels = computed.release_value();
     DecodedImage image { m_width, m_height, m_layout, std::move(pixels) };
     if (VIPS_IMAGE_SIZEOF_LINE(m_image.get()) != image.row_bytes())
         return error("decoder answered rows of the wrong size");
@@ -239,7 +263,11 @@ Result<DecodedImage> ImageSource::decode_upright()
 
 Result<void> ImageSource::verify()
 {
-    return compute_rows(m_image.get(), [](VipsRegion*, VipsRect const&) {});
+    if (auto const decoded = compute_rows(m_image.get(), [](VipsRegion*, VipsRect const&) {}); !decoded) {
+        std::fprintf(stderr, "image: decoding failed: %s\n", decoded.error().c_str());
+        return error(DAMAGED_TEXT);
+    }
+    return {};
 }
 
 Result<VipsImagePtr> wrap_decoded(DecodedImage const& image)

@@ -6,6 +6,7 @@
 #include "core/file_descriptor.h"
 #include "core/glib_memory.h"
 #include "core/result.h"
+#include "image_core/image_failure.h"
 #include "image_core/image_format.h"
 #include "image_core/vips_handle.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 namespace lumvexa::image_core {
 
@@ -36,9 +38,6 @@ struct PixelLayout {
 // "Grayscale", "sRGB + Alpha", "sRGB 16-bit", "Other" ...
 [[nodiscard]] std::string_view color_space_text(PixelLayout);
 
-// The most decoded bytes one image may take; larger images are refused from their header.
-inline constexpr uint64_t DECODE_LIMIT_BYTES = uint64_t(512) << 20;
-
 // Pixels as decoded, row-major without padding. Immutable once made; share it by shared_ptr<const>.
 struct DecodedImage {
     uint32_t width { 0 };
@@ -59,13 +58,15 @@ struct DecodedImage {
 // not a regular file (a FIFO or device never blocks).
 [[nodiscard]] Result<std::optional<ImageFormat>> detect_format(std::filesystem::path const&);
 
-// An opened image: the header is read and checked against the decoding limit; the pixels are
-// decoded only when asked. Any thread; one thread at a time per object.
+// An opened image: the header is read and checked against the pixel limit; the pixels are decoded
+// only when asked. Any thread; one thread at a time per object.
 class ImageSource {
 public:
-    // Reads the header of a regular file with the decoder of `format`, never another one. Fails with
-    // the I/O error's text, the decoder's error text (also for formats without a decoder here), or
-    // the decoding-limit text.
+    // Reads the header of a regular file with the decoder of `format`, never another one; answers
+    // why not when that fails: not readable, damaged (also for formats without a decoder here) or
+    // too large.
+    [[nodiscard]] static std::variant<ImageSource, ImageFailure> examine(std::filesystem::path const&, ImageFormat);
+    // The same, failing with the failure's text.
     [[nodiscard]] static Result<ImageSource> open(std::filesystem::path const&, ImageFormat);
 
     [[nodiscard]] ImageFormat format() const { return m_format; }
@@ -80,10 +81,11 @@ public:
     [[nodiscard]] uint32_t upright_width() const;
     [[nodiscard]] uint32_t upright_height() const;
 
-    // Decodes every pixel into memory, as stored. Fails with the decoder's error text.
+    // Decodes every pixel into memory, as stored. Fails with the damaged text; the decoder's own
+    // text goes to standard error.
     [[nodiscard]] Result<DecodedImage> decode();
     // Decodes every pixel into memory and turns them as the orientation says: the picture as shown.
-    // Fails with the decoder's error text.
+    // Fails like decode().
     [[nodiscard]] Result<DecodedImage> decode_upright();
     // Decodes every pixel without keeping them: proves the file decodes. Fails like decode().
     [[nodiscard]] Result<void> verify();
@@ -101,6 +103,11 @@ private:
     int m_pages;
     int m_orientation;
 };
+
+// The image in the file at `path` with the decoder its leading bytes name, else its extension,
+// header only; or why it cannot be shown (a file that cannot be read, no decoder or broken content,
+// over the pixel limit). Any thread.
+[[nodiscard]] std::variant<ImageSource, ImageFailure> examine_image_file(std::filesystem::path const& path);
 
 // The size an image's header declares; no pixel is decoded.
 struct DeclaredSize {

@@ -86,19 +86,24 @@ TEST(DecodedImage, ATruncatedFileFailsEveryTime)
     EXPECT_TRUE(ImageSource::open(dir / "full.jpg", ImageFormat::Jpeg)->verify());
 }
 
-TEST(DecodedImage, RefusesMoreThanTheDecodingLimitFromTheHeader)
+TEST(DecodedImage, RefusesMoreThanThePixelLimitFromTheHeader)
 {
     TempDir const dir;
-    // 12000 × 12000 RGBA needs 576 MB: refused before any pixel is decoded.
-    write_text(dir / "bomb.png", png_claiming(12000, 12000));
-    auto const source = ImageSource::open(dir / "bomb.png", ImageFormat::Png);
-    ASSERT_FALSE(source);
-    EXPECT_NE(source.error().find("512 MiB"), std::string::npos) << source.error();
-    // 11000 × 11000 RGBA (484 MB) is within the limit; its missing data fails the decode.
-    write_text(dir / "short.png", png_claiming(11000, 11000));
+    // 16001 × 16000 is just over 256 megapixels: refused before any pixel is decoded.
+    write_text(dir / "bomb.png", png_claiming(16001, 16000));
+    auto const source = ImageSource::examine(dir / "bomb.png", ImageFormat::Png);
+    ASSERT_TRUE(std::holds_alternative<ImageFailure>(source));
+    EXPECT_EQ(std::get<ImageFailure>(source), (ImageFailure { ImageFailure::Kind::TooLarge, 16001, 16000 }));
+    EXPECT_EQ(ImageSource::open(dir / "bomb.png", ImageFormat::Png).error(), "16001 × 16000 is larger than the 256-megapixel limit");
+    // 16000 × 16000 is within the limit; its missing data fails the decode as damaged.
+    write_text(dir / "short.png", png_claiming(16000, 16000));
     auto within = ImageSource::open(dir / "short.png", ImageFormat::Png);
     ASSERT_TRUE(within) << within.error();
-    EXPECT_FALSE(within->verify());
+    EXPECT_EQ(within->verify().error(), "Cannot be decoded");
+    // Sides whose product overflows 64 bits are over the limit too.
+    EXPECT_TRUE(over_pixel_limit(uint64_t(1) << 32, uint64_t(1) << 32));
+    EXPECT_FALSE(over_pixel_limit(256'000'000, 1));
+    EXPECT_TRUE(over_pixel_limit(256'000'001, 1));
 }
 
 TEST(DecodedImage, DetectsTheFormatByContentBeforeTheExtension)
@@ -129,7 +134,7 @@ TEST(DecodedImage, RefusesPathsThatAreNotRegularFilesWithoutBlocking)
         EXPECT_EQ(format.error(), "Not a regular file.");
         auto const source = ImageSource::open(dir / name, ImageFormat::Png);
         ASSERT_FALSE(source);
-        EXPECT_EQ(source.error(), "Not a regular file.");
+        EXPECT_EQ(source.error(), "Cannot be read");
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <optional>
 #include <string_view>
 
 namespace lumvexa::image_core {
@@ -136,9 +137,11 @@ Result<EncodedPreview> make_upright_copy(int fd)
 
 Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
 {
+    std::optional<Result<EncodedPreview>> copy;
     if (box > 0) {
-        if (auto copy = make_preview(fd, box))
-            return WebViewImage(std::move(*copy));
+        copy = make_preview(fd, box);
+        if (*copy)
+            return WebViewImage(std::move(**copy));
     }
     auto const declared = TRY(read_declared_size(fd));
     if (declared.pixels() <= WEB_VIEW_PIXEL_BUDGET) {
@@ -149,9 +152,9 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
     }
     // A box of this edge holds fewer pixels than the budget whatever the image's shape.
     static_assert(uint64_t(MAX_PREVIEW_BOX) * MAX_PREVIEW_BOX <= WEB_VIEW_PIXEL_BUDGET);
-    if (box == MAX_PREVIEW_BOX) // that very copy was refused above
-        return error("the image is too large to show");
-    return WebViewImage(TRY(make_preview(fd, MAX_PREVIEW_BOX)));
+    if (box != MAX_PREVIEW_BOX) // else that very copy was refused above, for the reason it gave
+        copy = make_preview(fd, MAX_PREVIEW_BOX);
+    return WebViewImage(TRY(std::move(*copy)));
 }
 
 } // namespace lumvexa::image_core

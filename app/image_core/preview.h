@@ -24,16 +24,16 @@ struct EncodedPreview {
 
 // The image in the open file `fd` (which is not taken) turned as its orientation tag says and
 // scaled down to fit a `box` × `box` square (never enlarged), without metadata. Fails for box 0,
-// for formats libvips cannot read, for content that does not match its format, for images of
-// more than 2^28 pixels and for JPEG, PNG, GIF and WebP images that fit the box already (the file
-// itself shows them better). Any thread.
+// for formats libvips cannot read, for content that does not match its format, for images over
+// the pixel limit (with the too-large text) and for JPEG, PNG, GIF and WebP images that fit the
+// box already (the file itself shows them better). Any thread.
 [[nodiscard]] Result<EncodedPreview> make_preview(int fd, uint32_t box);
 
 // The image in the open file `fd` (which is not taken) at its full size, turned as its
 // orientation tag says, as a PNG of its exact pixels that keeps only the colour profile. Web views
 // honour the tag of some files and not of others: a file with one is shown only through this copy.
 // Fails for images without the tag (the file itself shows them as they are), for formats libvips
-// cannot read and for images of more than 2^28 pixels. Any thread.
+// cannot read and for images over the pixel limit. Any thread.
 [[nodiscard]] Result<EncodedPreview> make_upright_copy(int fd);
 
 // Images whose header declares more pixels than this are never handed to a web view whole: it

@@ -19,7 +19,7 @@ PNG_PHOTO = SMALL[2]  # 800x600 PNG
 JPEG_PHOTO = SMALL[0]  # 1024x768 camera JPEG
 THIRD_PHOTO = SMALL[1]  # 1280x960 camera JPEG
 POINTER = (1300, 900)
-LIMIT_MESSAGE = f"Clipboard image is too large: {CLAIMED} x {CLAIMED} pixels (at most 16384 x 16384)"
+LIMIT_MESSAGE = f"{CLAIMED} × {CLAIMED} is larger than the 256-megapixel limit"
 # Decoding the bomb would take the application past this (a 20000² image is 1.6 GB as RGBA).
 APP_MEMORY_LIMIT_MIB = 800
 

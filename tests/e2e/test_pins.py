@@ -152,15 +152,17 @@ class Pins(AppTestCase):
         notes.write_text("not an image")
         refused = self.cli("--image", str(notes), expect_ok=False)
         self.assertEqual((refused["error_code"], refused["message"]), ("pin_failed", f"Unsupported image file: {notes}"))
-        # A supported name on what no decoder reads fails as well, with the exit status of a failure.
-        undecodable = {"text.png": b"just some text", "short.png": b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR",
-                       "drawing.png": b'<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>',
-                       "bomb.png": png_bytes(60000, 60000, b"\0" * 64)}
-        for name, content in undecodable.items():
+        # A supported name on what no decoder reads fails as well, with the exit status of a failure
+        # and its reason: damaged, or larger than the pixel limit (told from the header).
+        damaged = "Cannot be decoded"
+        refusals = {"text.png": (b"just some text", damaged), "short.png": (b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", damaged),
+                    "drawing.png": (b'<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>', damaged),
+                    "bomb.png": (png_bytes(60000, 60000, b"\0" * 64), "60000 × 60000 is larger than the 256-megapixel limit")}
+        for name, (content, reason) in refusals.items():
             path = self.app.root / name
             path.write_bytes(content)
             failed = self.cli("--image", str(path), expect_ok=False, exit_status=1)
-            self.assertEqual((failed["error_code"], failed["message"]), ("pin_failed", f"Failed to read image metadata for {path}"))
+            self.assertEqual((failed["error_code"], failed["message"]), ("pin_failed", f"{path}: {reason}"))
         # A FIFO exists, but is no file to read.
         fifo = self.app.root / "fifo.png"
         os.mkfifo(fifo)

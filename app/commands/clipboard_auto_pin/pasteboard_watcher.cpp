@@ -13,6 +13,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace lumvexa {
 
@@ -216,8 +217,10 @@ void watch_pasteboard_once(App& app, ClipboardAutoPinController& controller, std
         .position = placed.position,
         .focus = false,
     };
-    if (auto opened = open_pin_on_main(app, request, std::move(placed.placement)); !opened)
+    if (auto opened = open_pin_on_main(app, request, std::move(placed.placement)); !opened) {
+        ::unlink(saved->c_str()); // no pin shows it
         return record_failure(app, controller, opened.error());
+    }
 
     auto const status = controller.locked([&](auto& fields) {
         remember_recent_key(fields.recent_change_keys, change_key);

@@ -187,19 +187,19 @@ TEST_F(WatcherTest, FailuresAreRecordedAndTheImageIsTriedAgain)
     EXPECT_EQ(look(), 0u);
     EXPECT_TRUE(read_auto_pin_status(*controller).error->starts_with("Failed to decode clipboard image"));
 
-    EXPECT_EQ(copy(RgbaImage { 16385, 1, {} }), 0u);
+    EXPECT_EQ(copy(RgbaImage { 16001, 16000, {} }), 0u);
     EXPECT_TRUE(read_auto_pin_status(*controller).error);
 }
 
 TEST_F(WatcherTest, FailuresAreToldByANotificationWhileTheMainWindowIsHidden)
 {
     host.windows.visible["main"] = true;
-    EXPECT_EQ(copy(RgbaImage { 16385, 1, {} }), 0u);
+    EXPECT_EQ(copy(RgbaImage { 16001, 16000, {} }), 0u);
     EXPECT_TRUE(host.desktop.notifications.empty());
     host.windows.visible["main"] = false;
-    EXPECT_EQ(copy(RgbaImage { 16385, 2, {} }), 0u);
+    EXPECT_EQ(copy(RgbaImage { 16002, 16000, {} }), 0u);
     ASSERT_EQ(host.desktop.notifications.size(), 1u);
-    EXPECT_TRUE(host.desktop.notifications[0].starts_with("Clipboard image is too large: 16385 x 2")) << host.desktop.notifications[0];
+    EXPECT_EQ(host.desktop.notifications[0], "16002 × 16000 is larger than the 256-megapixel limit");
 }
 
 } // namespace

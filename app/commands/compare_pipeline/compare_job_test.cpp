@@ -158,7 +158,7 @@ TEST_F(ComparePipelineTest, SameFileAndErrors)
     write_text(dir / "photo.heic", "heic");
     EXPECT_FALSE(prepare(dir / "a.png", dir / "png.jpg", 2));
     EXPECT_EQ(prepare(dir / "a.png", dir / "photo.heic", 3).error(), "The file extension `.heic` was not recognized as an image format");
-    EXPECT_NE(prepare(dir / "missing.png", dir / "a.png", 4).error().find("No such file"), std::string::npos);
+    EXPECT_EQ(prepare(dir / "missing.png", dir / "a.png", 4).error(), "Cannot be read");
     // A whose header reads but whose pixels do not: its decode failure comes before B's open failure.
     auto const whole = read_text(dir / "a.png");
     write_text(dir / "cut.png", whole.substr(0, whole.size() / 2));

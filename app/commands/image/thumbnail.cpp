@@ -77,11 +77,10 @@ Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size
 
 Result<ThumbnailImage> create_fallback_thumbnail(fs::path const& path, uint32_t size)
 {
-    auto const format = TRY(image_core::detect_format(path));
-    if (!format)
-        return error("The image format could not be determined");
-    auto source = TRY(image_core::ImageSource::open(path, *format));
-    auto const decoded = TRY(source.decode_upright());
+    auto examined = image_core::examine_image_file(path);
+    if (auto const* failure = std::get_if<image_core::ImageFailure>(&examined))
+        return failure->as_error();
+    auto const decoded = TRY(std::get<image_core::ImageSource>(examined).decode_upright());
 
     double const side = std::min(decoded.width, decoded.height);
     double const left = (decoded.width - side) / 2;

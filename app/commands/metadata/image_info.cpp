@@ -26,21 +26,32 @@ std::optional<ImageInfo> read_image_info(fs::path const& path)
     info.created = (facts.stx_mask & STATX_BTIME) ? format_time_label(timespec { facts.stx_btime.tv_sec, facts.stx_btime.tv_nsec })
                                                   : format_time_label(std::nullopt);
 
+    using image_core::ImageFailure;
     auto const format = image_core::detect_format(path);
-    if (!format)
+    if (!format) {
+        info.failure = ImageFailure { ImageFailure::Kind::NotReadable };
         return info;
+    }
     if (!*format) {
         info.format = "Unknown";
+        info.failure = ImageFailure { ImageFailure::Kind::Damaged };
         return info;
     }
     info.format = image_core::format_name(**format);
-    auto source = image_core::ImageSource::open(path, **format);
-    if (!source || !source->verify())
+    auto examined = image_core::ImageSource::examine(path, **format);
+    if (auto const* failure = std::get_if<ImageFailure>(&examined)) {
+        info.failure = *failure;
         return info;
+    }
+    auto& source = std::get<image_core::ImageSource>(examined);
+    if (!source.verify()) {
+        info.failure = ImageFailure { ImageFailure::Kind::Damaged };
+        return info;
+    }
     // The size as shown, so that everything sized from it takes the picture's shape.
-    info.width = source->upright_width();
-    info.height = source->upright_height();
-    info.color_space = image_core::color_space_text(source->layout());
+    info.width = source.upright_width();
+    info.height = source.upright_height();
+    info.color_space = image_core::color_space_text(source.layout());
     return info;
 }
 
@@ -70,6 +81,12 @@ Json build_image_metadata(ImageInfo info)
         record["symlink_target_path"] = nullptr;
     }
     record["created"] = std::move(info.created);
+    if (info.failure) {
+        record["failure"] = Json { { "kind", info.failure->kind_word() }, { "width", info.failure->width }, { "height", info.failure->height },
+            { "limit_megapixels", image_core::MAX_IMAGE_MEGAPIXELS } };
+    } else {
+        record["failure"] = nullptr;
+    }
     return record;
 }
 

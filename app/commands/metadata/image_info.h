@@ -3,6 +3,7 @@
 // The displayable facts of one image file and the records the interface receives.
 
 #include "core/json.h"
+#include "image_core/image_failure.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,14 +24,19 @@ struct ImageInfo {
     uint64_t file_size { 0 };
     uint32_t width { 0 }; // as shown: turned as the EXIF orientation says
     uint32_t height { 0 };
+    // Why the picture cannot be shown; nothing when it decodes.
+    std::optional<image_core::ImageFailure> failure;
 };
 
-// Reads the file's metadata (links followed) and decodes the whole image to learn its size and
-// pixel layout, under the 512 MiB decoding limit. An image that does not decode keeps 0 × 0 and an
-// empty colour space. Nothing when the file's metadata cannot be read. Any thread.
+// Reads the file's metadata (links followed) and decodes the whole image, without keeping its
+// pixels, to learn its size and pixel layout; an image over the pixel limit is refused from its
+// header. An image that does not decode keeps 0 × 0, an empty colour space and the failure's
+// reason. Nothing when the file's metadata cannot be read. Any thread.
 [[nodiscard]] std::optional<ImageInfo> read_image_info(fs::path const& path);
 
-// The ImageMetadata record of `info`, with identity fields from probing its path afresh.
+// The ImageMetadata record of `info`, with identity fields from probing its path afresh. Its last key
+// "failure" is null, or says why the picture cannot be shown: { "kind": "too_large" | "not_readable"
+// | "damaged", "width", "height" (declared, for too_large), "limit_megapixels" }.
 [[nodiscard]] Json build_image_metadata(ImageInfo info);
 
 } // namespace lumvexa

@@ -27,7 +27,8 @@ TEST(GetMetadata, ReportsFormatSizeAndLayout)
         EXPECT_EQ((*metadata)["color_space"], "sRGB + Alpha");
         EXPECT_EQ((*metadata)["filename"], name);
         EXPECT_EQ((*metadata)["is_symlink"], std::string(name) == "link.png");
-        EXPECT_EQ((*metadata).size(), 13u);
+        EXPECT_EQ((*metadata).size(), 14u);
+        EXPECT_TRUE((*metadata)["failure"].is_null());
     }
     auto const multi = run_command("load_local_multi_image", { { "path", (dir / "a.png").string() } });
     ASSERT_TRUE(multi);
@@ -49,30 +50,37 @@ TEST(GetMetadata, ReportsTheSizeAsShown)
 }
 
 // Files that do not decode: the empty record of 0 × 0, never a crash or a large allocation.
-TEST(GetMetadata, HostileFilesGiveEmptyMetadata)
+TEST(GetMetadata, HostileFilesGiveEmptyMetadataAndTheReason)
 {
     TempDir const dir;
     write_image(dir / "full.jpg", 64, 64, 3, pattern);
     auto const jpeg = read_text(dir / "full.jpg");
+    Json const damaged = { { "kind", "damaged" }, { "width", 0 }, { "height", 0 }, { "limit_megapixels", 256 } };
+    auto const too_large = [](int width, int height) {
+        return Json { { "kind", "too_large" }, { "width", width }, { "height", height }, { "limit_megapixels", 256 } };
+    };
     struct Case {
         char const* name;
         std::string content;
         char const* format;
+        Json failure;
+        char const* text;
     };
     Case const cases[] = {
-        { "note.png", "hello", "PNG" },
+        { "note.png", "hello", "PNG", damaged, "Cannot be decoded" },
         { "photo.heic", std::string("\0\0\0\x18"
                                     "ftypheic\0\0\0\0mif1heic",
                             24),
-            "Unknown" },
-        { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "JPEG" },
-        { "corrupt.jpg", jpeg.substr(0, 200) + std::string(jpeg.size() - 200, '\x55'), "JPEG" },
-        { "bomb.png", png_claiming(60000, 60000), "PNG" },
-        { "huge.gif", std::string("GIF89a\xff\xff\xff\xff\x00\x00\x00,\0\0\0\0\xff\xff\xff\xff\0\x02\x02\x44\x01\0;", 30), "GIF" },
-        { "wrong.webp", "RIFF\x10\0\0\0WEBPVP8 \x04\0\0\0junk", "WEBP" },
-        { "bad.bmp", "BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xff\xff\xff\x7f\xff\xff\xff\x7f\x01\0\x18\0", "BMP" },
-        { "bad.ico", std::string("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0\xff\xff\0\0\x16\0\0\0", 22), "ICO" },
-        { "bad.tif", std::string("II*\0\x08\0\0\0\x01\0\0\x01\x04\0\x01\0\0\0\xff\xff\xff\x7f", 22), "TIFF" },
+            "Unknown", damaged, "Cannot be decoded" },
+        { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "JPEG", damaged, "Cannot be decoded" },
+        { "corrupt.jpg", jpeg.substr(0, 200) + std::string(jpeg.size() - 200, '\x55'), "JPEG", damaged, "Cannot be decoded" },
+        { "bomb.png", png_claiming(60000, 60000), "PNG", too_large(60000, 60000), "60000 × 60000 is larger than the 256-megapixel limit" },
+        { "huge.gif", std::string("GIF89a\xff\xff\xff\xff\x00\x00\x00,\0\0\0\0\xff\xff\xff\xff\0\x02\x02\x44\x01\0;", 30), "GIF",
+            too_large(65535, 65535), "65535 × 65535 is larger than the 256-megapixel limit" },
+        { "wrong.webp", "RIFF\x10\0\0\0WEBPVP8 \x04\0\0\0junk", "WEBP", damaged, "Cannot be decoded" },
+        { "bad.bmp", "BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xff\xff\xff\x7f\xff\xff\xff\x7f\x01\0\x18\0", "BMP", damaged, "Cannot be decoded" },
+        { "bad.ico", std::string("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0\xff\xff\0\0\x16\0\0\0", 22), "ICO", damaged, "Cannot be decoded" },
+        { "bad.tif", std::string("II*\0\x08\0\0\0\x01\0\0\x01\x04\0\x01\0\0\0\xff\xff\xff\x7f", 22), "TIFF", damaged, "Cannot be decoded" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +91,8 @@ TEST(GetMetadata, HostileFilesGiveEmptyMetadata)
         EXPECT_EQ((*metadata)["width"], 0);
         EXPECT_EQ((*metadata)["height"], 0);
         EXPECT_EQ((*metadata)["color_space"], "");
-        EXPECT_EQ(run_command("load_local_multi_image", { { "path", (dir / c.name).string() } }).error(), "Unsupported image file");
+        EXPECT_EQ((*metadata)["failure"], c.failure);
+        EXPECT_EQ(run_command("load_local_multi_image", { { "path", (dir / c.name).string() } }).error(), c.text);
     }
     write_text(dir / "zero.png", "");
     EXPECT_EQ(run_command("get_metadata", { { "path", (dir / "zero.png").string() } }).error(), "Unsupported image file");

@@ -17,8 +17,8 @@ Result<Json> load_local_multi_image(CommandCall const& call)
     auto info = read_image_info(path);
     if (!info)
         return error("Failed to read image metadata");
-    if (info->width == 0 || info->height == 0)
-        return error("Unsupported image file");
+    if (info->failure)
+        return info->failure->as_error();
     return Json(build_image_metadata(std::move(*info)));
 }
 

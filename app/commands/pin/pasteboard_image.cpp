@@ -1,12 +1,14 @@
 #include "commands/pin/pasteboard_image.h"
 
 #include "core/files.h"
+#include "core/glib_memory.h"
 #include "core/text.h"
 #include "image_core/decoded_image.h"
 #include "image_core/vips_handle.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <limits>
 
 namespace lumvexa {
@@ -59,8 +61,7 @@ Result<RgbaImage> decode_clipboard_image(std::string_view bytes)
         return error(DECODE_FAILED + take_vips_error("unknown image format"));
     auto const width = static_cast<uint32_t>(vips_image_get_width(image.get()));
     auto const height = static_cast<uint32_t>(vips_image_get_height(image.get()));
-    if (width > CLIPBOARD_IMAGE_MAX_SIDE || height > CLIPBOARD_IMAGE_MAX_SIDE)
-        return clipboard_image_too_large(width, height);
+    TRY(image_core::check_pixel_limit(width, height));
 
     bool const converted = apply(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); })
         && (vips_image_get_format(image.get()) == VIPS_FORMAT_UCHAR || apply(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }))
@@ -69,11 +70,16 @@ Result<RgbaImage> decode_clipboard_image(std::string_view bytes)
     if (!converted || vips_image_get_bands(image.get()) != 4)
         return error(DECODE_FAILED + take_vips_error("unsupported pixel layout"));
 
-    auto const memory = image_core::compute_pixels(image.get());
-    if (!memory)
-        return error(DECODE_FAILED + memory.error());
-    RgbaImage decoded { width, height, {} };
-    decoded.pixels.assign(memory->get(), memory->get() + size_t(width) * height * 4);
+    // Rows go straight into the one buffer: a large image is held once, never twice.
+    size_t const row_bytes = size_t(width) * 4;
+    RgbaImage decoded { width, height, std::vector<uint8_t>(row_bytes * height) };
+    auto const computed = image_core::compute_rows(image.get(), [&](VipsRegion* region, VipsRect const& rect) {
+        for (int y = 0; y < rect.height; ++y)
+            std::memcpy(&decoded.pixels[size_t(rect.top + y) * row_bytes + size_t(rect.left) * 4],
+                VIPS_REGION_ADDR(region, rect.left, rect.top + y), size_t(rect.width) * 4);
+    });
+    if (!computed)
+        return error(DECODE_FAILED + computed.error());
     return decoded;
 }
 
@@ -85,8 +91,7 @@ Result<std::optional<RgbaImage>> read_clipboard_image_rgba(Clipboard* clipboard)
     if (!data)
         return std::optional<RgbaImage> {};
     if (auto* pixels = std::get_if<RgbaImage>(&*data)) {
-        if (pixels->width > CLIPBOARD_IMAGE_MAX_SIDE || pixels->height > CLIPBOARD_IMAGE_MAX_SIDE)
-            return clipboard_image_too_large(pixels->width, pixels->height);
+        TRY(image_core::check_pixel_limit(pixels->width, pixels->height));
         return std::optional<RgbaImage>(std::move(*pixels));
     }
     return std::optional<RgbaImage>(TRY(decode_clipboard_image(std::get<std::string>(*data))));
@@ -111,11 +116,10 @@ Result<std::string> save_clipboard_image(uint32_t width, uint32_t height, std::v
     // Light compression: the file is a short-lived cache copy and a pin waits for it.
     if (vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 1, nullptr) != 0)
         return error(take_vips_error("Failed to encode clipboard image"));
-    std::string const png(static_cast<char const*>(buffer), length);
-    g_free(buffer);
+    std::unique_ptr<void, GFree> const png(buffer);
 
     auto const path = app_cache_dir() / "clipboard" / ("clipboard-" + std::to_string(unique_nanos()) + ".png");
-    TRY(write_file_atomic(path, png, Flush::No));
+    TRY(write_file_atomic(path, std::string_view(static_cast<char const*>(buffer), length), Flush::No));
     return to_utf8_lossy(path.native());
 }
 

@@ -15,7 +15,7 @@
 namespace lumvexa {
 
 // Decodes bytes of any format the image library knows (found from their content) into RGBA.
-// Fails with "Failed to decode clipboard image: " and the library's text, or the size limit's text.
+// Fails with "Failed to decode clipboard image: " and the library's text, or the too-large text of the pixel limit.
 [[nodiscard]] Result<RgbaImage> decode_clipboard_image(std::string_view bytes);
 
 // The clipboard's image as RGBA; nothing when it holds none (or there is no clipboard).

@@ -2,6 +2,7 @@
 
 #include "image_core/vips_handle.h"
 #include "test_support/fake_host.h"
+#include "test_support/test_images.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,12 @@ TEST(PasteboardImage, DecodesAnyFormatIntoRgba)
         EXPECT_TRUE(refused.error().starts_with("Failed to decode clipboard image: ")) << refused.error();
     }
 
-    auto const huge = decode_clipboard_image(encode(".png", 16385, 1, 1));
+    // The clipboard takes what the pixel limit allows, whatever the shape, and refuses the rest from
+    // the header with the one too-large text.
+    EXPECT_TRUE(decode_clipboard_image(encode(".png", 20000, 1, 1)));
+    auto const huge = decode_clipboard_image(testing::png_claiming(16001, 16000));
     ASSERT_FALSE(huge);
-    EXPECT_NE(huge.error().find("too large"), std::string::npos) << huge.error();
+    EXPECT_EQ(huge.error(), "16001 × 16000 is larger than the 256-megapixel limit");
 }
 
 TEST(PasteboardImage, ReadsBytesOrPixels)
@@ -78,8 +82,8 @@ TEST(PasteboardImage, ReadsBytesOrPixels)
     clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 1, 1, { 1, 2, 3, 4 } });
     EXPECT_EQ(read_clipboard_image_rgba(&clipboard).value()->pixels, (std::vector<uint8_t> { 1, 2, 3, 4 }));
 
-    clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 20000, 1, {} });
-    EXPECT_FALSE(read_clipboard_image_rgba(&clipboard));
+    clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 20000, 20000, {} });
+    EXPECT_EQ(read_clipboard_image_rgba(&clipboard).error(), "20000 × 20000 is larger than the 256-megapixel limit");
 
     clipboard.answer = error("The clipboard did not answer");
     EXPECT_EQ(read_clipboard_image_rgba(&clipboard).error(), "The clipboard did not answer");

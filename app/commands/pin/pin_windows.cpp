@@ -5,12 +5,12 @@
 #include "command_interface/events.h"
 #include "command_interface/main_thread.h"
 #include "command_interface/window_control.h"
-#include "commands/metadata/image_info.h"
 #include "commands/pin/pasteboard_image.h"
 #include "commands/pin/pin_session.h"
 #include "commands/state/app_state.h"
 #include "core/path_text.h"
 #include "file_access/image_file.h"
+#include "image_core/decoded_image.h"
 
 #include <algorithm>
 #include <cctype>
@@ -58,6 +58,23 @@ std::string encode_query_value(std::string_view value)
     }
     return encoded;
 }
+
+// The copy of the clipboard made for one pin, removed again unless the pin's window opened.
+struct ClipboardCopy {
+    std::string path;
+
+    explicit ClipboardCopy(std::string copy)
+        : path(std::move(copy))
+    {
+    }
+    ClipboardCopy(ClipboardCopy const&) = delete;
+    ClipboardCopy& operator=(ClipboardCopy const&) = delete;
+    ~ClipboardCopy()
+    {
+        if (!path.empty())
+            ::unlink(path.c_str());
+    }
+};
 
 Result<std::optional<std::string>> pin_source_path(App& app, DirectPinRequest const& pin)
 {
@@ -164,17 +181,19 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinReq
     if (!source)
         return std::optional<std::string> {};
     std::string const& path = *source;
+    ClipboardCopy clipboard_copy { pin.image ? std::string() : path };
 
     if (!probe_image_file(path))
         return error("Unsupported image file: " + path);
-    // An image that no decoder reads keeps the size 0 × 0: there is nothing to pin.
-    auto const info = read_image_info(path);
-    if (!info || info->width == 0 || info->height == 0)
-        return error("Failed to read image metadata for " + path);
+    // The header gives the size; the pixels are decoded by what shows them.
+    auto const examined = image_core::examine_image_file(path);
+    if (auto const* failure = std::get_if<image_core::ImageFailure>(&examined))
+        return error(path + ": " + failure->text());
+    auto const& image = std::get<image_core::ImageSource>(examined);
 
     auto& windows = desktop(app);
     auto const primary = windows.primary_monitor();
-    Extent const pixels { info->width, info->height };
+    Extent const pixels { image.upright_width(), image.upright_height() };
     Extent const captured = captured_size(pixels, placement.source_scale);
     Extent const limit = pin_size_limit(primary);
     Extent const size = pin_window_size(captured, pin.size, placement.natural_size, read_app_state_file().pin_max_edge, limit);
@@ -218,6 +237,7 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinReq
         .keep_above = pin.always_on_top,
         .focused = pin.focus,
     }));
+    clipboard_copy.path.clear(); // the pin's session owns it now
     TRY(configure_pin_native_window(app, label, size));
     TRY(windows.set_window_opacity(label, std::clamp(pin.opacity, 0.0, 1.0)));
     if (pin.focus)

@@ -110,20 +110,21 @@ TEST_F(DirectPinTest, RefusesWhatIsNoImage)
     EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = text.string() }).error(), "Unsupported image file: " + text.string());
     EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = cache.path().string() }).error(), "Unsupported image file: " + cache.path().string());
 
-    // A supported name on a file that no decoder reads, or whose header claims more than can be
-    // decoded, is no image either.
+    // A supported name on a file that no decoder reads, or whose header claims more than the pixel
+    // limit, is no image either: each is refused for its own reason.
     struct Refused {
         char const* name;
         std::string content;
+        char const* reason;
     };
-    for (auto const& [name, content] : { Refused { "text.png", "just some text" },
-             Refused { "short.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) },
-             Refused { "drawing.png", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>)" },
-             Refused { "bomb.png", testing::png_claiming(60000, 60000) } }) {
+    for (auto const& [name, content, reason] : { Refused { "text.png", "just some text", "Cannot be decoded" },
+             Refused { "short.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "Cannot be decoded" },
+             Refused { "drawing.png", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>)", "Cannot be decoded" },
+             Refused { "bomb.png", testing::png_claiming(60000, 60000), "60000 × 60000 is larger than the 256-megapixel limit" } }) {
         SCOPED_TRACE(name);
         auto const path = cache / name;
         testing::write_text(path, content);
-        EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = path.string() }).error(), "Failed to read image metadata for " + path.string());
+        EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = path.string() }).error(), path.string() + ": " + reason);
     }
     EXPECT_FALSE(fs::exists(cache / "pin-sessions"));
 
