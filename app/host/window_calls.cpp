@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace lumvexa::host {
 
@@ -41,11 +43,13 @@ Json monitor_json(std::optional<MonitorInfo> const& monitor)
     return answer;
 }
 
-// One call: its arguments and the label of the window it acts on (the caller's by default).
+// One call: its arguments, the label of the window it acts on (the caller's by default) and the
+// caller's.
 struct Call {
     Args const& args;
     Windows& windows;
     std::string label;
+    std::string const& caller;
 };
 
 using Handler = Result<Json> (*)(Call&);
@@ -116,6 +120,29 @@ Result<Json> primary_monitor(Call&)
     return monitor_json(Windows::monitor_of(nullptr));
 }
 
+Result<Json> keep_view(Call& call)
+{
+    auto* window = call.windows.find(call.caller);
+    if (!window)
+        return error("No window labelled " + call.caller);
+    auto const view = call.args.required<Json>("view");
+    if (!view.is_object())
+        call.args.fail("view", invalid_type_message(view, "a map"));
+    auto text = view.dump();
+    if (text.size() > KEPT_VIEW_LIMIT)
+        return error("The view is larger than " + std::to_string(KEPT_VIEW_LIMIT / 1024) + " KiB");
+    window->kept_view = std::move(text);
+    return Json(nullptr);
+}
+
+Result<Json> take_view(Call& call)
+{
+    auto* window = call.windows.find(call.caller);
+    if (!window || !std::exchange(window->view_to_hand_back, false) || window->kept_view.empty())
+        return Json(nullptr);
+    return Json::parse(window->kept_view);
+}
+
 struct Entry {
     std::string_view name;
     Handler handler;
@@ -144,6 +171,8 @@ constexpr Entry CALLS[] = {
     { "window:set-visible-on-all-workspaces", on_window<[](Window& w, Args const& a) { Windows::set_on_all_workspaces(w, a.required<bool>("visible")); }> },
     { "window:monitor", monitor },
     { "window:primary-monitor", primary_monitor },
+    { "window:keep-view", keep_view },
+    { "window:take-view", take_view },
 };
 
 } // namespace
@@ -194,7 +223,7 @@ bool answer_window_call(Windows& windows, std::string_view name, Json const& arg
     }
     Args const decoder(entry->name, args);
     try {
-        Call call { decoder, windows, decoder.optional<std::string>("label").value_or(caller) };
+        Call call { decoder, windows, decoder.optional<std::string>("label").value_or(caller), caller };
         reply.send(entry->handler(call));
     } catch (ArgumentError const& failure) {
         reply.send(error(failure.message));

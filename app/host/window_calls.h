@@ -17,6 +17,11 @@
 //   window:set-visible-on-all-workspaces {label?, visible}
 //   window:monitor {label?}, window:primary-monitor   answer {x, y, width, height, scaleFactor,
 //       workArea: {x, y, width, height}} in physical pixels, or null without a monitor
+//   window:keep-view {view}   the calling page's view (an object of at most 64 KiB as JSON), kept in
+//       memory in place of the one it kept before, so that the page can show it again should its
+//       web process end
+//   window:take-view   the calling page's kept view once after its web process ended and the page
+//       was loaded again; null on any other call
 //
 // Positions and sizes are logical pixels. Main thread.
 
@@ -24,6 +29,7 @@
 #include "core/result.h"
 #include "host/window_spec.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,6 +41,9 @@ namespace lumvexa::host {
 
 class Bridge;
 class Windows;
+
+// The largest view a page may keep, as JSON text.
+inline constexpr std::size_t KEPT_VIEW_LIMIT = 64 * 1024;
 
 // Reads the options of "window:create"; `url` loses its leading slashes.
 [[nodiscard]] Result<WindowSpec> parse_window_spec(Json const& args);

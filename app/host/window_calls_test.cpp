@@ -179,5 +179,27 @@ TEST_F(WindowCalls, ClosingTheFocusedWindowHandsTheFocusBack)
     EXPECT_TRUE(settle([&] { return gtk_window_is_active(windows.find("main")->window); }));
 }
 
+TEST_F(WindowCalls, AReloadedPageTakesBackTheViewItKeptOnce)
+{
+    ASSERT_TRUE(call("window:create", { { "label", "main" }, { "url", "/" }, { "width", 400 }, { "height", 300 } }));
+    Json const view = { { "browse", { { "folder", "/photos" }, { "zoom", 2.5 } } } };
+    ASSERT_TRUE(call("window:keep-view", { { "view", view } }));
+    // A page started afresh gets nothing.
+    EXPECT_EQ(*call("window:take-view", Json::object()), nullptr);
+
+    // Refused views leave the kept one in place.
+    for (Json const& refused : { Json::array({ 1 }), Json("view"), Json { { "text", std::string(KEPT_VIEW_LIMIT, 'x') } } }) {
+        SCOPED_TRACE(refused.dump().substr(0, 40));
+        EXPECT_FALSE(call("window:keep-view", { { "view", refused } }));
+    }
+    EXPECT_FALSE(call("window:keep-view", Json::object()));
+    EXPECT_FALSE(call("window:keep-view", { { "view", view } }, "gone"));
+
+    // What the reload after a lost web process sets.
+    windows.find("main")->view_to_hand_back = true;
+    EXPECT_EQ(*call("window:take-view", { { "label", "other" } }), view);
+    EXPECT_EQ(*call("window:take-view", Json::object()), nullptr);
+}
+
 } // namespace
 } // namespace lumvexa::host

@@ -710,8 +710,10 @@ void Windows::reload_lost_pages()
 {
     std::vector<Window*> lost;
     for (auto const& label : std::exchange(m_lost_pages, {})) {
-        if (auto* window = find(label))
+        if (auto* window = find(label)) {
+            window->view_to_hand_back = true;
             lost.push_back(window);
+        }
     }
     if (lost.empty())
         return;

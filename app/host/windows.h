@@ -47,6 +47,10 @@ struct Window {
     GdkRectangle reported { 0, 0, 0, 0 };
     // When the web process last ended under the page (monotonic microseconds).
     std::optional<gint64> page_lost_at;
+    // The view the page last reported (JSON text, memory only), and whether the page was loaded
+    // again after its web process ended and has not yet taken that view back.
+    std::string kept_view;
+    bool view_to_hand_back { false };
 };
 
 // A monitor in physical pixels, with the scale factor that turns logical pixels into physical ones.
@@ -138,7 +142,7 @@ private:
     // A web view for the window of `binding`, sharing the web process of `related` (none: a process
     // of its own).
     WebKitWebView* create_view(Binding* binding, WebKitWebView* related);
-    // A page whose web process ended is loaded again, restoring its view from the saved state; when
+    // A page whose web process ended is loaded again and may take back the view it kept; when
     // pages end again soon after, they wait for the user's word in the reload message.
     void page_lost(Window&);
     void show_reload_message();

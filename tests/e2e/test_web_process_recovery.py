@@ -1,6 +1,7 @@
 """The interface outlives its web process: killed with SIGKILL, every window's page is loaded again
-and a lumvexa-cli request sent meanwhile runs once the main page is back; killed again soon after,
-a native message waits for the user to reload."""
+and a lumvexa-cli request sent meanwhile runs once the main page is back; Browse comes back at the
+same folder, picture and zoom and Folder Compare at the same folders, pair, mode and figure; killed
+again soon after, a native message waits for the user to reload."""
 
 import json
 import os
@@ -15,6 +16,26 @@ from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xprop
 from photos import photo_folder
 from test_automation_executor import CLI, SHOWN, with_terms_accepted
 from test_browse import ENGLISH
+
+
+# What Browse and Folder Compare show, as the user reads it.
+VIEW = r"""
+const text = (selector) => document.querySelector(selector)?.textContent.trim() ?? null;
+return {
+  folder: text('.folder-header .folder-name'),
+  picture: text('.browse-image-row.active .name'),
+  scale: text('.scale'),
+  pair: text('.pair-text'),
+  mode: document.querySelector('.compare-toolbar select')?.value ?? null,
+  figure: text('.similarity'),
+};"""
+
+
+def cli(app, *args):
+    done = subprocess.run([CLI, *map(str, args)], env={**app.environment(), "LUMVEXA_APP_BIN": APP},
+                          capture_output=True, text=True, timeout=TIMEOUT)
+    if done.returncode != 0:
+        raise AssertionError(f"lumvexa-cli {args[0]} failed: {done.stdout} {done.stderr}")
 
 
 def show_and_wait(app, folder, select=None):
@@ -97,6 +118,65 @@ class WebProcessRecovery(AppTestCase):
         # The pages share one web process again.
         self.assertEqual(len(self.app.web_processes()), 1)
         self.assertIsNone(self.reload_message())
+
+    def view(self):
+        return self.app.driver.execute(VIEW)
+
+    def click(self, selector):
+        self.app.driver.execute("document.querySelector(arguments[0]).click()", selector)
+
+    def press(self, key):
+        self.app.driver.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
+            {"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}]})
+
+    def kill_and_wait_for(self, view, keys):
+        """Kills the web process and waits until the reloaded page shows `view` again in `keys`."""
+        # The page keeps its view as it changes, before this answer: the bridge keeps the order.
+        self.assertEqual(self.app.invoke("focus_app_process"), ("ok", None))
+        self.kill_web_processes()
+        self.app.reattach()
+        wanted = {key: view[key] for key in keys}
+        try:
+            wait_until(lambda: {key: self.view()[key] for key in keys} == wanted, what=f"{wanted} shown again")
+        except TimeoutError:
+            raise AssertionError(f"{self.view()} instead of {wanted}") from None
+
+    def test_browse_comes_back_at_the_same_folder_picture_and_zoom(self):
+        self.show_photo(self.photos[1])
+        self.shown(self.photos[1])
+        wait_until(lambda: self.view()["scale"] not in (None, "100%"), what="the picture fitted")
+        fitted = self.view()["scale"]
+        for _ in range(3):
+            self.click("button[aria-label='Zoom in']")
+        view = wait_until(lambda: (lambda v: v if v["scale"] != fitted else None)(self.view()), what="the zoom")
+        self.assertEqual((view["folder"], view["picture"]), (self.photos[1].parent.name, self.photos[1].name))
+
+        self.kill_and_wait_for(view, ("folder", "picture", "scale"))
+        self.assertIsNone(self.reload_message())
+
+    def test_folder_compare_comes_back_at_the_same_pair_mode_and_figure(self):
+        a = self.photos[0].parent
+        b = self.root / "photos B"
+        shutil.copytree(a, b)
+        subprocess.run(["convert", str(b / self.photos[1].name), "-fill", "red", "-draw", "rectangle 10,10 200,150",
+                        str(b / self.photos[1].name)], check=True)
+        cli(self.app, "dir-compare", "--a-dir", a, "--b-dir", b, "--mode", "difference")
+        wait_until(lambda: self.view()["pair"] == f"A 1/{len(self.photos)} / B 1/{len(self.photos)}", what="both folders")
+        self.press("\ue014")
+        view = wait_until(lambda: (lambda v: v if v["pair"].startswith("A 2/") and "%" in (v["figure"] or "")
+                                   and not v["figure"].startswith("Similarity 100.0%") else None)(self.view()),
+                          what="the second pair's figure")
+        self.assertEqual(view["mode"], "difference")
+
+        self.kill_and_wait_for(view, ("pair", "mode", "figure"))
+
+    def test_a_normal_start_shows_no_kept_view(self):
+        self.show_photo(self.photos[1])
+        self.shown(self.photos[1])
+        self.app.stop()
+        self.app = self.start_app(env=ENGLISH, root=self.root)
+        self.assertIsNone(self.app.driver.execute(
+            "return window.lumvexaHost.invoke('window:take-view', {})"))
 
     def test_a_page_that_dies_again_soon_waits_for_the_reload_message(self):
         self.kill_web_processes()

@@ -2,6 +2,7 @@
 // canvas that shows an image with its own view.
 
 import type { Point } from './canvas';
+import { fieldsOf, numberOf } from './kept-view';
 
 /** Zoom is a factor of the fit scale and stays within these bounds when stepped. */
 export const MIN_ZOOM = 0.05;
@@ -66,6 +67,12 @@ export class ZoomPan {
     this.#pan = ORIGIN;
   }
 
+  /** Takes a kept zoom and pan back. */
+  restore(kept: KeptZoom): void {
+    this.#zoom = clampZoom(kept.zoom);
+    this.#pan = kept.pan;
+  }
+
   /** Multiplies the zoom, kept within its bounds; the pan stays. */
   zoomBy(factor: number): void {
     this.#zoom = clampZoom(this.#zoom * factor);
@@ -78,4 +85,19 @@ export class ZoomPan {
   startDrag(pointer: Point): void {
     this.drag.begin(pointer, this.#pan);
   }
+}
+
+/** A zoom and pan as a kept view holds them. */
+export interface KeptZoom {
+  zoom: number;
+  pan: Point;
+}
+
+/** The zoom and pan of a kept view's fields; fitted and centred where they are missing. */
+export function readKeptZoom(fields: Record<string, unknown>): KeptZoom {
+  const pan = fieldsOf(fields.pan);
+  return {
+    zoom: clampZoom(numberOf(fields.zoom, 1)),
+    pan: { x: numberOf(pan?.x, 0), y: numberOf(pan?.y, 0) },
+  };
 }

@@ -9,6 +9,7 @@ import { parentFolder } from '$lib/paths';
 import { pickImageFile, pickImageFiles } from '$lib/pickers';
 import type { TextKey, TextValues } from '$lib/i18n';
 import { reportError } from '$lib/report-error';
+import { textOf, type KeepsView } from '$lib/kept-view';
 import {
   BOARD_CAPACITY,
   type BoardViewport,
@@ -36,7 +37,16 @@ export interface BoardViewCommand extends ViewCommand {
   readonly items: ReadonlySet<string>;
 }
 
-export class BoardState {
+/** What showing the board again needs: its images' paths in board order. */
+export type KeptBoardView = string[];
+
+/** A kept board read back: its texts that are not empty; null when none is. */
+export function readKeptBoardView(value: unknown): KeptBoardView | null {
+  const paths = Array.isArray(value) ? value.map(textOf).filter(Boolean) : [];
+  return paths.length > 0 ? paths : null;
+}
+
+export class BoardState implements KeepsView<KeptBoardView> {
   #pinMaxEdge: () => number;
   #items = $state<FreeCompareItem[]>([]);
   #mode = $state<BoardMode>('none');
@@ -71,6 +81,15 @@ export class BoardState {
   /** The default folder of the add picker. */
   get lastFolder(): string {
     return this.#lastFolder;
+  }
+
+  get keptView(): KeptBoardView | null {
+    return this.#items.length > 0 ? this.#items.map((item) => item.source.path) : null;
+  }
+
+  /** Adds the kept images as images added by hand are. */
+  async restoreView(view: KeptBoardView): Promise<void> {
+    this.addPaths(view);
   }
 
   /** Appends images up to the capacity; extra paths are dropped with a toast. */

@@ -166,6 +166,43 @@ describe('opening a folder', () => {
   });
 });
 
+describe('keeping the view', () => {
+  it('reopens the kept folder at the kept picture, then its zoom once the picture shows', async () => {
+    hostWith({ get_folder_position: () => 'a1.jpg' });
+    const browse = new BrowseState();
+    expect(browse.keptView).toBeNull();
+    browse.picture.setCanvasSize({ width: 400, height: 300 });
+    await browse.restoreView({ folder: '/a', path: '/a/a2.jpg', zoom: 2, pan: { x: 30, y: -900 } });
+    expect([browse.folder, browse.current?.path, browse.sidebar.collapsed]).toEqual(['/a', '/a/a2.jpg', false]);
+    await flush();
+    // The pan stays within the picture's overflow (40 × 30 fitted to 400 × 300, zoomed twice).
+    expect(browse.keptView).toEqual({ folder: '/a', path: '/a/a2.jpg', zoom: 2, pan: { x: 30, y: -150 } });
+  });
+
+  it.each([
+    ['a picture gone since', '/a/gone.jpg', false],
+    ['another picture chosen before the kept one shows', '/a/a3.jpg', true],
+  ])('keeps the fitted view for %s', async (_, path, chooseMeanwhile) => {
+    hostWith();
+    const browse = new BrowseState();
+    await browse.restoreView({ folder: '/a', path, zoom: 3, pan: { x: 0, y: 0 } });
+    if (chooseMeanwhile) browse.select(0);
+    await flush();
+    expect([browse.current?.path, browse.picture.zoom]).toEqual(['/a/a1.jpg', 1]);
+  });
+
+  it('fails as opening the folder by hand fails when the folder is gone', async () => {
+    hostWith({
+      scan_folder: () => {
+        throw new Error('not_found: /gone');
+      },
+    });
+    const browse = new BrowseState();
+    await expect(browse.restoreView({ folder: '/gone', path: '/gone/a.jpg', zoom: 2, pan: { x: 0, y: 0 } })).rejects.toThrow('not_found');
+    expect([browse.folder, browse.images]).toEqual(['/gone', []]);
+  });
+});
+
 describe('search', () => {
   it('filters 200 ms after the last keystroke, by name in any case, from the first match', async () => {
     hostWith();

@@ -9,6 +9,8 @@ import { t } from '$lib/i18n';
 import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
+import { fieldsOf, textOf, type KeepsView } from '$lib/kept-view';
+import { readKeptZoom, type KeptZoom } from '$lib/zoom-pan.svelte';
 import { isPlaybackMode, Playback, storePlayback, storedPlayback } from '$lib/playback.svelte';
 import type { ImageFileEntry, PinSession, SortMode } from '$lib/records';
 import { askConfirmation } from '$lib/components/confirmation';
@@ -29,12 +31,26 @@ export interface BrowseServices {
   save?: () => unknown;
 }
 
+/** What showing Browse's view again needs: the folder, the picture and its zoom. */
+export interface KeptBrowseView extends KeptZoom {
+  folder: string;
+  /** The picture's file; empty for the folder's first image. */
+  path: string;
+}
+
+/** A kept Browse view read back; null without a folder. */
+export function readKeptBrowseView(value: unknown): KeptBrowseView | null {
+  const fields = fieldsOf(value);
+  const folder = textOf(fields?.folder);
+  return fields && folder ? { folder, path: textOf(fields.path), ...readKeptZoom(fields) } : null;
+}
+
 export interface OpenOptions {
   preferredPath?: string;
   collapseSidebar?: boolean;
 }
 
-export class BrowseState {
+export class BrowseState implements KeepsView<KeptBrowseView> {
   readonly picture = new PictureState();
   readonly thumbnails = new ThumbnailState();
   readonly sidebar = new SidebarState();
@@ -98,6 +114,24 @@ export class BrowseState {
   readonly saveDisabled = $derived(
     !this.picture.hasTransform || this.#saving || !this.current || this.linkTargetMissing,
   );
+
+  get keptView(): KeptBrowseView | null {
+    if (!this.#folder) return null;
+    return { folder: this.#folder, path: this.current?.path ?? '', zoom: this.picture.zoom, pan: this.picture.pan };
+  }
+
+  /**
+   * Opens the kept folder at the kept picture, as the user opens a folder, and answers then; the
+   * zoom follows once that picture is shown, unless another picture was chosen meanwhile.
+   */
+  async restoreView(view: KeptBrowseView): Promise<void> {
+    await this.openFolder(view.folder, { preferredPath: view.path || undefined, collapseSidebar: this.sidebar.collapsed });
+    if (!view.path || this.current?.path !== view.path) return;
+    this.showCurrent();
+    void this.picture.settled().then(() => {
+      if (this.current?.path === view.path && this.picture.path === view.path) this.picture.restoreZoom(view);
+    });
+  }
 
   // Folder and list
 

@@ -15,7 +15,7 @@ import {
 import { bestEffort } from '$lib/best-effort';
 import { loadMetadata, storedSize } from '$lib/metadata-cache';
 import { fittedBox, neededEdge, nextSource, previewUrl } from '$lib/scaled-source';
-import { ZoomPan } from '$lib/zoom-pan.svelte';
+import { ZoomPan, type KeptZoom } from '$lib/zoom-pan.svelte';
 
 export const ZOOM_STEP = 1.15;
 
@@ -89,6 +89,10 @@ export class PictureState {
   /** The file whose picture failed in place of one, until the next picture or clear. */
   get failure() {
     return this.#failure;
+  }
+  /** The file whose picture is shown; empty for none. */
+  get path() {
+    return this.#path;
   }
   get zoom() {
     return this.#view.zoom;
@@ -308,6 +312,13 @@ export class PictureState {
 
   centre(): void {
     if (this.#shown) this.#view.centre();
+  }
+
+  /** Takes a kept zoom and pan back for the picture shown. */
+  restoreZoom(kept: KeptZoom): void {
+    if (!this.#shown) return;
+    this.#view.restore(kept);
+    this.panTo(kept.pan);
   }
 
   zoomIn(): void {

@@ -3,7 +3,7 @@
 
 import { centredRect, clampPan, coverScale, fitScale, type Point, type Size } from '$lib/canvas';
 import type { CompareMode } from '$lib/records';
-import { ZoomPan } from '$lib/zoom-pan.svelte';
+import { ZoomPan, type KeptZoom } from '$lib/zoom-pan.svelte';
 import type { SideLetter, SideView } from './compare-side.svelte';
 import { commonCompareSize } from './metrics';
 import type { PaneGeometry } from './pane-drawing';
@@ -31,6 +31,9 @@ export class ComparePanes {
 
   get zoom(): number {
     return this.#view.zoom;
+  }
+  get pan(): Point {
+    return this.#view.pan;
   }
   get panning(): boolean {
     return this.#view.drag.active;
@@ -114,6 +117,13 @@ export class ComparePanes {
 
   centre(): void {
     this.#view.centre();
+  }
+
+  /** Takes a kept zoom and pan back, the pan kept within the panes. */
+  restoreZoom(kept: KeptZoom): void {
+    this.#actualSizeWanted = false;
+    this.#view.restore(kept);
+    this.#clampPan();
   }
 
   /** A press on pane `letter` at `point`: it becomes the anchor and a pan starts. */

@@ -21,6 +21,7 @@ function heldQueue() {
         new Promise((resolve, reject) => jobs.push({ args: { pathA, pathB, jobId }, resolve, reject })),
       cancel: (jobId) => cancelled.push(jobId),
     },
+    firstJob: 1,
     shownPair: () => shown,
     onmetrics: (metrics) => figures.push(metrics?.similarity ?? null),
   });

@@ -19,8 +19,20 @@ export interface ComparisonJobs {
   cancel(jobId: number): void;
 }
 
+/**
+ * The first job number of this page: the native side stops every job numbered below the newest it
+ * was given, also across page loads, so a page loaded anew (after its web process ended) numbers
+ * its jobs above those of the page before it. A thousand numbers per millisecond of the earlier
+ * page's life is more than it can have used.
+ */
+export function firstJobOfPage(): number {
+  return Math.floor(performance.timeOrigin) * 1000 + 1;
+}
+
 export interface ComparisonQueueOptions {
   jobs: ComparisonJobs;
+  /** The first job's number; the page's own by default. */
+  firstJob?: number;
   /** The key of the pair shown now; only a job for it counts. */
   shownPair: () => string;
   /** The figures of the pair shown: null when asked anew or when its job failed. */
@@ -43,6 +55,7 @@ export class ComparisonQueue {
     this.#jobs = options.jobs;
     this.#shownPair = options.shownPair;
     this.#onmetrics = options.onmetrics;
+    this.#jobCounter = (options.firstJob ?? firstJobOfPage()) - 1;
   }
 
   /**

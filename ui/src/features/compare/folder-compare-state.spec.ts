@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FakeHost } from '$lib/fake-host';
 import { FolderCompareState, SCAN_TOAST_MS } from './folder-compare-state.svelte';
+import { firstJobOfPage } from './comparison-queue';
 import { controllableHost, entry, listing, loadImage, metricsFor, newState, scan, settings, settle } from './fake-folders';
 
 const positions = (host: FakeHost) => host.callsOf('set_folder_position').map((args) => args.filename);
@@ -124,6 +125,46 @@ describe('automation calls', () => {
   });
 });
 
+describe('keeping the view', () => {
+  it('loads the kept folders, selects the kept pair and takes the zoom back once it shows', async () => {
+    const { host } = controllableHost({ '/a': listing('/a', 3), '/b': listing('/b', 4) }, [], {
+      get_folder_position: () => 'img0.jpg',
+    });
+    const state = newState('a-only');
+    expect(state.keptView).toBeNull();
+    state.setPane('A', null, { width: 400, height: 300 });
+    state.setPane('B', null, { width: 400, height: 300 });
+    const kept = {
+      scope: 'current' as const,
+      mode: 'difference' as const,
+      a: { folder: '/a', path: '/a/img2.jpg' },
+      b: { folder: '/b', path: '/b/img3.jpg' },
+      zoom: 2,
+      pan: { x: 10, y: -5 },
+    };
+    await state.restoreView(kept);
+    expect([state.a.index, state.b.index, state.compareMode]).toEqual([2, 3, 'difference']);
+    await settle();
+    expect(state.keptView).toEqual(kept);
+    expect(state.metrics?.similarity).toBe(1);
+    expect(host.callsOf('prepare_compare_pair').at(-1)).toMatchObject({ pathA: '/a/img2.jpg', pathB: '/b/img3.jpg' });
+  });
+
+  it('leaves a side whose kept folder is gone empty, as a folder chosen from the history', async () => {
+    controllableHost({ '/b': listing('/b', 2) }, [], {
+      scan_compare_folder: ({ folder }) => {
+        if (folder === '/gone') throw new Error('not_found: /gone');
+        return scan(listing('/b', 2));
+      },
+    });
+    const state = newState();
+    const side = (folder: string, path: string) => ({ folder, path });
+    await state.restoreView({ scope: 'current', mode: 'overlay', a: side('/gone', '/gone/x.jpg'), b: side('/b', '/b/img1.jpg'), zoom: 2, pan: { x: 0, y: 0 } });
+    await settle();
+    expect([state.a.images.length, state.b.index, state.panes.zoom]).toEqual([0, 1, 1]);
+  });
+});
+
 describe('comparisons', () => {
   it('runs the job again when only the compare mode changes', async () => {
     const { host } = controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) });
@@ -136,7 +177,8 @@ describe('comparisons', () => {
     expect(state.metrics).toBeNull();
     await settle();
     expect(state.metrics?.similarity).toBe(1);
-    expect(host.callsOf('prepare_compare_pair').map((args) => args.jobId)).toEqual([1, 2]);
+    const [first, second] = host.callsOf('prepare_compare_pair').map((args) => Number(args.jobId));
+    expect([second - first, first]).toEqual([1, firstJobOfPage()]);
   });
 
   it('cancels the running job when a side is cleared', async () => {
@@ -145,7 +187,7 @@ describe('comparisons', () => {
     await state.loadSide('A', '/a');
     await state.loadSide('B', '/b');
     state.clearSide('B');
-    expect(host.callsOf('cancel_compare_job')).toEqual([{ jobId: 1 }]);
+    expect(host.callsOf('cancel_compare_job')).toEqual([{ jobId: firstJobOfPage() }]);
     expect(state.b.folder).toBe('');
   });
 });

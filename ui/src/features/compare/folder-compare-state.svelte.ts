@@ -17,12 +17,42 @@ import { PaneOpeners } from './pane-openers.svelte';
 import { PanePopups } from './pane-popups.svelte';
 import { PixelInspector } from './pixel-inspector.svelte';
 import { pageSampler } from '$lib/pixel-sampler';
+import { fieldsOf, textOf, type KeepsView } from '$lib/kept-view';
+import { readKeptZoom, type KeptZoom } from '$lib/zoom-pan.svelte';
+import { compareModeOf } from './automation';
 import type { PinOptions } from '../pin/openers';
 
 export type Scope = 'current' | 'recursive';
 
 export const SCAN_TOAST_MS = 2400;
 const UNSCANNED = 'a side that cannot scan a folder keeps its previous list, without a message';
+
+/** A side of a kept Folder Compare view: its folder and the file shown; empty texts for none. */
+export interface KeptCompareSide {
+  folder: string;
+  path: string;
+}
+
+/** What showing Folder Compare's view again needs: both folders and the pair shown, as shown. */
+export interface KeptCompareView extends KeptZoom {
+  scope: Scope;
+  mode: CompareMode;
+  a: KeptCompareSide;
+  b: KeptCompareSide;
+}
+
+/** A kept Folder Compare view read back; null without a folder on either side. */
+export function readKeptCompareView(value: unknown): KeptCompareView | null {
+  const fields = fieldsOf(value);
+  const side = (kept: unknown): KeptCompareSide => {
+    const sideFields = fieldsOf(kept);
+    return { folder: textOf(sideFields?.folder), path: textOf(sideFields?.path) };
+  };
+  const [a, b] = [side(fields?.a), side(fields?.b)];
+  if (!fields || (!a.folder && !b.folder)) return null;
+  const scope = fields.scope === 'recursive' ? 'recursive' : 'current';
+  return { scope, mode: compareModeOf(fields.mode), a, b, ...readKeptZoom(fields) };
+}
 
 /** The settings the view reads and the page mode it writes. */
 export interface CompareSettings {
@@ -39,7 +69,7 @@ export interface FolderCompareOptions {
   loadImage?: ImageLoader;
 }
 
-export class FolderCompareState {
+export class FolderCompareState implements KeepsView<KeptCompareView> {
   readonly #a: CompareSide;
   readonly #b: CompareSide;
   readonly #settings: CompareSettings;
@@ -130,6 +160,35 @@ export class FolderCompareState {
 
   canStepGroup(delta: number): boolean {
     return !this.busy && !this.#directoryStepping && canStepGroup(this.#a.siblings, this.#b.siblings, delta);
+  }
+
+  get keptView(): KeptCompareView | null {
+    if (!this.#a.folder && !this.#b.folder) return null;
+    const side = (kept: CompareSide): KeptCompareSide => ({ folder: kept.folder, path: kept.current?.path ?? '' });
+    return { scope: this.#scope, mode: this.#compareMode, a: side(this.#a), b: side(this.#b), zoom: this.panes.zoom, pan: this.panes.pan };
+  }
+
+  /**
+   * Loads the kept folders as a folder chosen from the history is loaded (a side whose folder
+   * cannot be scanned stays empty), selects the kept pair and answers then; the zoom follows once
+   * the pair is shown, when it is the kept pair.
+   */
+  async restoreView(view: KeptCompareView): Promise<void> {
+    this.#scope = view.scope;
+    this.setCompareMode(view.mode);
+    const sides = ([['A', view.a], ['B', view.b]] as const).filter(([, kept]) => kept.folder);
+    await Promise.all(
+      sides.map(async ([letter, kept]) => {
+        const images = await bestEffort(this.loadSide(letter, kept.folder, undefined, false), UNSCANNED);
+        const index = images ? findEntryIndex(images, kept.path) : -1;
+        if (index >= 0) this.#side(letter).index = index;
+      }),
+    );
+    this.#follow();
+    const asKept = () => (this.#a.current?.path ?? '') === view.a.path && (this.#b.current?.path ?? '') === view.b.path;
+    void Promise.all([this.#a.shown, this.#b.shown]).then(() => {
+      if (asKept()) this.panes.restoreZoom(view);
+    });
   }
 
   // Folders

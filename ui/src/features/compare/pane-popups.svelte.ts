@@ -1,38 +1,13 @@
 // What opens over the Folder Compare panes: a side's history below its button, the file
 // information of the label under the pointer, and the context menu of a pane.
 
-import type { Size } from '$lib/canvas';
+import { historyPopupPlace, type HistoryPopupPlace } from '$lib/popup-place';
 import type { CompareSide, SideLetter } from './compare-side.svelte';
-
-export interface HistoryPopupPlace {
-  style: string;
-  bounds: { left: number; right: number; top: number; bottom: number };
-}
 
 export interface ContextMenuRequest {
   side: SideLetter;
   x: number;
   y: number;
-}
-
-const HISTORY_MARGIN = 20;
-const HISTORY_MAX_WIDTH = 920;
-
-/** Where a side's history popup opens below its button, and the area that keeps it open. */
-export function historyPopupPlace(button: DOMRect, viewport: Size): HistoryPopupPlace {
-  const width = Math.min(HISTORY_MAX_WIDTH, viewport.width - 2 * HISTORY_MARGIN);
-  const left = Math.max(HISTORY_MARGIN, Math.min(button.left - 64, viewport.width - width - HISTORY_MARGIN));
-  const top = button.bottom + 6;
-  const maxHeight = Math.max(160, viewport.height - top - HISTORY_MARGIN);
-  return {
-    style: `left: ${left}px; top: ${top}px; width: ${width}px; max-height: ${maxHeight}px;`,
-    bounds: {
-      left: Math.min(button.left, left),
-      right: Math.max(button.right, left + width),
-      top: button.top,
-      bottom: top,
-    },
-  };
 }
 
 export class PanePopups {

@@ -24,6 +24,7 @@ import { dropPosition, dropTargetAt } from './drop-routing';
 import { ExternalOpenIntake, type MainPageAccess } from './external-open';
 import { ShellState, type DropTarget, type Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
+import { ViewKeeper, type KeptWorkspaces } from './view-keeper.svelte';
 
 export const SAVE_DEBOUNCE_MS = 120;
 const DROPPED_FOLDER_IMAGE_LIMIT = 9;
@@ -55,11 +56,14 @@ export class MainPage {
   #heldDrop: { target: DropTarget; paths: string[] } | null = null;
   readonly #externalOpen: ExternalOpenIntake;
   readonly #automation: AutomationIntake;
+  readonly #keeper: ViewKeeper;
 
-  constructor(theme: Theme, views: () => WorkspaceViews) {
+  /** `kept`: the workspaces besides Folder Compare whose views are kept for a page loaded anew. */
+  constructor(theme: Theme, views: () => WorkspaceViews, kept: () => KeptWorkspaces = () => ({})) {
     this.settings = new SettingsState(theme);
     this.compare = new FolderCompareState({ settings: this.settings, onsave: () => void this.saveState() });
     this.#views = views;
+    this.#keeper = new ViewKeeper(() => ({ ...kept(), compare: this.compare }));
     const access: MainPageAccess = {
       accepted: () => this.legal.accepted,
       stateLoaded: () => this.shell.stateLoaded,
@@ -95,11 +99,15 @@ export class MainPage {
     }
     this.shell.markStateLoaded();
     if (this.legal.record) await this.saveState();
+    // The view before a lost web process comes back first; requests made meanwhile act on it.
+    await this.#keeper.restore();
+    this.#keeper.start();
     this.#drainOutsideWork();
   }
 
   destroy(): void {
     clearTimeout(this.#saveTimer);
+    this.#keeper.destroy();
     this.legal.destroy();
     for (const cleanup of this.#cleanups.splice(0)) cleanup();
   }

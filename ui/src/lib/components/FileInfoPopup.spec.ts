@@ -25,7 +25,10 @@ function anchorAt(left: number, bottom: number): Element {
   return anchor;
 }
 
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
 
 describe('FileInfoPopup', () => {
   it('lists the record as text and copies the path', async () => {
@@ -54,14 +57,18 @@ describe('FileInfoPopup', () => {
   });
 
   it.each([
-    [1024, 40, { left: 40, width: 360 }],
-    [300, 40, { left: 32, width: 268 }],
-    [1024, 900, { left: 664, width: 360 }],
-  ])('opens under its anchor within a %i px window', (innerWidth, anchorLeft, expected) => {
+    [1024, 40, 100, { left: 40, top: 100, width: 360 }],
+    [300, 40, 100, { left: 24, top: 100, width: 268 }],
+    [1024, 900, 100, { left: 656, top: 100, width: 360 }],
+    // A bottom-row tile of a 600 px high window: above its anchor.
+    [800, 40, 590, { left: 40, top: 250, width: 360 }],
+  ])('opens under its anchor within a %i px window', (innerWidth, anchorLeft, anchorBottom, expected) => {
     vi.stubGlobal('innerWidth', innerWidth);
-    render(FileInfoPopup, { metadata, anchorElement: anchorAt(anchorLeft, 100) });
+    vi.stubGlobal('innerHeight', 600);
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockReturnValue(320);
+    render(FileInfoPopup, { metadata, anchorElement: anchorAt(anchorLeft, anchorBottom) });
     const popup = document.querySelector<HTMLElement>('.file-info-popup')!;
-    expect(popup.style.top).toBe('100px');
+    expect(popup.style.top).toBe(`${expected.top}px`);
     expect(popup.style.left).toBe(`${expected.left}px`);
     expect(popup.style.width).toBe(`${expected.width}px`);
   });

@@ -1,4 +1,5 @@
 import { writable, type Readable } from 'svelte/store';
+import { keepInWindow } from '../popup-place';
 
 export type TooltipPlacement = 'auto' | 'top' | 'bottom' | 'left' | 'right';
 
@@ -170,7 +171,6 @@ export function placeTooltip(
     top = anchor.top + anchor.height / 2 - size.height / 2;
     left = side === 'right' ? anchor.left + anchor.width + GAP : anchor.left - GAP - size.width;
   }
-  const clamp = (value: number, extent: number, limit: number) =>
-    Math.max(MARGIN, Math.min(value, limit - extent - MARGIN));
-  return { left: clamp(left, size.width, view.width), top: clamp(top, size.height, view.height), side };
+  const kept = keepInWindow({ x: left, y: top }, size, view, MARGIN);
+  return { left: kept.x, top: kept.y, side };
 }

@@ -1,0 +1,90 @@
+"""Popups stay inside the window: at 800 × 600, in English and in Chinese, the similarity
+information of Folder Compare and the file information of a bottom-row Free Compare tile.
+LUMVEXA_UPDATE_SCREENSHOTS=1 also writes their pictures under ui/tests/fixtures/screenshots."""
+
+import json
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+from harness import UPDATE_SCREENSHOTS, AppTestCase, main, wait_until
+from photos import photo_folder
+from test_automation_executor import CLI, with_terms_accepted
+from test_free_compare import painted
+from test_interface_shell import ENGLISH, SCREENSHOTS
+
+# The popup's box and the window's size, or null while no popup shows.
+BOX = r"""
+const popup = document.querySelector(arguments[0]);
+if (!popup) return null;
+const { left, top, right, bottom } = popup.getBoundingClientRect();
+return { left, top, right, bottom, width: innerWidth, height: innerHeight, text: popup.innerText };"""
+
+HOVER = r"""
+const target = document.querySelector(arguments[0]);
+for (const kind of ['pointerenter', 'mouseenter']) target.dispatchEvent(new PointerEvent(kind, { bubbles: false }));"""
+
+
+class Popups(AppTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.photos = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-popup-photos-"))
+        cls.a = photo_folder(cls.photos / "A", large=False)
+        shutil.copytree(cls.photos / "A", cls.photos / "B")
+        subprocess.run(["convert", str(cls.photos / "B" / cls.a[0].name), "-fill", "red", "-draw",
+                        "rectangle 10,10 200,150", str(cls.photos / "B" / cls.a[0].name)], check=True)
+        cls.board = [photo for name in "CDE" for photo in photo_folder(cls.photos / name, large=False)]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.photos, ignore_errors=True)
+
+    def start(self, language, tab, *paths):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-popups-"))
+        self.addCleanup(shutil.rmtree, root, True)
+        with_terms_accepted(root)
+        state = root / "home/.local/share/lumvexa/state.json"
+        state.write_text(json.dumps({**json.loads(state.read_text()), "language_mode": language, "last_tab": tab}))
+        app = self.start_app(*map(str, paths), env=ENGLISH, root=root)
+        self.assertEqual(app.invoke("window:set-size", {"width": 800, "height": 600}), ("ok", None))
+        wait_until(lambda: app.driver.execute("return [innerWidth, innerHeight]") == [800, 600], what="800 × 600")
+        return app
+
+    def popup_inside(self, app, target, popup, name):
+        """Hovers `target` until `popup` shows with its text; asserts that it lies inside the window."""
+        def shown():
+            app.driver.execute(HOVER, target)
+            box = app.driver.execute(BOX, popup)
+            return box if box and box["text"].strip() else None
+        box = wait_until(shown, what=f"the popup {popup}")
+        self.assertGreaterEqual(min(box["left"], box["top"]), 0, box)
+        self.assertLessEqual(box["right"], box["width"], box)
+        self.assertLessEqual(box["bottom"], box["height"], box)
+        if UPDATE_SCREENSHOTS:
+            (SCREENSHOTS / name).write_bytes(app.driver.settled_screenshot_png())
+        return box
+
+    def test_the_similarity_popup_stays_inside_the_window(self):
+        for language in ("en", "zh-Hans"):
+            app = self.start(language, "compare")
+            done = subprocess.run([CLI, "dir-compare", "--a-dir", str(self.photos / "A"), "--b-dir", str(self.photos / "B")],
+                                  env={**app.environment(), "LUMVEXA_APP_BIN": str(app.program)}, capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stdout)
+            wait_until(lambda: "%" in app.driver.execute("return document.querySelector('.similarity').textContent"),
+                       what="the similarity figure")
+            box = self.popup_inside(app, ".similarity", ".compare-info-popup", f"popup-similarity-{language}.png")
+            self.assertIn("RMS", box["text"])
+            app.stop()
+
+    def test_a_bottom_row_tile_popup_stays_inside_the_window(self):
+        for language in ("en", "zh-Hans"):
+            app = self.start(language, "multi", *self.board)
+            painted(app, 9)
+            box = self.popup_inside(app, ".multi-tile:last-child .title-wrap", ".file-info-popup", f"popup-tile-{language}.png")
+            self.assertIn(str(self.board[-1]), box["text"])
+            app.stop()
+
+
+if __name__ == "__main__":
+    main()
