@@ -4,6 +4,7 @@
 // pool and the shared state objects, created at start-up in this order and owned until exit. Each
 // owner module defines its type; shared_ptr lets this header name them without their definitions.
 
+#include <functional>
 #include <memory>
 
 namespace lumvexa {
@@ -43,6 +44,10 @@ struct App {
     std::shared_ptr<ClipboardAutoPinController> clipboard_auto_pin;
     std::shared_ptr<CompareEngine> compare_engine;
     std::shared_ptr<PinControlsMonitor> pin_controls_monitor;
+
+    // Called once a settings save has changed the language setting, so that the native texts
+    // follow; any thread.
+    std::function<void(App&)> language_setting_changed;
 };
 
 } // namespace lumvexa

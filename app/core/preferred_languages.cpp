@@ -1,10 +1,35 @@
 #include "core/preferred_languages.h"
 
+#include "core/text.h"
+
 #include <algorithm>
+#include <array>
 #include <glib.h>
 #include <string_view>
+#include <utility>
 
 namespace lumvexa {
+
+namespace {
+
+constexpr std::array<std::pair<InterfaceLanguage, std::string_view>, 3> LANGUAGE_NAMES { {
+    { InterfaceLanguage::English, "en" },
+    { InterfaceLanguage::SimplifiedChinese, "zh-Hans" },
+    { InterfaceLanguage::TraditionalChinese, "zh-Hant" },
+} };
+
+std::optional<InterfaceLanguage> language_of_tag(std::string_view raw)
+{
+    auto const tag = to_lower_unicode(raw);
+    auto const holds = [&](std::string_view part) { return tag.find(part) != std::string::npos; };
+    if (tag.starts_with("zh-hant") || holds("-tw") || holds("-hk") || holds("-mo"))
+        return InterfaceLanguage::TraditionalChinese;
+    if (tag.starts_with("zh") || holds("-cn") || holds("-sg"))
+        return InterfaceLanguage::SimplifiedChinese;
+    return std::nullopt;
+}
+
+} // namespace
 
 std::vector<std::string> language_tags(std::span<char const* const> locale_names)
 {
@@ -31,6 +56,33 @@ std::vector<std::string> system_language_tags()
     while (names[count])
         ++count;
     return language_tags({ names, count });
+}
+
+InterfaceLanguage interface_language_of_tags(std::span<std::string const> tags)
+{
+    for (auto const& tag : tags) {
+        if (auto const language = language_of_tag(tag))
+            return *language;
+    }
+    return InterfaceLanguage::English;
+}
+
+std::string_view interface_language_name(InterfaceLanguage language)
+{
+    for (auto const& [each, name] : LANGUAGE_NAMES) {
+        if (each == language)
+            return name;
+    }
+    return "en";
+}
+
+std::optional<InterfaceLanguage> interface_language_named(std::string_view name)
+{
+    for (auto const& [language, each] : LANGUAGE_NAMES) {
+        if (each == name)
+            return language;
+    }
+    return std::nullopt;
 }
 
 } // namespace lumvexa

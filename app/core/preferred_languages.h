@@ -1,10 +1,12 @@
 #pragma once
 
-// The user's languages, taken from the process's locale settings. WebKit shows the page only the
-// first of them in navigator.languages, so the bridge hands the page the whole list as well.
+// The user's languages, taken from the process's locale settings, and the interface language they
+// ask for. The bridge hands the page that language, so that one rule picks it for both sides.
 
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumvexa {
@@ -15,5 +17,21 @@ namespace lumvexa {
 
 // The tags of the user's locale settings (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), most wanted first.
 [[nodiscard]] std::vector<std::string> system_language_tags();
+
+enum class InterfaceLanguage {
+    English,
+    SimplifiedChinese,
+    TraditionalChinese,
+};
+
+// The interface language for language tags, most wanted first: the first tag that names a Chinese
+// script or region picks that Chinese; English stands for the rest.
+[[nodiscard]] InterfaceLanguage interface_language_of_tags(std::span<std::string const> tags);
+
+// The interface's name of a language: "en", "zh-Hans" or "zh-Hant".
+[[nodiscard]] std::string_view interface_language_name(InterfaceLanguage);
+
+// The language named so; nothing for any other text.
+[[nodiscard]] std::optional<InterfaceLanguage> interface_language_named(std::string_view name);
 
 } // namespace lumvexa

@@ -29,7 +29,7 @@ constexpr std::string_view SHIM = R"js((() => {
   const listeners = new Map();
   const host = Object.freeze({
     label: LABEL,
-    languages: Object.freeze(LANGUAGES),
+    systemLanguage: SYSTEM_LANGUAGE,
     invoke: (name, args = {}) => send({ invoke: String(name), args: args === undefined ? {} : args }),
     listen(event, handler) {
       const key = String(event);
@@ -112,7 +112,8 @@ WebKitUserContentManager* Bridge::create_content_manager(std::string const& labe
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     std::string script(SHIM);
     // The later placeholder first, so that neither value is searched for the other's placeholder.
-    script.replace(script.find("LANGUAGES"), 9, to_json_text(Json(system_language_tags())));
+    auto const system_language = interface_language_of_tags(system_language_tags());
+    script.replace(script.find("SYSTEM_LANGUAGE"), 15, to_json_text(Json(std::string(interface_language_name(system_language)))));
     script.replace(script.find("LABEL"), 5, to_json_text(label));
     WebKitUserScript* shim = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -41,8 +41,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
 }
 
-// navigator.languages follows the user's locale settings (LANGUAGE first), so the interface can pick
-// its language from them.
+// navigator.languages, and with it the page's number and date formats, follows the user's locale
+// settings (LANGUAGE first).
 void set_preferred_languages(WebKitWebContext* context)
 {
     auto const tags = system_language_tags();

@@ -11,6 +11,8 @@
 #include "commands/pin/pin_controls_monitor.h"
 #include "file_access/image_file.h"
 
+#include <cstdio>
+
 namespace lumvexa {
 
 void create_shared_state(App& app)
@@ -21,6 +23,10 @@ void create_shared_state(App& app)
     app.clipboard_auto_pin = std::make_shared<ClipboardAutoPinController>();
     app.compare_engine = make_compare_engine();
     app.pin_controls_monitor = std::make_shared<PinControlsMonitor>();
+    app.language_setting_changed = [](App& changed) {
+        if (auto refreshed = refresh_auto_pin_tray(changed); !refreshed)
+            std::fprintf(stderr, "Failed to build the auto-pin tray menu: %s\n", refreshed.error().c_str());
+    };
 }
 
 bool is_servable_asset(std::string const& path)

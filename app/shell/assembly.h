@@ -14,7 +14,8 @@ struct ParsedShortcut;
 inline constexpr std::string_view TRAY_ICON_ID = "clipboard-auto-pin";
 inline constexpr std::string_view TRAY_ICON_TITLE = "Lumvexa";
 
-// The shared state objects of App, in their order. Owners that are not built yet leave their slot empty.
+// The shared state objects of App, in their order, and its hooks between modules. Owners that are
+// not built yet leave their slot empty.
 void create_shared_state(App& app);
 
 // The files pages may read through the asset scheme: supported image files only.

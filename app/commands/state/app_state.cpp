@@ -152,9 +152,11 @@ Result<void> write_app_state_file(AppState const& state)
     return replace_json_file(path, format_app_state_file(state), APP_STATE_MAX_BYTES, [](std::string_view old) { return parse_app_state_text(old).has_value(); });
 }
 
-Result<void> save_app_state_keeping_auto_pin(AppState const& state)
+Result<AppState> save_app_state_keeping_auto_pin(AppState const& state)
 {
+    AppState replaced;
     TRY(update_app_state([&](AppState& stored) {
+        replaced = stored;
         AppState next = state;
         next.clipboard_auto_pin_enabled = stored.clipboard_auto_pin_enabled;
         next.clipboard_auto_pin_paused = stored.clipboard_auto_pin_paused;
@@ -162,7 +164,7 @@ Result<void> save_app_state_keeping_auto_pin(AppState const& state)
         next.clipboard_auto_pin_position = std::move(stored.clipboard_auto_pin_position);
         stored = std::move(next);
     }));
-    return {};
+    return replaced;
 }
 
 Result<AppState> load_app_state_locked()

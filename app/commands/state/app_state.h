@@ -91,8 +91,9 @@ extern AppStateField const APP_STATE_FIELDS[28];
 
 // The interface's save: writes `state` under the state lock, except the four auto-pin settings,
 // which keep their stored values. Only the auto-pin operations write those, so a save that carries
-// the interface's older copy of them cannot undo a change made meanwhile.
-[[nodiscard]] Result<void> save_app_state_keeping_auto_pin(AppState const& state);
+// the interface's older copy of them cannot undo a change made meanwhile. Answers the record it
+// replaced.
+[[nodiscard]] Result<AppState> save_app_state_keeping_auto_pin(AppState const& state);
 
 // Reads the record under the state lock (the whole of the interface's load).
 [[nodiscard]] Result<AppState> load_app_state_locked();

@@ -27,8 +27,14 @@ TEST(InterfaceLanguage, TheSettingElseTheFirstChineseTagOfTheSystem)
              { "system", { "ZH-MO" }, L::TraditionalChinese },
              { "system", { "zh" }, L::SimplifiedChinese },
              { "system", { "en-SG" }, L::SimplifiedChinese },
+             { "system", { "en-tw" }, L::TraditionalChinese },
+             { "system", { "zh-Hant-TW" }, L::TraditionalChinese },
+             { "system", { "en", "zh-Hant" }, L::TraditionalChinese },
+             { "system", { "en-US", "zh-CN", "zh-TW" }, L::SimplifiedChinese },
+             { "system", { "ja-JP", "fr-FR" }, L::English },
              { "", { "zh-CN" }, L::SimplifiedChinese },
              { "klingon", { "zh-TW" }, L::TraditionalChinese },
+             { "zh-hans", { "en" }, L::English },
          }) {
         EXPECT_EQ(interface_language(mode, tags), language) << mode << " " << (tags.empty() ? "" : tags[0]);
     }

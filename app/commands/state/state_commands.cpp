@@ -1,5 +1,6 @@
 #include "commands/state/state_commands.h"
 
+#include "command_interface/app.h"
 #include "commands/state/app_state.h"
 
 namespace lumvexa {
@@ -13,14 +14,16 @@ Result<Json> load_app_state(CommandCall const&)
     return Json(app_state_to_json(state));
 }
 
-// Stores the record given under `state`, the auto-pin settings excepted; a failed write answers
-// its error text.
+// Stores the record given under `state`, the auto-pin settings excepted, and reports a changed
+// language setting; a failed write answers its error text.
 Result<Json> save_app_state(CommandCall const& call)
 {
     auto state = app_state_from_json(call.args.required<Json>("state"));
     if (!state)
         call.args.fail("state", state.error());
-    TRY(save_app_state_keeping_auto_pin(*state));
+    auto const replaced = TRY(save_app_state_keeping_auto_pin(*state));
+    if (replaced.language_mode != state->language_mode && call.app.language_setting_changed)
+        call.app.language_setting_changed(call.app);
     return Json(nullptr);
 }
 

@@ -182,8 +182,8 @@ export type Unlisten = () => void;
 interface LumvexaHost {
   /** The label of the window this page runs in ("main", "pin-<id>", ...). */
   readonly label: string;
-  /** The user's languages from the desktop's locale settings, most wanted first. */
-  readonly languages?: readonly string[];
+  /** The interface language the desktop's locale settings ask for ("en", "zh-Hans", "zh-Hant"). */
+  readonly systemLanguage?: string;
   invoke(name: string, args: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten;
   emitTo(label: string, event: string, payload: unknown): Promise<void>;
@@ -225,12 +225,9 @@ export function windowLabel(): string {
   return host().label;
 }
 
-/**
- * The user's languages as the desktop lists them, most wanted first; empty without a host. The web
- * view's own list (navigator.languages) holds only the first of them.
- */
-export function systemLanguages(): readonly string[] {
-  return (typeof window === 'undefined' ? undefined : window.lumvexaHost?.languages) ?? [];
+/** The interface language the desktop's locale settings ask for, as the host decides it; none without a host. */
+export function systemLanguage(): string | undefined {
+  return typeof window === 'undefined' ? undefined : window.lumvexaHost?.systemLanguage;
 }
 
 /** A desktop facility the host answers itself, named "<facility>:<action>" ("window:create"). */

@@ -57,70 +57,49 @@ describe('isTextKey', () => {
 });
 
 describe('detectSystemLocale', () => {
-  afterEach(() => vi.restoreAllMocks());
+  afterEach(() => {
+    delete window.lumvexaHost;
+  });
 
-  function prefer(languages: string[], language = languages[0] ?? '') {
-    vi.spyOn(navigator, 'languages', 'get').mockReturnValue(languages);
-    vi.spyOn(navigator, 'language', 'get').mockReturnValue(language);
+  function hostChooses(systemLanguage: string) {
+    window.lumvexaHost = {
+      label: 'main',
+      systemLanguage,
+      invoke: async () => null,
+      listen: () => () => {},
+      emitTo: async () => {},
+    };
   }
 
+  // The host picks the language from the desktop's whole list; the web view's list plays no part.
   it.each([
-    [['en-US', 'zh-CN'], 'zh-Hans'],
-    [['zh-HK'], 'zh-Hant'],
-    [['zh'], 'zh-Hans'],
-    [['ja-JP', 'fr-FR'], 'en'],
-    [['en', 'zh-Hant'], 'zh-Hant'],
-    [['en-tw'], 'zh-Hant'],
-    [['en-sg'], 'zh-Hans'],
-    [['zh-Hant-TW'], 'zh-Hant'],
-  ])('%j gives %s', (languages, expected) => {
-    prefer(languages);
+    ['zh-Hant', 'zh-Hant'],
+    ['zh-Hans', 'zh-Hans'],
+    ['en', 'en'],
+    ['fr', 'en'],
+    ['toString', 'en'],
+  ])('the host\'s %j gives %s', (chosen, expected) => {
+    vi.spyOn(navigator, 'languages', 'get').mockReturnValue(['zh-CN']);
+    hostChooses(chosen);
     expect(detectSystemLocale()).toBe(expected);
+    vi.restoreAllMocks();
   });
 
-  describe('with the desktop\'s list from the host', () => {
-    afterEach(() => {
-      delete window.lumvexaHost;
-    });
-
-    function desktopLists(languages: string[]) {
-      window.lumvexaHost = {
-        label: 'main',
-        languages,
-        invoke: async () => null,
-        listen: () => () => {},
-        emitTo: async () => {},
-      };
-    }
-
-    // The web view shows only the first language; the host's list goes on past it.
-    it.each([
-      [['fr-FR', 'zh-TW'], 'zh-Hant'],
-      [['en-US', 'zh-CN', 'zh-TW'], 'zh-Hans'],
-      [['de-DE', 'ja'], 'en'],
-      [[], 'zh-Hans'],
-    ])('%j gives %s', (languages, expected) => {
-      prefer(['zh-CN']);
-      desktopLists(languages);
-      expect(detectSystemLocale()).toBe(expected);
-    });
+  it('is English without a host', () => {
+    vi.spyOn(navigator, 'languages', 'get').mockReturnValue(['zh-TW']);
+    expect(detectSystemLocale()).toBe('en');
+    vi.restoreAllMocks();
   });
 
-  it('falls back to the single preferred language', () => {
-    prefer([], 'zh-TW');
-    expect(detectSystemLocale()).toBe('zh-Hant');
-  });
-
-  it('follows the setting and the system without reload', () => {
-    prefer(['zh-CN']);
+  it('follows the setting without reload', () => {
+    hostChooses('zh-Hans');
     setLanguageMode('system');
     const seen: string[] = [];
     const stop = t.subscribe((translateNow) => seen.push(translateNow('tabs.single')));
+    setLanguageMode('zh-Hant');
     setLanguageMode('en');
     setLanguageMode('system');
-    prefer(['zh-TW']);
-    window.dispatchEvent(new Event('languagechange'));
     stop();
-    expect(seen).toEqual(['浏览', 'Browse', '浏览', '瀏覽']);
+    expect(seen).toEqual(['浏览', '瀏覽', 'Browse', '浏览']);
   });
 });

@@ -1,5 +1,5 @@
 import { derived, readable, writable, type Readable } from 'svelte/store';
-import { systemLanguages } from '../host';
+import { systemLanguage } from '../host';
 import { dictionary, type Locale, type TextKey } from './dictionary';
 
 export { dictionary, type Locale, type TextKey } from './dictionary';
@@ -8,27 +8,10 @@ export type LanguageMode = 'system' | Locale;
 export type TextValues = Record<string, string | number>;
 export type Translate = (key: TextKey, values?: TextValues) => string;
 
-/** The user's preferred languages: the host's whole list, else the web view's. */
-function preferredLanguages(): readonly string[] {
-  const fromHost = systemLanguages();
-  if (fromHost.length > 0) return fromHost;
-  const listed = navigator.languages;
-  return listed && listed.length > 0 ? listed : [navigator.language];
-}
-
-/** The interface language that the user's preferred languages ask for. */
+/** The interface language of the "system" setting: the host's choice, English without a host. */
 export function detectSystemLocale(): Locale {
-  if (typeof navigator === 'undefined') return 'en';
-  const tags = preferredLanguages();
-  for (const raw of tags) {
-    if (typeof raw !== 'string') continue;
-    const tag = raw.toLowerCase();
-    if (tag.startsWith('zh-hant') || tag.includes('-tw') || tag.includes('-hk') || tag.includes('-mo')) {
-      return 'zh-Hant';
-    }
-    if (tag.startsWith('zh') || tag.includes('-cn') || tag.includes('-sg')) return 'zh-Hans';
-  }
-  return 'en';
+  const chosen = systemLanguage();
+  return chosen !== undefined && Object.hasOwn(dictionary, chosen) ? (chosen as Locale) : 'en';
 }
 
 /** Whether `text`, which arrived as data (a native error, say), names a text of the dictionary. */
@@ -48,14 +31,8 @@ export function translate(locale: string, key: TextKey, values?: TextValues): st
   return text;
 }
 
-/** The detected system language; listens for language changes while anything reads it. */
-export const systemLocale: Readable<Locale> = readable(detectSystemLocale(), (set) => {
-  if (typeof window === 'undefined') return;
-  const update = () => set(detectSystemLocale());
-  update();
-  window.addEventListener('languagechange', update);
-  return () => window.removeEventListener('languagechange', update);
-});
+/** The system language, read again whenever something starts reading it. */
+const systemLocale: Readable<Locale> = readable<Locale>('en', (set) => set(detectSystemLocale()));
 
 const languageModeStore = writable<LanguageMode>('system');
 /** The language setting; only the settings write it, through `setLanguageMode`. */
