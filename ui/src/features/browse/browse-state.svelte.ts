@@ -13,7 +13,7 @@ import { invalidateMetadata } from '$lib/metadata-cache';
 import { fieldsOf, textOf, type KeepsView } from '$lib/kept-view';
 import { readKeptZoom, type KeptZoom } from '$lib/zoom-pan.svelte';
 import { isPlaybackMode, Playback, storePlayback, storedPlayback } from '$lib/playback.svelte';
-import type { ImageFileEntry, PinSession, SortMode } from '$lib/records';
+import type { ImageFileEntry, PinSession, SortMode, ViewMode } from '$lib/records';
 import { askConfirmation } from '$lib/components/confirmation';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import { findFileIndex, parentFolder } from './paths';
@@ -136,6 +136,21 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     void this.picture.settled().then(() => {
       if (this.current?.path === view.path && this.picture.path === view.path) this.picture.restoreZoom(view);
     });
+  }
+
+  /**
+   * Shows the current picture at `view` ("fit", "actual" or "center") once it is there, unless
+   * another picture was chosen meanwhile.
+   */
+  async applyView(view: ViewMode): Promise<void> {
+    const path = this.current?.path;
+    if (!path) return;
+    this.showCurrent();
+    await this.picture.settled();
+    if (this.current?.path !== path || this.picture.path !== path) return;
+    if (view === 'actual') this.picture.actualSize();
+    else if (view === 'center') this.picture.centre();
+    else this.picture.fit();
   }
 
   // Folder and list
