@@ -22,6 +22,8 @@ export interface FolderScanResult {
   truncated: boolean;
   total_seen: number;
   limit: number;
+  /** Images found whose path is too long to open: counted in total_seen, never listed. */
+  unlisted: number;
 }
 
 export interface TreeEntry {
@@ -52,6 +54,17 @@ export interface ImageMetadata {
   is_symlink: boolean;
   symlink_target_path: string | null;
   created: string;
+  /** Why the picture cannot be shown; null when it decodes. */
+  failure: ImageFailure | null;
+}
+
+/** Why a picture cannot be shown: over the pixel limit (from its header), its file not readable, or damaged. */
+export interface ImageFailure {
+  kind: 'too_large' | 'not_readable' | 'damaged';
+  /** The size the header declares, for too_large. */
+  width: number;
+  height: number;
+  limit_megapixels: number;
 }
 
 export interface FileIdentity {

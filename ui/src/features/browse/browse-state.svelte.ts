@@ -5,7 +5,8 @@ import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import { reportError } from '$lib/report-error';
-import { t } from '$lib/i18n';
+import { t, type TextKey } from '$lib/i18n';
+import { folderErrorKey } from '$lib/folder-error';
 import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
@@ -68,6 +69,8 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   #images = $state.raw<ImageFileEntry[]>([]);
   #index = $state(0);
   #sortMode = $state<SortMode>('natural');
+  /** Why the open folder could not be listed; empty when it was. */
+  #folderError = $state<TextKey | ''>('');
   readonly #search = new ListSearch();
   /** Opens, sorts and rescans: only the newest may set the list. */
   #listGeneration = 0;
@@ -110,6 +113,8 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   readonly filtered = $derived(this.#search.filter(this.#images));
   readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
   readonly total = $derived(this.filtered.length);
+  /** What the list and the canvas say without an image: why the folder could not be listed, that it holds no image, or that none is open. */
+  readonly emptyText = $derived<TextKey>(this.#folderError || (this.#folder ? 'single.noImagesInFolder' : 'single.emptyTitle'));
   readonly linkTargetMissing = $derived(!!this.current?.is_symlink && !this.current.symlink_target_path);
   readonly saveDisabled = $derived(
     !this.picture.hasTransform || this.#saving || !this.current || this.linkTargetMissing,
@@ -183,9 +188,13 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     this.#search.clear();
     this.#index = 0;
     this.#images = [];
+    this.#folderError = '';
 
     const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode }).catch((error: unknown) => {
-      if (generation === this.#listGeneration) this.#listFolder = folder;
+      if (generation === this.#listGeneration) {
+        this.#listFolder = folder;
+        this.#folderError = folderErrorKey(error);
+      }
       throw error;
     });
     if (generation !== this.#listGeneration) return;
@@ -210,6 +219,7 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     this.toasts.clear();
     this.#folder = '';
     this.#listFolder = '';
+    this.#folderError = '';
     this.#images = [];
     this.#index = 0;
     this.#saving = false;
@@ -248,6 +258,7 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
 
   #setList(folder: string, entries: ImageFileEntry[], index: number): void {
     this.#listFolder = folder;
+    this.#folderError = '';
     this.#images = entries;
     this.#index = index;
   }
