@@ -3,7 +3,7 @@
 import { createContext } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
-import type { UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
+import type { UndoneUpdate, UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
 import { language } from '$lib/i18n';
 import { PRODUCT_ORIGIN } from '$lib/site';
 import { APP_ID, revisionSatisfies, type LegalAcceptance } from '../legal/legal';
@@ -71,6 +71,7 @@ export class UpdateState {
   #dismissedVersion = $state('');
   #installPhase = $state<InstallPhase>('idle');
   #aboutOpen = $state(false);
+  #undoneSeen = $state(false);
   #onResult: () => void;
 
   /** `onResult` runs whenever a check answers, before the result is shown. */
@@ -114,6 +115,15 @@ export class UpdateState {
   }
   get aboutOpen(): boolean {
     return this.#aboutOpen;
+  }
+
+  /** The update undone before this start, until the user closes its notice. */
+  get undoneUpdate(): UndoneUpdate | null {
+    return this.#undoneSeen ? null : (this.#channelInfo?.undone_update ?? null);
+  }
+
+  closeUndoneNotice(): void {
+    this.#undoneSeen = true;
   }
 
   openDialog(): void {
