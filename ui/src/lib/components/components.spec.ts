@@ -3,6 +3,7 @@ import { tick } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import ContextMenu from './ContextMenu.svelte';
 import ConfirmDialog from './ConfirmDialog.svelte';
+import TooltipHost from './TooltipHost.svelte';
 import { Confirmation } from './confirmation.svelte';
 import UnopenedLinkDialog from './UnopenedLinkDialog.svelte';
 import { installFakeHost } from '../fake-host';
@@ -59,6 +60,15 @@ describe('tooltips', () => {
     expect(shownText()).toBe('Collapse image list');
     action.destroy();
     button.remove();
+  });
+
+  it('is drawn by the host while shown, and hidden when the window loses focus', async () => {
+    render(TooltipHost);
+    tooltips.schedule({ text: 'Fit to window', anchor });
+    await vi.advanceTimersByTimeAsync(250);
+    expect(screen.getByRole('tooltip').textContent?.trim()).toBe('Fit to window');
+    await fireEvent.blur(window);
+    expect(screen.queryByRole('tooltip')).toBeNull();
   });
 
   it('shows nothing for empty text', () => {
