@@ -1,6 +1,7 @@
 #include "host/application.h"
 
 #include "command_interface/app.h"
+#include "commands/automation/automation_intake.h"
 #include "core/files.h"
 #include "core/process.h"
 #include "core/text.h"
@@ -114,6 +115,7 @@ int run(int argc, char** argv)
     add_window_calls(*bridge, *windows);
     windows->set_close_rule([&app](std::string const& label) { return handle_window_close_request(app, label); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
+    windows->set_on_reload_wait([&app](bool waiting) { note_pages_wait_for_reload(app, waiting); });
     auto* desktop = new GtkDesktop(*windows);
     app.main_thread = desktop;
     app.events = desktop;
