@@ -1,5 +1,6 @@
+import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { detectSystemLocale, dictionary, isTextKey, setLanguageMode, t, translate, type TextKey } from './index';
+import { detectSystemLocale, dictionary, isTextKey, language, t, translate, type TextKey } from './index';
 
 const placeholders = (text: string) => (text.match(/{[a-zA-Z]+}/g) ?? []).sort();
 
@@ -93,12 +94,15 @@ describe('detectSystemLocale', () => {
 
   it('follows the setting without reload', () => {
     hostChooses('zh-Hans');
-    setLanguageMode('system');
+    language.setMode('system');
     const seen: string[] = [];
     const stop = t.subscribe((translateNow) => seen.push(translateNow('tabs.single')));
-    setLanguageMode('zh-Hant');
-    setLanguageMode('en');
-    setLanguageMode('system');
+    language.setMode('zh-Hant');
+    flushSync();
+    language.setMode('en');
+    flushSync();
+    language.setMode('system');
+    flushSync();
     stop();
     expect(seen).toEqual(['浏览', '瀏覽', 'Browse', '浏览']);
   });
