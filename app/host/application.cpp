@@ -124,8 +124,9 @@ int run(int argc, char** argv)
     app.desktop = desktop;
     app.desktop_windows = new ToolWindows(*windows);
     app.pool = new ThreadPool(ThreadPool::default_size());
-    // libvips takes a noticeable moment to start: the first image served should not wait for it.
-    app.pool->post([] { image_core::ensure_vips(); });
+    // libvips takes a noticeable moment to start: the first image served should not wait for it, nor
+    // the first window for the libraries it loads.
+    MainLoop::post_when_idle([&app] { app.pool->post([] { image_core::ensure_vips(); }); });
     app.global_shortcut = new KeybinderShortcut([&app](ParsedShortcut const& pressed) { handle_shortcut_press(app, pressed); });
     app.tray = new IndicatorTray(TRAY_ICON_ID, TRAY_ICON_TITLE, [&app](std::string const& id) { handle_tray_menu_item(app, id); });
 
