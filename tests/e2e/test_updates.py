@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import threading
 
-from harness import AppTestCase, main, wait_until
+from harness import ENGLISH, AppTestCase, main, wait_until
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
@@ -28,7 +28,6 @@ UPDATE_APP = os.environ.get("LUMVEXA_UPDATE_APP_BIN", str(ROOT / "build/release/
 UPDATE_PACKAGE = os.environ.get("LUMVEXA_UPDATE_PACKAGE_BIN", str(ROOT / "build/release/tests/update_package_helper"))
 PLATFORM_KEY = f"linux-{platform.machine()}"
 SIGNED_FOR_1_4_0 = b"timestamp:1767225600\tfile:lumvexa-1.4.0\tversion:1.4.0"
-ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 NOTES = "# Highlights\n- Faster folder compare\n- Pins remember their size\n\nDetails on the [release page](https://lumvexa.app/releases/1.4.0)."
 
 
