@@ -1,7 +1,7 @@
 """The interface outlives its web process: killed with SIGKILL, every window's page is loaded again
 and a lumvexa-cli request sent meanwhile runs once the main page is back; Browse comes back at the
-same folder, picture and zoom and Folder Compare at the same folders, pair, mode and figure; killed
-again soon after, a native message waits for the user to reload."""
+same folder, picture and zoom, Folder Compare at the same folders, pair, mode and figure and Free
+Compare with the same tiles; killed again soon after, a native message waits for the user to reload."""
 
 import os
 import pathlib
@@ -14,6 +14,7 @@ from app_steps import show_and_wait, with_terms_accepted
 from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop
 from photos import photo_folder
 from test_automation_executor import SHOWN
+from test_free_compare import painted
 
 
 # What Browse and Folder Compare show, as the user reads it.
@@ -108,15 +109,18 @@ class WebProcessRecovery(AppTestCase):
 
     def kill_and_wait_for(self, view, keys):
         """Kills the web process and waits until the reloaded page shows `view` again in `keys`."""
+        self.kill_and_wait_until(lambda: {key: self.view()[key] for key in keys}, {key: view[key] for key in keys})
+
+    def kill_and_wait_until(self, shown, wanted):
+        """Kills the web process and waits until the reloaded page's `shown()` is `wanted` again."""
         # The page keeps its view as it changes, before this answer: the bridge keeps the order.
         self.assertEqual(self.app.invoke("focus_app_process"), ("ok", None))
         self.kill_web_processes()
         self.app.reattach()
-        wanted = {key: view[key] for key in keys}
         try:
-            wait_until(lambda: {key: self.view()[key] for key in keys} == wanted, what=f"{wanted} shown again")
+            wait_until(lambda: shown() == wanted, what=f"{wanted} shown again")
         except TimeoutError:
-            raise AssertionError(f"{self.view()} instead of {wanted}") from None
+            raise AssertionError(f"{shown()} instead of {wanted}") from None
 
     def test_browse_comes_back_at_the_same_folder_picture_and_zoom(self):
         self.show_photo(self.photos[1])
@@ -146,6 +150,13 @@ class WebProcessRecovery(AppTestCase):
         self.assertEqual(view["mode"], "difference")
 
         self.kill_and_wait_for(view, ("pair", "mode", "figure"))
+
+    def test_free_compare_comes_back_with_the_same_tiles(self):
+        cli(self.app, "board", "--images", *self.photos, "--replace")
+        names = [tile["name"] for tile in painted(self.app, len(self.photos))]
+        self.assertEqual(names, [photo.name for photo in self.photos])
+
+        self.kill_and_wait_until(lambda: [tile["name"] for tile in painted(self.app, len(self.photos))], names)
 
     def test_a_normal_start_shows_no_kept_view(self):
         self.show_photo(self.photos[1])
