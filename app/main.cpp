@@ -1,3 +1,5 @@
+#include "commands/update/update_restart.h"
+#include "core/process.h"
 #include "host/application.h"
 #include "shell/version.h"
 
@@ -15,5 +17,9 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (auto version = lumvexa::finish_update_request(arguments))
+        return lumvexa::finish_update_of_running_program(*version);
+    lumvexa::take_ready_report();
+    lumvexa::take_undone_update();
     return lumvexa::host::run(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "core/result.h"
 
 #include <string>
+#include <vector>
 
 namespace lumvexa {
 
@@ -24,11 +25,9 @@ public:
     // Ends the application with `status`. Any thread.
     virtual void exit(int status) = 0;
 
-    // Ends the application and starts `program` in its place, once the running instance has let
-    // go of its single-instance lock. `previous`, when not empty, is the program's former file
-    // kept beside it: removed once `program` runs, put back and started when `program` cannot
-    // start. Any thread.
-    virtual void restart(std::string const& program, std::string const& previous) = 0;
+    // Ends the application and starts `successor` (the program's path first) in its place, once
+    // the running instance has let go of its single-instance lock. Any thread.
+    virtual void restart(std::vector<std::string> successor) = 0;
 };
 
 } // namespace lumvexa

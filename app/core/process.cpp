@@ -6,15 +6,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -102,17 +106,57 @@ Result<std::optional<int>> wait_for_end(pid_t child, Clock::time_point deadline)
     }
 }
 
-Result<void> start_program(fs::path const& program)
+// The descriptor number under which a program started awaiting its report finds it.
+constexpr int READY_FD = 3;
+
+// This process's environment with `added` ("NAME=value") in place of the variables of those names.
+std::vector<std::string> environment_with(std::vector<std::string> const& added)
 {
-    std::vector<std::string> texts { program.string() };
-    auto const argv = argument_vector(texts);
+    std::vector<std::string> names;
+    for (auto const& variable : added)
+        names.push_back(variable.substr(0, variable.find('=')));
+    std::vector<std::string> environment;
+    for (char* entry : environment_without(names)) {
+        if (entry)
+            environment.emplace_back(entry);
+    }
+    environment.insert(environment.end(), added.begin(), added.end());
+    return environment;
+}
+
+// Starts `command` with standard input on /dev/null, standard output and error shared, `kept` (when
+// not -1, and above READY_FD) as READY_FD and no other descriptor.
+Result<pid_t> spawn_alone(std::vector<std::string> command, std::vector<std::string> const& added, int kept = -1)
+{
+    auto const argv = argument_vector(command);
+    auto environment = environment_with(added);
+    auto const envp = argument_vector(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (kept >= 0)
+        posix_spawn_file_actions_adddup2(&actions, kept, READY_FD);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kept >= 0 ? READY_FD + 1 : READY_FD);
     pid_t child = 0;
     // posix_spawn answers once the program runs, or with the reason it could not be started.
-    int const spawned = ::posix_spawn(&child, texts[0].c_str(), nullptr, nullptr, argv.data(), environ);
+    int const spawned = ::posix_spawn(&child, command[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return error(system_error_text(spawned));
-    return {};
+    return child;
 }
+
+// Whether one byte, the report, arrives on `fd`; clears `open` once the other end is closed.
+bool read_report(int fd, bool& open)
+{
+    char byte = 0;
+    ssize_t const count = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        open = false;
+    return count == 1;
+}
+
+int taken_ready_fd = -1;
 
 } // namespace
 
@@ -179,18 +223,69 @@ Result<std::optional<int>> start_program_and_watch(std::string const& program, s
     return std::optional<int>();
 }
 
-Result<void> start_program_in_place(fs::path const& program, fs::path const& previous)
+Result<void> start_program_detached(std::vector<std::string> const& command, std::vector<std::string> const& added)
 {
-    auto started = start_program(program);
-    if (started) {
-        if (!previous.empty())
-            ::unlink(previous.c_str());
-        return {};
+    TRY(spawn_alone(command, added));
+    return {};
+}
+
+Result<StartReport> start_program_awaiting_ready(fs::path const& program, std::chrono::milliseconds limit)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return error(system_error_text(errno));
+    FileDescriptor const ours(ends[0]);
+    // Above READY_FD, so that placing it there clears its close-on-exec flag.
+    FileDescriptor theirs(::fcntl(ends[1], F_DUPFD_CLOEXEC, READY_FD + 1));
+    ::close(ends[1]);
+    if (theirs.get() < 0)
+        return error(system_error_text(errno));
+    auto const child = TRY(spawn_alone({ program.string() }, { std::string(READY_FD_VARIABLE) + "=" + std::to_string(READY_FD) }, theirs.get()));
+    // Only the program holds its end now: its end closes when it ends.
+    ::close(theirs.release());
+
+    auto const deadline = Clock::now() + limit;
+    bool open = true;
+    for (;;) {
+        pollfd waiting { .fd = open ? ours.get() : -1, .events = POLLIN, .revents = 0 };
+        ::poll(&waiting, 1, 10);
+        if (waiting.revents != 0 && read_report(ours.get(), open))
+            return StartReport { .outcome = StartOutcome::Ready };
+        int status = 0;
+        pid_t const ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            if (open && read_report(ours.get(), open))
+                return StartReport { .outcome = StartOutcome::Ready };
+            return StartReport { .outcome = StartOutcome::Ended, .status = exit_status(status) };
+        }
+        if (ended < 0 && errno != EINTR)
+            return error(system_error_text(errno));
+        if (Clock::now() >= deadline) {
+            ::kill(child, SIGKILL);
+            reap(child);
+            return StartReport { .outcome = StartOutcome::Silent };
+        }
     }
-    if (previous.empty() || ::rename(previous.c_str(), program.c_str()) != 0)
-        return started;
-    bool const restored = start_program(program).has_value();
-    return error(started.error() + (restored ? "; the previous program was put back and started" : "; the previous program was put back"));
+}
+
+void take_ready_report()
+{
+    char const* value = std::getenv(READY_FD_VARIABLE);
+    if (!value)
+        return;
+    int const fd = std::atoi(value);
+    struct stat info { };
+    if (fd > 2 && ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode) && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0)
+        taken_ready_fd = fd;
+    ::unsetenv(READY_FD_VARIABLE);
+}
+
+void report_ready()
+{
+    if (taken_ready_fd < 0)
+        return;
+    (void)::send(taken_ready_fd, "1", 1, MSG_NOSIGNAL);
+    ::close(std::exchange(taken_ready_fd, -1));
 }
 
 } // namespace lumvexa

@@ -35,10 +35,43 @@ struct ProgramAnswer {
 [[nodiscard]] Result<std::optional<int>> start_program_and_watch(std::string const& program, std::vector<std::string> const& arguments,
     std::chrono::milliseconds grace, std::vector<std::string> const& unset = {});
 
-// Starts `program`, the new file of the running program, to take this process's place; it is not
-// waited for. `previous`, when not empty, is the program's former file kept beside it: removed once
-// `program` runs, or renamed back over `program` and started instead when `program` cannot start.
-// Fails with the reason `program` could not start.
-[[nodiscard]] Result<void> start_program_in_place(fs::path const& program, fs::path const& previous);
+// Starts `command` (the program's path first) on its own: standard input on /dev/null, standard
+// output and error shared, no other descriptor; the environment is this process's with `added`
+// ("NAME=value", replacing a variable of that name). It is not waited for: meant for a process that
+// ends next. Fails with the system's reason when it cannot be started.
+[[nodiscard]] Result<void> start_program_detached(std::vector<std::string> const& command, std::vector<std::string> const& added = {});
+
+// Names, in a program started by `start_program_awaiting_ready`, the descriptor on which it reports
+// that it came up.
+inline constexpr char READY_FD_VARIABLE[] = "LUMVEXA_READY_FD";
+
+enum class StartOutcome {
+    // The program reported that it came up; it runs on, unwatched.
+    Ready,
+    // It ended without reporting.
+    Ended,
+    // It neither reported nor ended in time, and was killed.
+    Silent,
+};
+
+struct StartReport {
+    StartOutcome outcome { StartOutcome::Ready };
+    // For Ended: the exit status, or 128 + the signal that ended the program.
+    int status { 0 };
+};
+
+// Starts `program` as `start_program_detached` does, with one more descriptor, named by
+// READY_FD_VARIABLE, and waits up to `limit` for it to report that it came up (`report_ready`).
+// A report counts even when the program ends right after it. Fails with the system's reason when the
+// program cannot be started.
+[[nodiscard]] Result<StartReport> start_program_awaiting_ready(fs::path const& program, std::chrono::milliseconds limit);
+
+// In a program started by `start_program_awaiting_ready`: takes the descriptor out of the
+// environment, so that the programs this one starts neither see nor inherit it. Call first thing,
+// before other threads run; nothing for a program started otherwise.
+void take_ready_report();
+
+// Reports once that this program came up; nothing without a descriptor taken. Main thread.
+void report_ready();
 
 } // namespace lumvexa

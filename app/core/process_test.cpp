@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace lumvexa {
 namespace {
@@ -13,24 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::read_text;
 using testing::TempDir;
+using testing::write_program;
 using testing::write_text;
-
-void write_program(fs::path const& path, std::string_view content)
-{
-    write_text(path, content);
-    fs::permissions(path, fs::perms::owner_all);
-}
-
-// Waits (generously) for a file that a started program writes.
-bool appears(fs::path const& path)
-{
-    for (auto const deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
-        if (fs::exists(path))
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
 
 TEST(RunProgram, AnswersStatusAndOutputOrTheReasonItDidNotRun)
 {
@@ -103,39 +91,96 @@ TEST(StartProgramAndWatch, LeavesOutTheVariablesItIsToldTo)
     EXPECT_EQ(start_program_and_watch("/bin/sh", check, 60s).value(), 1);
 }
 
-TEST(StartProgramInPlace, RemovesThePreviousProgramOnceTheNewOneRuns)
+TEST(StartProgramAwaitingReady, TellsAReportFromAnEndAndFromSilence)
 {
     TempDir folder;
-    fs::path const program = folder / "lumvexa";
-    fs::path const previous = folder / "lumvexa.previous";
-    write_program(program, "#!/bin/sh\necho new > \"$0.tmp\" && mv \"$0.tmp\" \"$0.started\"\n");
-    write_text(previous, "old");
-    ASSERT_TRUE(start_program_in_place(program, previous));
-    EXPECT_TRUE(appears(folder / "lumvexa.started"));
-    EXPECT_FALSE(fs::exists(previous));
-    EXPECT_EQ(read_text(folder / "lumvexa.started"), "new\n");
+    struct Case {
+        std::string_view name;
+        std::string script;
+        std::chrono::milliseconds limit;
+        std::string answer; // "ready", "ended <status>" or "silent"
+    };
+    for (auto const& [name, script, limit, answer] : std::initializer_list<Case> {
+             { "reports and runs on", "printf 1 >&$LUMVEXA_READY_FD; exec sleep 2", 60s, "ready" },
+             { "reports and ends at once", "printf 1 >&$LUMVEXA_READY_FD; exit 1", 60s, "ready" },
+             { "ends without reporting", "echo 'cannot open the display' >&2; exit 1", 60s, "ended 1" },
+             { "ends well without reporting", "exit 0", 60s, "ended 0" },
+             { "ended by a signal", "kill -9 $$", 60s, "ended 137" },
+             { "closes the descriptor and ends", "exec 3>&-; sleep 0.2; exit 4", 60s, "ended 4" },
+             { "stays silent", "exec sleep 30", 300ms, "silent" },
+             { "closes the descriptor and stays silent", "exec 3>&-; exec sleep 30", 300ms, "silent" },
+         }) {
+        fs::path const program = folder / "program";
+        write_program(program, "#!/bin/sh\n" + script + "\n");
+        auto const start = std::chrono::steady_clock::now();
+        auto const started = start_program_awaiting_ready(program, limit);
+        ASSERT_TRUE(started) << name << ": " << started.error();
+        std::string seen = "ready";
+        if (started->outcome == StartOutcome::Ended)
+            seen = "ended " + std::to_string(started->status);
+        else if (started->outcome == StartOutcome::Silent)
+            seen = "silent";
+        EXPECT_EQ(seen, answer) << name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << name;
+    }
+    auto const missing = start_program_awaiting_ready(folder / "missing", 60s);
+    EXPECT_EQ(missing ? "started" : missing.error(), "No such file or directory (os error 2)");
 }
 
-TEST(StartProgramInPlace, PutsThePreviousProgramBackWhenTheNewOneCannotStart)
+TEST(StartProgramAwaitingReady, KillsASilentProgramAndHandsOnlyTheReportDescriptor)
 {
     TempDir folder;
-    fs::path const program = folder / "lumvexa";
-    fs::path const previous = folder / "lumvexa.previous";
-    std::string const old_program = "#!/bin/sh\necho old > \"$0.tmp\" && mv \"$0.tmp\" \"$0.started\"\n";
-    write_program(program, "not a program");
-    write_program(previous, old_program);
-    auto const started = start_program_in_place(program, previous);
-    EXPECT_EQ(started ? "" : started.error(), "Exec format error (os error 8); the previous program was put back and started");
-    EXPECT_EQ(read_text(program), old_program);
-    EXPECT_FALSE(fs::exists(previous));
-    EXPECT_TRUE(appears(folder / "lumvexa.started"));
-    EXPECT_EQ(read_text(folder / "lumvexa.started"), "old\n");
+    // A descriptor of this process that a started program must not inherit.
+    FILE* stray = std::fopen((folder / "stray").c_str(), "w");
+    ASSERT_NE(stray, nullptr);
+    int const stray_fd = ::fileno(stray);
+    fs::path const program = folder / "program";
+    std::string const alone_check = "[ \"$LUMVEXA_READY_FD\" = 3 ] && [ ! -e /proc/$$/fd/" + std::to_string(stray_fd) + " ]";
+    write_program(program, "#!/bin/sh\n" + alone_check + " && echo alone > \"$0.fds\"\necho $$ > \"$0.pid\"\nexec sleep 30\n");
+    auto const started = start_program_awaiting_ready(program, 5s);
+    std::fclose(stray);
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(started->outcome, StartOutcome::Silent);
+    EXPECT_EQ(read_text(folder / "program.fds"), "alone\n");
+    pid_t const pid = std::stoi(read_text(folder / "program.pid"));
+    EXPECT_NE(::kill(pid, 0), 0) << "the silent program was killed and reaped";
+}
 
-    fs::path const lone = folder / "lone";
-    write_program(lone, "not a program");
-    auto const alone = start_program_in_place(lone, "");
-    EXPECT_EQ(alone ? "" : alone.error(), "Exec format error (os error 8)");
-    EXPECT_EQ(read_text(lone), "not a program");
+TEST(StartProgramDetached, StartsWithTheAddedVariablesAndNoOtherDescriptor)
+{
+    TempDir folder;
+    testing::ScopedEnv const replaced { "LUMVEXA_PROBE", "old" };
+    FILE* stray = std::fopen((folder / "stray").c_str(), "w");
+    ASSERT_NE(stray, nullptr);
+    fs::path const program = folder / "program";
+    write_program(program,
+        "#!/bin/sh\n[ ! -e /proc/$$/fd/" + std::to_string(::fileno(stray)) + " ] && echo \"$LUMVEXA_PROBE\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.started\"\n");
+    ASSERT_TRUE(start_program_detached({ program.string() }, { "LUMVEXA_PROBE=new" }));
+    std::fclose(stray);
+    EXPECT_TRUE(testing::eventually([&] { return fs::exists(folder / "program.started"); }));
+    EXPECT_EQ(read_text(folder / "program.started"), "new\n");
+    auto const missing = start_program_detached({ (folder / "missing").string() });
+    EXPECT_EQ(missing ? "started" : missing.error(), "No such file or directory (os error 2)");
+}
+
+TEST(ReportReady, ReportsOnceOnTheDescriptorTakenFromTheEnvironment)
+{
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);
+    {
+        testing::ScopedEnv const named { READY_FD_VARIABLE, std::to_string(ends[1]) };
+        take_ready_report();
+        EXPECT_EQ(std::getenv(READY_FD_VARIABLE), nullptr) << "programs started later do not see it";
+        EXPECT_NE(::fcntl(ends[1], F_GETFD) & FD_CLOEXEC, 0) << "nor inherit it";
+    }
+    report_ready();
+    report_ready();
+    char received[4] {};
+    EXPECT_EQ(::recv(ends[0], received, sizeof received, 0), 1);
+    EXPECT_EQ(received[0], '1');
+    EXPECT_EQ(::recv(ends[0], received, sizeof received, 0), 0) << "closed after the one report";
+    ::close(ends[0]);
 }
 
 } // namespace

@@ -134,17 +134,21 @@ int run(int argc, char** argv)
             handle_second_instance(app, later_arguments, working_folder);
         });
     }
-    MainLoop::post([&app, arguments] { app_setup(app, arguments); });
+    MainLoop::post([&app, arguments] {
+        app_setup(app, arguments);
+        // The program is up: an updater waiting for it may let the former program go.
+        report_ready();
+    });
 
     int const status = MainLoop::run();
     // Worker and helper threads may still run: end without tearing anything down under them.
     std::fflush(stdout);
     std::fflush(stderr);
-    if (auto const& restart = desktop->requested_restart()) {
-        // The new program must be able to claim the single-instance lock.
+    if (auto const& successor = desktop->requested_successor()) {
+        // The successor must be able to claim the single-instance lock.
         instance.reset();
-        if (auto started = start_program_in_place(restart->program, restart->previous); !started) {
-            std::fprintf(stderr, "lumvexa: restarting %s failed: %s\n", restart->program.c_str(), started.error().c_str());
+        if (auto started = start_program_detached(*successor); !started) {
+            std::fprintf(stderr, "lumvexa: starting %s failed: %s\n", successor->front().c_str(), started.error().c_str());
             _exit(1);
         }
     }

@@ -1,10 +1,10 @@
 #include "host/bridge.h"
 
 #include "command_interface/app.h"
+#include "core/preferred_languages.h"
 #include "host/bridge_message.h"
 #include "host/gobject.h"
 #include "host/main_loop.h"
-#include "host/preferred_languages.h"
 #include "host/startup_timeline.h"
 #include "shell/dispatch.h"
 

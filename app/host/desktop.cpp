@@ -133,10 +133,10 @@ void GtkDesktop::exit(int status)
     MainLoop::quit(status);
 }
 
-void GtkDesktop::restart(std::string const& program, std::string const& previous)
+void GtkDesktop::restart(std::vector<std::string> successor)
 {
-    MainLoop::post([this, program, previous] {
-        m_restart = Restart { .program = program, .previous = previous };
+    MainLoop::post([this, successor = std::move(successor)] {
+        m_successor = successor;
         MainLoop::quit(0);
     });
 }

@@ -34,14 +34,10 @@ public:
     Result<void> open_uri(std::string const& uri) override;
     void notify(std::string const& body) override;
     void exit(int status) override;
-    void restart(std::string const& program, std::string const& previous) override;
+    void restart(std::vector<std::string> successor) override;
 
-    struct Restart {
-        std::string program;
-        std::string previous;
-    };
-    // What `restart` asked for, once the main loop has ended. Main thread.
-    std::optional<Restart> const& requested_restart() const { return m_restart; }
+    // The successor `restart` asked for, once the main loop has ended. Main thread.
+    std::optional<std::vector<std::string>> const& requested_successor() const { return m_successor; }
 
 private:
     // Runs `operation` on the window `label` (when it exists) on the main thread.
@@ -50,7 +46,7 @@ private:
     T ask(std::function<T()> const& question);
 
     Windows& m_windows;
-    std::optional<Restart> m_restart;
+    std::optional<std::vector<std::string>> m_successor;
 };
 
 } // namespace lumvexa::host

@@ -38,7 +38,7 @@ struct Following {
     Windows* windows;
     std::string label;
     Point start;
-    Point last;
+    std::optional<Point> last;
     std::function<void(Window&, Point)> step;
 };
 
@@ -98,12 +98,14 @@ std::optional<PointerState> read_pointer()
     return PointerState { { x, y }, (buttons & GDK_BUTTON1_MASK) != 0 };
 }
 
-bool follow_pointer(Windows& windows, std::string const& label, std::function<void(Window&, Point travel)> step)
+bool follow_pointer(Windows& windows, std::string const& label, std::optional<Point> from, std::function<void(Window&, Point travel)> step)
 {
     auto const pointer = read_pointer();
     if (!pointer || !pointer->left_button_down)
         return false;
-    auto following = std::make_unique<Following>(Following { &windows, label, pointer->position, pointer->position, std::move(step) });
+    auto following = std::make_unique<Following>(Following { &windows, label, from.value_or(pointer->position), std::nullopt, std::move(step) });
+    // The pointer's travel since the press counts from the start.
+    follow_once(following.get());
     g_timeout_add_full(G_PRIORITY_DEFAULT, FOLLOW_INTERVAL_MS, follow_once, following.release(), [](gpointer data) { delete static_cast<Following*>(data); });
     return true;
 }

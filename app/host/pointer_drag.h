@@ -45,9 +45,10 @@ struct EdgeResizeStep {
 // display has no pointer.
 [[nodiscard]] std::optional<PointerState> read_pointer();
 
-// Calls `step` with the window and the pointer's travel since now, once per frame in which the
-// pointer moved, until the primary button is up or the window is gone. False, and nothing follows,
-// when the button is not held now.
-bool follow_pointer(Windows&, std::string const& label, std::function<void(Window&, Point travel)> step);
+// Calls `step` with the window and the pointer's travel since `from` (where the button went down;
+// nothing: where the pointer is now), at once and then once per frame in which the pointer moved,
+// until the primary button is up or the window is gone. False, and nothing follows, when the button
+// is not held now.
+bool follow_pointer(Windows&, std::string const& label, std::optional<Point> from, std::function<void(Window&, Point travel)> step);
 
 } // namespace lumvexa::host

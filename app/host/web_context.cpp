@@ -1,9 +1,9 @@
 #include "host/web_context.h"
 
 #include "core/files.h"
+#include "core/preferred_languages.h"
 #include "host/app_scheme.h"
 #include "host/own_environment.h"
-#include "host/preferred_languages.h"
 
 #include <cstdlib>
 #include <cstring>

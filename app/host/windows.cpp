@@ -80,6 +80,8 @@ WebKitWebView* Windows::create_view(Binding* binding, WebKitWebView* related)
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), binding);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), binding);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), binding);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), binding);
     accept_file_drops(view, [this, label = binding->label](FileDrag const& drag) {
         if (auto* target = find(label))
             emit(*target, FILE_DRAG_EVENT, file_drag_payload(drag).dump());
@@ -416,12 +418,12 @@ bool Windows::start_dragging(Window& window)
     if (!pointer || !pointer->left_button_down)
         return false;
     if (window_manager_moves(window.window)) {
-        gtk_window_begin_move_drag(window.window, GDK_BUTTON_PRIMARY, int(std::lround(pointer->position.x)), int(std::lround(pointer->position.y)),
-            GDK_CURRENT_TIME);
+        Point const from = window.pressed_at.value_or(pointer->position);
+        gtk_window_begin_move_drag(window.window, GDK_BUTTON_PRIMARY, int(std::lround(from.x)), int(std::lround(from.y)), GDK_CURRENT_TIME);
         return true;
     }
     GdkRectangle const start = frame(window);
-    return follow_pointer(*this, window.label, [start](Window& moved, Point travel) {
+    return follow_pointer(*this, window.label, window.pressed_at, [start](Window& moved, Point travel) {
         move(moved, start.x + int(std::lround(travel.x)), start.y + int(std::lround(travel.y)));
     });
 }
@@ -475,7 +477,7 @@ bool Windows::start_resizing(Window& window, WindowEdge edge)
         std::tie(start.min_width, start.min_height) = *window.min_size;
     if (window.max_size)
         std::tie(start.max_width, start.max_height) = *window.max_size;
-    return follow_pointer(*this, window.label, [start](Window& resized, Point travel) {
+    return follow_pointer(*this, window.label, window.pressed_at, [start](Window& resized, Point travel) {
         auto const step = resize_by_edge(start, travel);
         move(resized, int(step.frame_origin.x), int(step.frame_origin.y));
         resize(resized, step.width, step.height);
@@ -763,6 +765,19 @@ gboolean Windows::on_focus_in(GtkWidget* widget, GdkEvent*, gpointer data)
     std::erase(order, binding.label);
     order.push_back(binding.label);
     gtk_window_set_urgency_hint(GTK_WINDOW(widget), FALSE);
+    return FALSE;
+}
+
+gboolean Windows::on_button(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    auto const& binding = *static_cast<Binding*>(data);
+    Window* window = binding.windows->find(binding.label);
+    if (!window || event->button != GDK_BUTTON_PRIMARY)
+        return FALSE;
+    if (event->type == GDK_BUTTON_PRESS)
+        window->pressed_at = Point { event->x_root, event->y_root };
+    else if (event->type == GDK_BUTTON_RELEASE)
+        window->pressed_at.reset();
     return FALSE;
 }
 

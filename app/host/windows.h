@@ -51,6 +51,9 @@ struct Window {
     // again after its web process ended and has not yet taken that view back.
     std::string kept_view;
     bool view_to_hand_back { false };
+    // Where the primary button went down on the page, in the root window's logical pixels, until it
+    // comes up: a move or resize by the pointer keeps that point under the pointer.
+    std::optional<Point> pressed_at;
 };
 
 // A monitor in physical pixels, with the scale factor that turns logical pixels into physical ones.
@@ -106,7 +109,8 @@ public:
     // offers one (a bare X server), an undecorated window moved and sized to the monitor.
     static void make_fullscreen(Window&);
     // Lets the pointer move the window while the primary button stays held: the window manager's
-    // move where one offers it, else the window follows the pointer itself. False, and nothing
+    // move where one offers it, else the window follows the pointer itself. The point pressed stays
+    // under the pointer, also when the move begins after the pointer went on. False, and nothing
     // moves, when the button is not held.
     bool start_dragging(Window&);
     // Ends the window manager's move of the window, which goes on after a release it did not see.
@@ -133,6 +137,7 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer);
+    static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer);
     static void apply_size_hints(Window&);
     // Gives the focus to the window that had it most recently, when it is still shown.
     void return_focus();

@@ -1,17 +1,20 @@
 """What a person does with a pin in its first seconds, with the real pointer on a 1440 x 900 display of
 the test's own: click, double-click, drag, resize by the edge, Escape, pins over pins, the size a
-pin opens at, and a pin that another window covered and left. test_pin_desktop.py runs it without a window manager, test_pin_desktop_openbox.py under
+pin opens at, a pin that another window covered and left, and the controls of a pin that the pointer entered
+before they were ready. test_pin_desktop.py runs it without a window manager, test_pin_desktop_openbox.py under
 openbox."""
 
 import contextlib
 import json
+import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 
-from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, PrivateDisplay, stop_process, wait_until, write_png, xprop, xwininfo
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, PrivateDisplay, descendants, stop_process, wait_until, write_png, xprop, xwininfo
 
 FAR_AWAY = (1300, 800)
 
@@ -30,6 +33,24 @@ def screen_colours(x, y, width, height):
     pixels = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8", "rgb:-"],
                             capture_output=True, check=True).stdout
     return {tuple(pixels[at:at + 3]) for at in range(0, len(pixels), 3)}
+
+
+@contextlib.contextmanager
+def one_busy_processor(pid):
+    """Confines the process, every thread of it and the processes it started, to one processor, which
+    three endless loops keep busy while the block runs: its main loop then answers several times
+    later, as on a loaded desktop, while the rest of the machine is spared."""
+    processor = max(os.sched_getaffinity(0))
+    for confined in (pid, *descendants(pid)):
+        subprocess.run(["taskset", "--all-tasks", "--pid", "--cpu-list", str(processor), str(confined)], check=True,
+                       stdout=subprocess.DEVNULL)
+    loops = [subprocess.Popen(["taskset", "--cpu-list", str(processor), sys.executable, "-c", "while True: pass"])
+             for _ in range(3)]
+    try:
+        yield
+    finally:
+        for loop in loops:
+            stop_process(loop)
 
 
 class PinDesktop(AppTestCase):
@@ -90,18 +111,13 @@ class PinDesktop(AppTestCase):
 
     def hover(self, x, y, shown=None):
         """Comes from far away over (x, y), moving a little until controls show (`shown()`, when
-        given, holds). The pin watch shows them to a pointer that moves, once it has seen the pointer
-        away from the pin: a watch that began with the pointer on the pin sees it away now and then;
-        and hides them again when the pointer rests, which a slow machine may take for a while."""
+        given, holds). The pin watch shows them to a pointer that moves, and hides them again when
+        the pointer rests, which a slow machine may take for a while."""
         self.leave()
         step = iter(range(10**6))
 
         def moved():
-            count = next(step)
-            if count % 20 == 19:
-                xdotool("mousemove", *FAR_AWAY)
-                return False
-            xdotool("mousemove", x + count % 3, y)
+            xdotool("mousemove", x + next(step) % 3, y)
             return shown() if shown else self.shown_controls()
         wait_until(moved, what="the controls to show")
         xdotool("mousemove", x, y)
@@ -151,9 +167,11 @@ class PinDesktop(AppTestCase):
 
         self.hover(200, 150)
         travel = self.drag((200, 150), (1, 1), until=lambda: place(pin)[0] >= start[0] + 40)
-        moved = wait_until(lambda: place(pin) if place(pin)[1] > start[1] else None, what="the pin to move down")
-        self.assertEqual(moved[2:], start[2:])
-        self.assertLessEqual(moved[0] - start[0], travel)
+        # The point that was pressed stays under the pointer: the pin travels as far as the pointer.
+        moved = (start[0] + travel, start[1] + travel, *start[2:])
+        with contextlib.suppress(TimeoutError):
+            wait_until(lambda: place(pin) == moved, timeout=10, what="the pin to follow the pointer all the way")
+        self.assertEqual(place(pin), moved)
 
         # A click, then the pointer elsewhere: Escape still reaches the pin and closes it.
         self.hover(moved[0] + 200, moved[1] + 150)
@@ -179,6 +197,16 @@ class PinDesktop(AppTestCase):
         self.assertAlmostEqual(smaller[0] + smaller[2], x + width, delta=1)
         self.assertEqual(smaller[1], y)
         self.assertAlmostEqual(smaller[2] / smaller[3], width / height, delta=0.01)
+
+    def test_controls_show_for_a_pointer_that_came_before_them(self):
+        # The controls window comes a moment after its pin: a pointer that entered the pin as soon as
+        # it showed gets them once they are ready, without moving again; with the application busy too.
+        for busy, position in ((False, "top-left"), (True, "top-right")):
+            with self.subTest(busy=busy), one_busy_processor(self.app.app_pid) if busy else contextlib.nullcontext():
+                self.leave()
+                x, y, width, height = place(self.pin(400, 300, "--position", position))
+                xdotool("mousemove", x + width // 2, y + height // 2)
+                wait_until(self.shown_controls, what="the controls of the pin under the pointer")
 
     def test_a_pin_that_another_window_covered_shows_its_picture_again(self):
         if self.window_manager:

@@ -1,7 +1,8 @@
 """The update check end to end: the development build answers without the network, and a build on
 a channel that updates itself finds a newer version on a local HTTPS manifest server and shows the
-notice, the toast and the dialog; it installs and starts a good package, and refuses one that cannot
-run here or is signed for another version, keeping the old program.
+notice, the toast and the dialog; it installs and starts a good package, refuses one that cannot
+run here or is signed for another version, keeping the old program, and undoes an update whose
+program does not come up, telling the user why.
 
 LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the update dialog's reference screenshots under
 ui/tests/fixtures/screenshots."""
@@ -26,6 +27,9 @@ SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
 UPDATE_APP = os.environ.get("LUMVEXA_UPDATE_APP_BIN", str(ROOT / "build/release/tests/lumvexa_update_channel_app"))
 # A program for this machine that answers "Lumvexa 1.4.0" and notes when it is started.
 UPDATE_PACKAGE = os.environ.get("LUMVEXA_UPDATE_PACKAGE_BIN", str(ROOT / "build/release/tests/update_package_helper"))
+# The same, except that started normally it ends with status 1, as a program without a display does.
+FAILING_PACKAGE = os.environ.get("LUMVEXA_UPDATE_FAILING_PACKAGE_BIN",
+                                 str(ROOT / "build/release/tests/update_package_failing_helper"))
 PLATFORM_KEY = f"linux-{platform.machine()}"
 SIGNED_FOR_1_4_0 = b"timestamp:1767225600\tfile:lumvexa-1.4.0\tversion:1.4.0"
 NOTES = "# Highlights\n- Faster folder compare\n- Pins remember their size\n\nDetails on the [release page](https://lumvexa.app/releases/1.4.0)."
@@ -148,6 +152,19 @@ class InstallSite:
         return sorted(p.name for p in self.program.parent.iterdir())
 
 
+def program_processes(program):
+    """The ids of the processes that run `program` as the application (not as the update's watcher)."""
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and os.path.realpath(entry / "exe") == str(program) \
+                    and b"--finish-update" not in (entry / "cmdline").read_bytes():
+                found.append(int(entry.name))
+        except OSError:
+            pass
+    return found
+
+
 def accepted_state(root, language="en", theme="light"):
     state = pathlib.Path(root) / "home/.local/share/lumvexa/state.json"
     state.parent.mkdir(parents=True, exist_ok=True)
@@ -253,6 +270,31 @@ class Updates(AppTestCase):
         answer = subprocess.run([str(site.program), "--version"], capture_output=True, text=True, timeout=60)
         self.assertEqual((answer.returncode, answer.stdout), (0, "Lumvexa 1.3.5\n"))
         self.assertFalse(site.marker.exists())
+
+    def test_a_package_that_does_not_come_up_is_undone_and_the_user_told(self):
+        site = InstallSite(self)
+        old_program = site.program.read_bytes()
+        site.offer(pathlib.Path(FAILING_PACKAGE).read_bytes())
+        app = self.start(str(site.program), site.env)
+        old_pid = app.app_pid
+        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
+        click(app, "View")
+        click(app, "Download and Restart")
+        # The package answers its version, so it is put in place; started, it ends with status 1
+        # before it comes up, and the former program is put back and started in its stead.
+        self.assertEqual(app.wait_exit(), 0)
+        wait_until(lambda: "cannot open the display" in app.log_text(), what="the new program to fail")
+        wait_until(lambda: site.folder_listing() == ["lumvexa"], what="the former program to be put back")
+        self.assertEqual(site.program.read_bytes(), old_program)
+        restored = wait_until(lambda: [pid for pid in program_processes(site.program) if pid != old_pid],
+                              what="the former program to start again")[0]
+        # The harness stops the restored application, which inherited the inspector address.
+        app.app, app.app_pid = None, restored
+        app.reattach()
+        wait_until(lambda: "The update to 1.4.0 was undone" in text(app), what="the notice of the undone update")
+        self.assertIn("Lumvexa 1.4.0 ended as it started (exit status 1). The former version was put back.", text(app))
+        answer = subprocess.run([str(site.program), "--version"], capture_output=True, text=True, timeout=60)
+        self.assertEqual((answer.returncode, answer.stdout), (0, "Lumvexa 1.3.5\n"))
 
     def test_reference_screenshots(self):
         """Rewrites the pictures of the update dialog when asked to."""

@@ -339,8 +339,8 @@ public:
     void notify(std::string const& body) override { notifications.push_back(body); }
     std::vector<std::string> notifications;
     void exit(int status) override { exit_status = status; }
-    void restart(std::string const& program, std::string const&) override { restarted_program = program; }
-    std::optional<std::string> restarted_program;
+    void restart(std::vector<std::string> successor) override { this->successor = std::move(successor); }
+    std::optional<std::vector<std::string>> successor;
 };
 
 // The fakes of the main thread, events, windows, clipboard and window geometry, set on one App.

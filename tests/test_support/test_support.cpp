@@ -46,6 +46,12 @@ void write_text(fs::path const& path, std::string_view content)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+void write_program(fs::path const& path, std::string_view content)
+{
+    write_text(path, content);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
 std::string read_text(fs::path const& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -34,6 +34,8 @@ private:
 // Writes `content` to `path`, creating parent folders.
 void write_text(fs::path const& path, std::string_view content);
 [[nodiscard]] std::string read_text(fs::path const& path);
+// Writes `content` to `path` as a program that only its owner may read, change and run.
+void write_program(fs::path const& path, std::string_view content);
 
 // Sets the modification (and access) time of `path` itself, links not followed.
 void set_mtime(fs::path const& path, int64_t seconds, int64_t nanoseconds = 0);

@@ -27,6 +27,77 @@ constexpr std::array<std::pair<std::string_view, AutoPinMenuAction>, 5> TRAY_ACT
     { QUIT_ID, AutoPinMenuAction::Quit },
 } };
 
+// The menus' texts in one interface language.
+struct MenuTexts {
+    std::string_view open_app;
+    std::string_view listening;
+    std::string_view paused;
+    std::string_view off;
+    std::string_view pause;
+    std::string_view resume;
+    std::string_view tray_off_toggle;
+    std::string_view dock_off_toggle;
+    std::string_view pin_settings;
+    std::string_view shortcut_settings;
+    std::string_view dock_settings;
+    std::string_view quit;
+};
+
+constexpr MenuTexts ENGLISH_TEXTS {
+    .open_app = "Open Lumvexa",
+    .listening = "Auto pin: listening",
+    .paused = "Auto pin: paused",
+    .off = "Auto pin: not enabled",
+    .pause = "Pause auto pin",
+    .resume = "Resume auto pin",
+    .tray_off_toggle = "Enable it to pause/resume here",
+    .dock_off_toggle = "Enable it in the settings",
+    .pin_settings = "Pin settings...",
+    .shortcut_settings = "Change the auto pin shortcut...",
+    .dock_settings = "Auto pin settings...",
+    .quit = "Quit Lumvexa",
+};
+
+constexpr MenuTexts SIMPLIFIED_CHINESE_TEXTS {
+    .open_app = "打开 Lumvexa",
+    .listening = "自动钉图：监听中",
+    .paused = "自动钉图：已暂停",
+    .off = "自动钉图：未启用",
+    .pause = "暂停自动钉图",
+    .resume = "恢复自动钉图",
+    .tray_off_toggle = "启用后可在此暂停/恢复",
+    .dock_off_toggle = "启用后可在设置中开启",
+    .pin_settings = "钉图设置...",
+    .shortcut_settings = "修改自动钉图快捷键...",
+    .dock_settings = "自动钉图设置...",
+    .quit = "退出 Lumvexa",
+};
+
+constexpr MenuTexts TRADITIONAL_CHINESE_TEXTS {
+    .open_app = "打開 Lumvexa",
+    .listening = "自動釘圖：監聽中",
+    .paused = "自動釘圖：已暫停",
+    .off = "自動釘圖：未啟用",
+    .pause = "暫停自動釘圖",
+    .resume = "恢復自動釘圖",
+    .tray_off_toggle = "啟用後可在此暫停/恢復",
+    .dock_off_toggle = "啟用後可在設定中開啟",
+    .pin_settings = "釘圖設定...",
+    .shortcut_settings = "修改自動釘圖快捷鍵...",
+    .dock_settings = "自動釘圖設定...",
+    .quit = "結束 Lumvexa",
+};
+
+MenuTexts const& menu_texts(InterfaceLanguage language)
+{
+    switch (language) {
+    case InterfaceLanguage::SimplifiedChinese: return SIMPLIFIED_CHINESE_TEXTS;
+    case InterfaceLanguage::TraditionalChinese: return TRADITIONAL_CHINESE_TEXTS;
+    case InterfaceLanguage::English: break;
+    }
+    return ENGLISH_TEXTS;
+}
+
 struct StateLines {
     std::string_view status;
     std::string_view toggle;
@@ -34,36 +105,39 @@ struct StateLines {
 };
 
 // The status line and the toggle line; `off_toggle` is the toggle's text while auto-pin is off.
-StateLines state_lines(std::optional<ClipboardAutoPinStatus> const& status, std::string_view off_toggle)
+StateLines state_lines(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language, std::string_view off_toggle)
 {
-    auto const line = auto_pin_status_line(status);
+    auto const line = auto_pin_status_line(status, language);
     if (!status || !status->enabled)
         return { line, off_toggle, false };
-    return { line, status->paused ? "恢复自动钉图" : "暂停自动钉图", true };
+    auto const& texts = menu_texts(language);
+    return { line, status->paused ? texts.resume : texts.pause, true };
 }
 
 } // namespace
 
-std::string_view auto_pin_status_line(std::optional<ClipboardAutoPinStatus> const& status)
+std::string_view auto_pin_status_line(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language)
 {
+    auto const& texts = menu_texts(language);
     if (!status || !status->enabled)
-        return "自动钉图：未启用";
-    return status->paused ? "自动钉图：已暂停" : "自动钉图：监听中";
+        return texts.off;
+    return status->paused ? texts.paused : texts.listening;
 }
 
-std::vector<TrayMenuEntry> auto_pin_tray_menu(std::optional<ClipboardAutoPinStatus> const& status)
+std::vector<TrayMenuEntry> auto_pin_tray_menu(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language)
 {
-    auto const lines = state_lines(status, "启用后可在此暂停/恢复");
+    auto const& texts = menu_texts(language);
+    auto const lines = state_lines(status, language, texts.tray_off_toggle);
     TrayMenuEntry const separator { .separator = true };
     return {
-        { std::string(OPEN_APP_ID), "打开 Lumvexa", true, false },
+        { std::string(OPEN_APP_ID), std::string(texts.open_app), true, false },
         separator,
         { "", std::string(lines.status), false, false },
         { std::string(TOGGLE_PAUSED_ID), std::string(lines.toggle), lines.toggle_enabled, false },
-        { std::string(SETTINGS_ID), "钉图设置...", true, false },
-        { std::string(SHORTCUT_SETTINGS_ID), "修改自动钉图快捷键...", true, false },
+        { std::string(SETTINGS_ID), std::string(texts.pin_settings), true, false },
+        { std::string(SHORTCUT_SETTINGS_ID), std::string(texts.shortcut_settings), true, false },
         separator,
-        { std::string(QUIT_ID), "退出 Lumvexa", true, false },
+        { std::string(QUIT_ID), std::string(texts.quit), true, false },
     };
 }
 
@@ -76,18 +150,19 @@ std::optional<AutoPinMenuAction> auto_pin_tray_action(std::string_view id)
     return std::nullopt;
 }
 
-std::vector<DockMenuItem> auto_pin_dock_menu(std::optional<ClipboardAutoPinStatus> const& status)
+std::vector<DockMenuItem> auto_pin_dock_menu(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language)
 {
-    auto const lines = state_lines(status, "启用后可在设置中开启");
+    auto const& texts = menu_texts(language);
+    auto const lines = state_lines(status, language, texts.dock_off_toggle);
     DockMenuItem const separator { .enabled = false, .separator = true };
     return {
-        { "打开 Lumvexa", AutoPinMenuAction::OpenApp, true, false },
+        { std::string(texts.open_app), AutoPinMenuAction::OpenApp, true, false },
         separator,
         { std::string(lines.status), std::nullopt, false, false },
         { std::string(lines.toggle), AutoPinMenuAction::TogglePaused, lines.toggle_enabled, false },
-        { "自动钉图设置...", AutoPinMenuAction::Settings, true, false },
+        { std::string(texts.dock_settings), AutoPinMenuAction::Settings, true, false },
         separator,
-        { "退出 Lumvexa", AutoPinMenuAction::Quit, true, false },
+        { std::string(texts.quit), AutoPinMenuAction::Quit, true, false },
     };
 }
 
@@ -126,7 +201,7 @@ Result<void> refresh_auto_pin_tray(App& app)
     std::optional<ClipboardAutoPinStatus> status;
     if (app.clipboard_auto_pin)
         status = read_auto_pin_status(*app.clipboard_auto_pin);
-    return app.tray->set_menu(auto_pin_tray_menu(status));
+    return app.tray->set_menu(auto_pin_tray_menu(status, current_interface_language()));
 }
 
 } // namespace lumvexa

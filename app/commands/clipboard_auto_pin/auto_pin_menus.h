@@ -2,10 +2,11 @@
 
 // The auto-pin menus outside the windows: the tray icon's menu and the application menu of the
 // Dock (a model only: no Linux desktop shows one; the tray carries the same actions). Both lead to
-// the same four actions. The texts are Chinese, as the menus show them.
+// the same four actions. The texts are in the interface language.
 
 #include "command_interface/tray_service.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
+#include "commands/state/interface_language.h"
 
 #include <optional>
 #include <string>
@@ -26,11 +27,12 @@ enum class AutoPinMenuAction {
 inline constexpr std::string_view AUTO_PIN_TRAY_ID = "clipboard-auto-pin";
 inline constexpr std::string_view AUTO_PIN_OPEN_SETTINGS_EVENT = "clipboard-auto-pin:open-settings";
 
-// The status line of the menus: listening, paused or off (also without a status).
-[[nodiscard]] std::string_view auto_pin_status_line(std::optional<ClipboardAutoPinStatus> const& status);
+// The status line of the menus: listening, paused or off (also without a status); also the
+// notification of a pause or resume.
+[[nodiscard]] std::string_view auto_pin_status_line(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language);
 
 // The tray menu for a status; without one (no controller) as for auto-pin off.
-[[nodiscard]] std::vector<TrayMenuEntry> auto_pin_tray_menu(std::optional<ClipboardAutoPinStatus> const& status);
+[[nodiscard]] std::vector<TrayMenuEntry> auto_pin_tray_menu(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language);
 
 // The action of a tray menu item id; nothing for the status line and unknown ids.
 [[nodiscard]] std::optional<AutoPinMenuAction> auto_pin_tray_action(std::string_view id);
@@ -47,7 +49,7 @@ struct DockMenuItem {
 inline constexpr std::string_view DOCK_MENU_TITLE = "Lumvexa";
 
 // The Dock menu for a status; without one as for auto-pin off.
-[[nodiscard]] std::vector<DockMenuItem> auto_pin_dock_menu(std::optional<ClipboardAutoPinStatus> const& status);
+[[nodiscard]] std::vector<DockMenuItem> auto_pin_dock_menu(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language);
 
 // Runs a menu action: shows the main window; toggles pause (nothing without a controller); shows
 // the main window and asks its page to open the settings; or quits with status 0.

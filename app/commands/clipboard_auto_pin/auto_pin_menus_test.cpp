@@ -45,7 +45,7 @@ TEST(AutoPinMenus, TrayMenuFollowsTheState)
             { "", "", true, true },
             { "clipboard-auto-pin-quit", "退出 Lumvexa", true, false },
         };
-        EXPECT_EQ(auto_pin_tray_menu(c.status), expected) << c.line;
+        EXPECT_EQ(auto_pin_tray_menu(c.status, InterfaceLanguage::SimplifiedChinese), expected) << c.line;
     }
 }
 
@@ -74,7 +74,7 @@ TEST(AutoPinMenus, DockMenuFollowsTheState)
             { "", std::nullopt, false, true },
             { "退出 Lumvexa", A::Quit, true, false },
         };
-        EXPECT_EQ(auto_pin_dock_menu(c.status), expected) << c.line;
+        EXPECT_EQ(auto_pin_dock_menu(c.status, InterfaceLanguage::SimplifiedChinese), expected) << c.line;
     }
 }
 
@@ -120,6 +120,7 @@ TEST(AutoPinMenus, TrayIdsAndTheirActions)
     AppState state;
     state.clipboard_auto_pin_enabled = true;
     state.accepted_legal_revision = "2026-07-01";
+    state.language_mode = "zh-Hans";
     ASSERT_TRUE(write_app_state_file(state));
     apply_auto_pin_settings(*app.clipboard_auto_pin, state);
     handle_auto_pin_tray_menu(app, "clipboard-auto-pin-toggle-paused");

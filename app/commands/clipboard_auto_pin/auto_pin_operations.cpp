@@ -96,7 +96,7 @@ Result<ClipboardAutoPinStatus> set_auto_pin_paused(App& app, ClipboardAutoPinCon
     if (status.enabled) {
         if (app.events)
             app.events->emit_all(AUTO_PIN_TOAST_EVENT, status.paused ? "settings.autoPinToastPaused" : "settings.autoPinToastListening");
-        notify_while_main_hidden(app, std::string(auto_pin_status_line(status)));
+        notify_while_main_hidden(app, std::string(auto_pin_status_line(status, current_interface_language())));
     }
     (void)refresh_auto_pin_tray(app);
     return status;

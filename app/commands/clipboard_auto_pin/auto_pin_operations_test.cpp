@@ -47,9 +47,10 @@ struct AutoPinTest : ::testing::Test {
         controller->locked([](auto& fields) { fields.watcher_started = true; });
     }
 
-    void start(Start start, std::string shortcut = "Ctrl+Alt+A")
+    void start(Start start, std::string shortcut = "Ctrl+Alt+A", std::string language_mode = "zh-Hans")
     {
         AppState state;
+        state.language_mode = std::move(language_mode);
         state.clipboard_auto_pin_enabled = start != Start::Off;
         state.clipboard_auto_pin_paused = start == Start::Paused;
         state.clipboard_auto_pin_shortcut = std::move(shortcut);
@@ -245,6 +246,34 @@ TEST_F(AutoPinTest, TheShortcutPressTogglesPauseOnlyWhileEnabled)
     handle_global_shortcut(app, configured);
     EXPECT_FALSE(read_app_state_file().clipboard_auto_pin_paused);
     EXPECT_EQ(host.desktop.notifications.size(), 2u);
+}
+
+TEST_F(AutoPinTest, PauseAndResumeNotificationsAndTheTrayFollowTheInterfaceLanguage)
+{
+    struct Case {
+        std::string language_mode;
+        char const* system_languages;
+        std::vector<std::string> notifications;
+    };
+    for (auto const& [language_mode, system_languages, notifications] : std::initializer_list<Case> {
+             { "en", "zh_CN", { "Auto pin: paused", "Auto pin: listening" } },
+             { "zh-Hans", "en_US", { "自动钉图：已暂停", "自动钉图：监听中" } },
+             { "zh-Hant", "en_US", { "自動釘圖：已暫停", "自動釘圖：監聽中" } },
+             { "system", "de_DE:zh_TW", { "自動釘圖：已暫停", "自動釘圖：監聽中" } },
+             { "system", "zh_SG", { "自动钉图：已暂停", "自动钉图：监听中" } },
+             { "system", "en_US:fr_FR", { "Auto pin: paused", "Auto pin: listening" } },
+         }) {
+        SCOPED_TRACE(language_mode + " " + system_languages);
+        ScopedEnv const languages { "LANGUAGE", system_languages };
+        fresh_controller();
+        host.desktop.notifications.clear();
+        start(Start::Listening, "Ctrl+Alt+A", language_mode);
+        ASSERT_TRUE(toggle_auto_pin_paused(app, *controller));
+        EXPECT_EQ(host.tray.menu.at(2).text, notifications[0]);
+        ASSERT_TRUE(toggle_auto_pin_paused(app, *controller));
+        EXPECT_EQ(host.desktop.notifications, notifications);
+        EXPECT_EQ(host.tray.menu.at(2).text, notifications[1]);
+    }
 }
 
 } // namespace

@@ -243,8 +243,6 @@ Result<void> start_pin_controls_monitor(App& app, std::string const& pin_id, uin
         r.active = true;
         r.controls_enabled = true;
         r.controls_shown = false;
-        r.armed = false;
-        r.pointer_has_left = false;
         r.controls_ignore_mouse = true;
         r.last_region.reset();
         r.last_cursor.reset();

@@ -83,13 +83,13 @@ struct PinWatchTest : ::testing::Test {
     }
 };
 
-TEST_F(PinWatchTest, ControlsShowOnlyOnceArmed)
+TEST_F(PinWatchTest, ControlsFollowThePointer)
 {
-    tick({ 200, 200 }); // a new pin under the pointer: not armed
-    tick({ 210, 200 });
+    tick({ 200, 200 }); // already on the pin at the first look: shown
+    EXPECT_TRUE(controls_visible());
+    tick({ 50, 50 }); // outside
     EXPECT_FALSE(controls_visible());
-    tick({ 50, 50 });   // outside
-    tick({ 200, 200 }); // back on the content: armed, moved, shown
+    tick({ 200, 200 }); // back on the content
     EXPECT_TRUE(controls_visible());
     EXPECT_TRUE(record().controls_shown);
     EXPECT_EQ(host.desktop_windows.frames["pin-controls-p"], (Rect { 107, 400, 386, 44 })); // directly below, centred
@@ -310,12 +310,12 @@ TEST(PinControlsMonitor, StartingTwiceKeepsOneThread)
     ASSERT_TRUE(start_pin_controls_monitor(app, "r", 1700));
     auto const entry = app.pin_controls_monitor->find("r").value();
     ASSERT_TRUE(entry->lock.locked([&]() -> Result<void> {
-        entry->record.armed = true;
+        entry->record.controls_shown = true;
         return {};
     }));
     ASSERT_TRUE(start_pin_controls_monitor(app, "r", 10));
     EXPECT_EQ(app.pin_controls_monitor->find("r").value(), entry);
-    EXPECT_FALSE(entry->record.armed);
+    EXPECT_FALSE(entry->record.controls_shown);
     ASSERT_TRUE(stop_pin_controls_monitor(app, "r"));
     EXPECT_TRUE(watch_ends(*entry));
 }

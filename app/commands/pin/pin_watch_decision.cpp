@@ -131,16 +131,9 @@ struct Tick {
         record.last_pin_frame = seen.pin_frame;
     }
 
-    // Arming (the controls of a pin that opened under the pointer wait until it has left once), the
-    // pin's cursor and the image pan's movement.
+    // The pin's cursor and the image pan's movement.
     void follow_pointer()
     {
-        if (!record.armed) {
-            if (region == PointerRegion::Content && record.pointer_has_left)
-                record.armed = true;
-            else if (region == PointerRegion::Outside)
-                record.pointer_has_left = true;
-        }
         auto const icon = pin_cursor_icon({ record.window_dragging, record.interaction_mode, record.image_panning }, region, seen.edge);
         if (record.last_cursor_icon != icon)
             effects.cursor = record.last_cursor_icon = icon;
@@ -175,8 +168,9 @@ struct Tick {
     }
 
     // Hidden while disabled or with the pointer outside, kept while the pointer is on them. On the
-    // content of an armed watch they show when the pointer moves or when the pause that a
-    // suppression set is over, never within that pause; resting past the delay hides them.
+    // content they show when the pointer moves or when the pause that a suppression set is over,
+    // never within that pause; resting past the delay hides them. A watch's first look counts as a
+    // move: a pointer that was on the pin before its controls were ready gets them.
     void show_or_hide(bool cursor_moved, bool anything_moved)
     {
         bool const shown = record.controls_shown;
@@ -197,11 +191,6 @@ struct Tick {
             record.controls_shown = true;
             record.hide_deadline = now + delay;
             record.show_at.reset();
-            return;
-        }
-        if (!record.armed) {
-            record.show_at.reset();
-            record.hide_deadline = now + delay;
             return;
         }
         effects.focus_pin = anything_moved;

@@ -22,8 +22,6 @@ struct PinMonitorRecord {
     bool thread_running { false };
     bool controls_enabled { true };
     bool controls_shown { false };
-    bool armed { false };
-    bool pointer_has_left { false };
     bool window_dragging { false };
     bool edge_dragging { false };
     bool controls_ignore_mouse { true };

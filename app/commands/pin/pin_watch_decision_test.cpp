@@ -33,14 +33,12 @@ constexpr Point ON_LEFT_EDGE { 104, 200 };
 constexpr Point ON_CONTROLS { 200, 420 };
 constexpr Point OUTSIDE { 600, 600 };
 
-// What an earlier tick left: the pointer resting on the content of an armed pin at PIN, its
-// controls enabled and hidden, their idle hide a second away.
+// What an earlier tick left: the pointer resting on the content of the pin at PIN, its controls
+// enabled and hidden, their idle hide a second away.
 PinMonitorRecord resting_on_content()
 {
     PinMonitorRecord r;
     r.active = true;
-    r.armed = true;
-    r.pointer_has_left = true;
     r.last_cursor = ON_CONTENT;
     r.last_region = PointerRegion::Content;
     r.last_cursor_icon = CursorIcon::Move;
@@ -86,19 +84,24 @@ TEST(PinWatchDecision, Ticks)
                 EXPECT_TRUE(r.controls_shown);
                 EXPECT_EQ(r.hide_deadline, T + DELAY);
             } },
-        { "a pin that opened under the pointer waits until the pointer has left once",
-            [](PinMonitorRecord& r) { r.armed = r.pointer_has_left = false; }, sight(MOVED_ON_CONTENT, PointerRegion::Content),
-            { .pointer_region_report = PointerRegion::Content }, [](PinMonitorRecord const& r) { EXPECT_FALSE(r.armed); } },
-        { "back from outside, the watch is armed and the controls show",
+        { "a watch's first look finds the pointer already resting on the pin: the controls show",
             [](PinMonitorRecord& r) {
-                r.armed = false;
+                r.last_cursor.reset();
+                r.last_region.reset();
+                r.last_cursor_icon.reset();
+                r.last_pin_frame.reset();
+            },
+            sight(ON_CONTENT, PointerRegion::Content),
+            { .cursor = CursorIcon::Move, .pointer_region_report = PointerRegion::Content, .place_controls = true, .focus_pin = true, .show_controls = true },
+            [](PinMonitorRecord const& r) { EXPECT_TRUE(r.controls_shown); } },
+        { "back from outside, the controls show",
+            [](PinMonitorRecord& r) {
                 r.last_cursor = OUTSIDE;
                 r.last_region = PointerRegion::Outside;
                 r.last_cursor_icon = CursorIcon::Default;
             },
             sight(ON_CONTENT, PointerRegion::Content),
-            { .cursor = CursorIcon::Move, .pointer_region_report = PointerRegion::Content, .focus_pin = true, .show_controls = true },
-            [](PinMonitorRecord const& r) { EXPECT_TRUE(r.armed); } },
+            { .cursor = CursorIcon::Move, .pointer_region_report = PointerRegion::Content, .focus_pin = true, .show_controls = true } },
         { "resting past the delay hides the controls",
             [](PinMonitorRecord& r) {
                 r.controls_shown = true;

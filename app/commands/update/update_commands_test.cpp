@@ -12,7 +12,8 @@ TEST(UpdateCommands, DevelopmentChannelOnLinux)
     auto const info = call_command("get_update_channel_info");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->dump(), R"({"channel":"dev","channel_id":"linux-dev","supports_in_app_updates":false,"app_id":"100001",)"
-                            R"("product_domain":"https://lumvexa.app","platform":"linux","manifest_channel":"official","endpoint":null,"app_store_url":null})");
+                            R"("product_domain":"https://lumvexa.app","platform":"linux","manifest_channel":"official","endpoint":null,"app_store_url":null,)"
+                            R"("undone_update":null})");
 }
 
 TEST(UpdateCommands, CheckAnswersNullWithoutTheNetwork)

@@ -130,7 +130,7 @@ Result<fs::path> replace_program(fs::path const& program, std::string_view packa
     TRY(check_program_answers_version(staged->path(), version));
     fs::path previous = program;
     previous += ".previous";
-    // Left by an earlier update whose restart did not finish.
+    // Left by an earlier update whose watcher was stopped.
     ::unlink(previous.c_str());
     if (::link(program.c_str(), previous.c_str()) != 0)
         return error("Could not keep the current program: " + system_error_text(errno));
@@ -185,7 +185,7 @@ bool running_program_is_replaceable(fs::path const& program)
     return ::access(program.c_str(), W_OK) == 0 && ::access(program.parent_path().c_str(), W_OK) == 0;
 }
 
-Result<fs::path> install_update(UpdateConfig const& config, fs::path const& program)
+Result<InstalledUpdate> install_update(UpdateConfig const& config, fs::path const& program)
 {
     if (config.is_development())
         return error("In-app updates are disabled for development builds.");
@@ -204,7 +204,8 @@ Result<fs::path> install_update(UpdateConfig const& config, fs::path const& prog
     if (!trusted_comment_names_version(trusted_comment, release->version))
         return error("The update's signature is not for version " + release->version + "; it was not installed.");
     TRY(check_program_for_this_machine(package));
-    return replace_program(program, package, release->version);
+    auto previous = TRY(replace_program(program, package, release->version));
+    return InstalledUpdate { .version = release->version, .previous = std::move(previous) };
 }
 
 } // namespace lumvexa

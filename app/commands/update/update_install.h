@@ -4,7 +4,8 @@
 // architecture (the new program) is downloaded with its minisign signature, verified against the
 // build's public key and bound to the offered version, checked to be a program for this machine
 // that starts and answers that version, and only then renamed over the running program, whose
-// former file stays beside it until the new one runs. Any thread; blocks while downloading.
+// former file stays beside it until the new one has come up (update_restart.h). Any thread;
+// blocks while downloading.
 
 #include "commands/update/update_channel.h"
 #include "core/result.h"
@@ -34,9 +35,14 @@ namespace fs = std::filesystem;
 // package manager.
 [[nodiscard]] bool running_program_is_replaceable(fs::path const& program = running_program());
 
-// Finds the offered update, downloads and checks its package and installs it over `program`;
-// answers the path of the former program, kept beside it ("<program>.previous"). Fails with one
-// line of text, having changed nothing.
-[[nodiscard]] Result<fs::path> install_update(UpdateConfig const& config, fs::path const& program);
+struct InstalledUpdate {
+    std::string version;
+    // The former program, kept beside the new one ("<program>.previous").
+    fs::path previous;
+};
+
+// Finds the offered update, downloads and checks its package and installs it over `program`. Fails
+// with one line of text, having changed nothing.
+[[nodiscard]] Result<InstalledUpdate> install_update(UpdateConfig const& config, fs::path const& program);
 
 } // namespace lumvexa

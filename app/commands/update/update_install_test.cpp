@@ -1,7 +1,7 @@
 #include "commands/update/update_install.h"
 
 #include "commands/update/update_manifest.h"
-#include "core/process.h"
+#include "commands/update/update_restart.h"
 #include "test_support/test_support.h"
 #include "test_support/update_fixtures.h"
 
@@ -10,12 +10,10 @@
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
-#include <thread>
 
 namespace lumvexa {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::for_another_machine;
 using testing::HttpAnswer;
 using testing::LocalHttpsServer;
@@ -124,7 +122,7 @@ struct InstallFixture {
 
     InstallFixture() { write_text(program, "old program"); }
 
-    Result<fs::path> install(std::string channel = "stable")
+    Result<InstalledUpdate> install(std::string channel = "stable")
     {
         return install_update(UpdateConfig { .channel = std::move(channel), .manifest_url = server.url("/latest.json"), .product_domain = "https://localhost", .ca_file = server.ca_file(), .public_key = key.public_key_setting() },
             program);
@@ -143,15 +141,16 @@ struct InstallFixture {
 TEST(UpdateInstall, GoodPackageReplacesTheProgramAndStarts)
 {
     InstallFixture f;
-    auto const previous = f.install();
-    ASSERT_TRUE(previous) << previous.error();
+    auto const installed = f.install();
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(installed->version, "1.4.0");
     EXPECT_EQ(read_text(f.program), f.package);
     struct stat info { };
     ASSERT_EQ(::stat(f.program.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
-    // The former program stays beside the new one until that runs.
-    EXPECT_EQ(*previous, f.folder / "install/lumvexa.previous");
-    EXPECT_EQ(read_text(*previous), "old program");
+    // The former program stays beside the new one until that has come up.
+    EXPECT_EQ(installed->previous, f.folder / "install/lumvexa.previous");
+    EXPECT_EQ(read_text(installed->previous), "old program");
     EXPECT_EQ(f.files(), (std::vector<std::string> { "lumvexa", "lumvexa.previous" })) << "no temporary left";
     auto const requests = f.server.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -159,9 +158,7 @@ TEST(UpdateInstall, GoodPackageReplacesTheProgramAndStarts)
     EXPECT_NE(requests[1].find("Accept: application/octet-stream\r\n"), std::string::npos);
 
     ScopedEnv marker("LUMVEXA_TEST_RESTART_MARKER", (f.folder / "started").string());
-    ASSERT_TRUE(start_program_in_place(f.program, *previous));
-    for (auto const deadline = std::chrono::steady_clock::now() + 60s; !fs::exists(f.folder / "started") && std::chrono::steady_clock::now() < deadline;)
-        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(finish_update(f.program, installed->previous, installed->version), 0);
     EXPECT_EQ(read_text(f.folder / "started"), f.program.string() + "\n");
     EXPECT_EQ(f.files(), (std::vector<std::string> { "lumvexa" }));
 }

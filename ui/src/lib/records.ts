@@ -296,6 +296,16 @@ export interface UpdateChannelInfo {
   manifest_channel: string;
   endpoint: string | null;
   app_store_url: string | null;
+  /** Why the update before this start was undone, when it was. */
+  undone_update?: UndoneUpdate | null;
+}
+
+/** An update whose program ended ('ended', with its exit status) or stayed silent at its first
+ * start, so that the former program was put back. */
+export interface UndoneUpdate {
+  version: string;
+  outcome: 'ended' | 'silent';
+  status: number;
 }
 
 export interface UpdateCheckResult {

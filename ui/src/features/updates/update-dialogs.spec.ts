@@ -152,6 +152,31 @@ describe('the update dialog', () => {
     expect(dialog()).toBeTruthy();
   });
 
+  it.each([
+    ['en', 'The update to 1.4.0 was undone', 'Lumvexa 1.4.0 ended as it started (exit status 1). The former version was put back.'],
+    ['zh-Hans', '已撤销 1.4.0 版本的更新', 'Lumvexa 1.4.0 启动时即退出（退出状态 1），已恢复原来的版本。'],
+  ])('tells in %s why the update before this start was undone, then offers the update again', async (language, title, body) => {
+    host(
+      {
+        load_app_state: () => ({ language_mode: language, theme_mode: 'light', last_tab: '', accepted_legal_revision: '2026-07-01' }),
+        get_update_channel_info: () => ({
+          channel: 'stable',
+          supports_in_app_updates: true,
+          undone_update: { version: '1.4.0', outcome: 'ended', status: 1 },
+        }),
+        check_for_update: () => OFFER,
+      },
+      true,
+    );
+    await renderApp();
+    const notice = screen.getByRole('alert');
+    expect(notice.textContent).toContain(title);
+    expect(notice.textContent).toContain(body);
+    await fireEvent.click(within(notice).getByRole('button'));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('status')).toBeTruthy();
+  });
+
   it('reports a failed manual check in the settings panel', async () => {
     host({
       check_for_update: () => {

@@ -4,7 +4,7 @@ import { createContext } from 'svelte';
 import { get } from 'svelte/store';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
-import type { UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
+import type { UndoneUpdate, UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
 import { locale } from '$lib/i18n';
 import { PRODUCT_ORIGIN } from '$lib/site';
 import { APP_ID, revisionSatisfies, type LegalAcceptance } from '../legal/legal';
@@ -72,6 +72,7 @@ export class UpdateState {
   #dismissedVersion = $state('');
   #installPhase = $state<InstallPhase>('idle');
   #aboutOpen = $state(false);
+  #undoneSeen = $state(false);
   #onResult: () => void;
 
   /** `onResult` runs whenever a check answers, before the result is shown. */
@@ -115,6 +116,15 @@ export class UpdateState {
   }
   get aboutOpen(): boolean {
     return this.#aboutOpen;
+  }
+
+  /** The update undone before this start, until the user closes its notice. */
+  get undoneUpdate(): UndoneUpdate | null {
+    return this.#undoneSeen ? null : (this.#channelInfo?.undone_update ?? null);
+  }
+
+  closeUndoneNotice(): void {
+    this.#undoneSeen = true;
   }
 
   openDialog(): void {

@@ -1,10 +1,10 @@
-#include "host/preferred_languages.h"
+#include "core/preferred_languages.h"
 
 #include <algorithm>
 #include <glib.h>
 #include <string_view>
 
-namespace lumvexa::host {
+namespace lumvexa {
 
 std::vector<std::string> language_tags(std::span<char const* const> locale_names)
 {
@@ -33,4 +33,4 @@ std::vector<std::string> system_language_tags()
     return language_tags({ names, count });
 }
 
-} // namespace lumvexa::host
+} // namespace lumvexa

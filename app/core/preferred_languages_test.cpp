@@ -1,10 +1,10 @@
-#include "host/preferred_languages.h"
+#include "core/preferred_languages.h"
 
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
 
-namespace lumvexa::host {
+namespace lumvexa {
 namespace {
 
 using Tags = std::vector<std::string>;
@@ -38,4 +38,4 @@ TEST(LanguageTags, FollowTheLanguageList)
 }
 
 } // namespace
-} // namespace lumvexa::host
+} // namespace lumvexa

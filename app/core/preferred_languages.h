@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lumvexa::host {
+namespace lumvexa {
 
 // Turns POSIX locale names ("zh_TW.UTF-8", "sr_RS@latin") into language tags ("zh-TW", "sr-RS") in
 // order, dropping "C", "POSIX" and repeats.
@@ -16,4 +16,4 @@ namespace lumvexa::host {
 // The tags of the user's locale settings (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), most wanted first.
 [[nodiscard]] std::vector<std::string> system_language_tags();
 
-} // namespace lumvexa::host
+} // namespace lumvexa
