@@ -130,23 +130,23 @@ int main(int argc, char** argv)
     double const find_tree = best_ms(runs, [&] { run_find(tree); }) - spawn;
 
     size_t listed = 0;
-    double const list_flat = best_ms(runs, [&] { listed = list_folder_images(flat).size(); });
+    double const list_flat = best_ms(runs, [&] { listed = list_folder_images(flat)->size(); });
     double const scan_flat = best_ms(runs, [&] {
         Json answer = Json::array();
-        for (auto const& entry : scan_folder(flat, SortMode::Natural))
+        for (auto const& entry : scan_folder(flat, SortMode::Natural).value())
             answer.push_back(to_json(entry));
         listed = answer.size();
     });
     size_t text_size = 0;
     double const scan_flat_text = best_ms(runs, [&] {
         Json answer = Json::array();
-        for (auto const& entry : scan_folder(flat, SortMode::Natural))
+        for (auto const& entry : scan_folder(flat, SortMode::Natural).value())
             answer.push_back(to_json(entry));
         text_size = answer.dump().size();
     });
     uint64_t seen = 0;
-    double const walk_tree = best_ms(runs, [&] { seen = scan_compare_folder(tree, "natural", true, 0).total_seen; });
-    double const compare_tree = best_ms(runs, [&] { seen = to_json(scan_compare_folder(tree, "natural", true, DEFAULT_COMPARE_SCAN_LIMIT))["total_seen"].get<uint64_t>(); });
+    double const walk_tree = best_ms(runs, [&] { seen = scan_compare_folder(tree, "natural", true, 0)->total_seen; });
+    double const compare_tree = best_ms(runs, [&] { seen = to_json(scan_compare_folder(tree, "natural", true, DEFAULT_COMPARE_SCAN_LIMIT).value())["total_seen"].get<uint64_t>(); });
 
     std::printf("best of %d runs, page cache warm; find's start-up (%.2f ms) taken off its figures\n\n", runs, spawn);
     std::printf("flat folder, %zu images\n", listed);

@@ -1,6 +1,7 @@
 #include "host/application.h"
 
 #include "command_interface/app.h"
+#include "commands/automation/automation_intake.h"
 #include "core/files.h"
 #include "core/process.h"
 #include "core/text.h"
@@ -114,6 +115,7 @@ int run(int argc, char** argv)
     add_window_calls(*bridge, *windows);
     windows->set_close_rule([&app](std::string const& label) { return handle_window_close_request(app, label); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
+    windows->set_on_reload_wait([&app](bool waiting) { note_pages_wait_for_reload(app, waiting); });
     auto* desktop = new GtkDesktop(*windows);
     app.main_thread = desktop;
     app.events = desktop;
@@ -122,8 +124,9 @@ int run(int argc, char** argv)
     app.desktop = desktop;
     app.desktop_windows = new ToolWindows(*windows);
     app.pool = new ThreadPool(ThreadPool::default_size());
-    // libvips takes a noticeable moment to start: the first image served should not wait for it.
-    app.pool->post([] { image_core::ensure_vips(); });
+    // libvips takes a noticeable moment to start: the first image served should not wait for it, nor
+    // the first window for the libraries it loads.
+    MainLoop::post_when_idle([&app] { app.pool->post([] { image_core::ensure_vips(); }); });
     app.global_shortcut = new KeybinderShortcut([&app](ParsedShortcut const& pressed) { handle_shortcut_press(app, pressed); });
     app.tray = new IndicatorTray(TRAY_ICON_ID, TRAY_ICON_TITLE, [&app](std::string const& id) { handle_tray_menu_item(app, id); });
 

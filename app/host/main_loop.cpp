@@ -46,6 +46,11 @@ void MainLoop::post(std::function<void()> job)
     g_idle_add_full(G_PRIORITY_DEFAULT, run_job, new std::function<void()>(std::move(job)), delete_job);
 }
 
+void MainLoop::post_when_idle(std::function<void()> job)
+{
+    g_idle_add_full(G_PRIORITY_LOW, run_job, new std::function<void()>(std::move(job)), delete_job);
+}
+
 void MainLoop::post_after(std::chrono::milliseconds delay, std::function<void()> job)
 {
     g_timeout_add_full(G_PRIORITY_DEFAULT, guint(delay.count()), run_job, new std::function<void()>(std::move(job)), delete_job);

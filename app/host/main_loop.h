@@ -16,6 +16,9 @@ public:
 
     // Runs `job` on the main thread after the current iteration, in the order posted. Any thread.
     static void post(std::function<void()> job);
+    // Runs `job` on the main thread once nothing else waits there: after the events, posted jobs and
+    // redraws at hand, such as showing the first window. Any thread.
+    static void post_when_idle(std::function<void()> job);
     // Runs `job` on the main thread once `delay` has passed. Any thread.
     static void post_after(std::chrono::milliseconds delay, std::function<void()> job);
     // Runs `job` now when called on the main thread, else posts it.

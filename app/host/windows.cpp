@@ -706,10 +706,14 @@ void Windows::show_reload_message()
         this);
     g_signal_connect(m_reload_message, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<Windows*>(self)->m_reload_message = nullptr; }), this);
     gtk_widget_show(m_reload_message);
+    if (!std::exchange(m_waiting_for_reload, true) && m_on_reload_wait)
+        m_on_reload_wait(true);
 }
 
 void Windows::reload_lost_pages()
 {
+    if (std::exchange(m_waiting_for_reload, false) && m_on_reload_wait)
+        m_on_reload_wait(false);
     std::vector<Window*> lost;
     for (auto const& label : std::exchange(m_lost_pages, {})) {
         if (auto* window = find(label)) {

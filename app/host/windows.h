@@ -80,6 +80,9 @@ public:
     void set_close_rule(CloseRule rule) { m_close_rule = std::move(rule); }
     // Called once the last window is gone.
     void set_on_last_closed(std::function<void()> handler) { m_on_last_closed = std::move(handler); }
+    // Called with true when lost pages start waiting for the user's word in the reload message,
+    // with false when they are loaded again.
+    void set_on_reload_wait(std::function<void(bool waiting)> handler) { m_on_reload_wait = std::move(handler); }
 
     // Asks to close `label` under the close rule.
     void request_close(std::string const& label);
@@ -169,6 +172,8 @@ private:
     bool m_lost_again { false };
     bool m_recovery_pending { false };
     GtkWidget* m_reload_message { nullptr };
+    bool m_waiting_for_reload { false };
+    std::function<void(bool waiting)> m_on_reload_wait;
 };
 
 } // namespace lumvexa::host

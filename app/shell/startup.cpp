@@ -37,9 +37,9 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
         return;
     }
     if (auto const request_path = find_automation_request_path(arguments)) {
-        if (auto request = parse_automation_request(*request_path)) {
+        if (auto request = take_automation_request(*request_path)) {
             discard_matching_handoff(*request_path);
-            dispatch_automation_request(app, request.release_value(), *request_path);
+            dispatch_automation_request(app, std::move(*request), *request_path);
             return;
         }
         // An unreadable request ends the first launch's intake; a later launch goes on below.

@@ -1,5 +1,7 @@
 #include "automation/execute.h"
 
+#include "automation/handoff.h"
+
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,28 @@ TEST_F(AckWaitTest, Failures)
     EXPECT_EQ(empty.error().error_code, "ack_decode_failed");
     EXPECT_TRUE(empty.error().message.starts_with("Unable to decode automation ACK: ")) << empty.error().message;
     EXPECT_EQ(empty.error().path, ack());
+}
+
+TEST_F(AckWaitTest, ATimeOutWhileTheApplicationHoldsTheRequestSaysWhy)
+{
+    auto const request = (m_dir / "1-pin.json").string();
+    struct Case {
+        std::string status;
+        std::string error_code;
+        std::string message;
+    };
+    for (auto const& c : std::initializer_list<Case> {
+             { R"({"held":"terms"})", "request_held_for_terms", "Lumvexa is waiting for its terms to be accepted; the request will run once they are. Request: " + request },
+             { R"({"held":"reload"})", "request_held_for_reload", "Lumvexa is waiting for its windows to be reloaded; the request will run once they are. Request: " + request },
+             { R"({"held":"later"})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
+             { "{", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
+         }) {
+        write_text(m_dir / "1-pin.held", c.status);
+        auto const outcome = wait();
+        ASSERT_FALSE(outcome.has_value()) << c.status;
+        EXPECT_EQ(outcome.error(), (CliError { "pin", c.error_code, c.message, ack() })) << c.status;
+    }
+    EXPECT_EQ(automation_held_path("/r/17-show.ack.json"), "/r/17-show.held");
 }
 
 } // namespace

@@ -160,6 +160,13 @@ std::string sanitize_request_label(std::string_view label)
     return out;
 }
 
+std::string automation_held_path(std::string const& ack_path)
+{
+    constexpr std::string_view ACK_SUFFIX = ".ack.json";
+    std::string_view const stem = std::string_view(ack_path).substr(0, ack_path.size() - (ack_path.ends_with(ACK_SUFFIX) ? ACK_SUFFIX.size() : 0));
+    return std::string(stem) + ".held";
+}
+
 Expected<AutomationRequestFiles, CliError> write_automation_request(AutomationRequest const& request)
 {
     // Requests and handoffs go into the fallback in the shared temporary folder only when no one
@@ -190,7 +197,9 @@ Expected<AutomationRequestFiles, CliError> write_automation_request(AutomationRe
         AutomationRequest copy = request;
         if (request.options.wait) {
             files.ack_path = stem + ".ack.json";
-            ::unlink(files.ack_path->c_str()); // a stale answer must not pass for this request's
+            // A stale answer or status must not pass for this request's.
+            ::unlink(files.ack_path->c_str());
+            ::unlink(automation_held_path(*files.ack_path).c_str());
             copy.options.ack_path = lossy_utf8(*files.ack_path);
         }
         auto text = request_text(copy);

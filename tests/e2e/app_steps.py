@@ -60,7 +60,8 @@ def write_state(root, **settings):
 
 
 def with_terms_accepted(root):
-    """A settings record in `root`'s home with the legal terms accepted, in English."""
+    """A settings record in `root`'s home with the legal terms accepted, in English, and nothing
+    else kept."""
     write_state(root)
 
 

@@ -31,6 +31,9 @@ UPDATE_SCREENSHOTS = os.environ.get("LUMVEXA_UPDATE_SCREENSHOTS") == "1"
 # raises it, and every other deadline of these tests grows in proportion.
 TIMEOUT = float(os.environ.get("LUMVEXA_E2E_TIMEOUT", "60"))
 SCRIPT_TIMEOUT = 3 * TIMEOUT
+# Runs a program without the superuser's power to read and search past file permissions, so that a
+# file or folder made unreadable is unreadable to it too; nothing is needed for another user.
+BOUND_BY_PERMISSIONS = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
 
 
 def scaled(seconds):
@@ -248,11 +251,13 @@ class Lumvexa:
     attach mode (default): the harness starts the application with the test switch and an inspector
     port, then attaches WebKitWebDriver to it; the application keeps its real launch arguments.
     launch mode: WebKitWebDriver starts the application itself.
-    `env` adds variables to the application's environment; a value of None removes one."""
+    `env` adds variables to the application's environment; a value of None removes one.
+    `bound_by_permissions` (attach mode) runs it under BOUND_BY_PERMISSIONS."""
 
-    def __init__(self, args=(), mode="attach", root=None, env=None, program=APP):
+    def __init__(self, args=(), mode="attach", root=None, env=None, program=APP, bound_by_permissions=False):
         self.args = list(args)
         self.program = program
+        self.launcher = BOUND_BY_PERMISSIONS if bound_by_permissions else []
         self.mode = mode
         self.own_root = root is None
         self.root = pathlib.Path(root or tempfile.mkdtemp(prefix="lumvexa-e2e-"))
@@ -314,7 +319,8 @@ class Lumvexa:
         if self.mode == "attach":
             self.inspector = f"127.0.0.1:{free_port()}"
             env["WEBKIT_INSPECTOR_SERVER"] = self.inspector
-            self.app = subprocess.Popen([self.program, *self.args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+            self.app = subprocess.Popen([*self.launcher, self.program, *self.args], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
             self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target={self.inspector}"],
                                                    env=env, stdout=self.log, stderr=subprocess.STDOUT)
             capabilities = {}

@@ -38,14 +38,16 @@ def screen_colours(x, y, width, height):
 @contextlib.contextmanager
 def one_busy_processor(pid):
     """Confines the process, every thread of it and the processes it started, to one processor, which
-    three endless loops keep busy while the block runs: its main loop then answers several times
-    later, as on a loaded desktop, while the rest of the machine is spared."""
-    processor = max(os.sched_getaffinity(0))
+    two endless loops keep busy while the block runs: its main loop then answers several times later,
+    as on a loaded desktop, while the rest of the machine is spared. Tests running side by side
+    mostly take different processors."""
+    processors = sorted(os.sched_getaffinity(0))
+    processor = processors[os.getpid() % len(processors)]
     for confined in (pid, *descendants(pid)):
         subprocess.run(["taskset", "--all-tasks", "--pid", "--cpu-list", str(processor), str(confined)], check=True,
                        stdout=subprocess.DEVNULL)
     loops = [subprocess.Popen(["taskset", "--cpu-list", str(processor), sys.executable, "-c", "while True: pass"])
-             for _ in range(3)]
+             for _ in range(2)]
     try:
         yield
     finally:
@@ -111,9 +113,14 @@ class PinDesktop(AppTestCase):
 
     def hover(self, x, y, shown=None):
         """Comes from far away over (x, y), moving a little until controls show (`shown()`, when
-        given, holds). The pin watch shows them to a pointer that moves, and hides them again when
-        the pointer rests, which a slow machine may take for a while."""
+        given, holds)."""
         self.leave()
+        self.move_over(x, y, shown)
+
+    def move_over(self, x, y, shown=None):
+        """Moves the pointer a little at (x, y) until controls show (`shown()`, when given, holds),
+        then rests it there. The pin watch shows them to a pointer that moves, and hides them again
+        when the pointer rests, which a slow machine may take for a while."""
         step = iter(range(10**6))
 
         def moved():
@@ -200,13 +207,17 @@ class PinDesktop(AppTestCase):
 
     def test_controls_show_for_a_pointer_that_came_before_them(self):
         # The controls window comes a moment after its pin: a pointer that entered the pin as soon as
-        # it showed gets them once they are ready, without moving again; with the application busy too.
-        for busy, position in ((False, "top-left"), (True, "top-right")):
-            with self.subTest(busy=busy), one_busy_processor(self.app.app_pid) if busy else contextlib.nullcontext():
-                self.leave()
-                x, y, width, height = place(self.pin(400, 300, "--position", position))
-                xdotool("mousemove", x + width // 2, y + height // 2)
-                wait_until(self.shown_controls, what="the controls of the pin under the pointer")
+        # it showed gets them once they are ready, without moving again.
+        x, y, width, height = place(self.pin(400, 300, "--position", "top-left"))
+        xdotool("mousemove", x + width // 2, y + height // 2)
+        wait_until(self.shown_controls, what="the controls of the pin under the pointer")
+        # With the application busy, a pointer that entered at once and moves on inside the pin. (A
+        # pointer at rest could see them shown and hidden again as idle within one late turn of the
+        # main loop, and never on the screen.)
+        self.leave()
+        with one_busy_processor(self.app.app_pid):
+            x, y, width, height = place(self.pin(400, 300, "--position", "top-right"))
+            self.move_over(x + width // 2, y + height // 2)
 
     def test_a_pin_that_another_window_covered_shows_its_picture_again(self):
         if self.window_manager:

@@ -50,6 +50,8 @@ class AutomationExecutor(AppTestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def setUp(self):
+        # Each test starts from the same settings, whatever the one before left.
+        with_terms_accepted(self.root)
         self.app = self.start_app(env=ENGLISH, root=self.root)
         self.env = {**self.app.environment(), "LUMVEXA_APP_BIN": APP}
 
@@ -212,6 +214,36 @@ class AutomationExecutor(AppTestCase):
         result = self.cli("show", "--folder", a[0].parent, "--zoom", "0.5")
         self.assertEqual(result["warnings"], [ZOOM])
 
+    def test_boards_answer_what_happened(self):
+        a, b, c = self.a, self.b, self.c
+        self.cli("board", "--images", a[0], "--replace")
+        self.shown(tab="multi", tiles=[a[0].name])
+
+        # Nine appended to a board of one: eight are added, the ninth is named, and the board-wide
+        # view reaches the tile that was there too.
+        nine = [*a, *b, *c]
+        result = self.cli("board", "--images", *nine, "--append", "--view", "actual")
+        self.assertEqual((result["metrics"]["images_count"], result["warnings"]),
+                         (8, [f"Not added, the board holds at most 9 images: {nine[-1]}"]))
+        self.shown(tiles=[a[0].name, *(path.name for path in nine[:-1])])
+        wait_until(lambda: self.badges_once_drawn(9) == ["100%"] * 9, what="every tile at 100 %")
+
+    def test_each_option_is_honoured_or_named(self):
+        a = self.a
+        result = self.cli("show", "--folder", a[0].parent, "--select", a[1].name, "--view", "actual")
+        self.assertEqual((result["ok"], result["warnings"]), (True, []))
+        self.shown(tab="single", browse=a[1].name)
+        wait_until(lambda: self.app.driver.execute("return document.querySelector('.scale')?.textContent.trim()") == "100%",
+                   what="the picture at 100 %")
+
+        for args, warning in (
+            (("show", "--image", a[0], "--select", a[1].name), "--select is not applied; it picks an image of --folder only."),
+            (("board", "--images", a[0], "--limit", "3", "--replace"), "--limit is not applied; no image count limit is set."),
+            (("pin", "--image", a[0], "--source", "compare-a"), "--source is not applied; it picks the view of --current only."),
+        ):
+            result = self.cli(*args)
+            self.assertEqual((result["ok"], result["warnings"]), (True, [warning]), args)
+
 
 class GonePaths(AppTestCase):
     """Requests whose paths the tool found but which are gone, or never were images of their folder,
@@ -221,7 +253,7 @@ class GonePaths(AppTestCase):
         root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-gone-"))
         self.addCleanup(shutil.rmtree, root, True)
         photos = photo_folder(root / "photos", large=False)
-        folders = {name: root / name for name in ("gone", "now-a-file", "gone-a", "kept-b", "locked")}
+        folders = {name: root / name for name in ("gone", "now-a-file", "gone-a", "kept-b", "locked", "gone-board")}
         for folder in folders.values():
             folder.mkdir()
         image = root / "gone.jpg"
@@ -242,6 +274,12 @@ class GonePaths(AppTestCase):
         if os.geteuid() != 0:
             cases.append((("dir-compare", "--a-dir", folders["kept-b"], "--b-dir", folders["locked"]),
                           f"Folder not readable: {folders['locked']}"))
+        # The board holds one image; requests naming paths that are gone fail whole and leave it so.
+        cases += [
+            (("board", "--images", photos[1], "--replace"), None),
+            (("board", "--images", photos[2], image, "--replace"), f"Image not found: {image}"),
+            (("board", "--folder", folders["gone-board"], "--replace"), f"Folder not found: {folders['gone-board']}"),
+        ]
         requests = app.cache_dir / "automation-requests"
         waiting = []
         for args, _ in cases:
@@ -257,6 +295,7 @@ class GonePaths(AppTestCase):
         folders["now-a-file"].write_text("not a folder")
         image.unlink()
         folders["gone-a"].rmdir()
+        folders["gone-board"].rmdir()
         folders["locked"].chmod(0)
         self.addCleanup(folders["locked"].chmod, 0o755)
         click(app, "input[type=checkbox]")
@@ -264,9 +303,11 @@ class GonePaths(AppTestCase):
 
         for process, (args, message) in zip(waiting, cases):
             stdout, stderr = process.communicate(timeout=TIMEOUT)
-            self.assertEqual(process.returncode, 1, (args, stdout, stderr))
+            self.assertEqual(process.returncode, 0 if message is None else 1, (args, stdout, stderr))
             result = json.loads(stdout)
-            self.assertEqual((result["ok"], result["error_code"], result["message"]), (False, "frontend_error", message), args)
+            if message is not None:
+                self.assertEqual((result["ok"], result["error_code"], result["message"]), (False, "frontend_error", message), args)
+        self.assertEqual(app.driver.execute(SHOWN)["tiles"], [photos[1].name])
 
 
 if __name__ == "__main__":

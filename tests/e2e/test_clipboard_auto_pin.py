@@ -1,7 +1,7 @@
 """Clipboard auto-pin with the real application: a photograph copied with xclip opens a pin at the
 pointer, repeats and text open none, the global shortcut (pressed with xdotool) and lumvexa-cli
 pause and resume it, a start without accepted terms keeps it off, and a header bomb is refused with
-the size limit's message before it is decoded."""
+the size limit's message before it is decoded, leaving no copy in the cache."""
 
 import json
 import pathlib
@@ -134,6 +134,8 @@ class ClipboardAutoPin(AppTestCase):
         self.assertEqual(wait_until(lambda: self.status(app)["error"], what="the refusal"), LIMIT_MESSAGE)
         self.assertEqual(app.invoke("save_clipboard_image_to_temp"), ("error", LIMIT_MESSAGE))
         self.assertEqual(self.pins(app), [])
+        # Refused from its header: no copy was written to the cache.
+        self.assertEqual(list(app.cache_dir.glob("clipboard/*")), [])
         self.assertLess(peak_memory_mib(app.app_pid), APP_MEMORY_LIMIT_MIB)
 
     def test_without_accepted_terms_auto_pin_stays_off(self):

@@ -3,6 +3,7 @@ and a lumvexa-cli request sent meanwhile runs once the main page is back; Browse
 same folder, picture and zoom, Folder Compare at the same folders, pair, mode and figure and Free
 Compare with the same tiles; killed again soon after, a native message waits for the user to reload."""
 
+import json
 import os
 import pathlib
 import shutil
@@ -171,8 +172,19 @@ class WebProcessRecovery(AppTestCase):
         self.app.reattach()
         self.kill_web_processes()
         message = wait_until(self.reload_message, what="the reload message")
+        # A request sent meanwhile is held: the tool says why, and it runs once the pages are back.
+        held = subprocess.run([CLI, "--json", "show", "--folder", str(self.photos[1].parent), "--select", self.photos[1].name],
+                              env={**self.app.environment(), "LUMVEXA_APP_BIN": APP}, capture_output=True, text=True,
+                              timeout=TIMEOUT)
+        self.assertEqual(held.returncode, 1, (held.stdout, held.stderr))
+        result = json.loads(held.stdout)
+        self.assertEqual(result["error_code"], "request_held_for_reload")
+        self.assertTrue(result["message"].startswith(
+            "Lumvexa is waiting for its windows to be reloaded; the request will run once they are."), result["message"])
         subprocess.run(["xdotool", "windowfocus", "--sync", str(message), "key", "Return"], check=True)
         wait_until(lambda: self.reload_message() is None, what="the message gone")
+        self.app.reattach()
+        self.shown(self.photos[1])
         self.show_photo(self.photos[2])
         self.app.reattach()
         self.shown(self.photos[2])

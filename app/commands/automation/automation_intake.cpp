@@ -6,6 +6,7 @@
 #include "command_interface/window_control.h"
 #include "commands/automation/automation_result.h"
 #include "commands/automation/native_requests.h"
+#include "commands/clipboard_auto_pin/auto_pin_operations.h"
 #include "core/files.h"
 #include "core/text.h"
 
@@ -28,12 +29,26 @@ std::vector<AutomationRequest> PendingAutomationRequests::take_all()
 {
     auto taken = m_mutex.locked([&]() -> Result<std::vector<AutomationRequest>> {
         for (auto const& request : m_requests) {
-            if (request.options.ack_path)
+            if (request.options.ack_path) {
                 m_handed_out_acks.insert(*request.options.ack_path);
+                record_automation_hold(*request.options.ack_path, std::nullopt);
+            }
         }
         return std::exchange(m_requests, {});
     });
     return taken ? taken.release_value() : std::vector<AutomationRequest> {};
+}
+
+void PendingAutomationRequests::hold_queued(std::optional<AutomationHold> hold)
+{
+    // Under the lock: a request taken meanwhile must not be left marked as held.
+    (void)m_mutex.locked([&]() -> Result<void> {
+        for (auto const& request : m_requests) {
+            if (request.options.ack_path)
+                record_automation_hold(*request.options.ack_path, hold);
+        }
+        return {};
+    });
 }
 
 bool PendingAutomationRequests::claim_ack_path(std::string const& ack_path)
@@ -82,6 +97,11 @@ Result<std::string> read_handoff(fs::path const& handoff)
     return std::string(trim_unicode_whitespace(content));
 }
 
+void tell_held_requests(PendingAutomationRequests& pending)
+{
+    pending.hold_queued(automation_hold(pending.pages_wait_for_reload(), legal_terms_accepted()));
+}
+
 bool is_direct_pin(AutomationRequest const& request)
 {
     auto const* pin = std::get_if<PinRequest>(&request.kind);
@@ -100,6 +120,16 @@ std::vector<fs::path> list_handoff_files(fs::path const& folder)
             handoffs.push_back(entries->path());
     }
     return handoffs;
+}
+
+std::optional<AutomationRequest> take_automation_request(fs::path const& path)
+{
+    auto request = parse_automation_request(path);
+    if (request)
+        return request.release_value();
+    if (auto const refusal = automation_request_refusal(path, request.error()))
+        acknowledge_refused_automation_request(*refusal);
+    return std::nullopt;
 }
 
 bool dispatch_automation_request(App& app, AutomationRequest request, fs::path const& request_file)
@@ -128,6 +158,7 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
     bool const is_pin = std::holds_alternative<PinRequest>(request.kind);
     bool const focus = request.options.focus;
     pending->push(std::move(request));
+    tell_held_requests(*pending);
     if (app.windows && app.events && app.windows->window_exists(MAIN_WINDOW_LABEL))
         app.events->emit_all(AUTOMATION_REQUEST_AVAILABLE_EVENT, nullptr);
     if (is_pin)
@@ -137,6 +168,14 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
     else
         show_main_window_unfocused(app);
     return true;
+}
+
+void note_pages_wait_for_reload(App& app, bool waiting)
+{
+    if (auto const pending = app.pending_automation_requests) {
+        pending->set_pages_wait_for_reload(waiting);
+        tell_held_requests(*pending);
+    }
 }
 
 bool drain_automation_handoffs(App& app)
@@ -151,8 +190,8 @@ bool drain_automation_handoffs(App& app)
         auto request_path = read_handoff(handoff);
         if (::unlink(handoff.c_str()) != 0 || !request_path)
             continue;
-        if (auto request = parse_automation_request(*request_path))
-            requests.emplace_back(*request_path, request.release_value());
+        if (auto request = take_automation_request(*request_path))
+            requests.emplace_back(*request_path, std::move(*request));
     }
     bool dispatched = false;
     for (auto& [path, request] : requests)

@@ -5,19 +5,22 @@
 //
 // Launch intake (start-up at first launch, the single-instance hand-over at a later launch):
 // when `--lumvexa-automation-request PATH` is present,
-//     auto request = parse_automation_request(PATH);      // PATH absolute, or relative to this
+//     auto request = take_automation_request(PATH);       // PATH absolute, or relative to this
 //     if (request) {                                      // process's working folder
 //         discard_matching_handoff(PATH);
-//         dispatch_automation_request(app, request.release_value(), PATH);
+//         dispatch_automation_request(app, std::move(*request), PATH);
 //     }
 // otherwise files to open, then drain_automation_handoffs(app), then show the main window when
 // that answered false. The reopen event calls drain_automation_handoffs(app) and shows the window.
 
 #include "commands/automation/automation_request.h"
+#include "commands/automation/request_hold.h"
 #include "core/poisonable_mutex.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,9 +44,18 @@ public:
     // Appends one request. Does nothing when the lock is poisoned.
     void push(AutomationRequest);
 
-    // Moves every request out, oldest first, and records their ACK paths as handed out. Nothing,
-    // with the queue untouched, when the lock is poisoned.
+    // Moves every request out, oldest first, and records their ACK paths as handed out; their
+    // status files (request_hold.h) go. Nothing, with the queue untouched, when the lock is
+    // poisoned.
     [[nodiscard]] std::vector<AutomationRequest> take_all();
+
+    // Tells the tools of every queued request why it waits (`hold`) or that it no longer does
+    // (nothing), through the status files beside their ACK files.
+    void hold_queued(std::optional<AutomationHold> hold);
+
+    // Whether the pages wait for the user's word in the reload message.
+    [[nodiscard]] bool pages_wait_for_reload() const { return m_pages_wait_for_reload; }
+    void set_pages_wait_for_reload(bool waiting) { m_pages_wait_for_reload = waiting; }
 
     // Claims `ack_path` for completion: true once for each ACK path that take_all handed out.
     // release_ack_path gives it back after a failed write so the interface may try again.
@@ -59,6 +71,7 @@ private:
     std::vector<AutomationRequest> m_requests;
     std::set<std::string> m_handed_out_acks;
     std::set<std::filesystem::path> m_dispatched_files;
+    std::atomic<bool> m_pages_wait_for_reload { false };
 };
 
 // The handoff folder: "automation-requests/handoffs" in the cache folder. Creates nothing.
@@ -68,14 +81,23 @@ private:
 // Nothing when the folder cannot be listed.
 [[nodiscard]] std::vector<std::filesystem::path> list_handoff_files(std::filesystem::path const& folder);
 
+// Reads the request file at `path` (parse_automation_request); a file that cannot be taken but names
+// its own ACK file is answered there with the refusal (automation_request_refusal), at once. Any
+// thread.
+[[nodiscard]] std::optional<AutomationRequest> take_automation_request(std::filesystem::path const& path);
+
 // Routes one request read from `request_file`: a pin of an image file or of the clipboard is
 // posted to the main thread and acknowledged there; clipboard-watch goes to the auto-pin
-// controller and is acknowledged; any other request is queued, "automation:request-available" is
-// sent (to every window, when the window "main" exists), and the main window is shown unless the
-// request is a pin. Returns
+// controller and is acknowledged; any other request is queued (its tool told when it is held, see
+// request_hold.h), "automation:request-available" is sent (to every window, when the window "main"
+// exists), and the main window is shown unless the request is a pin. Returns
 // false, doing nothing, when the queue is not registered or that file was dispatched before in
 // this run. Any thread.
 bool dispatch_automation_request(App&, AutomationRequest, std::filesystem::path const& request_file);
+
+// The pages start waiting for the user's word in the reload message (true) or are loaded again
+// (false): the tools whose requests wait in the queue are told why they wait now. Any thread.
+void note_pages_wait_for_reload(App&, bool waiting);
 
 // Takes in every handoff file in path order: each is read (a regular file of at most
 // MAX_HANDOFF_BYTES), removed, and only when the removal succeeded (the file is claimed) is the

@@ -24,6 +24,7 @@ class AutomationIntake : public ::testing::Test {
 protected:
     AutomationIntake()
         : m_cache_env("LUMVEXA_CACHE_DIR", m_cache.path().string())
+        , m_data_env("XDG_DATA_HOME", m_data.path().string())
     {
         windows.visible["main"] = true;
         app.main_thread = &main_thread;
@@ -74,6 +75,8 @@ protected:
 
     TempDir m_cache;
     ScopedEnv m_cache_env;
+    TempDir m_data;
+    ScopedEnv m_data_env;
     InlineMainThread main_thread;
     FakeEvents events;
     FakeWindows windows;
@@ -221,6 +224,87 @@ TEST_F(AutomationIntake, ADirectPinWithoutAMainLoopIsAcknowledgedAsNotDispatched
     EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(file), file));
     EXPECT_EQ(ack("pin")["error_code"], "pin_dispatch_failed");
     EXPECT_EQ(ack("pin")["message"], "Failed to dispatch direct pin window creation: runtime error: failed to send message to the webview");
+}
+
+TEST_F(AutomationIntake, ARequestThatCannotBeTakenIsAnsweredAtItsOwnAckPath)
+{
+    struct Case {
+        char const* name;
+        std::string text;                                          // {ACK} stands for the file's own ACK path
+        std::optional<std::pair<std::string, std::string>> answer; // message start, error code
+    };
+    auto const own_ack = [&](std::string const& name) { return (requests_dir() / (name + ".ack.json")).string(); };
+    std::vector<Case> const cases {
+        { "newer", R"({"command":"frobnicate","json":false,"wait":true,"focus":true,"ack_path":"{ACK}"})",
+            std::pair { "Unsupported automation command: frobnicate", "unsupported_command" } },
+        { "no-view", R"({"command":"show","json":false,"wait":true,"focus":true,"ack_path":"{ACK}"})",
+            std::pair { "Invalid automation request: missing field `view`", "invalid_request" } },
+        { "no-command", R"({"json":false,"ack_path":"{ACK}"})", std::pair { "Invalid automation request: missing field `command`", "invalid_request" } },
+        { "ack-twice", R"({"command":"frobnicate","ack_path":"{ACK}","ack_path":"{ACK}"})", std::nullopt },
+        { "ack-elsewhere", R"({"command":"frobnicate","ack_path":")" + (m_cache / "other.ack.json").string() + R"("})", std::nullopt },
+        { "not-json", R"({"command":"frobnicate","ack_path":"{ACK}",)", std::nullopt },
+    };
+    for (auto const& c : cases) {
+        auto text = c.text;
+        for (size_t at; (at = text.find("{ACK}")) != std::string::npos;)
+            text.replace(at, 5, own_ack(c.name));
+        auto const path = requests_dir() / (std::string(c.name) + ".json");
+        write_text(path, text);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(take_automation_request(path)) << c.name;
+        (void)::testing::internal::GetCapturedStderr();
+        if (!c.answer) {
+            EXPECT_FALSE(fs::exists(own_ack(c.name))) << c.name;
+            continue;
+        }
+        auto const answer = ack(c.name);
+        EXPECT_EQ(answer["ok"], false) << c.name;
+        EXPECT_EQ(answer["message"].get<std::string>().substr(0, c.answer->first.size()), c.answer->first) << c.name;
+        EXPECT_EQ(answer["error_code"], c.answer->second) << c.name;
+        EXPECT_TRUE(answer["workspace"].is_null()) << c.name;
+    }
+    EXPECT_EQ(ack("newer")["command"], "frobnicate");
+    EXPECT_FALSE(fs::exists(m_cache / "other.ack.json"));
+
+    // A handoff naming such a request is answered the same way when drained.
+    auto const newer = write_request("drained", R"({"command":"frobnicate"})");
+    write_handoff("1.handoff", newer.string());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(drain_automation_handoffs(app));
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ack("drained")["message"], "Unsupported automation command: frobnicate");
+}
+
+TEST_F(AutomationIntake, AQueuedRequestTellsItsToolWhyItIsHeld)
+{
+    auto const held = [&](std::string const& name) -> std::optional<std::string> {
+        auto const path = requests_dir() / (name + ".held");
+        return fs::exists(path) ? std::optional(read_text(path)) : std::nullopt;
+    };
+    auto const queue = [&](std::string const& name) {
+        auto const path = write_show(name);
+        EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(path), path));
+    };
+
+    // A fresh profile: the terms are not accepted.
+    queue("1");
+    EXPECT_EQ(held("1"), R"({"held":"terms"})");
+    note_pages_wait_for_reload(app, true);
+    EXPECT_EQ(held("1"), R"({"held":"reload"})");
+    queue("2");
+    EXPECT_EQ(held("2"), R"({"held":"reload"})");
+
+    // Reloaded with the terms still pending, then taken: the status goes with the request.
+    note_pages_wait_for_reload(app, false);
+    EXPECT_EQ(held("1"), R"({"held":"terms"})");
+    EXPECT_EQ(taken_labels().size(), 2u);
+    EXPECT_EQ(held("1"), std::nullopt);
+    EXPECT_EQ(held("2"), std::nullopt);
+
+    // Terms accepted: nothing holds a request.
+    write_text(m_data / "lumvexa/state.json", R"({"accepted_legal_revision":"2026-07-01"})");
+    queue("3");
+    EXPECT_EQ(held("3"), std::nullopt);
 }
 
 // The two commands, called by name as the interface calls them.

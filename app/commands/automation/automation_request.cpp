@@ -448,18 +448,21 @@ std::optional<std::string> find_automation_request_path(std::vector<std::string>
 
 namespace {
 
+// Acknowledgements go only where the request's own tool waits, never where a file says.
+bool is_own_ack_path(std::filesystem::path const& request_path, std::string const& ack_path)
+{
+    auto const expected = automation_ack_path_for(request_path);
+    std::error_code failure;
+    auto const given = std::filesystem::absolute(ack_path, failure);
+    return expected && !failure && given.lexically_normal() == expected->lexically_normal();
+}
+
 Result<AutomationRequest> read_automation_request(std::filesystem::path const& path)
 {
     auto const bytes = TRY(read_regular_file(path, MAX_AUTOMATION_REQUEST_BYTES));
     auto request = TRY(deserialize_automation_request(bytes));
-    if (auto const& ack = request.options.ack_path) {
-        // Acknowledgements go only where the request's own tool waits, never where a file says.
-        auto const expected = automation_ack_path_for(path);
-        std::error_code failure;
-        auto const given = std::filesystem::absolute(*ack, failure);
-        if (!expected || failure || given.lexically_normal() != expected->lexically_normal())
-            return error("its ack_path is not the request's own ACK file");
-    }
+    if (auto const& ack = request.options.ack_path; ack && !is_own_ack_path(path, *ack))
+        return error("its ack_path is not the request's own ACK file");
     return request;
 }
 
@@ -471,6 +474,35 @@ Result<AutomationRequest> parse_automation_request(std::filesystem::path const& 
     if (!request)
         std::fprintf(stderr, "automation: cannot take the request %s: %s\n", path.c_str(), request.error().c_str());
     return request;
+}
+
+std::optional<AutomationRequestRefusal> automation_request_refusal(std::filesystem::path const& path, std::string_view failure)
+{
+    auto const bytes = read_regular_file(path, MAX_AUTOMATION_REQUEST_BYTES);
+    if (!bytes)
+        return std::nullopt;
+    auto const parsed = parse_strict_json(*bytes, MAX_REQUEST_DEPTH);
+    if (!parsed || !parsed->value.is_object())
+        return std::nullopt;
+    auto const& object = parsed->value;
+    bool const ack_given_twice
+        = std::ranges::any_of(parsed->duplicate_keys, [](auto const& keys) { return keys == std::vector<std::string> { "ack_path" }; });
+    auto const ack = object.find("ack_path");
+    if (ack_given_twice || ack == object.end() || !ack->is_string() || !is_own_ack_path(path, ack->get<std::string>()))
+        return std::nullopt;
+    AutomationRequestRefusal refusal { .ack_path = ack->get<std::string>(), .command = {}, .message = {}, .error_code = {} };
+    auto const command = object.find("command");
+    bool const names_command = command != object.end() && command->is_string();
+    if (names_command)
+        refusal.command = command->get<std::string>();
+    if (names_command && std::ranges::find(COMMAND_TAGS, refusal.command) == COMMAND_TAGS.end()) {
+        refusal.message = "Unsupported automation command: " + refusal.command;
+        refusal.error_code = UNSUPPORTED_COMMAND_CODE;
+    } else {
+        refusal.message = "Invalid automation request: " + std::string(failure);
+        refusal.error_code = INVALID_REQUEST_CODE;
+    }
+    return refusal;
 }
 
 void serialize_automation_request(AutomationRequest const& request, std::string& out)

@@ -210,6 +210,24 @@ inline constexpr std::string_view AUTOMATION_REQUEST_FLAG = "--lumvexa-automatio
 // the reason to standard error. The file is neither changed nor removed. Any thread.
 [[nodiscard]] Result<AutomationRequest> parse_automation_request(std::filesystem::path const& path);
 
+// A request file that cannot be taken, as told to the tool that waits for it: its own ACK path,
+// the command it names (empty when it names none) and the failure.
+struct AutomationRequestRefusal {
+    std::filesystem::path ack_path;
+    std::string command;
+    std::string message;
+    std::string error_code;
+};
+
+inline constexpr std::string_view UNSUPPORTED_COMMAND_CODE = "unsupported_command";
+inline constexpr std::string_view INVALID_REQUEST_CODE = "invalid_request";
+
+// What to answer for the request file at `path`, which failed to parse with `failure`: nothing
+// unless the file holds a JSON object whose "ack_path" (given once) is the file's own ACK path.
+// A "command" the application does not know is "Unsupported automation command: <command>";
+// anything else "Invalid automation request: <failure>". Reads the file again. Any thread.
+[[nodiscard]] std::optional<AutomationRequestRefusal> automation_request_refusal(std::filesystem::path const& path, std::string_view failure);
+
 // The only ACK path a request file may name: the file's name with its extension "json" replaced by
 // "ack.json", in the same folder (made absolute against the working folder). Nothing for a file
 // whose name does not end in ".json".

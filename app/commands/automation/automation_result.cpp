@@ -137,8 +137,18 @@ std::optional<std::string> automation_result_workspace(AutomationRequest const& 
     return std::visit(Workspace {}, request.kind);
 }
 
+namespace {
+
+void write_ack_or_report(std::filesystem::path const& ack_path, AutomationResult const& result)
+{
+    if (auto written = write_automation_ack(ack_path, result); !written)
+        std::fprintf(stderr, "Failed to write automation ACK: %s\n", written.error().c_str());
+}
+
+} // namespace
+
 void acknowledge_automation_request(AutomationRequest const& request, bool ok, std::string message,
-    std::optional<std::string> error_code, Json metrics)
+    std::optional<std::string> error_code, Json metrics, std::vector<std::string> warnings)
 {
     if (!request.options.ack_path)
         return;
@@ -149,12 +159,27 @@ void acknowledge_automation_request(AutomationRequest const& request, bool ok, s
         .message = std::move(message),
         .artifacts = {},
         .metrics = std::move(metrics),
-        .warnings = {},
+        .warnings = std::move(warnings),
         .error_code = std::move(error_code),
         .path = std::nullopt,
     };
-    if (auto written = write_automation_ack(*request.options.ack_path, result); !written)
-        std::fprintf(stderr, "Failed to write automation ACK: %s\n", written.error().c_str());
+    write_ack_or_report(*request.options.ack_path, result);
+}
+
+void acknowledge_refused_automation_request(AutomationRequestRefusal const& refusal)
+{
+    write_ack_or_report(refusal.ack_path,
+        AutomationResult {
+            .ok = false,
+            .command = refusal.command,
+            .workspace = std::nullopt,
+            .message = refusal.message,
+            .artifacts = {},
+            .metrics = Json::object(),
+            .warnings = {},
+            .error_code = refusal.error_code,
+            .path = std::nullopt,
+        });
 }
 
 } // namespace lumvexa

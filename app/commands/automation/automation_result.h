@@ -45,6 +45,10 @@ struct AutomationResult {
 // Acknowledges a request that the application performed itself. Without ack_path nothing happens;
 // a failed write leaves one line on standard error ("Failed to write automation ACK: ...").
 void acknowledge_automation_request(AutomationRequest const&, bool ok, std::string message,
-    std::optional<std::string> error_code, Json metrics = Json::object());
+    std::optional<std::string> error_code, Json metrics = Json::object(), std::vector<std::string> warnings = {});
+
+// Answers a request file that could not be taken with its refusal: ok false, no workspace. A
+// failed write leaves the same line on standard error.
+void acknowledge_refused_automation_request(AutomationRequestRefusal const&);
 
 } // namespace lumvexa

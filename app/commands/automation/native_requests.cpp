@@ -84,13 +84,28 @@ Result<ClipboardAutoPinStatus> apply_clipboard_watch_request(AutoPinOperations* 
     return status;
 }
 
+namespace {
+
+// A pin of a file or of the clipboard shows what it names; a source picks the view of a pin of the
+// current view only.
+std::vector<std::string> direct_pin_warnings(AutomationRequest const& request)
+{
+    auto const* pin = std::get_if<PinRequest>(&request.kind);
+    if (pin && pin->source)
+        return { "--source is not applied; it picks the view of --current only." };
+    return {};
+}
+
+} // namespace
+
 void acknowledge_direct_pin(AutomationRequest const& request, Result<std::optional<std::string>> const& outcome)
 {
     if (!outcome) {
         std::fprintf(stderr, "Failed to open direct pin window: %s\n", outcome.error().c_str());
         acknowledge_automation_request(request, false, outcome.error(), "pin_failed");
     } else if (auto const& pin_id = *outcome) {
-        acknowledge_automation_request(request, true, "Pinned image in Lumvexa.", std::nullopt, Json { { "pin_id", *pin_id } });
+        acknowledge_automation_request(request, true, "Pinned image in Lumvexa.", std::nullopt, Json { { "pin_id", *pin_id } },
+            direct_pin_warnings(request));
     } else {
         acknowledge_automation_request(request, false, "No image was available to pin.", "pin_unavailable");
     }

@@ -111,6 +111,15 @@ TEST(AcknowledgeNativeRequests, WritesTheOutcomesOfPinsAndClipboardWatch)
     EXPECT_EQ(ack()["message"], "Window failed.");
     EXPECT_EQ(ack()["error_code"], "pin_failed");
 
+    // A source picks the view of a pin of the current view only: a pin of a file names it.
+    std::get<PinRequest>(pin.kind).source = PinSource::CompareA;
+    acknowledge_direct_pin(pin, std::optional<std::string> { "17-43" });
+    EXPECT_EQ(ack()["warnings"], Json::array({ "--source is not applied; it picks the view of --current only." }));
+    ::testing::internal::CaptureStderr();
+    acknowledge_direct_pin(pin, error("Window failed."));
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ack()["warnings"], Json::array());
+
     acknowledge_clipboard_watch(watch, auto_pin_status(true, AutoPinPosition::TopRight));
     EXPECT_EQ(read_text(ack_path),
         "{\n  \"ok\": true,\n  \"command\": \"clipboard-watch\",\n  \"workspace\": null,\n  \"message\": \"Updated Lumvexa clipboard auto pin.\",\n"

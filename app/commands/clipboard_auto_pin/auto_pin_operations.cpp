@@ -44,17 +44,17 @@ ClipboardAutoPinStatus announce(App& app, ClipboardAutoPinStatus status)
     return status;
 }
 
-bool terms_accepted()
-{
-    return meets_required_legal_revision(read_app_state_file().accepted_legal_revision);
-}
-
 bool is_blank(std::string_view text)
 {
     return trim_unicode_whitespace(text).empty();
 }
 
 } // namespace
+
+bool legal_terms_accepted()
+{
+    return meets_required_legal_revision(read_app_state_file().accepted_legal_revision);
+}
 
 void emit_auto_pin_status(App& app, ClipboardAutoPinStatus const& status)
 {
@@ -88,7 +88,7 @@ Result<ClipboardAutoPinStatus> set_auto_pin_enabled(App& app, ClipboardAutoPinCo
 
 Result<ClipboardAutoPinStatus> set_auto_pin_paused(App& app, ClipboardAutoPinController& controller, bool paused)
 {
-    if (!paused && !terms_accepted())
+    if (!paused && !legal_terms_accepted())
         return error(std::string(AUTO_PIN_TERMS_NOT_ACCEPTED_TEXT));
     auto const written = change_state([&](AppState& state) { state.clipboard_auto_pin_paused = paused; });
     auto const status = apply_written(app, controller, written);

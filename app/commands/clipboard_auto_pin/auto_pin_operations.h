@@ -24,6 +24,9 @@ inline constexpr std::string_view AUTO_PIN_TOAST_EVENT = "clipboard-auto-pin:toa
 inline constexpr std::string_view AUTO_PIN_TERMS_NOT_ACCEPTED_TEXT
     = "Clipboard auto pin can be switched on only after the Lumvexa terms are accepted.";
 
+// Whether the legal terms that "state.json" records as accepted are the required ones.
+[[nodiscard]] bool legal_terms_accepted();
+
 // Switches auto-pin on or off; an empty stored shortcut becomes the default when it goes on. A
 // shortcut that cannot be grabbed fails and changes nothing. Starts the watcher if none runs.
 [[nodiscard]] Result<ClipboardAutoPinStatus> set_auto_pin_enabled(App&, ClipboardAutoPinController&, bool enabled);

@@ -72,7 +72,10 @@ std::vector<std::string> list_images_in_folders(std::vector<std::string> const& 
         if (images.size() >= limit)
             break;
         (void)start_security_scoped_access(folder);
-        for (auto const& path : list_folder_images(folder)) {
+        auto const listed = list_folder_images(folder);
+        if (!listed)
+            continue;
+        for (auto const& path : *listed) {
             if (images.size() >= limit)
                 break;
             images.push_back(to_utf8_lossy(path.native()));

@@ -47,7 +47,8 @@ struct EnumTexts<PathProblem> {
 [[nodiscard]] std::optional<PathProblem> path_problem(std::string const& path, bool folder);
 
 // The supported images directly inside each folder, natural order within a folder, folders in
-// order, at most `limit` in all; folders after the limit is reached are not touched. Blocking.
+// order, at most `limit` in all; a folder that cannot be read gives none, and folders after the
+// limit is reached are not touched. Blocking.
 [[nodiscard]] std::vector<std::string> list_images_in_folders(std::vector<std::string> const& folders, uint64_t limit);
 
 // The supported image files among launch arguments (the program's own path first): the word after

@@ -426,8 +426,12 @@ bool run_pin_monitor_tick(App& app, PinWatch const& watch, MonitorClock::time_po
         }))
         return false;
     if (!carry_out(app, watch, effects)) {
-        // Not shown after all: the record takes its word back.
-        with_record(entry, [](PinMonitorRecord& r) { r.controls_shown = false; });
+        // Not shown after all: the record takes its word back, and the controls show as soon as their
+        // window is there, also to a pointer that rests on the pin meanwhile.
+        with_record(entry, [&](PinMonitorRecord& r) {
+            r.controls_shown = false;
+            r.show_at = now;
+        });
     }
     return true;
 }

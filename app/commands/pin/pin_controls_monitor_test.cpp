@@ -115,6 +115,17 @@ TEST_F(PinWatchTest, ControlsFollowThePointer)
     EXPECT_EQ(event_texts().back(), R"(pin:controls-hidden {"pinId":"p","reason":"outside"})");
 }
 
+TEST_F(PinWatchTest, ControlsShowOnceTheirWindowIsThereToAPointerAtRest)
+{
+    host.desktop_windows.destroy_window("pin-controls-p");
+    tick({ 200, 200 }); // on the pin before its controls window exists
+    EXPECT_FALSE(record().controls_shown);
+    open_window(host, "pin-controls-p", { 0, 0, 386, 44 }, false);
+    tick({ 200, 200 }); // the pointer has not moved since
+    EXPECT_TRUE(controls_visible());
+    EXPECT_TRUE(record().controls_shown);
+}
+
 TEST_F(PinWatchTest, WindowDragEndsWhenTheButtonIsReleased)
 {
     tick({ 50, 50 });

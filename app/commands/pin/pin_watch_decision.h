@@ -65,7 +65,7 @@ struct PinWatchEffects {
     bool focus_pin { false };
     std::optional<std::string_view> hide_controls {}; // with the reason the pin page hears
     // The record counts shown controls from here on; the controls window comes 150 ms after its
-    // pin, and a show before that finds none.
+    // pin, or later on a busy machine, and a show before that finds none.
     bool show_controls { false };
 
     bool operator==(PinWatchEffects const&) const = default;

@@ -1,5 +1,7 @@
 #include "commands/scanner/directory.h"
 
+#include "core/text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +51,13 @@ std::vector<DirectoryEntry> Directory::read_all()
     while (dirent const* entry = next())
         entries.push_back(DirectoryEntry { entry->d_name, entry->d_type });
     return entries;
+}
+
+Error folder_error(std::string_view operation, int code)
+{
+    char const* kind = code == ENOENT ? "not_found" : (code == EACCES || code == EPERM) ? "permission_denied"
+                                                                                        : "scan_failed";
+    return error(std::string(kind) + ": " + std::string(operation) + ": " + system_error_text(code));
 }
 
 std::string join_path(std::string_view folder, std::string_view name)

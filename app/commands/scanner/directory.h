@@ -3,6 +3,8 @@
 // A folder listing read in one pass: names with the type the listing reports, "." and ".." left
 // out. The open handle stays usable for fstatat/openat relative to the folder.
 
+#include "core/result.h"
+
 #include <dirent.h>
 #include <memory>
 #include <optional>
@@ -50,6 +52,10 @@ private:
 
     std::unique_ptr<DIR, Closer> m_dir;
 };
+
+// The failure of reading a folder: "<code>: <operation>: <system error text>", the code being
+// "not_found", "permission_denied" or "scan_failed" as the errno `code` says.
+[[nodiscard]] Error folder_error(std::string_view operation, int code);
 
 // `folder` joined with `name`: one separator between them unless `folder` is empty or ends in one.
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);

@@ -7,6 +7,7 @@
 #include "file_access/image_file.h"
 #include "file_access/security_scope.h"
 
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +17,23 @@ namespace lumvexa {
 
 namespace {
 
-bool folder_metadata(fs::path const& folder, struct stat& info)
+// `folder` opened for listing, with its metadata in `info`; nothing when it is missing or no folder.
+Result<std::optional<Directory>> open_listed_folder(fs::path const& folder, struct stat& info)
 {
-    return !has_embedded_nul(folder.native()) && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (has_embedded_nul(folder.native()))
+        return std::optional<Directory> {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::optional<Directory> {};
+        return folder_error("metadata", errno);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return std::optional<Directory> {};
+    int code = 0;
+    auto dir = Directory::open(folder.c_str(), &code);
+    if (!dir)
+        return folder_error("read_dir", code);
+    return dir;
 }
 
 // Entries whose listed type rules them out spare the probe's system call.
@@ -56,21 +71,18 @@ public:
     {
     }
 
-    void walk_root(std::string const& folder, struct stat const& info)
+    void walk_root(Directory dir, std::string const& folder, struct stat const& info)
     {
-        if (!m_visited.insert(FolderId { info.st_dev, info.st_ino }).second)
-            return;
-        auto dir = Directory::open(folder.c_str());
-        if (!dir)
-            return;
+        m_visited.insert(FolderId { info.st_dev, info.st_ino });
         m_path = folder;
-        enter(std::move(*dir));
+        enter(std::move(dir));
         while (!m_stack.empty())
             step();
     }
 
     std::vector<fs::path>& kept() { return m_kept; }
     uint64_t total_seen() const { return m_total_seen; }
+    uint64_t unlisted() const { return m_unlisted; }
     // Whether the limit left out images that could have been listed.
     bool cut_by_limit() const { return m_cut_by_limit; }
 
@@ -176,8 +188,10 @@ private:
     void count(std::string path)
     {
         ++m_total_seen;
-        if (path.size() >= PATH_MAX)
+        if (path.size() >= PATH_MAX) {
+            ++m_unlisted;
             return;
+        }
         if (m_kept.size() < m_limit)
             m_kept.emplace_back(std::move(path));
         else
@@ -188,6 +202,7 @@ private:
     uint64_t m_limit;
     std::vector<fs::path> m_kept;
     uint64_t m_total_seen { 0 };
+    uint64_t m_unlisted { 0 };
     bool m_cut_by_limit { false };
     std::unordered_set<FolderId, FolderIdHash> m_visited;
     std::vector<Frame> m_stack;
@@ -238,6 +253,7 @@ Json to_json(FolderScanResult const& result)
         { "truncated", result.truncated },
         { "total_seen", result.total_seen },
         { "limit", result.limit },
+        { "unlisted", result.unlisted },
     };
 }
 
@@ -262,13 +278,11 @@ std::optional<ImageFileEntry> build_image_file_entry(fs::path const& path)
     return entry;
 }
 
-std::vector<fs::path> list_folder_images(fs::path const& folder)
+Result<std::vector<fs::path>> list_folder_images(fs::path const& folder)
 {
     std::vector<fs::path> paths;
     struct stat info;
-    if (!folder_metadata(folder, info))
-        return paths;
-    auto dir = Directory::open(folder.c_str());
+    auto dir = TRY(open_listed_folder(folder, info));
     if (!dir)
         return paths;
     dir->find([&](char const* name, unsigned char type) {
@@ -280,27 +294,28 @@ std::vector<fs::path> list_folder_images(fs::path const& folder)
     return paths;
 }
 
-std::vector<ImageFileEntry> scan_folder(fs::path const& folder, SortMode mode)
+Result<std::vector<ImageFileEntry>> scan_folder(fs::path const& folder, SortMode mode)
 {
     (void)start_security_scoped_access(folder);
-    auto paths = list_folder_images(folder);
+    auto paths = TRY(list_folder_images(folder));
     // The listing is already in natural order; the other orders keep it among ties.
     if (mode != SortMode::Natural)
         sort_paths_by_mode(paths, mode);
     return build_entries(paths);
 }
 
-FolderScanResult scan_compare_folder(fs::path const& folder, std::string_view sort_mode, bool recursive, uint64_t limit)
+Result<FolderScanResult> scan_compare_folder(fs::path const& folder, std::string_view sort_mode, bool recursive, uint64_t limit)
 {
     (void)start_security_scoped_access(folder);
     FolderScanResult result;
     result.limit = limit;
     struct stat info;
-    if (!folder_metadata(folder, info))
+    auto dir = TRY(open_listed_folder(folder, info));
+    if (!dir)
         return result;
 
     CompareWalk walk(recursive, limit);
-    walk.walk_root(folder.native(), info);
+    walk.walk_root(std::move(*dir), folder.native(), info);
     auto& kept = walk.kept();
 
     auto const mode = parse_sort_mode(sort_mode);
@@ -315,6 +330,7 @@ FolderScanResult scan_compare_folder(fs::path const& folder, std::string_view so
     }
     result.total_seen = walk.total_seen();
     result.truncated = walk.cut_by_limit();
+    result.unlisted = walk.unlisted();
     result.images = build_entries(kept);
     return result;
 }

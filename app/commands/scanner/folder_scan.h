@@ -1,11 +1,13 @@
 #pragma once
 
 // Listing the supported images of a folder (scan_folder) or of a folder tree up to a limit
-// (scan_compare_folder). File-system failures are absorbed: a folder that cannot be read lists
-// nothing. Blocking; any thread.
+// (scan_compare_folder). A path that is missing or no folder lists nothing; a folder that cannot be
+// read fails with its reason. Entries that cannot be read inside a folder are passed over. Blocking;
+// any thread.
 
 #include "commands/scanner/sort_order.h"
 #include "core/json.h"
+#include "core/result.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +36,8 @@ struct FolderScanResult {
     bool truncated { false };
     uint64_t total_seen { 0 };
     uint64_t limit { 0 };
+    // Images found whose path is too long to open (PATH_MAX): counted in total_seen, never listed.
+    uint64_t unlisted { 0 };
 };
 
 inline constexpr uint64_t DEFAULT_COMPARE_SCAN_LIMIT = 5000;
@@ -44,19 +48,19 @@ inline constexpr uint64_t DEFAULT_COMPARE_SCAN_LIMIT = 5000;
 // The entry of `path` when it is (still) a supported image file.
 [[nodiscard]] std::optional<ImageFileEntry> build_image_file_entry(fs::path const& path);
 
-// The supported images directly inside `folder`, in natural name order; empty when it is no folder
-// or cannot be listed.
-[[nodiscard]] std::vector<fs::path> list_folder_images(fs::path const& folder);
+// The supported images directly inside `folder`, in natural name order; empty when it is missing or
+// no folder.
+[[nodiscard]] Result<std::vector<fs::path>> list_folder_images(fs::path const& folder);
 
 // scan_folder: the images directly inside `folder`, sorted; ties keep natural name order.
-[[nodiscard]] std::vector<ImageFileEntry> scan_folder(fs::path const& folder, SortMode);
+[[nodiscard]] Result<std::vector<ImageFileEntry>> scan_folder(fs::path const& folder, SortMode);
 
 // scan_compare_folder: the first `limit` images of the walk (depth first, entries of each folder in
 // lower-case name order with links to folders last, hidden folders skipped, each real folder once,
 // at any depth), sorted afterwards: "modified"/"size" as scan_folder, "name" by the lower-cased path
 // below the folder, anything else naturally by that path. An image whose path is too long to open
-// (PATH_MAX) is counted in total_seen but takes no place in the list; truncated tells whether the
-// limit left images out.
-[[nodiscard]] FolderScanResult scan_compare_folder(fs::path const& folder, std::string_view sort_mode, bool recursive, uint64_t limit);
+// (PATH_MAX) is counted in total_seen and in unlisted but takes no place in the list; truncated tells
+// whether the limit left images out. Subfolders that cannot be read are passed over.
+[[nodiscard]] Result<FolderScanResult> scan_compare_folder(fs::path const& folder, std::string_view sort_mode, bool recursive, uint64_t limit);
 
 } // namespace lumvexa

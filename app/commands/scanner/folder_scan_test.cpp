@@ -56,13 +56,37 @@ TEST_F(ScanFixture, NothingToListAnswersEmpty)
     fs::path const cut_short = dir.path().string() + std::string("\0/sub", 5); // would scan `dir` if cut at the NUL
     for (auto const& folder : { dir / "missing", dir / "file.png", dir / "empty", cut_short }) {
         SCOPED_TRACE(folder);
-        EXPECT_TRUE(scan_folder(folder, SortMode::Natural).empty());
-        auto const result = scan_compare_folder(folder, "natural", true, 7);
+        EXPECT_TRUE(scan_folder(folder, SortMode::Natural).value().empty());
+        auto const result = scan_compare_folder(folder, "natural", true, 7).value();
         EXPECT_TRUE(result.images.empty());
         EXPECT_FALSE(result.truncated);
         EXPECT_EQ(result.total_seen, 0u);
         EXPECT_EQ(result.limit, 7u);
     }
+}
+
+TEST_F(ScanFixture, AFolderThatCannotBeReadFailsWithItsReason)
+{
+    image("closed/a.png");
+    fs::create_directory_symlink("loop", dir / "loop");
+    struct Case {
+        fs::path folder;
+        char const* reason;
+    };
+    std::vector<Case> cases { { dir / "loop", "scan_failed: metadata: " } };
+    // Permissions do not bind the superuser.
+    if (::geteuid() != 0) {
+        fs::permissions(dir / "closed", fs::perms::owner_exec);
+        cases.push_back({ dir / "closed", "permission_denied: read_dir: " });
+    }
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.folder);
+        auto const fails_with_reason = [&](auto const& result) { return !result && result.error().starts_with(c.reason); };
+        EXPECT_TRUE(fails_with_reason(scan_folder(c.folder, SortMode::Natural)));
+        EXPECT_TRUE(fails_with_reason(scan_compare_folder(c.folder, "natural", true, 7)));
+        EXPECT_TRUE(fails_with_reason(call("scan_compare_folder", { { "folder", c.folder.string() }, { "sortMode", "natural" }, { "recursive", false } })));
+    }
+    fs::permissions(dir / "closed", fs::perms::owner_all);
 }
 
 TEST_F(ScanFixture, ScanFolderOrdersAndTies)
@@ -77,11 +101,11 @@ TEST_F(ScanFixture, ScanFolderOrdersAndTies)
         set_mtime(dir / name, 5000);
     set_mtime(dir / "img10.png", 6000);
 
-    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Natural)), (Names { "B.png", "a.png", "img2.png", "img10.png" }));
-    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Name)), (Names { "B.png", "a.png", "img10.png", "img2.png" }));
+    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Natural).value()), (Names { "B.png", "a.png", "img2.png", "img10.png" }));
+    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Name).value()), (Names { "B.png", "a.png", "img10.png", "img2.png" }));
     // Equal times and sizes keep the natural order.
-    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Modified)), (Names { "img10.png", "B.png", "a.png", "img2.png" }));
-    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Size)), (Names { "B.png", "img2.png", "a.png", "img10.png" }));
+    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Modified).value()), (Names { "img10.png", "B.png", "a.png", "img2.png" }));
+    EXPECT_EQ(relative(scan_folder(dir.path(), SortMode::Size).value()), (Names { "B.png", "img2.png", "a.png", "img10.png" }));
 }
 
 TEST_F(ScanFixture, EntryFields)
@@ -95,7 +119,7 @@ TEST_F(ScanFixture, EntryFields)
     set_mtime(dir / "old.png", -100);
     image("\xff.png");
 
-    auto const entries = scan_folder(dir.path(), SortMode::Natural);
+    auto const entries = scan_folder(dir.path(), SortMode::Natural).value();
     ASSERT_EQ(relative(entries), (Names { "old.png", "pic.jpg" }));
     EXPECT_EQ(entries[0].modified_unix_nanos, "0");
     EXPECT_FALSE(entries[0].is_symlink);
@@ -122,10 +146,10 @@ TEST_F(ScanFixture, PathsBeginWithTheFolderAsGiven)
     image("real/a.png");
     fs::create_directory_symlink(dir / "real", dir / "via-link");
     auto const given = (dir / "via-link").string() + "/";
-    auto const entries = scan_folder(given, SortMode::Natural);
+    auto const entries = scan_folder(given, SortMode::Natural).value();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].path, given + "a.png");
-    auto const compared = scan_compare_folder(given, "natural", true, 10);
+    auto const compared = scan_compare_folder(given, "natural", true, 10).value();
     ASSERT_EQ(compared.images.size(), 1u);
     EXPECT_EQ(compared.images[0].path, given + "a.png");
 }
@@ -144,25 +168,26 @@ TEST_F(ScanFixture, WalkOrderLinksHiddenFoldersAndLoops)
 
     // Walk order: lower-case names with real folders in place, links to folders last; a folder
     // reached twice is walked once, under the first path.
-    auto const walked = scan_compare_folder(dir.path(), "modified", true, 100);
+    auto const walked = scan_compare_folder(dir.path(), "modified", true, 100).value();
     Names seen = relative(walked.images);
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (Names { "A/z.png", "C/deep/d.png", "a.png", "b.png", "cache/shown.png" }));
     EXPECT_EQ(walked.total_seen, 5u);
+    EXPECT_EQ(walked.unlisted, 0u);
     EXPECT_FALSE(walked.truncated);
 
     // The limit keeps the first images of the walk order, then sorts them.
-    auto const cut = scan_compare_folder(dir.path(), "name", true, 3);
+    auto const cut = scan_compare_folder(dir.path(), "name", true, 3).value();
     EXPECT_EQ(relative(cut.images), (Names { "a.png", "A/z.png", "b.png" }));
     EXPECT_TRUE(cut.truncated);
     EXPECT_EQ(cut.total_seen, 5u);
     EXPECT_EQ(cut.limit, 3u);
 
-    auto const none = scan_compare_folder(dir.path(), "name", true, 0);
+    auto const none = scan_compare_folder(dir.path(), "name", true, 0).value();
     EXPECT_TRUE(none.images.empty());
     EXPECT_TRUE(none.truncated);
 
-    auto const flat = scan_compare_folder(dir.path(), "natural", false, 100);
+    auto const flat = scan_compare_folder(dir.path(), "natural", false, 100).value();
     EXPECT_EQ(relative(flat.images), (Names { "a.png", "b.png" }));
     EXPECT_EQ(flat.total_seen, 2u);
 }
@@ -214,11 +239,12 @@ TEST_F(ScanFixture, AChainOfTwentyThousandFoldersIsWalkedToTheEnd)
     write_text(top / "top.png", "x");
     FolderChain const chain(top.path(), "d", 20000);
     chain.image("bottom.png");
-    auto const walked = scan_compare_folder(top.path(), "natural", true, 5000);
+    auto const walked = scan_compare_folder(top.path(), "natural", true, 5000).value();
     // The image at the bottom is found, but its path is too long for anything to open it.
     ASSERT_EQ(walked.images.size(), 1u);
     EXPECT_EQ(walked.images[0].path, (top / "top.png").string());
     EXPECT_EQ(walked.total_seen, 2u);
+    EXPECT_EQ(walked.unlisted, 1u);
     EXPECT_FALSE(walked.truncated);
 }
 
@@ -229,9 +255,10 @@ TEST_F(ScanFixture, ImagesWithPathsBeyondPathMaxAreCountedAndTakeNoPlace)
     FolderChain const chain(dir.path(), std::string(255, 'a'), 17);
     chain.image("far.png");
     // The far image comes first in walk order; the near one still gets the one place.
-    auto const walked = scan_compare_folder(dir.path(), "natural", true, 1);
+    auto const walked = scan_compare_folder(dir.path(), "natural", true, 1).value();
     EXPECT_EQ(relative(walked.images), (Names { "near.png" }));
     EXPECT_EQ(walked.total_seen, 2u);
+    EXPECT_EQ(walked.unlisted, 1u);
     EXPECT_FALSE(walked.truncated);
 }
 
@@ -243,11 +270,11 @@ TEST_F(ScanFixture, RelativeOrders)
     image("img2.jpg");
     image("B.png");
     image("a.png");
-    EXPECT_EQ(relative(scan_compare_folder(dir.path(), "name", true, 100).images),
+    EXPECT_EQ(relative(scan_compare_folder(dir.path(), "name", true, 100).value().images),
         (Names { "a.png", "B.png", "img10.jpg", "img2.jpg", "sub/x.jpg", "sub2/a.jpg" }));
     for (auto const* mode : { "natural", "Name", "" }) {
         SCOPED_TRACE(mode);
-        EXPECT_EQ(relative(scan_compare_folder(dir.path(), mode, true, 100).images),
+        EXPECT_EQ(relative(scan_compare_folder(dir.path(), mode, true, 100).value().images),
             (Names { "a.png", "B.png", "img2.jpg", "img10.jpg", "sub2/a.jpg", "sub/x.jpg" }));
     }
 }
@@ -259,8 +286,8 @@ TEST_F(ScanFixture, CompareFolderTiesKeepWalkOrder)
     image("b.png", "1");
     image("img007.jpg");
     image("img7.jpg");
-    EXPECT_EQ(relative(scan_compare_folder(dir.path(), "size", false, 100).images), (Names { "a.png", "b.png", "c.png", "img007.jpg", "img7.jpg" }));
-    EXPECT_EQ(relative(scan_compare_folder(dir.path(), "natural", false, 100).images), (Names { "a.png", "b.png", "c.png", "img007.jpg", "img7.jpg" }));
+    EXPECT_EQ(relative(scan_compare_folder(dir.path(), "size", false, 100).value().images), (Names { "a.png", "b.png", "c.png", "img007.jpg", "img7.jpg" }));
+    EXPECT_EQ(relative(scan_compare_folder(dir.path(), "natural", false, 100).value().images), (Names { "a.png", "b.png", "c.png", "img007.jpg", "img7.jpg" }));
 }
 
 TEST_F(ScanFixture, CompareFolderArguments)
@@ -274,6 +301,7 @@ TEST_F(ScanFixture, CompareFolderArguments)
         EXPECT_EQ((*answer)["limit"], 5000);
         EXPECT_EQ((*answer)["total_seen"], 1);
         EXPECT_EQ((*answer)["truncated"], false);
+        EXPECT_EQ((*answer)["unlisted"], 0);
     }
     struct Case {
         Json limit;

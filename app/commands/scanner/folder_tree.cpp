@@ -15,13 +15,6 @@ namespace lumvexa {
 
 namespace {
 
-Error scan_error(std::string_view operation, int code)
-{
-    char const* kind = code == ENOENT ? "not_found" : (code == EACCES || code == EPERM) ? "permission_denied"
-                                                                                        : "scan_failed";
-    return error(std::string(kind) + ": " + std::string(operation) + ": " + system_error_text(code));
-}
-
 // Whether an entry directly inside the subfolder `name` is a supported image; stops at the first.
 bool holds_images(Directory const& parent, char const* name)
 {
@@ -64,15 +57,15 @@ Result<std::vector<TreeEntry>> scan_tree_children(fs::path const& folder)
     (void)start_security_scoped_access(folder);
     struct stat info;
     if (has_embedded_nul(folder.native()))
-        return scan_error("metadata", EINVAL);
+        return folder_error("metadata", EINVAL);
     if (::stat(folder.c_str(), &info) != 0)
-        return scan_error("metadata", errno);
+        return folder_error("metadata", errno);
     if (!S_ISDIR(info.st_mode))
         return error("Not a directory");
     int code = 0;
     auto dir = Directory::open(folder.c_str(), &code);
     if (!dir)
-        return scan_error("read_dir", code);
+        return folder_error("read_dir", code);
 
     std::vector<TreeEntry> folders;
     std::vector<TreeEntry> files;

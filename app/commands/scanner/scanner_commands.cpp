@@ -13,7 +13,7 @@ Result<Json> scan_folder_command(CommandCall const& call)
     auto const folder = call.args.required<std::string>("folder");
     auto const mode = parse_sort_mode(call.args.required<std::string>("sortMode"));
     Json answer = Json::array();
-    for (auto const& entry : scan_folder(folder, mode))
+    for (auto const& entry : TRY(scan_folder(folder, mode)))
         answer.push_back(to_json(entry));
     return answer;
 }
@@ -24,7 +24,7 @@ Result<Json> scan_compare_folder_command(CommandCall const& call)
     auto const sort_mode = call.args.required<std::string>("sortMode");
     auto const recursive = call.args.required<bool>("recursive");
     auto const limit = call.args.optional<uint64_t>("limit").value_or(DEFAULT_COMPARE_SCAN_LIMIT);
-    return to_json(scan_compare_folder(folder, sort_mode, recursive, limit));
+    return to_json(TRY(scan_compare_folder(folder, sort_mode, recursive, limit)));
 }
 
 Result<Json> scan_tree_children_command(CommandCall const& call)

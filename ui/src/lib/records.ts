@@ -22,6 +22,8 @@ export interface FolderScanResult {
   truncated: boolean;
   total_seen: number;
   limit: number;
+  /** Images found whose path is too long to open: counted in total_seen, never listed. */
+  unlisted: number;
 }
 
 export interface TreeEntry {
@@ -52,6 +54,17 @@ export interface ImageMetadata {
   is_symlink: boolean;
   symlink_target_path: string | null;
   created: string;
+  /** Why the picture cannot be shown; null when it decodes. */
+  failure: ImageFailure | null;
+}
+
+/** Why a picture cannot be shown: over the pixel limit (from its header), its file not readable, or damaged. */
+export interface ImageFailure {
+  kind: 'too_large' | 'not_readable' | 'damaged';
+  /** The size the header declares, for too_large. */
+  width: number;
+  height: number;
+  limit_megapixels: number;
 }
 
 export interface FileIdentity {
@@ -190,7 +203,7 @@ export type CompareMode = 'side-by-side' | 'difference' | 'overlay';
 export type PinCorner = 'top-left' | 'top-right' | 'bottom-left' | 'bottom-right' | 'center';
 
 interface RequestCommon {
-  options: unknown;
+  json: boolean;
   wait: boolean;
   focus: boolean;
   output_dir: string | null;
@@ -199,7 +212,12 @@ interface RequestCommon {
   ack_path?: string;
 }
 
-/** A queued automation request, by command. */
+export type PinSource = 'browse' | 'compare-a' | 'compare-b' | 'compare-result' | 'free-compare';
+
+/**
+ * A queued automation request, by command, as the native queue hands it over. Pins of a file or
+ * of the clipboard and clipboard-watch requests are carried out natively and never queued.
+ */
 export type AutomationRequest = RequestCommon &
   (
     | { command: 'show'; image: string | null; folder: string | null; select: string | null; view: ViewMode; zoom: number | null }
@@ -214,6 +232,28 @@ export type AutomationRequest = RequestCommon &
         metrics: boolean;
       }
     | {
+        command: 'pin';
+        image: string | null;
+        clipboard: boolean;
+        current: boolean;
+        source: PinSource | null;
+        position: PinCorner;
+        size: { width: number; height: number } | null;
+        opacity: number;
+        always_on_top: boolean;
+      }
+    | {
+        command: 'board';
+        images: string[];
+        folder: string | null;
+        limit: number;
+        append: boolean;
+        replace: boolean;
+        sync_pan: boolean | null;
+        view: ViewMode;
+        snapshot: boolean;
+      }
+    | {
         command: 'dir-compare';
         a_dir: string;
         b_dir: string;
@@ -225,27 +265,13 @@ export type AutomationRequest = RequestCommon &
         limit: number | null;
       }
     | {
-        command: 'board';
-        images: string[];
-        folder: string | null;
-        limit: number | null;
-        replace: boolean;
-        sync_pan: boolean | null;
-        view: ViewMode;
-        snapshot: boolean;
+        command: 'snapshot';
+        workspace: 'browse' | 'compare' | 'free-compare' | 'pin' | null;
+        pin_id: string | null;
+        format: 'png';
+        include_ui: boolean;
+        output: string | null;
       }
-    | {
-        command: 'pin';
-        image: string | null;
-        clipboard: boolean;
-        source: 'browse' | 'compare-a' | 'compare-b' | 'compare-result' | 'free-compare' | null;
-        position: PinCorner;
-        size: { width: number; height: number } | null;
-        opacity: number;
-        always_on_top: boolean;
-        focus: boolean;
-      }
-    | { command: 'snapshot'; workspace: 'browse' | 'compare' | 'free-compare' | 'pin' | null }
   );
 
 /** The acknowledgement of one automation request. */

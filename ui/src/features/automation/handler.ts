@@ -42,6 +42,7 @@ const IGNORED_OPTIONS = {
   start: '--start is not applied; both folders open at their first images.',
   summary: '--summary is not applied; no summary is reported.',
   limit: '--limit is not applied; no image count limit is set.',
+  select: '--select is not applied; it picks an image of --folder only.',
 } as const;
 
 /** The warnings of the options that `given` marks, in a fixed order. */

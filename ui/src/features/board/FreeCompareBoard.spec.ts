@@ -38,8 +38,13 @@ function identities() {
   };
 }
 
+/** Tells every observed canvas its new size. */
+let measured: ((width: number, height: number) => void)[] = [];
+const resizeCanvases = (width: number, height: number) => measured.forEach((measure) => measure(width, height));
+
 /** Images load at once at 100 x 100; tile canvases measure 418 x 218. */
 function fakeBrowser() {
+  measured = [];
   class FakeImage {
     naturalWidth = 100;
     naturalHeight = 100;
@@ -56,8 +61,10 @@ function fakeBrowser() {
       this.#callback = callback;
     }
     observe(target: Element) {
-      const entry = { target, contentRect: { width: 418, height: 218 } } as unknown as ResizeObserverEntry;
-      queueMicrotask(() => this.#callback([entry], this as unknown as ResizeObserver));
+      const measure = (width: number, height: number) =>
+        this.#callback([{ target, contentRect: { width, height } } as unknown as ResizeObserverEntry], this as unknown as ResizeObserver);
+      measured.push(measure);
+      queueMicrotask(() => measure(418, 218));
     }
     unobserve() {}
     disconnect() {}
@@ -254,6 +261,23 @@ describe('board-wide view commands', () => {
     board.applyView(null);
     await settle();
     expect(badges()).toEqual(['200%', '200%']);
+  });
+
+  it('keep a board-wide actual size while their canvases change size, until the view is changed', async () => {
+    const board = await readyBoard(['/r/a.png']);
+    board.applyView('actual');
+    await settle();
+    expect(badges()).toEqual(['100%']);
+    resizeCanvases(40, 40);
+    await settle();
+    expect(badges()).toEqual(['100%']);
+
+    await fireEvent.click(screen.getByRole('button', { name: 'Zoom all in' }));
+    await settle();
+    expect(badges()).toEqual(['115%']);
+    resizeCanvases(80, 80);
+    await settle();
+    expect(badges()).not.toEqual(['100%']);
   });
 
   it('moves every other ready tile by the pointer movement in sync pan mode', async () => {

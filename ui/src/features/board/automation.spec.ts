@@ -8,22 +8,48 @@ describe('show requests of an image and board requests', () => {
     ['show an image (the folder is ignored)', { command: 'show', image: '/a/1.jpg', folder: '/b', select: null, view: 'actual' }, 'free-compare',
       'Opened Lumvexa Free Compare.', { active_tab: 'multi', image: '/a/1.jpg', images_count: 1 },
       (v) => [v.board.replacePaths.mock.calls, v.board.applyView.mock.calls], [[[['/a/1.jpg']]], [['actual']]]],
-    ['board with twelve images, sync pan and a view', { command: 'board', images: Array.from({ length: 12 }, (_, i) => `/i/${i}.jpg`), folder: null, limit: null, replace: true, sync_pan: true, view: 'center' },
-      'free-compare', 'Opened Lumvexa Free Compare.', { active_tab: 'multi', images_count: 12, folder: null },
-      (v) => [v.board.replacePaths.mock.calls.map(([paths]) => [(paths as unknown as string[]).length]), v.board.setSyncPan.mock.calls, v.board.applyView.mock.calls], [[[12]], [[true]], [['center']]]],
-    ['board with a folder appends its images', { command: 'board', images: [], folder: '/listed', limit: null, replace: false, sync_pan: null, view: 'fit' },
+    ['board with twelve images, sync pan and a view', { command: 'board', images: Array.from({ length: 12 }, (_, i) => `/i/${i}.jpg`), replace: true, sync_pan: true, view: 'center' },
+      'free-compare', 'Opened Lumvexa Free Compare.', { active_tab: 'multi', images_count: 9, folder: null },
+      (v) => [v.board.replacePaths.mock.calls.map(([paths]) => [paths.length]), v.board.setSyncPan.mock.calls, v.board.applyView.mock.calls], [[[12]], [[true]], [['center']]],
+      ['Not added, the board holds at most 9 images: /i/9.jpg, /i/10.jpg, /i/11.jpg']],
+    ['board with a folder appends its images', { command: 'board', folder: '/listed' },
       'free-compare', 'Opened Lumvexa Free Compare.', { active_tab: 'multi', images_count: 2, folder: '/listed' },
       (v) => [v.board.addPaths.mock.calls, v.board.setSyncPan.mock.calls], [[[['/listed/1.jpg', '/listed/2.jpg']]], []]],
-    ['board with images and a folder hands only the images', { command: 'board', images: ['/x.jpg'], folder: '/listed', limit: 3, replace: true, sync_pan: false, view: 'fit' },
+    ['board with images and a folder hands only the images, and names a limit it cannot apply', { command: 'board', images: ['/x.jpg'], folder: '/listed', limit: 3, replace: true, sync_pan: false },
       'free-compare', 'Opened Lumvexa Free Compare.', { active_tab: 'multi', images_count: 1, folder: '/listed' },
-      (v) => [v.board.replacePaths.mock.calls, v.board.setSyncPan.mock.calls], [[[['/x.jpg']]], [[false]]]],
+      (v) => [v.board.replacePaths.mock.calls, v.board.setSyncPan.mock.calls], [[[['/x.jpg']]], [[false]]],
+      ['--limit is not applied; no image count limit is set.']],
   ]);
 
-  it('lists a board folder with the request limit, or the board capacity when it has none', async () => {
+  it('appended to a board that holds one, counts the images added and names the rest', async () => {
+    const { run, acks, views } = automationIntake();
+    views.board.addPaths.mockReturnValue(8);
+    const images = Array.from({ length: 9 }, (_, i) => `/i/${i}.jpg`);
+    await run.run(request({ command: 'board', images }));
+    expect(views.board.addPaths).toHaveBeenCalledWith(images);
+    expect(acks[0].result).toMatchObject({ ok: true, metrics: { images_count: 8 }, warnings: ['Not added, the board holds at most 9 images: /i/8.jpg'] });
+  });
+
+  it('lists a board folder with the request limit', async () => {
     const { run, host } = automationIntake();
-    await run.run(request({ command: 'board', images: [], folder: '/f', limit: 4, replace: true, sync_pan: null, view: 'fit' }));
-    await run.run(request({ command: 'board', images: [], folder: '/f', limit: null, replace: true, sync_pan: null, view: 'fit' }));
-    expect(host.callsOf('list_images_in_folders')).toEqual([{ folders: ['/f'], limit: 4 }, { folders: ['/f'], limit: 9 }]);
+    await run.run(request({ command: 'board', folder: '/f', limit: 4, replace: true }));
+    expect(host.callsOf('list_images_in_folders')).toEqual([{ folders: ['/f'], limit: 4 }]);
+  });
+
+  it('fails a board naming a path that is gone, before the board is touched', async () => {
+    const gone = new Set(['/b.jpg', '/gone']);
+    const check_path = ({ path }: Record<string, unknown>) => (gone.has(String(path)) ? 'not-found' : null);
+    for (const [fields, message] of [
+      [{ images: ['/a.jpg', '/b.jpg'], replace: true }, 'Image not found: /b.jpg'],
+      [{ folder: '/gone', replace: true }, 'Folder not found: /gone'],
+      [{ folder: '/gone' }, 'Folder not found: /gone'],
+    ] as const) {
+      const { run, acks, views, host } = automationIntake({ extra: { check_path } });
+      await run.run(request({ command: 'board', ...fields }));
+      expect(acks[0].result).toMatchObject({ ok: false, message, metrics: { active_tab: 'single' } });
+      expect([views.board.addPaths, views.board.replacePaths, views.board.applyView, views.board.setSyncPan].map((fn) => fn.mock.calls)).toEqual([[], [], [], []]);
+      expect(host.callsOf('list_images_in_folders')).toEqual([]);
+    }
   });
 
   itFails([
@@ -31,7 +57,7 @@ describe('show requests of an image and board requests', () => {
       'free-compare', 'single', 'Image not found: /a/gone.jpg', { check_path: ({ path, folder }) => (path === '/a/gone.jpg' && !folder ? 'not-found' : null) }],
     ['show of a folder as an image', { command: 'show', image: '/a', folder: null, select: null, view: 'fit' },
       'free-compare', 'single', 'Not a file: /a', { check_path: () => 'wrong-kind' }],
-    ['a board whose folder cannot be listed, with no images', { command: 'board', images: [], folder: '/gone', limit: null, replace: true, sync_pan: null, view: 'fit' },
-      'free-compare', 'multi', 'Could not list the images of /gone: No such folder', { list_images_in_folders: () => { throw new Error('No such folder'); } }],
+    ['a board whose folder cannot be listed', { command: 'board', folder: '/f', replace: true },
+      'free-compare', 'single', 'Could not list the images of /f: No such folder', { list_images_in_folders: () => { throw new Error('No such folder'); } }],
   ]);
 });

@@ -2,16 +2,17 @@
 import { BOARD_CAPACITY } from '$lib/board-geometry';
 import { invoke } from '$lib/host';
 import { errorMessage, ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
-import { requireImageFile } from '../automation/paths';
+import { requireFolder, requireImageFile } from '../automation/paths';
 
 /** What the main page asks of the Free Compare board. */
 export interface FreeCompareBoardApi {
   readonly items: readonly unknown[];
-  addPaths(paths: string[]): unknown;
-  /** Replaces the board's images. */
-  replacePaths(paths: string[]): unknown;
+  /** Answers how many of `paths`, from the first, found room on the board. */
+  addPaths(paths: string[]): number;
+  /** Replaces the board's images; answers how many found room. */
+  replacePaths(paths: string[]): number;
   setSyncPan(enabled: boolean): void;
-  /** "fit", "actual" or "center"; anything else does nothing. */
+  /** "fit", "actual" or "center" for every tile; anything else does nothing. */
   applyView(view: unknown): void;
 }
 
@@ -28,39 +29,47 @@ export const showImage: AutomationHandler<RequestOf<'show'> & { image: string },
     return {
       message: 'Opened Lumvexa Free Compare.',
       metrics: { active_tab: page.activeTab(), image: request.image, images_count: 1 },
-      warnings: ignoredOptionWarnings({ zoom: request.zoom !== null }),
+      warnings: ignoredOptionWarnings({ zoom: request.zoom !== null, select: request.select !== null }),
     };
   },
 };
 
+/** The images a board request lays out: the named ones, else those of the folder up to its limit. */
+async function boardPaths(request: RequestOf<'board'>): Promise<string[]> {
+  if (request.images.length > 0) {
+    for (const image of request.images) await requireImageFile(image);
+    return request.images;
+  }
+  if (!request.folder) return [];
+  await requireFolder(request.folder);
+  return invoke('list_images_in_folders', { folders: [request.folder], limit: request.limit }).catch((error: unknown) => {
+    throw new Error(`Could not list the images of ${request.folder}: ${errorMessage(error)}`);
+  });
+}
+
 /**
- * Puts the named images on the board, else those of the folder (up to the request's limit or the
- * board's capacity); a folder that cannot be listed fails only when no images are named.
+ * Puts the named images on the board, else those of the folder. Every path is tested before the
+ * board changes: one that is gone fails the request and leaves the board as it was. The answer
+ * counts the images added and names those the board had no room for.
  */
 export const fillBoard: AutomationHandler<RequestOf<'board'>, BoardViews> = {
   workspace: () => 'free-compare',
   async run(request, page) {
+    const paths = await boardPaths(request);
     const board = await page.open('board');
-    const images = request.images ?? [];
-    let paths = images;
-    if (request.folder) {
-      const listed = await invoke('list_images_in_folders', {
-        folders: [request.folder],
-        limit: request.limit ?? BOARD_CAPACITY,
-      }).catch((error: unknown) => {
-        if (images.length > 0) return [];
-        throw new Error(`Could not list the images of ${request.folder}: ${errorMessage(error)}`);
-      });
-      if (images.length === 0) paths = listed;
-    }
-    if (request.replace) board.replacePaths(paths);
-    else board.addPaths(paths);
+    const added = request.replace ? board.replacePaths(paths) : board.addPaths(paths);
     if (typeof request.sync_pan === 'boolean') board.setSyncPan(request.sync_pan);
     board.applyView(request.view);
+    const left = paths.slice(added);
+    const warnings = ignoredOptionWarnings({
+      snapshot: request.snapshot,
+      limit: request.images.length > 0 && request.limit !== BOARD_CAPACITY,
+    });
+    if (left.length > 0) warnings.push(`Not added, the board holds at most ${BOARD_CAPACITY} images: ${left.join(', ')}`);
     return {
       message: 'Opened Lumvexa Free Compare.',
-      metrics: { active_tab: page.activeTab(), images_count: paths.length, folder: request.folder ?? null },
-      warnings: ignoredOptionWarnings({ snapshot: request.snapshot }),
+      metrics: { active_tab: page.activeTab(), images_count: added, folder: request.folder ?? null },
+      warnings,
     };
   },
 };

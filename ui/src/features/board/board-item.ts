@@ -41,6 +41,7 @@ function placeholderMetadata(path: string): ImageMetadata {
     is_symlink: false,
     symlink_target_path: null,
     created: '',
+    failure: null,
   };
 }
 

@@ -92,16 +92,19 @@ export class BoardState implements KeepsView<KeptBoardView> {
     this.addPaths(view);
   }
 
-  /** Appends images up to the capacity; extra paths are dropped with a toast. */
-  addPaths(paths: readonly string[]): void {
-    if (paths.length === 0) return;
+  /**
+   * Appends images up to the capacity; extra paths are dropped with a toast. Answers how many,
+   * from the first, were added.
+   */
+  addPaths(paths: readonly string[]): number {
+    if (paths.length === 0) return 0;
     this.rememberFolderOf(paths[0]);
     const room = Math.max(0, BOARD_CAPACITY - this.#items.length);
     if (paths.length > room) this.#showToast({ key: 'multi.limitToast', values: { count: BOARD_CAPACITY }, anchor: null });
     const added = paths.slice(0, room).map((path) => loadingItem(newItemId(), path));
-    if (added.length === 0) return;
     this.#items.push(...added);
     for (const item of added) void this.#loadIdentity(item.id, item.source.path);
+    return added.length;
   }
 
   /** The add picker, on the last folder; a cancelled picker changes nothing. */
@@ -128,10 +131,10 @@ export class BoardState implements KeepsView<KeptBoardView> {
     if (path) this.replaceItem(id, path);
   }
 
-  /** Empties the board, switches both modes off, then adds `paths`. */
-  replacePaths(paths: readonly string[]): void {
+  /** Empties the board, switches both modes off, then adds `paths`; answers how many were added. */
+  replacePaths(paths: readonly string[]): number {
     this.clear();
-    this.addPaths(paths);
+    return this.addPaths(paths);
   }
 
   /** Puts a new image into a tile; the tile keeps its place and id, its view starts over. */

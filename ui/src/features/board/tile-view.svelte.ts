@@ -65,6 +65,8 @@ export class TileView {
   #idleTimer: ReturnType<typeof setTimeout> | undefined;
   #revealTimer: ReturnType<typeof setTimeout> | undefined;
   #lastSeq = 0;
+  /** The viewport a board-wide "actual" set, kept at one image pixel per pixel as the canvas changes size until the view is changed. */
+  #actualSet: BoardViewport | null = null;
 
   constructor(inputs: () => TileInputs) {
     this.#inputs = inputs;
@@ -214,7 +216,11 @@ export class TileView {
    * applies it when its image is there; a tile whose image failed lets it pass.
    */
   handleCommand(command: BoardViewCommand | null): void {
-    if (!command || command.seq === this.#lastSeq) return;
+    if (!command) return;
+    if (command.seq === this.#lastSeq) {
+      this.#keepActual();
+      return;
+    }
     const { item } = this.#inputs();
     if (item.status === 'error' || !command.items.has(item.id)) {
       this.#lastSeq = command.seq;
@@ -223,6 +229,22 @@ export class TileView {
     if (!this.ready) return;
     this.#lastSeq = command.seq;
     this.act(command.action);
+    this.#actualSet = command.action === 'actual' ? this.#inputs().item.viewport : null;
+  }
+
+  /** A tile that other tiles crowd or leave room to stays at one image pixel per pixel. */
+  #keepActual(): void {
+    const set = this.#actualSet;
+    if (!set || !this.ready) return;
+    const { viewport } = this.#inputs().item;
+    if (!sameViewport(viewport, set)) {
+      this.#actualSet = null;
+      return;
+    }
+    const actual = applyViewAction(this.canvasSize, this.imageSize, viewport, 'actual');
+    if (sameViewport(actual, viewport)) return;
+    this.setViewport(actual);
+    this.#actualSet = this.#inputs().item.viewport;
   }
 
   // Pointer gestures on the canvas.

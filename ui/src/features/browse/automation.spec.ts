@@ -12,6 +12,9 @@ describe('a show request of a folder', () => {
     ['show a folder with a select', { command: 'show', image: null, folder: '/photos/', select: 'a.png', view: 'fit' }, 'browse',
       'Opened Lumvexa Browse.', { active_tab: 'single', image: null, folder: '/photos/' },
       (v) => [v.browse.openPath.mock.calls], [[['/photos/a.png']]]],
+    ['show a folder at its actual size', { command: 'show', image: null, folder: '/photos', select: null, view: 'actual' }, 'browse',
+      'Opened Lumvexa Browse.', { active_tab: 'single', image: null, folder: '/photos' },
+      (v) => [v.browse.openFolderPath.mock.calls, v.browse.applyView.mock.calls], [[['/photos']], [['actual']]]],
   ]);
 
   itFails([

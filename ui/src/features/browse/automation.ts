@@ -1,5 +1,6 @@
 // Automation in Browse: a show request that names a folder.
 import { ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
+import type { ViewMode } from '$lib/records';
 import { requireFolder } from '../automation/paths';
 
 /** What the main page asks of the Browse view. */
@@ -8,6 +9,8 @@ export interface BrowseViewApi {
   /** Whether the file is among its folder's images. */
   openPath(path: string): Promise<boolean>;
   openFolderPath(folder: string): unknown;
+  /** Shows the opened picture at the view once it is there. */
+  applyView(view: ViewMode): Promise<void>;
 }
 
 /** A selected file of a shown folder: a bare name is joined onto the folder, a path stays as it is. */
@@ -30,6 +33,7 @@ export const showFolder: AutomationHandler<RequestOf<'show'>, { browse?: BrowseV
     } else {
       await browse.openFolderPath(request.folder);
     }
+    await browse.applyView(request.view);
     return {
       message: 'Opened Lumvexa Browse.',
       metrics: { active_tab: page.activeTab(), image: null, folder: request.folder },

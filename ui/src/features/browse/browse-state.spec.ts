@@ -111,7 +111,7 @@ describe('opening a folder', () => {
     expect(host.callsOf('get_folder_position')).toHaveLength(0);
   });
 
-  it('clears the search and playback, and keeps the folder with an empty list when the scan fails', async () => {
+  it('clears the search and playback, and keeps the folder with an empty list and its reason when the scan fails', async () => {
     hostWith({
       scan_folder: ({ folder }) => {
         if (folder === '/locked') throw new Error('permission_denied: /locked');
@@ -124,6 +124,11 @@ describe('opening a folder', () => {
     browse.playback.setMode('loop');
     await expect(browse.openFolderPath('/locked')).rejects.toThrow('permission_denied');
     expect([browse.folder, browse.images, browse.searchText, browse.playback.mode]).toEqual(['/locked', [], '', 'manual']);
+    expect(browse.emptyText).toBe('single.directoryAccessDenied');
+    await browse.openFolderPath('/a');
+    expect(browse.emptyText).toBe('single.noImagesInFolder');
+    browse.closeFolder();
+    expect(browse.emptyText).toBe('single.emptyTitle');
   });
 
   it('lets the newest of two overlapping opens set the list', async () => {

@@ -5,14 +5,15 @@ import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import { reportError } from '$lib/report-error';
-import { t } from '$lib/i18n';
+import { t, type TextKey } from '$lib/i18n';
+import { folderErrorKey } from '$lib/folder-error';
 import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
 import { fieldsOf, textOf, type KeepsView } from '$lib/kept-view';
 import { readKeptZoom, type KeptZoom } from '$lib/zoom-pan.svelte';
 import { isPlaybackMode, Playback, storePlayback, storedPlayback } from '$lib/playback.svelte';
-import type { ImageFileEntry, PinSession, SortMode } from '$lib/records';
+import type { ImageFileEntry, PinSession, SortMode, ViewMode } from '$lib/records';
 import { askConfirmation } from '$lib/components/confirmation';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import { findFileIndex, parentFolder } from './paths';
@@ -68,6 +69,8 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   #images = $state.raw<ImageFileEntry[]>([]);
   #index = $state(0);
   #sortMode = $state<SortMode>('natural');
+  /** Why the open folder could not be listed; empty when it was. */
+  #folderError = $state<TextKey | ''>('');
   readonly #search = new ListSearch();
   /** Opens, sorts and rescans: only the newest may set the list. */
   #listGeneration = 0;
@@ -110,6 +113,8 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   readonly filtered = $derived(this.#search.filter(this.#images));
   readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
   readonly total = $derived(this.filtered.length);
+  /** What the list and the canvas say without an image: why the folder could not be listed, that it holds no image, or that none is open. */
+  readonly emptyText = $derived<TextKey>(this.#folderError || (this.#folder ? 'single.noImagesInFolder' : 'single.emptyTitle'));
   readonly linkTargetMissing = $derived(!!this.current?.is_symlink && !this.current.symlink_target_path);
   readonly saveDisabled = $derived(
     !this.picture.hasTransform || this.#saving || !this.current || this.linkTargetMissing,
@@ -131,6 +136,21 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     void this.picture.settled().then(() => {
       if (this.current?.path === view.path && this.picture.path === view.path) this.picture.restoreZoom(view);
     });
+  }
+
+  /**
+   * Shows the current picture at `view` ("fit", "actual" or "center") once it is there, unless
+   * another picture was chosen meanwhile.
+   */
+  async applyView(view: ViewMode): Promise<void> {
+    const path = this.current?.path;
+    if (!path) return;
+    this.showCurrent();
+    await this.picture.settled();
+    if (this.current?.path !== path || this.picture.path !== path) return;
+    if (view === 'actual') this.picture.actualSize();
+    else if (view === 'center') this.picture.centre();
+    else this.picture.fit();
   }
 
   // Folder and list
@@ -168,9 +188,13 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     this.#search.clear();
     this.#index = 0;
     this.#images = [];
+    this.#folderError = '';
 
     const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode }).catch((error: unknown) => {
-      if (generation === this.#listGeneration) this.#listFolder = folder;
+      if (generation === this.#listGeneration) {
+        this.#listFolder = folder;
+        this.#folderError = folderErrorKey(error);
+      }
       throw error;
     });
     if (generation !== this.#listGeneration) return;
@@ -195,6 +219,7 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     this.toasts.clear();
     this.#folder = '';
     this.#listFolder = '';
+    this.#folderError = '';
     this.#images = [];
     this.#index = 0;
     this.#saving = false;
@@ -233,6 +258,7 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
 
   #setList(folder: string, entries: ImageFileEntry[], index: number): void {
     this.#listFolder = folder;
+    this.#folderError = '';
     this.#images = entries;
     this.#index = index;
   }

@@ -1,19 +1,12 @@
 // The folder panel under the folder header: the subfolders of one folder, for moving around the tree.
 import { bestEffort } from '$lib/best-effort';
+import { folderErrorKey } from '$lib/folder-error';
 import { invoke } from '$lib/host';
 import { pickFolder } from '$lib/pickers';
 import type { TextKey } from '$lib/i18n';
 import type { TreeEntry } from '$lib/records';
 
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-
-/** The error text key of a folder that could not be listed. */
-export function folderErrorKey(error: unknown): TextKey {
-  const text = String(error);
-  return text.includes('permission_denied:') || /permission denied|operation not permitted/i.test(text)
-    ? 'single.directoryAccessDenied'
-    : 'single.directoryLoadFailed';
-}
 
 export class FolderPanelState {
   #open = $state(false);

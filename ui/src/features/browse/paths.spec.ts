@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { folderErrorKey } from './folder-panel-state.svelte';
+import { folderErrorKey } from '$lib/folder-error';
 import { findFileIndex, parentFolder, shortenPath } from './paths';
 import { sidebarWidthFrom } from './sidebar-state.svelte';
 

@@ -1,10 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ImageFailure } from '$lib/records';
 
 // Images "load" at once with the size their URL asks for: the file is 4000 × 3000, a copy fits
 // its box; jsdom loads no images.
 const requested: string[] = [];
 // The stored size of every file; 'missing' for a file that cannot be read.
 const stored = vi.hoisted(() => ({ size: { width: 4000, height: 3000 } as { width: number; height: number } | null | 'missing' }));
+// The reason the metadata gives for a picture that cannot be shown.
+const reported = vi.hoisted(() => ({ failure: null as ImageFailure | null }));
 // Files whose images do not load.
 const failing = vi.hoisted(() => new Set<string>());
 // While set, copies arrive only once it settles.
@@ -24,7 +27,7 @@ vi.mock('$lib/canvas', async (original) => ({
 vi.mock('$lib/metadata-cache', () => ({
   loadMetadata: async () => {
     if (stored.size === 'missing') throw new Error('Image path does not exist.');
-    return stored.size ? { ...stored.size, format: 'JPEG' } : { width: 0, height: 0, format: '' };
+    return stored.size ? { ...stored.size, format: 'JPEG', failure: null } : { width: 0, height: 0, format: '', failure: reported.failure };
   },
   storedSize: async () => (stored.size === 'missing' ? null : stored.size),
 }));
@@ -44,6 +47,7 @@ beforeEach(() => {
   requested.length = 0;
   stored.size = { width: 4000, height: 3000 };
   failing.clear();
+  reported.failure = null;
 });
 
 describe('the picture drawn', () => {
@@ -130,18 +134,24 @@ describe('a copy that takes long', () => {
 });
 
 describe('a file that fails to load', () => {
+  const tooLarge: ImageFailure = { kind: 'too_large', width: 20000, height: 20000, limit_megapixels: 256 };
+  const notReadable: ImageFailure = { kind: 'not_readable', width: 0, height: 0, limit_megapixels: 256 };
   it.each([
-    ['undecodable', null],
-    ['unreadable', 'missing'],
-  ] as const)('takes the place of the picture shown before, as %s', async (reason, size) => {
+    ['damaged when its metadata gives no reason', null, null, 'damaged'],
+    ['not readable without metadata', 'missing', null, 'not_readable'],
+    ['too large as its metadata says', null, tooLarge, 'too_large'],
+    ['not readable as its metadata says', null, notReadable, 'not_readable'],
+  ] as const)('takes the place of the picture shown before: %s', async (_case, size, failure, kind) => {
     const picture = await loaded({ width: 800, height: 600 });
     failing.add('/a/broken.jpg');
     stored.size = size;
+    reported.failure = failure;
     expect(await picture.load(picture.beginLoad(), '/a/broken.jpg', 'asset://localhost/a/broken.jpg', 's2')).toBe(false);
     expect(picture.shown).toBeNull();
     expect(picture.natural).toBeNull();
     expect(picture.loading).toBe(false);
-    expect(picture.failure).toEqual({ path: '/a/broken.jpg', reason });
+    expect(picture.failure?.path).toBe('/a/broken.jpg');
+    expect(picture.failure?.failure).toEqual(failure ?? expect.objectContaining({ kind }));
 
     stored.size = { width: 4000, height: 3000 };
     expect(await picture.load(picture.beginLoad(), '/a/photo.jpg', URL_OF_FILE, 's1')).toBe(true);

@@ -14,6 +14,8 @@ import {
 } from '$lib/canvas';
 import { bestEffort } from '$lib/best-effort';
 import { loadMetadata, storedSize } from '$lib/metadata-cache';
+import { failureOf } from '$lib/picture-failure';
+import type { ImageFailure } from '$lib/records';
 import { fittedBox, neededEdge, nextSource, previewUrl } from '$lib/scaled-source';
 import { ZoomPan, type KeptZoom } from '$lib/zoom-pan.svelte';
 
@@ -30,10 +32,10 @@ const KEPT_IMAGES = 6;
 /** How long a copy may be on its way before the canvas says that it is being made. */
 export const COPY_NOTE_DELAY_MS = 1000;
 
-/** A file whose picture could not be shown: its file cannot be read, or its image not decoded. */
+/** A file whose picture could not be shown, and why. */
 export interface PictureFailure {
   path: string;
-  reason: 'unreadable' | 'undecodable';
+  failure: ImageFailure;
 }
 
 /** A loaded or loading image; `full` for the file itself rather than a scaled copy. */
@@ -178,7 +180,7 @@ export class PictureState {
       const metadata = await bestEffort(loadMetadata(path, signature), 'a file that cannot be read has no metadata either');
       if (this.isCurrent(generation)) {
         this.#drop();
-        this.#failure = { path, reason: metadata ? 'undecodable' : 'unreadable' };
+        this.#failure = { path, failure: failureOf(metadata) };
       }
       return false;
     } finally {

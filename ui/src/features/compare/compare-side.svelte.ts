@@ -6,9 +6,12 @@ import { bestEffort } from '$lib/best-effort';
 import { loadImageWithReadability, pixelRatio, type LoadedImage, type Size } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { entryImageUrl, recordSignature, withIdentity } from '$lib/image-url';
+import { folderErrorKey } from '$lib/folder-error';
+import type { TextKey } from '$lib/i18n';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
+import { failureOf } from '$lib/picture-failure';
 import { neededEdge, nextSource, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
-import type { HistoryCategory, HistoryEntry, HistoryRecord, ImageFileEntry, ImageMetadata } from '$lib/records';
+import type { HistoryCategory, HistoryEntry, HistoryRecord, ImageFailure, ImageFileEntry, ImageMetadata } from '$lib/records';
 import { clampIndex, type SiblingFolders } from './pairs';
 import { siblingFolders, siblingParent } from './paths';
 import type { PixelSampler } from '$lib/pixel-sampler';
@@ -33,11 +36,17 @@ export const decodedImage: ImageLoader = async (url, sampler) => {
 export interface SideView {
   readonly letter: SideLetter;
   readonly folder: string;
+  /** Why the folder could not be listed; empty when it was. */
+  readonly folderError: TextKey | '';
+  /** Images of the folder that its listing found but could not take: their paths are too long. */
+  readonly unlisted: number;
   readonly images: ImageFileEntry[];
   readonly index: number;
   readonly current: ImageFileEntry | null;
   readonly key: string;
   readonly image: HTMLImageElement | null;
+  /** Why the current entry's picture cannot be shown; null while it shows or loads. */
+  readonly failure: ImageFailure | null;
   readonly readable: boolean;
   readonly loading: boolean;
   readonly metadata: ImageMetadata | null;
@@ -60,10 +69,13 @@ export class CompareSide implements SideView {
   readonly category: HistoryCategory;
   readonly #load: (url: string) => Promise<LoadedImage>;
   folder = $state('');
+  folderError = $state<TextKey | ''>('');
+  unlisted = $state(0);
   images = $state.raw<ImageFileEntry[]>([]);
   index = $state(0);
   /** What the pane draws: a scaled copy, or the file itself once true pixels or a close zoom need it. */
   image = $state.raw<HTMLImageElement | null>(null);
+  failure = $state.raw<ImageFailure | null>(null);
   /** The size the comparison decoded the file at, as shown; null until it answers. */
   decodedSize = $state.raw<Size | null>(null);
   /** The box of the copy drawn; Infinity for the file itself, 0 for nothing. */
@@ -142,7 +154,8 @@ export class CompareSide implements SideView {
   /**
    * Scans `folder` into the side and answers its list, positioned at `requestedIndex`, else (not
    * recursive) at the remembered file, else at the first image. Null once a later load has
-   * superseded this one. `oncut` hears of a recursive scan cut at the limit. Fails when the scan fails.
+   * superseded this one. `oncut` hears of a recursive scan cut at the limit. Fails when the scan
+   * fails, leaving the side empty with the reason.
    */
   async load(
     folder: string,
@@ -153,7 +166,12 @@ export class CompareSide implements SideView {
     const generation = ++this.#loadGeneration;
     this.folder = folder;
     const superseded = () => generation !== this.#loadGeneration;
-    const answer = await invoke('scan_compare_folder', { folder, sortMode: SORT_MODE, recursive, limit: COMPARE_SCAN_LIMIT });
+    const answer = await invoke('scan_compare_folder', { folder, sortMode: SORT_MODE, recursive, limit: COMPARE_SCAN_LIMIT }).catch(
+      (error: unknown) => {
+        if (!superseded()) this.#setList(folder, [], 0, 0, folderErrorKey(error));
+        throw error;
+      },
+    );
     if (recursive && answer.truncated) oncut(answer.limit, answer.total_seen);
     if (superseded()) return null;
     const images = answer.images;
@@ -170,14 +188,18 @@ export class CompareSide implements SideView {
     if (superseded()) return null;
     // List and position arrive together, so no image, comparison or position of a half-loaded
     // side is ever asked for.
-    this.#setList(folder, images, index);
+    this.#setList(folder, images, index, answer.unlisted);
     return images;
   }
 
-  #setList(folder: string, images: ImageFileEntry[], index: number): void {
-    this.#listFolder = folder;
+  /** The list of `folder`, or none with the reason it could not be listed. */
+  #setList(folder: string, images: ImageFileEntry[], index: number, unlisted = 0, error: TextKey | '' = ''): void {
+    // A folder that could not be listed has no position to record.
+    this.#listFolder = error ? '' : folder;
     this.images = images;
     this.index = index;
+    this.unlisted = unlisted;
+    this.folderError = error;
   }
 
   clear(): void {
@@ -236,6 +258,7 @@ export class CompareSide implements SideView {
       return false;
     }
     this.decodedSize = null;
+    this.failure = null;
     this.loading = true;
     try {
       entry = await this.#refreshIdentity(entry, renewed);
@@ -243,18 +266,32 @@ export class CompareSide implements SideView {
       this.#url = entryImageUrl(entry);
       const loaded = await this.#firstLook();
       if (token !== this.#imageToken) return false;
-      this.image = loaded?.image ?? null;
-      this.readable = loaded?.rgbReadable ?? false;
-      this.shownBox = loaded?.box ?? 0;
-      return loaded !== null;
+      if (!loaded) {
+        const metadata = await bestEffort(loadMetadata(entry.path, this.key), 'a file that cannot be read has no metadata either');
+        if (token === this.#imageToken) this.#fail(failureOf(metadata));
+        return false;
+      }
+      this.image = loaded.image;
+      this.readable = loaded.rgbReadable;
+      this.shownBox = loaded.box;
+      return true;
     } finally {
       if (token === this.#imageToken) this.loading = false;
     }
   }
 
+  /** No image, for the reason `failure`. */
+  #fail(failure: ImageFailure): void {
+    this.image = null;
+    this.readable = false;
+    this.shownBox = 0;
+    this.failure = failure;
+  }
+
   /** No image, nothing readable, nothing loading. */
   #showNothing(): void {
     this.image = null;
+    this.failure = null;
     this.decodedSize = null;
     this.shownBox = 0;
     this.#sourceBox = 0;

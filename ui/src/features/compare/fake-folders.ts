@@ -26,6 +26,7 @@ export const scan = (images: ImageFileEntry[], extra: Partial<FolderScanResult> 
   truncated: false,
   total_seen: images.length,
   limit: 5000,
+  unlisted: 0,
   ...extra,
 });
 

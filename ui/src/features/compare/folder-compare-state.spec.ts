@@ -47,12 +47,19 @@ describe('loading folders', () => {
 
     const failing = state.loadSide('A', '/b');
     await settle();
-    waiting('scan_compare_folder')[1].reject(new Error('scan_failed'));
-    await expect(failing).rejects.toThrow('scan_failed');
-    // The side names the new folder over its previous list; nothing is recorded for either.
-    expect([state.a.folder, state.a.images.length, state.a.index]).toEqual(['/b', 3, 1]);
+    waiting('scan_compare_folder')[1].reject(new Error('permission_denied: read_dir: Permission denied'));
+    await expect(failing).rejects.toThrow('permission_denied');
+    // The side names the new folder, empty, with the reason; nothing is recorded for it.
+    expect([state.a.folder, state.a.images.length, state.a.folderError]).toEqual(['/b', 0, 'single.directoryAccessDenied']);
     state.stepPair(1);
     expect(positions(host)).toEqual(['img0.jpg', 'img1.jpg']);
+
+    // A folder listed again clears the reason and says how many images the listing could not take.
+    const listed = state.loadSide('A', '/b');
+    await settle();
+    waiting('scan_compare_folder')[2].resolve(scan(folders['/b'], { total_seen: 5, unlisted: 2 }));
+    await listed;
+    expect([state.a.folderError, state.a.images.length, state.a.unlisted]).toEqual(['', 3, 2]);
   });
 
   it('drops the answers of a superseded load', async () => {
@@ -267,6 +274,29 @@ describe('pictures', () => {
     state.syncSources();
     await settle();
     expect(state.a.image?.naturalWidth).toBe(width);
+  });
+
+  it('says why a side cannot show its picture while the other side shows its own', async () => {
+    const tooLarge = { kind: 'too_large', width: 20000, height: 20000, limit_megapixels: 256 };
+    controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) }, [], {
+      get_metadata: ({ path }) => ({ path, width: 0, height: 0, failure: path === '/a/img0.jpg' ? tooLarge : null }),
+      prepare_compare_pair: () => {
+        throw new Error(`20000 × 20000 is larger than the 256-megapixel limit`);
+      },
+    });
+    const noFirstOfA = (url: string) => (url.includes('/a/img0.jpg') ? Promise.reject(new Error('refused')) : loadByUrl(url));
+    const state = new FolderCompareState({ settings: settings(), loadImage: noFirstOfA });
+    await state.loadSide('A', '/a');
+    await state.loadSide('B', '/b');
+    await settle();
+    expect([state.a.image, state.a.failure, state.b.failure]).toEqual([null, tooLarge, null]);
+    expect(state.b.image).not.toBeNull();
+    expect([state.panes.showsContent('A'), state.panes.showsContent('B')]).toEqual([false, true]);
+
+    // The next pair shows on both sides; a file that cannot be read at all is not readable.
+    state.stepPair(1);
+    await settle();
+    expect([state.a.failure, state.a.image !== null]).toEqual([null, true]);
   });
 
   it('learns the size from the file itself before showing one side at actual size', async () => {

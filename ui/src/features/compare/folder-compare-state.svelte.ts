@@ -25,7 +25,7 @@ import type { PinOptions } from '../pin/openers';
 export type Scope = 'current' | 'recursive';
 
 export const SCAN_TOAST_MS = 2400;
-const UNSCANNED = 'a side that cannot scan a folder keeps its previous list, without a message';
+const UNSCANNED = 'a side whose folder cannot be listed shows why on its pane';
 
 /** A side of a kept Folder Compare view: its folder and the file shown; empty texts for none. */
 export interface KeptCompareSide {
@@ -195,7 +195,8 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
 
   /**
    * Loads `folder` into a side and answers its list. Starts at `requestedIndex`, else (in scope
-   * "current") at the remembered file, else at the first image. Fails when the scan fails.
+   * "current") at the remembered file, else at the first image. Fails when the scan fails; the
+   * side is then empty and says why.
    */
   async loadSide(letter: SideLetter, folder: string, requestedIndex?: number, syncOther = true): Promise<ImageFileEntry[]> {
     const side = this.#side(letter);
@@ -205,7 +206,10 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
     try {
       const loading = side.load(folder, recursive, requestedIndex, (count, total) => this.#showScanToast(count, total));
       this.#lookUpSiblings();
-      const images = await loading;
+      const images = await loading.catch((error: unknown) => {
+        this.#follow();
+        throw error;
+      });
       if (!images) return [];
       const other = this.#other(letter);
       if (syncOther && this.pageMode === 'sync' && other.images.length > 0) {

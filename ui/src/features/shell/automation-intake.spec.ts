@@ -58,7 +58,9 @@ describe('what a request asks beyond its work', () => {
     ['dir-compare with every option', { command: 'dir-compare', a_dir: '/a', b_dir: '/b', mode: 'overlay', pairing: 'same-name', start: 'largest-diff', summary: true, snapshot: true, limit: 5 },
       [SNAPSHOT, '--pairing is not applied; the images are paired in sequence.', '--start is not applied; both folders open at their first images.',
         '--summary is not applied; no summary is reported.', '--limit is not applied; no image count limit is set.']],
-    ['board with a snapshot', { command: 'board', images: ['/a/1.jpg'], folder: null, limit: null, replace: true, sync_pan: null, view: 'fit', snapshot: true }, [SNAPSHOT]],
+    ['board with a snapshot', { command: 'board', images: ['/a/1.jpg'], replace: true, snapshot: true }, [SNAPSHOT]],
+    ['show an image with a select', { command: 'show', image: '/a/1.jpg', folder: null, select: '2.jpg', view: 'fit' },
+      ['--select is not applied; it picks an image of --folder only.']],
     ['show, compare, dir-compare and board as the tool writes them by default', null, []],
   ])('%s: its warnings name each option that is not acted on', async (_, fields, warnings) => {
     const { run, acks } = automationIntake();
@@ -68,7 +70,7 @@ describe('what a request asks beyond its work', () => {
           request({ command: 'show', image: '/a/1.jpg', folder: null, select: null, view: 'actual' }),
           request({ command: 'compare', a_path: '/a/1.jpg', b_path: '/b/1.jpg', mode: 'overlay' }),
           request({ command: 'dir-compare', a_dir: '/a', b_dir: '/b', mode: 'overlay' }),
-          request({ command: 'board', images: ['/a/1.jpg'], folder: null, limit: null, replace: false, sync_pan: null, view: 'fit' }),
+          request({ command: 'board', images: ['/a/1.jpg'] }),
         ];
     for (const each of requests) await run.run(each);
     for (const { result } of acks) expect([result.ok, result.warnings]).toEqual([true, warnings]);

@@ -8,13 +8,13 @@ import { fakeViews, type FakeViews } from './fake-views';
 import type { Tab } from './shell-state.svelte';
 import type { WorkspaceViews } from './workspace-views';
 
-const COMMON = { json: true, wait: true, focus: true, output_dir: null, label: null, options: null };
+const COMMON = { json: true, wait: true, focus: true, output_dir: null, label: null };
 /** The values the tool writes for options it was not given. */
 const DEFAULTS: Record<string, Record<string, unknown>> = {
   show: { zoom: null },
   compare: { fit: true, snapshot: false, board: false, metrics: false },
   'dir-compare': { pairing: 'sequence', start: 'first', summary: false, snapshot: false, limit: null },
-  board: { snapshot: false },
+  board: { images: [], folder: null, limit: 9, append: true, replace: false, sync_pan: null, view: 'fit', snapshot: false },
 };
 
 /** A request with the common options, the tool's defaults and an ACK path named after its command. */
@@ -72,7 +72,7 @@ export function automationIntake({ queue = [], views = fakeViews(), reachable = 
   return { host, run, views, acks };
 }
 
-/** Name, request, workspace, message, metrics, the view calls to read and what they hold. */
+/** Name, request, workspace, message, metrics, the view calls to read and what they hold, warnings if any. */
 export type SuccessCase = [
   string,
   Record<string, unknown>,
@@ -81,11 +81,12 @@ export type SuccessCase = [
   Record<string, unknown>,
   (v: FakeViews) => unknown[][],
   unknown[],
+  string[]?,
 ];
 
 /** Each request succeeds with its result, makes its view calls and brings the main window forward. */
 export function itSucceeds(cases: SuccessCase[]): void {
-  it.each(cases)('%s', async (_, fields, workspace, message, metrics, calls, expectedCalls) => {
+  it.each(cases)('%s', async (_, fields, workspace, message, metrics, calls, expectedCalls, warnings = []) => {
     const views = fakeViews({ browse: [{}] });
     const { run, acks, host } = automationIntake({ views });
     await run.run(automationRequest(fields));
@@ -99,7 +100,7 @@ export function itSucceeds(cases: SuccessCase[]): void {
       message,
       artifacts: [],
       metrics,
-      warnings: fields.command === 'snapshot' ? ['Snapshot visual export is not implemented yet.'] : [],
+      warnings: fields.command === 'snapshot' ? ['Snapshot visual export is not implemented yet.'] : warnings,
       error_code: null,
       path: null,
     });

@@ -1,5 +1,6 @@
 // Workspace views for tests: every operation a mock, the lists empty unless given.
 import { vi } from 'vitest';
+import { BOARD_CAPACITY } from '$lib/board-geometry';
 import type { PinSession } from '$lib/records';
 
 /** A pin session with only its id filled in. */
@@ -11,7 +12,12 @@ type Fn = (...args: never[]) => unknown;
 
 export function fakeViews(lists: { browse?: unknown[]; compareA?: unknown[]; compareB?: unknown[]; board?: unknown[] } = {}) {
   return {
-    browse: { images: lists.browse ?? [], openPath: vi.fn(async (_path: string) => true), openFolderPath: vi.fn<Fn>() },
+    browse: {
+      images: lists.browse ?? [],
+      openPath: vi.fn(async (_path: string) => true),
+      openFolderPath: vi.fn<Fn>(),
+      applyView: vi.fn(async (_view: string) => {}),
+    },
     browseView: { pinCurrentView: vi.fn(async (_options: object): Promise<PinSession | null> => pin('p2')) },
     compare: {
       a: { images: lists.compareA ?? [] },
@@ -22,8 +28,9 @@ export function fakeViews(lists: { browse?: unknown[]; compareA?: unknown[]; com
     },
     board: {
       items: lists.board ?? [],
-      addPaths: vi.fn<Fn>(),
-      replacePaths: vi.fn<Fn>(),
+      // An empty board: as many as it holds find room.
+      addPaths: vi.fn((paths: string[]) => Math.min(paths.length, BOARD_CAPACITY)),
+      replacePaths: vi.fn((paths: string[]) => Math.min(paths.length, BOARD_CAPACITY)),
       setSyncPan: vi.fn<(enabled: boolean) => void>(),
       applyView: vi.fn<(view: unknown) => void>(),
       firstImagePath: vi.fn((): string | null => null),

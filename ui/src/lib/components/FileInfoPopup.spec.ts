@@ -17,6 +17,7 @@ const metadata: ImageMetadata = {
   is_symlink: false,
   symlink_target_path: null,
   created: '今天 09:05',
+  failure: null,
 };
 
 function anchorAt(left: number, bottom: number): Element {

@@ -53,13 +53,17 @@ describe('FileRow', () => {
     expect(row.textContent).toContain('Modified Today 21:15');
   });
 
-  it('says so for a file whose image does not decode, instead of a size of 0 × 0', async () => {
-    const image = entry('broken.jpg');
+  it.each([
+    ['damaged', { kind: 'damaged', width: 0, height: 0 }, 'Cannot be decoded'],
+    ['not readable', { kind: 'not_readable', width: 0, height: 0 }, 'Cannot be read'],
+    ['too large', { kind: 'too_large', width: 20000, height: 20000 }, '20000 × 20000 is larger than the 256-megapixel limit'],
+  ])('says why a %s picture cannot be shown, instead of a size of 0 × 0', async (name, failure, text) => {
+    const image = entry(`${name}.png`);
     invalidateMetadata(image.path);
-    installFakeHost({ get_metadata: () => ({ width: 0, height: 0, format: 'JPEG' }) });
+    installFakeHost({ get_metadata: () => ({ width: 0, height: 0, format: 'PNG', failure: { ...failure, limit_megapixels: 256 } }) });
     const { row } = renderRow(image);
     await settle();
-    expect(row.textContent).toContain('Cannot be decoded');
+    expect(row.textContent).toContain(text);
     expect(row.textContent).not.toContain('0 × 0');
   });
 
