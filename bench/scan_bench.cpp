@@ -133,14 +133,16 @@ int main(int argc, char** argv)
     double const list_flat = best_ms(runs, [&] { listed = list_folder_images(flat)->size(); });
     double const scan_flat = best_ms(runs, [&] {
         Json answer = Json::array();
-        for (auto const& entry : scan_folder(flat, SortMode::Natural).value())
+        auto const scanned = scan_folder(flat, SortMode::Natural); // kept: the loop reads into it
+        for (auto const& entry : scanned.value())
             answer.push_back(to_json(entry));
         listed = answer.size();
     });
     size_t text_size = 0;
     double const scan_flat_text = best_ms(runs, [&] {
         Json answer = Json::array();
-        for (auto const& entry : scan_folder(flat, SortMode::Natural).value())
+        auto const scanned = scan_folder(flat, SortMode::Natural); // kept: the loop reads into it
+        for (auto const& entry : scanned.value())
             answer.push_back(to_json(entry));
         text_size = answer.dump().size();
     });
