@@ -2,7 +2,7 @@ import { render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeHost } from '$lib/fake-host';
-import { setLanguageMode } from '$lib/i18n';
+import { language } from '$lib/i18n';
 import App from './App.svelte';
 
 afterEach(() => {
@@ -27,16 +27,16 @@ describe('a secondary page', () => {
 });
 
 describe('the document', () => {
-  afterEach(() => setLanguageMode('system'));
+  afterEach(() => language.setMode('system'));
 
   it('is titled as its window in the interface language, and follows a change of language', async () => {
     history.replaceState(null, '', '/?view=fullscreen');
     installFakeHost({}, 'fullscreen-1');
-    setLanguageMode('zh-Hant');
+    language.setMode('zh-Hant');
     render(App);
     await tick();
     expect([document.title, document.documentElement.lang]).toEqual(['Lumvexa 全螢幕檢視', 'zh-Hant']);
-    setLanguageMode('en');
+    language.setMode('en');
     await tick();
     expect([document.title, document.documentElement.lang]).toEqual(['Lumvexa Fullscreen', 'en']);
   });

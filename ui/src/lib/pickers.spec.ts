@@ -1,14 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { get } from 'svelte/store';
-import { scheduleTooltip, tooltipState } from './components/tooltip';
+import { tooltips } from './components/tooltip.svelte';
 import { installFakeHost } from './fake-host';
-import { setLanguageMode } from './i18n';
+import { language } from './i18n';
 import { pickFolder, pickImageFile, pickImageFiles } from './pickers';
 
 afterEach(() => {
   delete window.lumvexaHost;
   vi.restoreAllMocks();
-  setLanguageMode('system');
+  language.setMode('system');
 });
 
 const images = { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'tif', 'webp', 'heic', 'heif', 'ico'] };
@@ -16,11 +15,11 @@ const images = { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'gif', 'bmp'
 describe('pickers', () => {
   it('opens the chooser with the options of each picker, titled by its purpose in the interface language', async () => {
     const host = installFakeHost({ 'dialog:open': () => null });
-    setLanguageMode('en');
+    language.setMode('en');
     await pickFolder('compare.selectA', '/home/me');
     await pickFolder('toolbar.openFolder', '');
     await pickImageFile('toolbar.openFile');
-    setLanguageMode('zh-Hant');
+    language.setMode('zh-Hant');
     await pickImageFiles('multi.addLocal', '/p');
     expect(host.callsOf('dialog:open')).toEqual([
       { title: 'Choose folder A', directory: true, multiple: false, defaultPath: '/home/me' },
@@ -64,12 +63,12 @@ describe('pickers', () => {
 
   it('hides a shown tooltip before the chooser opens', async () => {
     vi.useFakeTimers();
-    scheduleTooltip({ text: 'Open folder', anchor: { left: 0, top: 0, width: 10, height: 10 } });
+    tooltips.schedule({ text: 'Open folder', anchor: { left: 0, top: 0, width: 10, height: 10 } });
     vi.runAllTimers();
     vi.useRealTimers();
-    expect(get(tooltipState)).not.toBeNull();
+    expect(tooltips.shown).not.toBeNull();
     let shownDuringDialog: unknown = 'not asked';
-    installFakeHost({ 'dialog:open': () => ((shownDuringDialog = get(tooltipState)), null) });
+    installFakeHost({ 'dialog:open': () => ((shownDuringDialog = tooltips.shown), null) });
     await pickFolder('toolbar.openFolder');
     expect(shownDuringDialog).toBeNull();
   });

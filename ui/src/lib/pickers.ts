@@ -1,10 +1,9 @@
 // Folder and image pickers, each titled by its purpose in the interface's language. Every picked
 // path is registered for lasting access, so that the native side can reach it again in a later run.
 
-import { get } from 'svelte/store';
-import { hideTooltipNow } from './components/tooltip';
+import { tooltips } from './components/tooltip.svelte';
 import { invoke, openFileDialog, type FileDialogOptions } from './host';
-import { t, type TextKey } from './i18n';
+import { language, type TextKey } from './i18n';
 
 export const IMAGE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'tif', 'webp', 'heic', 'heif', 'ico'];
 
@@ -12,13 +11,13 @@ const IMAGE_FILTERS = [{ name: 'Images', extensions: IMAGE_EXTENSIONS }];
 
 async function pick(label: string, purpose: TextKey, options: FileDialogOptions): Promise<string[]> {
   // No tooltip may stay over the chooser, nor be left behind by it.
-  hideTooltipNow();
+  tooltips.hideNow();
   const started = performance.now();
   let answer: string | string[] | null;
   try {
-    answer = await openFileDialog({ title: get(t)(purpose), ...options });
+    answer = await openFileDialog({ title: language.text(purpose), ...options });
   } finally {
-    hideTooltipNow();
+    tooltips.hideNow();
   }
   console.debug(`[perf] ${label} ${(performance.now() - started).toFixed(1)}ms`);
   const paths = answer === null ? [] : Array.isArray(answer) ? answer : [answer];

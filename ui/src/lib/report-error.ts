@@ -1,9 +1,14 @@
 // The one way a failed command reaches the user.
 import type { TextKey } from './i18n';
-import { showStatusToast } from './components/status-toast';
+import type { Toast } from './components/toast.svelte';
 
 /** Logs `error` and shows the status toast `fallback`, a text in the user's language. */
-export function reportError(error: unknown, fallback: TextKey): void {
-  console.error(error);
-  showStatusToast(fallback);
+export type ReportError = (error: unknown, fallback: TextKey) => void;
+
+/** Reports failures in `toast`. */
+export function reportErrorsIn(toast: Toast<TextKey>): ReportError {
+  return (error, fallback) => {
+    console.error(error);
+    toast.show(fallback);
+  };
 }

@@ -7,6 +7,7 @@ import { BoardState, TOAST_MS } from './board-state.svelte';
 import { boardFullscreenSession, tileFullscreenSession } from './board-sessions';
 import FreeCompareBoard from './FreeCompareBoard.svelte';
 import ConfirmDialog from '$lib/components/ConfirmDialog.svelte';
+import { Confirmation } from '$lib/components/confirmation.svelte';
 
 /** Identity answers that the test releases by path, in any order. */
 function identities() {
@@ -100,8 +101,10 @@ const settle = () => vi.advanceTimersByTimeAsync(0);
 const tiles = () => screen.queryAllByRole('group');
 const badges = () => tiles().map((tile) => tile.querySelector('.scale-badge')!.textContent);
 
-function mount(board = new BoardState(() => 480)) {
-  render(FreeCompareBoard, { props: { board, renderVersion: 0 } });
+const confirmation = new Confirmation();
+
+function mount(board = new BoardState(() => 480, vi.fn())) {
+  render(FreeCompareBoard, { props: { board, confirmation, renderVersion: 0 } });
   return board;
 }
 
@@ -310,7 +313,7 @@ describe('board-wide view commands', () => {
 describe('clearing', () => {
   it('asks first; declining keeps everything and accepting empties the board and ends the modes', async () => {
     const board = await readyBoard(['/c/a.png', '/c/b.png']);
-    render(ConfirmDialog);
+    render(ConfirmDialog, { confirmation });
     board.togglePickPixel();
     const answer = async (label: string) => {
       const toolbar = screen.getAllByRole('button', { name: 'Clear' })[0];

@@ -8,7 +8,7 @@ import { entryImageUrl } from '$lib/image-url';
 import { parentFolder } from '$lib/paths';
 import { pickImageFile, pickImageFiles } from '$lib/pickers';
 import type { TextKey, TextValues } from '$lib/i18n';
-import { reportError } from '$lib/report-error';
+import type { ReportError } from '$lib/report-error';
 import { textOf, type KeepsView } from '$lib/kept-view';
 import {
   BOARD_CAPACITY,
@@ -58,10 +58,12 @@ export class BoardState implements KeepsView<KeptBoardView> {
   /** The identity request each item waits for; older answers lose. */
   #pending = new Map<string, number>();
   #requests = 0;
+  readonly #reportError: ReportError;
 
   /** `pinMaxEdge`: the longest edge of a pin window made from the board or its viewers. */
-  constructor(pinMaxEdge: () => number) {
+  constructor(pinMaxEdge: () => number, reportError: ReportError) {
     this.#pinMaxEdge = pinMaxEdge;
+    this.#reportError = reportError;
   }
 
   get items(): readonly FreeCompareItem[] {
@@ -113,7 +115,7 @@ export class BoardState implements KeepsView<KeptBoardView> {
     try {
       paths = await pickImageFiles('multi.addLocal', this.#lastFolder || undefined);
     } catch (error) {
-      reportError(error, 'multi.pickFailed');
+      this.#reportError(error, 'multi.pickFailed');
       return;
     }
     this.addPaths(paths);
@@ -125,7 +127,7 @@ export class BoardState implements KeepsView<KeptBoardView> {
     try {
       path = await pickImageFile('multi.replaceLocal');
     } catch (error) {
-      reportError(error, 'multi.pickFailed');
+      this.#reportError(error, 'multi.pickFailed');
       return;
     }
     if (path) this.replaceItem(id, path);

@@ -41,7 +41,7 @@ afterEach(() => {
 });
 
 async function shown(tab = 'single') {
-  const browse = new BrowseState();
+  const browse = new BrowseState({ confirm: vi.fn(), reportError: vi.fn() });
   const view = render(BrowseView, {
     browse,
     tab,

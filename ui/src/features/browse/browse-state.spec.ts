@@ -1,8 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { get } from 'svelte/store';
-import { statusToastKey } from '$lib/components/status-toast';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
 import type { ImageFileEntry } from '$lib/records';
+import type { BrowseServices } from './browse-state.svelte';
 
 // Pictures "load" at once and remember the URLs asked for; jsdom loads no images.
 const loadedUrls: string[] = [];
@@ -24,6 +23,10 @@ vi.mock('../pin/openers', () => ({
 
 const { BrowseState } = await import('./browse-state.svelte');
 type Browse = InstanceType<typeof BrowseState>;
+
+/** A Browse whose confirmation dialog declines and whose failures are only recorded. */
+const newBrowse = (services: Partial<BrowseServices> = {}) =>
+  new BrowseState({ confirm: vi.fn(async () => false), reportError: vi.fn(), ...services });
 
 export function entry(folder: string, name: string, signature = `sig-${name}`): ImageFileEntry {
   return {
@@ -92,7 +95,7 @@ describe('opening a folder', () => {
     ],
   ])('starts at %s', async (_, position, index) => {
     const host = hostWith({ get_folder_position: position });
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await browse.openFolderPath('/a');
     expect(browse.images).toEqual(A);
     expect(browse.index).toBe(index);
@@ -101,7 +104,7 @@ describe('opening a folder', () => {
 
   it('opens a file at itself with the sidebar collapsed, and a missing file at the first image', async () => {
     const host = hostWith();
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await browse.openPath('/a/a3.jpg');
     expect([browse.folder, browse.index, browse.sidebar.collapsed]).toEqual(['/a', 2, true]);
     await browse.openPath('/a/hidden.txt');
@@ -118,7 +121,8 @@ describe('opening a folder', () => {
         return A;
       },
     });
-    const browse = new BrowseState();
+    const reportError = vi.fn();
+    const browse = newBrowse({ reportError });
     await browse.openFolderPath('/a');
     browse.setSearchText('a2');
     browse.playback.setMode('loop');
@@ -134,7 +138,7 @@ describe('opening a folder', () => {
   it('lets the newest of two overlapping opens set the list', async () => {
     const slowA = deferred<ImageFileEntry[]>();
     const host = hostWith({ scan_folder: ({ folder }) => (folder === '/a' ? slowA.promise : B) });
-    const browse = new BrowseState();
+    const browse = newBrowse();
     const first = browse.openFolderPath('/a');
     await browse.openFolderPath('/b');
     slowA.resolve(A);
@@ -149,7 +153,7 @@ describe('opening a folder', () => {
     const slowA = deferred<ImageFileEntry[]>();
     const sorted = [...A].reverse();
     const host = hostWith({ scan_folder: ({ sortMode }) => (sortMode === 'size' ? sorted : slowA.promise) });
-    const browse = new BrowseState();
+    const browse = newBrowse();
     const opening = browse.openFolderPath('/a');
     browse.recordPosition();
     expect(host.callsOf('set_folder_position')).toHaveLength(0);
@@ -161,7 +165,7 @@ describe('opening a folder', () => {
 
   it('closing empties the list and the picture', async () => {
     hostWith();
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await browse.openFolderPath('/a');
     browse.showCurrent();
     await flush();
@@ -174,7 +178,7 @@ describe('opening a folder', () => {
 describe('keeping the view', () => {
   it('reopens the kept folder at the kept picture, then its zoom once the picture shows', async () => {
     hostWith({ get_folder_position: () => 'a1.jpg' });
-    const browse = new BrowseState();
+    const browse = newBrowse();
     expect(browse.keptView).toBeNull();
     browse.picture.setCanvasSize({ width: 400, height: 300 });
     await browse.restoreView({ folder: '/a', path: '/a/a2.jpg', zoom: 2, pan: { x: 30, y: -900 } });
@@ -189,7 +193,7 @@ describe('keeping the view', () => {
     ['another picture chosen before the kept one shows', '/a/a3.jpg', true],
   ])('keeps the fitted view for %s', async (_, path, chooseMeanwhile) => {
     hostWith();
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await browse.restoreView({ folder: '/a', path, zoom: 3, pan: { x: 0, y: 0 } });
     if (chooseMeanwhile) browse.select(0);
     await flush();
@@ -202,7 +206,7 @@ describe('keeping the view', () => {
         throw new Error('not_found: /gone');
       },
     });
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await expect(browse.restoreView({ folder: '/gone', path: '/gone/a.jpg', zoom: 2, pan: { x: 0, y: 0 } })).rejects.toThrow('not_found');
     expect([browse.folder, browse.images]).toEqual(['/gone', []]);
   });
@@ -211,7 +215,7 @@ describe('keeping the view', () => {
 describe('search', () => {
   it('filters 200 ms after the last keystroke, by name in any case, from the first match', async () => {
     hostWith();
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await browse.openFolderPath('/a');
     browse.select(2);
     browse.playback.setMode('auto');
@@ -231,7 +235,7 @@ describe('search', () => {
 describe('playback', () => {
   async function playing(mode: 'auto' | 'loop', from: number): Promise<Browse> {
     hostWith();
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await browse.openFolderPath('/a');
     browse.select(from);
     browse.playback.setMode(mode);
@@ -248,7 +252,7 @@ describe('playback', () => {
 
   it('plays its list and remembers the mode and interval, and the return to manual at the end', async () => {
     const browse = await playing('auto', 1);
-    expect(new BrowseState().playback.settings).toEqual({ mode: 'auto', running: true, interval: 2 });
+    expect(newBrowse().playback.settings).toEqual({ mode: 'auto', running: true, interval: 2 });
     await tick(browse, 1999);
     expect(browse.index).toBe(1);
     await tick(browse, 2000);
@@ -278,7 +282,7 @@ describe('playback', () => {
 
   it('shows the end toasts only when asked', async () => {
     hostWith();
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await browse.openFolderPath('/a');
     browse.previous();
     expect(browse.toasts.navigation.text).toBe('');
@@ -298,7 +302,7 @@ describe('saving a rotation', () => {
     const list = record ? [A[0], record] : A;
     const host = hostWith({ scan_folder: () => list, ...handlers });
     const confirm = vi.fn(async () => answer);
-    const browse = new BrowseState({ confirm });
+    const browse = newBrowse({ confirm });
     await browse.openFolderPath('/a');
     if (record) browse.select(1);
     browse.showCurrent();
@@ -366,14 +370,15 @@ describe('saving a rotation', () => {
         return A;
       },
     });
-    const browse = new BrowseState();
+    const reportError = vi.fn();
+    const browse = newBrowse({ reportError });
     await browse.openFolderPath('/a');
     browse.showCurrent();
     await flush();
     browse.picture.rotate();
     await browse.saveTransform();
     expect(browse.toasts.status.text).toBe('Image saved');
-    expect(get(statusToastKey)).toBe('single.directoryLoadFailed');
+    expect(reportError).toHaveBeenCalledWith(new Error('folder vanished'), 'single.directoryLoadFailed');
   });
 
   it('refuses a link whose target is unknown without calling anything', async () => {
@@ -390,7 +395,7 @@ describe('the full-screen viewer', () => {
   async function withViewer(): Promise<[Browse, ReturnType<typeof vi.fn>]> {
     hostWith();
     const openFullscreenViewer = vi.fn(async () => undefined);
-    const browse = new BrowseState({ openFullscreenViewer });
+    const browse = newBrowse({ openFullscreenViewer });
     await browse.openFolderPath('/a');
     return [browse, openFullscreenViewer];
   }
@@ -435,7 +440,7 @@ describe('pinning the view', () => {
     ['shows the problem of a pin', 'pin.errorNoVisibleContent', 'pin.errorNoVisibleContent'],
   ])('%s', async (_, problem, toast) => {
     hostWith();
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await browse.openFolderPath('/a');
     browse.showCurrent();
     await flush();
@@ -456,7 +461,7 @@ describe('pinning the view', () => {
 
   it('pins an image selected just before, once its picture is loaded', async () => {
     hostWith();
-    const browse = new BrowseState();
+    const browse = newBrowse();
     await browse.openFolderPath('/a');
     browse.picture.setCanvasSize({ width: 400, height: 300 });
     pins.calls.length = 0;

@@ -1,11 +1,10 @@
 // The Browse workspace: the open folder and its list, the current image, search and sort,
 // playback, saving a rotation or mirroring, and the full-screen viewer that Browse opened.
-import { get } from 'svelte/store';
 import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
-import { reportError } from '$lib/report-error';
-import { t, type TextKey } from '$lib/i18n';
+import type { ReportError } from '$lib/report-error';
+import { language, type TextKey } from '$lib/i18n';
 import { folderErrorKey } from '$lib/folder-error';
 import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
@@ -14,7 +13,7 @@ import { fieldsOf, textOf, type KeepsView } from '$lib/kept-view';
 import { readKeptZoom, type KeptZoom } from '$lib/zoom-pan.svelte';
 import { isPlaybackMode, Playback, storePlayback, storedPlayback } from '$lib/playback.svelte';
 import type { ImageFileEntry, PinSession, SortMode, ViewMode } from '$lib/records';
-import { askConfirmation } from '$lib/components/confirmation';
+import type { Ask } from '$lib/components/confirmation.svelte';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import { findFileIndex, parentFolder } from './paths';
 import { PictureState } from './picture-state.svelte';
@@ -26,8 +25,9 @@ import { ViewerLink, type OpenFullscreenViewer } from './viewer-link';
 
 export interface BrowseServices {
   openFullscreenViewer?: OpenFullscreenViewer;
-  /** The interface's confirmation dialog. */
-  confirm?: typeof askConfirmation;
+  /** Asks in the interface's confirmation dialog. */
+  confirm: Ask;
+  reportError: ReportError;
   /** Saves the settings record after a folder was opened or an image saved. */
   save?: () => unknown;
 }
@@ -81,10 +81,12 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   #reloadStamp = 0;
   #lastLoadedSignature = '';
   #services: BrowseServices;
+  readonly reportError: ReportError;
   #viewer: ViewerLink | undefined;
 
-  constructor(services: BrowseServices = {}) {
+  constructor(services: BrowseServices) {
     this.#services = services;
+    this.reportError = services.reportError;
     this.#viewer = services.openFullscreenViewer && new ViewerLink(services.openFullscreenViewer);
   }
 
@@ -354,15 +356,13 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   async saveTransform(): Promise<void> {
     const record = this.current;
     if (!record || !this.picture.hasTransform || this.#saving) return;
-    const translate = get(t);
     if (record.is_symlink) {
       if (!record.symlink_target_path) {
-        this.toasts.status.show(translate('transform.saveSymlinkTargetUnavailable'));
+        this.toasts.status.show(language.text('transform.saveSymlinkTargetUnavailable'));
         return;
       }
-      const confirm = this.#services.confirm ?? askConfirmation;
-      const message = translate('transform.saveSymlinkConfirm', { path: record.symlink_target_path });
-      if (!(await confirm({ message, confirm: 'settings.save', cancel: 'settings.cancel' }))) return;
+      const message = language.text('transform.saveSymlinkConfirm', { path: record.symlink_target_path });
+      if (!(await this.#services.confirm({ message, confirm: 'settings.save', cancel: 'settings.cancel' }))) return;
     }
     this.#saving = true;
     try {
@@ -372,7 +372,7 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
         confirmSymlinkTarget: record.is_symlink,
       });
     } catch (error) {
-      this.toasts.status.show(translate('transform.saveError', { message: String(error) }));
+      this.toasts.status.show(language.text('transform.saveError', { message: String(error) }));
       this.#saving = false;
       return;
     }
@@ -381,11 +381,11 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     this.thumbnails.supersede();
     this.#reloadStamp = Date.now();
     this.picture.resetTransform();
-    this.toasts.status.show(translate('transform.saveSuccess'));
+    this.toasts.status.show(language.text('transform.saveSuccess'));
     try {
       await this.#reloadSaved(record);
     } catch (error) {
-      reportError(error, 'single.directoryLoadFailed');
+      this.reportError(error, 'single.directoryLoadFailed');
     } finally {
       this.#saving = false;
     }

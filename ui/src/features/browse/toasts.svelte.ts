@@ -1,33 +1,8 @@
 // The three independent toasts over the Browse canvas; showing one restarts its own timer.
 import type { TextKey } from '$lib/i18n';
+import { STATUS_TOAST_MS, Toast } from '$lib/components/toast.svelte';
 
 export const NAVIGATION_TOAST_MS = 1400;
-export const STATUS_TOAST_MS = 1800;
-
-class Toast<Text extends string> {
-  #text = $state<Text | ''>('');
-  #timer: ReturnType<typeof setTimeout> | undefined;
-  readonly #duration: number;
-
-  constructor(duration: number) {
-    this.#duration = duration;
-  }
-
-  get text() {
-    return this.#text;
-  }
-
-  show(text: Text): void {
-    this.#text = text;
-    clearTimeout(this.#timer);
-    this.#timer = setTimeout(() => (this.#text = ''), this.#duration);
-  }
-
-  clear(): void {
-    clearTimeout(this.#timer);
-    this.#text = '';
-  }
-}
 
 export class BrowseToasts {
   /** A dictionary key: first or last image reached. */

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { controllableHost, listing, newState, settle } from './fake-folders';
-import { setLanguageMode } from '$lib/i18n';
+import { language } from '$lib/i18n';
 import FolderCompareView from './FolderCompareView.svelte';
 
 // A whole view renders per test, which takes a while on a busy machine.
@@ -59,11 +59,11 @@ describe('an empty pane', () => {
 });
 
 describe('the panes', () => {
-  afterEach(() => setLanguageMode('system'));
+  afterEach(() => language.setMode('system'));
 
   it('are named for screen readers in the interface language', async () => {
     controllableHost({});
-    setLanguageMode('zh-Hans');
+    language.setMode('zh-Hans');
     shown();
     await settle();
     expect(screen.getAllByRole('img').map((pane) => pane.getAttribute('aria-label'))).toEqual(['A 图像预览', 'B 图像预览']);

@@ -2,8 +2,7 @@
 // B) or full screen.
 
 import { tick } from 'svelte';
-import { get } from 'svelte/store';
-import { t } from '$lib/i18n';
+import { language } from '$lib/i18n';
 import type { CompareMode, PinSession } from '$lib/records';
 import { pinViewOrProblem, type PinOptions, type PinProblem } from '../pin/openers';
 import { openFullscreenViewer } from '../viewer/openers';
@@ -59,7 +58,7 @@ export class PaneOpeners {
     this.#pinning[letter] = true;
     const title =
       geometry.mode === 'compare-canvas'
-        ? get(t)(COMPARE_MODE_KEYS[this.#pair.compareMode])
+        ? language.text(COMPARE_MODE_KEYS[this.#pair.compareMode])
         : (this.#side(letter).current?.filename ?? letter);
     const sourceKind = letter === 'A' ? 'compare-a' : 'compare-b';
     const pinOptions = { ...options, maxEdge: options.maxEdge ?? this.#pinMaxEdge() };

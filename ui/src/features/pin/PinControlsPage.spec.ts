@@ -1,6 +1,6 @@
 import { fireEvent, render } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { tooltipState } from '$lib/components/tooltip';
+import { tooltips } from '$lib/components/tooltip.svelte';
 import { installFakeHost } from '$lib/fake-host';
 import PinControlsPage from './PinControlsPage.svelte';
 
@@ -55,13 +55,11 @@ describe('the pin controls page', () => {
     vi.useFakeTimers();
     try {
       const { page } = mounted();
-      const shown: unknown[] = [];
-      const unsubscribe = tooltipState.subscribe((tip) => tip && shown.push(tip));
       const fit = page.getByLabelText('Fit to window');
       await fireEvent.pointerEnter(fit.parentElement!);
       vi.advanceTimersByTime(1000);
-      unsubscribe();
-      expect(shown).toEqual([]);
+      // The pointer stays: a tooltip that had shown would still show.
+      expect(tooltips.shown).toBeNull();
       expect(fit.parentElement!.getAttribute('title')).toBe('Fit to window');
       expect(page.container.querySelector('.opacity')!.getAttribute('title')).toBe('Opacity');
     } finally {

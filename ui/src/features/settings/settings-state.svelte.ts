@@ -1,9 +1,8 @@
 // The persisted settings of the main page and the settings panel's own state. Other windows never
 // create one, so they keep the defaults: the system's theme and language.
 import { createContext } from 'svelte';
-import { get } from 'svelte/store';
 import { bestEffort } from '$lib/best-effort';
-import { setLanguageMode, t, type LanguageMode } from '$lib/i18n';
+import { language, type LanguageMode } from '$lib/i18n';
 import { invoke } from '$lib/host';
 import { defaultAutoPinShortcut } from '$lib/platform';
 import type { Theme, ThemeMode } from '$lib/theme.svelte';
@@ -42,7 +41,6 @@ const nonEmpty = (value: unknown, fallback: string) => (typeof value === 'string
 
 export class SettingsState {
   #theme: Theme;
-  #languageMode = $state<LanguageMode>('system');
   #thumbnailCacheEnabled = $state(false);
   #pinMaxEdge = $state(DEFAULT_PIN_MAX_EDGE);
   #autoPinEnabled = $state(false);
@@ -62,7 +60,7 @@ export class SettingsState {
   }
 
   get languageMode(): LanguageMode {
-    return this.#languageMode;
+    return language.mode;
   }
   get themeMode(): ThemeMode {
     return this.#theme.mode;
@@ -120,7 +118,7 @@ export class SettingsState {
   /** The settings as they stand, for a save; `overrides` take precedence. */
   record(overrides: Partial<SettingsRecord> = {}): SettingsRecord {
     return {
-      language_mode: this.#languageMode,
+      language_mode: language.mode,
       theme_mode: this.#theme.mode,
       thumbnail_cache_enabled: this.#thumbnailCacheEnabled,
       pin_max_edge: this.#pinMaxEdge,
@@ -133,8 +131,7 @@ export class SettingsState {
   }
 
   setLanguageMode(mode: LanguageMode): void {
-    this.#languageMode = mode;
-    setLanguageMode(mode);
+    language.setMode(mode);
   }
 
   setThemeMode(mode: ThemeMode): void {
@@ -211,7 +208,7 @@ export class SettingsState {
     const recording = recordShortcut(event);
     if (recording.kind === 'ignored') return;
     if (recording.kind === 'needs-modifier') {
-      this.#error = get(t)('settings.autoPinShortcutNeedsModifier');
+      this.#error = language.text('settings.autoPinShortcutNeedsModifier');
       return;
     }
     this.#error = '';

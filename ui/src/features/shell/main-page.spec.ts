@@ -1,4 +1,3 @@
-import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
 import { fakeViews } from './fake-views';
@@ -410,11 +409,10 @@ describe('failures the native side reports', () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
     const host = installFakeHost({ ...handlers(appState({ ...ACCEPTED, last_tab: 'multi' })), [command]: failing });
     const { page } = await startPage(host);
-    const { statusToastKey } = await import('$lib/components/status-toast');
     document.elementFromPoint = () => null;
     await act(page);
     await vi.advanceTimersByTimeAsync(0);
-    expect(get(statusToastKey)).toBe(key);
+    expect(page.statusToast.text).toBe(key);
     expect(logged).toHaveBeenCalledWith(expect.objectContaining({ message: 'disk full' }));
     logged.mockRestore();
   });

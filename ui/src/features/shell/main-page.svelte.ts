@@ -1,16 +1,16 @@
 // The main window's page: start-up, saving the settings record, global keys and drop routing.
 import { flushSync, tick, untrack } from 'svelte';
-import { get } from 'svelte/store';
 import { bestEffort } from '$lib/best-effort';
 import { invoke, listen, type FileDragEvent, type NativeEvents } from '$lib/host';
 import type { AppState, ExternalPathClassification, UpdateCheckResult } from '$lib/records';
-import { locale } from '$lib/i18n';
+import { language, type TextKey } from '$lib/i18n';
 import { platform } from '$lib/platform';
-import { reportError } from '$lib/report-error';
+import { reportErrorsIn } from '$lib/report-error';
 import { isTextEntry } from '$lib/text-entry';
-import { openExternalLink } from '$lib/external-link';
+import { ExternalLinks } from '$lib/external-link.svelte';
 import type { Theme } from '$lib/theme.svelte';
-import { showStatusToast } from '$lib/components/status-toast';
+import { Confirmation } from '$lib/components/confirmation.svelte';
+import { STATUS_TOAST_MS, Toast } from '$lib/components/toast.svelte';
 import { modalOpen } from '$lib/components/modal';
 import { legalLocale, newLegalAcceptance, normaliseLegalRecord, startupLegalRecord, storeLegalRecord } from '../legal/legal';
 import { LegalState } from '../legal/legal-state.svelte';
@@ -38,6 +38,11 @@ export class MainPage {
   readonly legal = new LegalState();
   readonly updates = new UpdateState(() => this.legal.resetConsent());
   readonly agent = new AgentState();
+  readonly statusToast = new Toast<TextKey>(STATUS_TOAST_MS);
+  /** The one way a failed command reaches the user: the status toast. */
+  readonly reportError = reportErrorsIn(this.statusToast);
+  readonly confirmation = new Confirmation();
+  readonly links = new ExternalLinks();
   readonly compare: FolderCompareState;
   #views: () => WorkspaceViews;
   #saveTimer: ReturnType<typeof setTimeout> | undefined;
@@ -47,7 +52,7 @@ export class MainPage {
       return true;
     } catch (error) {
       // Not retried: the next save sends the whole record again.
-      reportError(error, 'app.saveFailed');
+      this.reportError(error, 'app.saveFailed');
       return false;
     }
   });
@@ -63,7 +68,7 @@ export class MainPage {
     this.settings = new SettingsState(theme);
     this.compare = new FolderCompareState({ settings: this.settings, onsave: () => void this.saveState() });
     this.#views = views;
-    this.#keeper = new ViewKeeper(() => ({ ...kept(), compare: this.compare }));
+    this.#keeper = new ViewKeeper(() => ({ ...kept(), compare: this.compare }), this.reportError);
     const access: MainPageAccess = {
       accepted: () => this.legal.accepted,
       stateLoaded: () => this.shell.stateLoaded,
@@ -88,7 +93,7 @@ export class MainPage {
       invoke('load_app_state'),
       'every setting keeps its default; the legal decision rests on local storage alone',
     );
-    this.legal.setRecord(startupLegalRecord(state, legalLocale(get(locale))));
+    this.legal.setRecord(startupLegalRecord(state, legalLocale(language.locale)));
     this.shell.markStateRead();
     if (state) applyAppState(state, this.shell, this.settings);
     // The values just read are no change to save.
@@ -119,7 +124,7 @@ export class MainPage {
   async saveState(overrides: SaveOverrides = {}): Promise<void> {
     const fromOverrides =
       overrides.legal && overrides.legal.accepted_legal_revision.trim() !== ''
-        ? normaliseLegalRecord(overrides.legal, legalLocale(get(locale)))
+        ? normaliseLegalRecord(overrides.legal, legalLocale(language.locale))
         : null;
     const state = currentAppState(
       this.shell,
@@ -169,7 +174,7 @@ export class MainPage {
     if (consent) this.#recordAcceptance(result);
     const target = updateTarget(result);
     if (isExternalDistribution(result, this.updates.channelInfo) && target) {
-      void openExternalLink(target);
+      void this.links.open(target);
       this.updates.closeDialog();
       return;
     }
@@ -177,7 +182,7 @@ export class MainPage {
   }
 
   #recordAcceptance(update: UpdateCheckResult | null): void {
-    const record = newLegalAcceptance(update, this.updates.channelInfo, legalLocale(get(locale)));
+    const record = newLegalAcceptance(update, this.updates.channelInfo, legalLocale(language.locale));
     this.legal.setRecord(record);
     storeLegalRecord(record);
     if (this.shell.stateLoaded) void this.saveState({ legal: record });
@@ -242,7 +247,7 @@ export class MainPage {
     try {
       classified = await invoke('classify_external_paths', { paths });
     } catch (error) {
-      reportError(error, 'app.dropFailed');
+      this.reportError(error, 'app.dropFailed');
       return;
     }
     const views = this.#views();
@@ -275,7 +280,7 @@ export class MainPage {
     try {
       path = await invoke('save_clipboard_image_to_temp');
     } catch (error) {
-      reportError(error, 'app.pasteFailed');
+      this.reportError(error, 'app.pasteFailed');
       return;
     }
     if (!path) return;
@@ -289,7 +294,7 @@ export class MainPage {
       if (unlisten) this.#cleanups.push(unlisten);
     };
     subscribe('clipboard-auto-pin:status', (status) => this.settings.applyAutoPinStatus(status));
-    subscribe('clipboard-auto-pin:toast', showStatusToast);
+    subscribe('clipboard-auto-pin:toast', (key) => this.statusToast.show(key));
     subscribe('clipboard-auto-pin:open-settings', () => this.settings.openPanel());
     subscribe('window:file-drag', (event) => bestEffort(this.handleFileDrag(event), UNREADABLE_FOLDER));
     subscribe('automation:request-available', () => void this.#automation.drain());

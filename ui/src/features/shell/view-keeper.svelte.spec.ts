@@ -64,7 +64,7 @@ describe('keeping the view', () => {
   it('a normal start shows nothing, and every change of the view is kept once', async () => {
     const host = installFakeHost({ 'window:take-view': () => null, 'window:keep-view': () => null });
     const views = workspaces();
-    const keeper = new ViewKeeper(() => views);
+    const keeper = new ViewKeeper(() => views, vi.fn());
     await keeper.restore();
     expect([views.browse.restored, views.compare.restored, views.board.restored]).toEqual([[], [], []]);
     keeper.start();
@@ -93,12 +93,9 @@ describe('keeping the view', () => {
     installFakeHost({ 'window:take-view': () => ({ browse: BROWSE, compare: COMPARE, board: ['/x.png'] }) });
     const views = workspaces();
     views.browse.failure = new Error('not_found: /photos');
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { statusToastKey } = await import('$lib/components/status-toast');
-    const { get } = await import('svelte/store');
-    await new ViewKeeper(() => views).restore();
+    const reportError = vi.fn();
+    await new ViewKeeper(() => views, reportError).restore();
     expect([views.browse.restored, views.compare.restored, views.board.restored]).toEqual([[BROWSE], [COMPARE], [['/x.png']]]);
-    expect(get(statusToastKey)).toBe('single.directoryLoadFailed');
-    expect(error).toHaveBeenCalledWith(views.browse.failure);
+    expect(reportError).toHaveBeenCalledWith(views.browse.failure, 'single.directoryLoadFailed');
   });
 });

@@ -4,7 +4,7 @@ import { untrack } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { callHost } from '$lib/host';
 import { fieldsOf, type KeepsView } from '$lib/kept-view';
-import { reportError } from '$lib/report-error';
+import type { ReportError } from '$lib/report-error';
 import { readKeptBoardView, type KeptBoardView } from '../board/board-state.svelte';
 import { readKeptBrowseView, type KeptBrowseView } from '../browse/browse-state.svelte';
 import { readKeptCompareView, type KeptCompareView } from '../compare/folder-compare-state.svelte';
@@ -36,10 +36,12 @@ export function readKeptView(value: unknown): KeptView | null {
 
 export class ViewKeeper {
   readonly #workspaces: () => KeptWorkspaces;
+  readonly #reportError: ReportError;
   #stop: (() => void) | undefined;
 
-  constructor(workspaces: () => KeptWorkspaces) {
+  constructor(workspaces: () => KeptWorkspaces, reportError: ReportError) {
     this.#workspaces = workspaces;
+    this.#reportError = reportError;
   }
 
   /**
@@ -52,7 +54,7 @@ export class ViewKeeper {
     if (!kept) return;
     const { browse, compare, board } = this.#workspaces();
     await Promise.all([
-      kept.browse && browse?.restoreView(kept.browse).catch((error: unknown) => reportError(error, 'single.directoryLoadFailed')),
+      kept.browse && browse?.restoreView(kept.browse).catch((error: unknown) => this.#reportError(error, 'single.directoryLoadFailed')),
       kept.compare && compare?.restoreView(kept.compare),
       kept.board && board?.restoreView(kept.board),
     ]);

@@ -1,11 +1,10 @@
 // Update channel information and the update check. The toast, notice and dialog that show the
 // result read this state.
 import { createContext } from 'svelte';
-import { get } from 'svelte/store';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import type { UndoneUpdate, UpdateChannelInfo, UpdateCheckResult } from '$lib/records';
-import { locale } from '$lib/i18n';
+import { language } from '$lib/i18n';
 import { PRODUCT_ORIGIN } from '$lib/site';
 import { APP_ID, revisionSatisfies, type LegalAcceptance } from '../legal/legal';
 
@@ -188,7 +187,7 @@ export class UpdateState {
     }
     let result: UpdateCheckResult | null;
     try {
-      result = await invoke('check_for_update', { locale: checkLocale(get(locale)) });
+      result = await invoke('check_for_update', { locale: checkLocale(language.locale) });
     } catch (error) {
       // A silent check that fails stays silent; a manual one shows the error in the dialog.
       if (!silent) {

@@ -1,15 +1,15 @@
 import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { tick } from 'svelte';
-import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import ContextMenu from './ContextMenu.svelte';
 import ConfirmDialog from './ConfirmDialog.svelte';
-import { askConfirmation } from './confirmation';
+import TooltipHost from './TooltipHost.svelte';
+import { Confirmation } from './confirmation.svelte';
 import UnopenedLinkDialog from './UnopenedLinkDialog.svelte';
 import { installFakeHost } from '../fake-host';
-import { openExternalLink } from '../external-link';
-import { hideTooltipNow, placeTooltip, scheduleTooltip, tooltip, tooltipState } from './tooltip';
-import { showStatusToast, statusToastKey } from './status-toast';
+import { ExternalLinks } from '../external-link.svelte';
+import { placeTooltip, tooltip, tooltips } from './tooltip.svelte';
+import { STATUS_TOAST_MS, Toast } from './toast.svelte';
 import { markRowEdges } from './toolbar-rows';
 
 const anchor = { left: 100, top: 100, width: 28, height: 28 };
@@ -17,28 +17,28 @@ const anchor = { left: 100, top: 100, width: 28, height: 28 };
 describe('tooltips', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => {
-    hideTooltipNow();
+    tooltips.hideNow();
     vi.useRealTimers();
   });
 
   it('shows after 250 ms, and a second one within 360 ms of hiding after 40 ms', () => {
-    scheduleTooltip({ text: '  Zoom in ', anchor });
+    tooltips.schedule({ text: '  Zoom in ', anchor });
     vi.advanceTimersByTime(249);
-    expect(get(tooltipState)).toBeNull();
+    expect(tooltips.shown).toBeNull();
     vi.advanceTimersByTime(1);
-    expect(get(tooltipState)).toMatchObject({ text: 'Zoom in', placement: 'auto' });
-    hideTooltipNow();
+    expect(tooltips.shown).toMatchObject({ text: 'Zoom in', placement: 'auto' });
+    tooltips.hideNow();
     vi.advanceTimersByTime(300);
-    scheduleTooltip({ text: 'Zoom out', anchor });
+    tooltips.schedule({ text: 'Zoom out', anchor });
     vi.advanceTimersByTime(40);
-    expect(get(tooltipState)?.text).toBe('Zoom out');
+    expect(tooltips.shown?.text).toBe('Zoom out');
   });
 
   it('hides on a press and stays hidden while the pointer stays, though the press changes the text', async () => {
     const button = document.createElement('button');
     document.body.append(button);
     const action = tooltip(button, 'Collapse image list');
-    const shownText = () => get(tooltipState)?.text ?? null;
+    const shownText = () => tooltips.shown?.text ?? null;
 
     await fireEvent.pointerEnter(button);
     vi.advanceTimersByTime(250);
@@ -62,10 +62,19 @@ describe('tooltips', () => {
     button.remove();
   });
 
+  it('is drawn by the host while shown, and hidden when the window loses focus', async () => {
+    render(TooltipHost);
+    tooltips.schedule({ text: 'Fit to window', anchor });
+    await vi.advanceTimersByTimeAsync(250);
+    expect(screen.getByRole('tooltip').textContent?.trim()).toBe('Fit to window');
+    await fireEvent.blur(window);
+    expect(screen.queryByRole('tooltip')).toBeNull();
+  });
+
   it('shows nothing for empty text', () => {
-    scheduleTooltip({ text: '   ', anchor });
+    tooltips.schedule({ text: '   ', anchor });
     vi.advanceTimersByTime(1000);
-    expect(get(tooltipState)).toBeNull();
+    expect(tooltips.shown).toBeNull();
   });
 
   it.each([
@@ -119,13 +128,14 @@ describe('context menu', () => {
 describe('status toast', () => {
   it('clears 1800 ms after the last request', () => {
     vi.useFakeTimers();
-    showStatusToast('settings.autoPinToastPaused');
+    const toast = new Toast(STATUS_TOAST_MS);
+    toast.show('settings.autoPinToastPaused');
     vi.advanceTimersByTime(1000);
-    showStatusToast('settings.autoPinToastListening');
+    toast.show('settings.autoPinToastListening');
     vi.advanceTimersByTime(1799);
-    expect(get(statusToastKey)).toBe('settings.autoPinToastListening');
+    expect(toast.text).toBe('settings.autoPinToastListening');
     vi.advanceTimersByTime(1);
-    expect(get(statusToastKey)).toBe('');
+    expect(toast.text).toBe('');
     vi.useRealTimers();
   });
 });
@@ -138,10 +148,11 @@ describe('confirmation dialog', () => {
   } as const;
 
   it('shows the title and the explanation, answers by its buttons and Escape, and declines a question asked over it', async () => {
-    render(ConfirmDialog);
+    const confirmation = new Confirmation();
+    render(ConfirmDialog, { confirmation });
     const answers: boolean[] = [];
     const ask = async (answer: () => Promise<void>) => {
-      const asked = askConfirmation(question).then((confirmed) => answers.push(confirmed));
+      const asked = confirmation.ask(question).then((confirmed) => answers.push(confirmed));
       await tick();
       await answer();
       await asked;
@@ -158,7 +169,7 @@ describe('confirmation dialog', () => {
     await ask(() => fireEvent.click(screen.getByRole('button', { name: 'Save' })).then(() => {}));
     await ask(() => fireEvent.keyDown(window, { key: 'Escape' }).then(() => {}));
     await ask(async () => {
-      const newer = askConfirmation({ ...question, message: 'Clear all?' });
+      const newer = confirmation.ask({ ...question, message: 'Clear all?' });
       await tick();
       expect(screen.getByRole('dialog', { name: 'Clear all?' })).toBeTruthy();
       await fireEvent.click(screen.getByRole('button', { name: 'Save' }));
@@ -179,15 +190,16 @@ describe('a link that cannot be opened', () => {
     });
     const writeText = vi.fn(async () => {});
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
-    render(UnopenedLinkDialog);
+    const links = new ExternalLinks();
+    render(UnopenedLinkDialog, { links });
 
-    for (const address of ['mailto:someone@example.com', 'not a link', 'HTTPS://Lumvexa.app']) await openExternalLink(address);
+    for (const address of ['mailto:someone@example.com', 'not a link', 'HTTPS://Lumvexa.app']) await links.open(address);
     await tick();
     expect(host.callsOf('open_external_url')).toEqual([{ url: 'https://lumvexa.app/' }]);
     expect(screen.queryByRole('dialog')).toBeNull();
 
     browser = false;
-    await openExternalLink('https://lumvexa.app/skill?locale=en');
+    await links.open('https://lumvexa.app/skill?locale=en');
     await tick();
     const dialog = screen.getByRole('dialog', { name: "Couldn't open the link" });
     const field = within(dialog).getByRole('textbox', { name: 'Address' }) as HTMLInputElement;

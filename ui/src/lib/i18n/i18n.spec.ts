@@ -1,5 +1,6 @@
+import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { detectSystemLocale, dictionary, isTextKey, setLanguageMode, t, translate, type TextKey } from './index';
+import { detectSystemLocale, dictionary, isTextKey, language, t, translate, type TextKey } from './index';
 
 const placeholders = (text: string) => (text.match(/{[a-zA-Z]+}/g) ?? []).sort();
 
@@ -113,13 +114,16 @@ describe('detectSystemLocale', () => {
 
   it('follows the setting and the system without reload', () => {
     prefer(['zh-CN']);
-    setLanguageMode('system');
+    language.setMode('system');
     const seen: string[] = [];
     const stop = t.subscribe((translateNow) => seen.push(translateNow('tabs.single')));
-    setLanguageMode('en');
-    setLanguageMode('system');
+    language.setMode('en');
+    flushSync();
+    language.setMode('system');
+    flushSync();
     prefer(['zh-TW']);
     window.dispatchEvent(new Event('languagechange'));
+    flushSync();
     stop();
     expect(seen).toEqual(['浏览', 'Browse', '浏览', '瀏覽']);
   });

@@ -1,4 +1,4 @@
-import { writable, type Readable } from 'svelte/store';
+import { untrack } from 'svelte';
 import { keepInWindow } from '../popup-place';
 
 export type TooltipPlacement = 'auto' | 'top' | 'bottom' | 'left' | 'right';
@@ -29,52 +29,61 @@ export const QUICK_WINDOW_MS = 360;
 export const HIDE_DELAY_MS = 100;
 const FOCUS_SUPPRESS_MS = 500;
 
-const state = writable<TooltipState | null>(null);
-/** The tooltip being shown; written only by the scheduler below. */
-export const tooltipState: Readable<TooltipState | null> = { subscribe: state.subscribe };
+/** The page's one tooltip: what it shows, and the delays before it shows and hides. */
+export class Tooltips {
+  #shown = $state.raw<TooltipState | null>(null);
+  #showTimer: ReturnType<typeof setTimeout> | undefined;
+  #hideTimer: ReturnType<typeof setTimeout> | undefined;
+  #lastHiddenAt = Number.NEGATIVE_INFINITY;
+  #nextId = 0;
 
-let showTimer: ReturnType<typeof setTimeout> | undefined;
-let hideTimer: ReturnType<typeof setTimeout> | undefined;
-let shown = false;
-let lastHiddenAt = Number.NEGATIVE_INFINITY;
-let nextId = 0;
+  /** The tooltip being shown, or null. */
+  get shown(): TooltipState | null {
+    return this.#shown;
+  }
 
-function cancelTimers(): void {
-  clearTimeout(showTimer);
-  clearTimeout(hideTimer);
-  showTimer = hideTimer = undefined;
+  schedule(request: TooltipRequest): void {
+    this.#cancelTimers();
+    const text = request.text.trim();
+    if (!text) return;
+    // Untracked: an effect that asks for a tooltip does not run again when one shows.
+    const quick = untrack(() => this.#shown) !== null || Date.now() - this.#lastHiddenAt < QUICK_WINDOW_MS;
+    this.#showTimer = setTimeout(
+      () => {
+        this.#nextId += 1;
+        this.#shown = { text, anchor: request.anchor, placement: request.placement ?? 'auto', id: this.#nextId };
+      },
+      quick ? QUICK_SHOW_DELAY_MS : SHOW_DELAY_MS,
+    );
+  }
+
+  hide(): void {
+    this.#cancelTimers();
+    this.#hideTimer = setTimeout(() => this.#markHidden(), HIDE_DELAY_MS);
+  }
+
+  readonly hideNow = (): void => {
+    this.#cancelTimers();
+    this.#markHidden();
+  };
+
+  #cancelTimers(): void {
+    clearTimeout(this.#showTimer);
+    clearTimeout(this.#hideTimer);
+    this.#showTimer = this.#hideTimer = undefined;
+  }
+
+  #markHidden(): void {
+    this.#lastHiddenAt = Date.now();
+    this.#shown = null;
+  }
 }
 
-function markHidden(): void {
-  shown = false;
-  lastHiddenAt = Date.now();
-  state.set(null);
-}
-
-export function scheduleTooltip(request: TooltipRequest): void {
-  cancelTimers();
-  const text = request.text.trim();
-  if (!text) return;
-  const quick = shown || Date.now() - lastHiddenAt < QUICK_WINDOW_MS;
-  showTimer = setTimeout(
-    () => {
-      shown = true;
-      nextId += 1;
-      state.set({ text, anchor: request.anchor, placement: request.placement ?? 'auto', id: nextId });
-    },
-    quick ? QUICK_SHOW_DELAY_MS : SHOW_DELAY_MS,
-  );
-}
-
-export function hideTooltip(): void {
-  cancelTimers();
-  hideTimer = setTimeout(markHidden, HIDE_DELAY_MS);
-}
-
-export function hideTooltipNow(): void {
-  cancelTimers();
-  markHidden();
-}
+/**
+ * The tooltip of the page. Every page has one, and its writers are an element action and the file
+ * pickers, which have no component to be handed it by: so it is the module's own.
+ */
+export const tooltips = new Tooltips();
 
 export type TooltipInput = string | { text: string; placement?: TooltipPlacement };
 
@@ -99,7 +108,7 @@ export function tooltip(element: HTMLElement, input: TooltipInput) {
 
   const show = () => {
     hovered = true;
-    scheduleTooltip({ text: current.text, placement: current.placement, anchor: rectOf(element) });
+    tooltips.schedule({ text: current.text, placement: current.placement, anchor: rectOf(element) });
   };
   const onEnter = () => {
     pressed = false;
@@ -111,12 +120,12 @@ export function tooltip(element: HTMLElement, input: TooltipInput) {
   };
   const onLeave = () => {
     hovered = pressed = false;
-    hideTooltip();
+    tooltips.hide();
   };
   const onDown = () => {
     pressed = true;
     pressedAt = Date.now();
-    hideTooltipNow();
+    tooltips.hideNow();
   };
 
   element.addEventListener('pointerenter', onEnter);
@@ -138,7 +147,7 @@ export function tooltip(element: HTMLElement, input: TooltipInput) {
       element.removeEventListener('focusin', onFocus);
       element.removeEventListener('focusout', onLeave);
       element.removeEventListener('pointerdown', onDown);
-      if (hovered) hideTooltipNow();
+      if (hovered) tooltips.hideNow();
     },
   };
 }
