@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers the image benchmarks share: wall-clock timing, running a tool and measuring its peak
-// memory, and photo-like test images made with libvips.
+// Helpers the C++ benchmarks share: the command line and work folder, wall-clock timing, running a
+// tool and measuring its peak memory, and photo-like test images made with libvips.
 
 #include "image_core/vips_handle.h"
 
@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -19,6 +21,62 @@ extern char** environ;
 namespace bench {
 
 namespace fs = std::filesystem;
+
+// A benchmark's command line: `[--smoke] [work-folder]`. A smoke run takes the smallest input once
+// and skips a reference tool that is not installed: it proves that the benchmark runs, and its
+// figures mean nothing. Without a work folder, one is made under the temporary folder and removed
+// at the end.
+class Options {
+public:
+    Options(int argc, char** argv, std::string const& name)
+    {
+        int next = 1;
+        smoke = argc > next && std::string_view(argv[next]) == "--smoke";
+        if (smoke)
+            ++next;
+        if (argc > next) {
+            work = argv[next];
+            fs::create_directories(work);
+            return;
+        }
+        std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) {
+            std::perror(pattern.c_str());
+            std::exit(1);
+        }
+        work = pattern;
+        own_work_ = true;
+    }
+    ~Options()
+    {
+        if (own_work_)
+            fs::remove_all(work);
+    }
+    Options(Options const&) = delete;
+    Options& operator=(Options const&) = delete;
+
+    bool smoke { false };
+    fs::path work;
+
+private:
+    bool own_work_ { false };
+};
+
+// Whether `program` (a path, or a name looked up on PATH) can be run.
+inline bool installed(std::string const& program)
+{
+    if (program.find('/') != std::string::npos)
+        return ::access(program.c_str(), X_OK) == 0;
+    char const* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        auto const colon = folders.find(':');
+        if (::access((fs::path(folders.substr(0, colon)) / program).c_str(), X_OK) == 0)
+            return true;
+        folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
+    }
+    return false;
+}
 
 inline double seconds_since(std::chrono::steady_clock::time_point start)
 {

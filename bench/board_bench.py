@@ -6,25 +6,26 @@
 Nine 12-megapixel camera JPEGs from two folders are opened with the running application, which puts
 them on the Free Compare board. Prints the median over several runs of: the nine tiles created ->
 every tile painted with its image (measured in the page), launch of the opening process -> every
-tile painted, and the PSS of the application's processes and of its web process afterwards."""
+tile painted, and the PSS of the application's processes and of its web process afterwards.
 
-import json
+--smoke: one run of nine copies of the small photographs (bench/bench_support.py)."""
+
 import os
 import pathlib
 import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests/e2e"))
-import harness  # noqa: E402
-from photos import LARGE, sources  # noqa: E402
-from startup_bench import memory  # noqa: E402
+# bench_support first: it puts the end-to-end helpers (tests/e2e) on the path.
+from bench_support import display, installed, memory, smoke_or
+import harness
+from app_steps import write_state
+from photos import LARGE, SMALL, sources
 
-RUNS = int(os.environ.get("RUNS", "5"))
+RUNS = smoke_or(int(os.environ.get("RUNS", "5")), 1)
+SETTLE = smoke_or(1.0, 0.2)
 GOAL_MS = 1500.0
 
 # Records when nine tiles exist and when each of them shows a drawn image, its centre unlike the
@@ -53,6 +54,9 @@ requestAnimationFrame(frame);
 
 
 def montage_ms(images):
+    """ImageMagick's montage of the nine, median ms; None without it."""
+    if not installed("montage"):
+        return None
     times = []
     for _ in range(RUNS):
         with tempfile.TemporaryDirectory() as folder:
@@ -65,20 +69,18 @@ def montage_ms(images):
 
 def one_run(images):
     root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-"))
-    state = root / "home/.local/share/lumvexa/state.json"
-    state.parent.mkdir(parents=True)
-    state.write_text(json.dumps({"accepted_legal_revision": "2026-07-01", "language_mode": "en", "last_tab": "multi"}))
+    write_state(root, last_tab="multi")
     app = harness.Lumvexa(root=root)
     try:
         app.start()
-        time.sleep(1.0)
+        time.sleep(SETTLE)
         app.driver.execute(WATCH)
         started = time.monotonic()
         subprocess.run([harness.APP, *map(str, images)], env=app.environment(), check=True, timeout=60)
         marks = harness.wait_until(lambda: (lambda b: b if b["painted"] else None)(app.driver.execute(
             "return window.__board")), interval=0.01, what="nine painted tiles")
         finished = time.monotonic()
-        time.sleep(1.0)
+        time.sleep(SETTLE)
         after = memory(app.app_pid)
         return {
             "tiles": marks["painted"] - marks["created"],
@@ -94,12 +96,14 @@ def one_run(images):
 def main():
     sources()
     work = pathlib.Path(tempfile.mkdtemp(prefix="board-bench-"))
+    photographs = smoke_or(LARGE, SMALL)
     images = []
     for index in range(9):
         folder = work / ("left" if index % 2 == 0 else "right")
         folder.mkdir(exist_ok=True)
-        images.append(folder / f"photo-{index}.jpg")
-        shutil.copyfile(LARGE[index % len(LARGE)], images[-1])
+        source = photographs[index % len(photographs)]
+        images.append(folder / f"photo-{index}{source.suffix}")
+        shutil.copyfile(source, images[-1])
     runs = [one_run(images) for _ in range(RUNS)]
     montage = montage_ms(images)
     shutil.rmtree(work, ignore_errors=True)
@@ -107,17 +111,21 @@ def main():
     def median(key):
         return statistics.median(run[key] for run in runs)
 
-    print(f"median of {RUNS} runs; nine 4000x3000 JPEGs from two folders opened with the running application")
+    def per_montage(value):
+        return f"{value / montage:9.2f}" if montage else f"{'-':>9}"
+
+    print(f"median of {RUNS} runs; nine {smoke_or('4000x3000 JPEGs', 'small photographs')} from two folders opened with the running application")
     print(f"{'measure':44} {'value':>10} {'goal':>8} {'/montage':>9}")
     tiles = median("tiles")
     verdict = 'ok' if tiles <= GOAL_MS else 'MISSED'
-    print(f"{'nine tiles created -> all painted (ms)':44} {tiles:10.1f} {GOAL_MS:8.0f} {tiles / montage:9.2f} {verdict}")
+    print(f"{'nine tiles created -> all painted (ms)':44} {tiles:10.1f} {GOAL_MS:8.0f} {per_montage(tiles)} {verdict}")
     launch = median('launch')
-    print(f"{'opening process started -> all painted (ms)':44} {launch:10.1f} {'':8} {launch / montage:9.2f}")
-    print(f"{'ImageMagick montage of the nine (ms)':44} {montage:10.1f}")
+    print(f"{'opening process started -> all painted (ms)':44} {launch:10.1f} {'':8} {per_montage(launch)}")
+    print(f"{'ImageMagick montage of the nine (ms)':44} {f'{montage:.1f}' if montage else '-':>10}")
     print(f"{'PSS of all processes afterwards (MiB)':44} {median('pss'):10.1f}")
     print(f"{'PSS of the web process afterwards (MiB)':44} {median('web'):10.1f}")
 
 
 if __name__ == "__main__":
-    main()
+    with display():
+        main()

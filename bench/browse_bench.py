@@ -9,9 +9,10 @@
    of the first screenful showing its thumbnail.
 2. In a folder of 12-megapixel JPEGs the Right Arrow key steps to the next photograph; the time runs
    until the canvas shows it. p50 and p95 over STEPS steps.
-Beside both: eog opening one of the same 12-megapixel JPEGs (launch to its window mapped), median."""
+Beside both: eog opening one of the same 12-megapixel JPEGs (launch to its window mapped), median.
 
-import json
+--smoke: one run, a folder of ten small photographs and one step (bench/bench_support.py)."""
+
 import os
 import pathlib
 import shutil
@@ -21,14 +22,16 @@ import sys
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests/e2e"))
-import harness  # noqa: E402
-from photos import LARGE, sources  # noqa: E402
+# bench_support first: it puts the end-to-end helpers (tests/e2e) on the path.
+from bench_support import display, installed, percentile, smoke_or
+import harness
+from app_steps import write_state
+from photos import LARGE, SMALL, sources
 
-FOLDER_SIZE = int(os.environ.get("FOLDER_SIZE", "10000"))
-STEPS = int(os.environ.get("STEPS", "20"))
-RUNS = int(os.environ.get("RUNS", "3"))
+FOLDER_SIZE = smoke_or(int(os.environ.get("FOLDER_SIZE", "10000")), 10)
+STEPS = smoke_or(int(os.environ.get("STEPS", "20")), 1)
+RUNS = smoke_or(int(os.environ.get("RUNS", "3")), 1)
+SETTLE = smoke_or(1.0, 0.2)
 GOALS = {"screenful": 1000.0, "step": 150.0}
 
 # Records when the list first holds rows and when every row in view shows a decoded thumbnail.
@@ -77,11 +80,6 @@ return document.querySelector('.browse-image-row.active') !== null && data[3] ==
 """
 
 
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, round(fraction * (len(ordered) - 1)))]
-
-
 def linked_folder(folder, count, photographs):
     """`count` hard links to the photographs in turn (copies where links cannot be made)."""
     folder.mkdir(parents=True)
@@ -96,12 +94,10 @@ def linked_folder(folder, count, photographs):
 
 
 def new_app(root):
-    state = root / "home/.local/share/lumvexa/state.json"
-    state.parent.mkdir(parents=True)
-    state.write_text(json.dumps({"accepted_legal_revision": "2026-07-01", "language_mode": "en", "last_tab": "single"}))
+    write_state(root, last_tab="single")
     app = harness.Lumvexa(root=root)
     app.start()
-    time.sleep(1.0)
+    time.sleep(SETTLE)
     return app
 
 
@@ -127,7 +123,7 @@ def step_times(first):
     try:
         subprocess.run([harness.APP, str(first)], env=app.environment(), check=True, timeout=60)
         harness.wait_until(lambda: app.driver.execute(ACTIVE_PAINTED), what="the first photograph")
-        time.sleep(1.0)
+        time.sleep(SETTLE)
         times, lost = [], 0
         for _ in range(STEPS):
             try:
@@ -136,7 +132,7 @@ def step_times(first):
                 # The driver sometimes cannot read an answer given while the page decodes; that
                 # step is left out and counted.
                 lost += 1
-                time.sleep(1.0)
+                time.sleep(SETTLE)
                 continue
             if elapsed < 0:
                 raise RuntimeError("a step never painted")
@@ -152,7 +148,7 @@ def step_times(first):
 
 def eog_open_ms(image):
     """eog launched on `image` until its window is mapped; None without eog."""
-    if not shutil.which("eog"):
+    if not installed("eog"):
         return None
     times = []
     for _ in range(RUNS):
@@ -172,11 +168,11 @@ def eog_open_ms(image):
 
 
 def main():
-    photographs = sources()
+    photographs = sources(large=smoke_or(True, False))
     work = pathlib.Path(tempfile.mkdtemp(prefix="browse-bench-"))
     try:
         big = linked_folder(work / "many", FOLDER_SIZE, photographs)
-        large = linked_folder(work / "large", STEPS + 1, LARGE)
+        large = linked_folder(work / "large", STEPS + 1, smoke_or(LARGE, SMALL))
         screenfuls = [screenful_run(big[0]) for _ in range(RUNS)]
         steps = step_times(large[0])
         eog = eog_open_ms(large[0])
@@ -205,4 +201,5 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    with display():
+        main()

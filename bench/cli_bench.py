@@ -9,7 +9,9 @@
    /bin/true; a waiting run adds the 50 ms poll on top.
 2. The MCP server beside the reference "everything" server (npm, bench/mcp): spawn -> initialize
    answered, then the median and p99 of 500 sequential tools/list round trips.
-Installs bench/mcp's packages when missing."""
+Installs bench/mcp's packages when missing.
+
+--smoke: a few runs and round trips; the reference server only when installed (bench/bench_support.py)."""
 
 import json
 import os
@@ -20,13 +22,16 @@ import sys
 import tempfile
 import time
 
+from bench_support import SMOKE, smoke_or
+import harness
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-BUILD = pathlib.Path(os.environ.get("BUILD", ROOT / "build/release"))
-CLI = BUILD / "cli/lumvexa-cli"
-STAND_IN = BUILD / "tests/lumvexa_stand_in"
+CLI = pathlib.Path(harness.CLI)
+STAND_IN = pathlib.Path(harness.APP).resolve().parents[1] / "tests/lumvexa_stand_in"
 EVERYTHING = ROOT / "bench/mcp/node_modules/.bin/mcp-server-everything"
-RUNS = int(os.environ.get("RUNS", "40"))
-CALLS = 500
+RUNS = smoke_or(int(os.environ.get("RUNS", "40")), 2)
+CALLS = smoke_or(500, 5)
+STARTS = smoke_or(5, 1)
 GOALS = {"initialized_ms": 20.0, "tools_list_median_ms": 1.0}
 
 
@@ -109,7 +114,7 @@ class LineServer:
 
 def bench_server(name, argv, cwd=None):
     initialized = []
-    for _ in range(5):
+    for _ in range(STARTS):
         server = LineServer(argv, cwd)
         server.call({"jsonrpc": "2.0", "id": 0, "method": "initialize",
                      "params": {"protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "bench", "version": "1"}}})
@@ -132,16 +137,22 @@ def bench_server(name, argv, cwd=None):
 def main():
     if not CLI.exists() or not STAND_IN.exists():
         sys.exit(f"build first: scripts/build.sh release (missing {CLI} or {STAND_IN})")
-    if not EVERYTHING.exists():
+    if not EVERYTHING.exists() and not SMOKE:
         subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error"], cwd=ROOT / "bench/mcp", check=True)
     bench_tool()
-    print(f"== MCP over stdio: spawn -> initialize answered (median of 5); tools/list x {CALLS}")
-    ours = bench_server("lumvexa-cli", [str(CLI), "mcp", "--stdio"])
-    reference = bench_server("server-everything", [str(EVERYTHING), "stdio"])
-    for name, (init, median, p99) in (("lumvexa-cli mcp", ours), ("server-everything", reference)):
+    print(f"== MCP over stdio: spawn -> initialize answered (median of {STARTS}); tools/list x {CALLS}")
+    servers = {"lumvexa-cli mcp": bench_server("lumvexa-cli", [str(CLI), "mcp", "--stdio"])}
+    if EVERYTHING.exists():
+        servers["server-everything"] = bench_server("server-everything", [str(EVERYTHING), "stdio"])
+    for name, (init, median, p99) in servers.items():
         print(f"  {name:18} initialized {init:8.2f} ms   tools/list median {median:7.3f} ms   p99 {p99:7.3f} ms")
-    print(f"  ratio (everything / lumvexa-cli): initialized {reference[0] / ours[0]:.1f}x, "
-          f"tools/list median {reference[1] / ours[1]:.1f}x, p99 {reference[2] / ours[2]:.1f}x")
+    ours = servers["lumvexa-cli mcp"]
+    reference = servers.get("server-everything")
+    if reference:
+        print(f"  ratio (everything / lumvexa-cli): initialized {reference[0] / ours[0]:.1f}x, "
+              f"tools/list median {reference[1] / ours[1]:.1f}x, p99 {reference[2] / ours[2]:.1f}x")
+    else:
+        print("  server-everything not installed (npm ci in bench/mcp): no reference figures")
     print(f"  goals: initialized <= {GOALS['initialized_ms']} ms: {'met' if ours[0] <= GOALS['initialized_ms'] else 'MISSED'}; "
           f"tools/list median <= {GOALS['tools_list_median_ms']} ms: {'met' if ours[1] <= GOALS['tools_list_median_ms'] else 'MISSED'}")
 

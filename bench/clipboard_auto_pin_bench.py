@@ -6,35 +6,34 @@
 Prints: the time from a copy with xclip to the auto pin's window mapped (p50 and p95, the settle
 delay included), beside eog's launch-to-window time for the same pictures; and the CPU that the
 application uses over a minute (IDLE_SECONDS) while auto-pin listens and nothing is copied, beside
-the same with auto-pin off (the watcher is the difference)."""
+the same with auto-pin off (the watcher is the difference).
 
-import json
+--smoke: one copy of a crop of a small photograph, CPU over half a second (bench/bench_support.py)."""
+
 import os
 import pathlib
 import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests/e2e"))
-sys.path.insert(0, str(ROOT / "bench"))
-import harness  # noqa: E402
-from photos import sources  # noqa: E402
-from pin_bench import cpu_percent, print_rows  # noqa: E402
-from startup_bench import MapWatcher, install_bench_packages, run_eog, user_environment  # noqa: E402
+# bench_support first: it puts the end-to-end helpers (tests/e2e) on the path.
+from bench_support import (MapWatcher, cpu_percent, display, install_bench_packages, print_rows, run_eog, smoke_or,
+                           user_environment)
+import harness
+from app_steps import write_state
+from photos import sources
 
-RUNS = int(os.environ.get("RUNS", "12"))
-IDLE_SECONDS = float(os.environ.get("IDLE_SECONDS", "60"))
+RUNS = smoke_or(int(os.environ.get("RUNS", "12")), 1)
+IDLE_SECONDS = smoke_or(float(os.environ.get("IDLE_SECONDS", "60")), 0.5)
 GOALS = {"p50": 600.0, "p95": 600.0, "cpu": 0.5}
-SETTLE = 2.0
+SETTLE = smoke_or(2.0, 0.2)
 
 
 def pictures(folder):
     """Distinct 800x600 PNG crops of real photographs: every copy is a new image to the watcher."""
-    photos = sources()
+    photos = sources(large=smoke_or(True, False))
     made = []
     for i in range(RUNS):
         path = folder / f"copy-{i}.png"
@@ -45,10 +44,7 @@ def pictures(folder):
 
 
 def start(root, enabled, watcher):
-    state = root / "home/.local/share/lumvexa/state.json"
-    state.parent.mkdir(parents=True, exist_ok=True)
-    state.write_text(json.dumps({"accepted_legal_revision": "2026-07-01", "clipboard_auto_pin_enabled": enabled,
-                                 "clipboard_auto_pin_position": "auto"}))
+    write_state(root, clipboard_auto_pin_enabled=enabled, clipboard_auto_pin_position="auto")
     env = user_environment(root)
     watcher.drain()
     app = subprocess.Popen([harness.APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -83,7 +79,7 @@ def main():
                 time.sleep(0.5)
         finally:
             harness.stop_process(app)
-        eog = [run_eog(watcher, image)["window"] for image in images[:3]]
+        eog = [run_eog(watcher, image, SETTLE) for image in images[:3]]
     finally:
         for xclip in copies:
             harness.stop_process(xclip)
@@ -91,7 +87,7 @@ def main():
 
     p50 = statistics.median(mapped)
     p95 = statistics.quantiles(mapped, n=20)[-1] if len(mapped) >= 2 else mapped[0]
-    eog_median = statistics.median(eog)
+    eog_median = statistics.median(run["window"] for run in eog) if all(eog) else None
     rows = [
         ("copy -> pin mapped, p50 (ms)", p50, GOALS["p50"]),
         ("copy -> pin mapped, p95 (ms)", p95, GOALS["p95"]),
@@ -102,8 +98,10 @@ def main():
     ]
     print(f"{len(mapped)} copies of distinct 800x600 PNG crops of real photographs; idle over {IDLE_SECONDS:.0f} s")
     print_rows(rows)
-    print(f"copy -> pin p50 / eog's launch -> window: {p50 / eog_median:.2f}")
+    if eog_median:
+        print(f"copy -> pin p50 / eog's launch -> window: {p50 / eog_median:.2f}")
 
 
 if __name__ == "__main__":
-    main()
+    with display():
+        main()

@@ -8,24 +8,25 @@ differs). The page steps to the next pair the way the Right Arrow key does and t
 the similarity figure is shown. The first walk meets every pair for the first time (cold: nothing
 decoded or cached); walking back meets them again (cached). Prints p50 and p95 of both beside the
 median time of ImageMagick comparing one pair, and the ratios to the goals (300 ms cold, 50 ms
-cached)."""
+cached).
+
+--smoke: two pairs of small photographs (bench/bench_support.py)."""
 
 import os
 import pathlib
 import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests/e2e"))
-import harness  # noqa: E402
-import photos  # noqa: E402
-from test_folder_compare import ENGLISH, choose_folder, start_state  # noqa: E402
+# bench_support first: it puts the end-to-end helpers (tests/e2e) on the path.
+from bench_support import display, installed, percentile, smoke_or
+import harness
+import photos
+from app_steps import choose_folder, folder_compare_state
 
-PAIRS = int(os.environ.get("PAIRS", "12"))
+PAIRS = smoke_or(int(os.environ.get("PAIRS", "12")), 2)
 GOALS = {"cold": 300.0, "cached": 50.0}
 
 # Steps one pair and answers the milliseconds until the similarity figure shows.
@@ -43,14 +44,9 @@ window.dispatchEvent(new KeyboardEvent('keydown', { key: arguments[0], bubbles: 
 """
 
 
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, round(fraction * (len(ordered) - 1)))]
-
-
 def make_folders(root):
     """PAIRS copies of the large photographs in A and edited copies in B; each copy is a new file."""
-    large = photos.LARGE
+    large = smoke_or(photos.LARGE, photos.SMALL[:2])
     for side in ("A", "B"):
         (root / side).mkdir(parents=True)
     for index in range(PAIRS):
@@ -61,6 +57,9 @@ def make_folders(root):
 
 
 def magick_ms(root):
+    """ImageMagick comparing a pair, median ms; None without it."""
+    if not installed("compare"):
+        return None
     times = []
     for index in range(min(PAIRS, 4)):
         name = f"{index:03}.jpg"
@@ -80,8 +79,8 @@ def main():
     try:
         photos.sources()
         make_folders(root / "photos")
-        start_state(root / "app")
-        app = harness.Lumvexa([], env=ENGLISH, root=root / "app")
+        folder_compare_state(root / "app")
+        app = harness.Lumvexa([], env=harness.ENGLISH, root=root / "app")
         app.start()
         try:
             harness.wait_until(lambda: "Click to choose folder A" in app.driver.execute("return document.body.innerText"),
@@ -98,13 +97,18 @@ def main():
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
-    print(f"next pair -> similarity shown, {PAIRS - 1} steps of 4000x3000 JPEG pairs")
+    print(f"next pair -> similarity shown, {PAIRS - 1} steps of {smoke_or('4000x3000', 'small')} JPEG pairs")
     print(f"{'':8} {'p50 ms':>8} {'p95 ms':>8} {'goal ms':>8} {'p95/goal':>9} {'p50/magick':>11}")
     for name, values in (("cold", cold), ("cached", cached)):
         p50, p95 = percentile(values, 0.5), percentile(values, 0.95)
-        print(f"{name:8} {p50:8.1f} {p95:8.1f} {GOALS[name]:8.0f} {p95 / GOALS[name]:9.2f} {p50 / magick:11.3f}")
-    print(f"ImageMagick compare -metric RMSE, one pair: {magick:.1f} ms (median)")
+        ratio = f"{p50 / magick:11.3f}" if magick else f"{'-':>11}"
+        print(f"{name:8} {p50:8.1f} {p95:8.1f} {GOALS[name]:8.0f} {p95 / GOALS[name]:9.2f} {ratio}")
+    if magick:
+        print(f"ImageMagick compare -metric RMSE, one pair: {magick:.1f} ms (median)")
+    else:
+        print("ImageMagick compare not installed: no reference figure")
 
 
 if __name__ == "__main__":
-    main()
+    with display():
+        main()

@@ -16,17 +16,15 @@ import os
 import pathlib
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests/e2e"))
-import harness  # noqa: E402
-import large_images  # noqa: E402
-from test_automation_executor import with_terms_accepted  # noqa: E402
-from test_browse import ACTIVE_NAME, ENGLISH, PAINTED, RIGHT, press  # noqa: E402
+# bench_support first: it puts the end-to-end helpers (tests/e2e) on the path.
+from bench_support import SMOKE, display
+import harness
+import large_images
+from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press, with_terms_accepted
 
 GOALS_MB = {"main": 800.0, "web": 600.0}
 REFERENCE_BOX = 2048
@@ -76,7 +74,7 @@ class PeakSampler:
 def walk(root, files):
     """Seconds to each file's picture (or failure text) and the peak PSS over the walk."""
     timings = []
-    with harness.Lumvexa([str(files[0])], root=str(root), env=ENGLISH) as app, PeakSampler(app) as sampler:
+    with harness.Lumvexa([str(files[0])], root=str(root), env=harness.ENGLISH) as app, PeakSampler(app) as sampler:
         picture = None
         start = time.perf_counter()
         for file in files:
@@ -107,11 +105,10 @@ def reference(file, folder):
 
 
 def main():
-    smoke = "--smoke" in sys.argv[1:]
     with tempfile.TemporaryDirectory(prefix="lumvexa-large-images-bench-") as tmp:
         root = pathlib.Path(tmp)
         with_terms_accepted(root)
-        files = large_images.make_large_images(root / "images", [large_images.SMALLEST] if smoke else None)
+        files = large_images.make_large_images(root / "images", [large_images.SMALLEST] if SMOKE else None)
         timings, peaks = walk(root, files)
         print(f"== Browse stepping through {len(files)} large image(s): time to the picture; "
               f"beside `vips thumbnail` to a {REFERENCE_BOX}-pixel copy")
@@ -127,4 +124,5 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    with display():
+        main()

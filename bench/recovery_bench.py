@@ -10,29 +10,30 @@
    goal 5 s.
 2. The web process's peak memory while Browse steps through five header bombs (files of a few
    hundred bytes claiming 16384² to 20000² pixels), beside the same steps through five photographs;
-   goal 600 MB."""
+   goal 600 MB.
+
+--smoke: one run, two header bombs beside two small photographs (bench/bench_support.py)."""
 
 import os
 import pathlib
 import signal
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests/e2e"))
-import harness  # noqa: E402
-import photos  # noqa: E402
-from hostile_images import header_bombs  # noqa: E402
-from test_automation_executor import CLI, with_terms_accepted  # noqa: E402
-from test_browse import ACTIVE_NAME, ENGLISH, PAINTED, RIGHT, press  # noqa: E402
-from test_web_process_recovery import show_and_wait  # noqa: E402
+# bench_support first: it puts the end-to-end helpers (tests/e2e) on the path.
+from bench_support import display, smoke_or
+import harness
+import photos
+from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press, show_and_wait, with_terms_accepted
+from hostile_images import header_bombs
 
-RUNS = int(os.environ.get("RUNS", "5"))
+RUNS = smoke_or(int(os.environ.get("RUNS", "5")), 1)
+# Files Browse steps through for the web process's peak memory.
+STEPPED = smoke_or(5, 2)
 GOALS = {"recovery": 5.0, "memory": 600.0}
-ENV = ENGLISH
+ENV = harness.ENGLISH
 
 
 def own_run(root):
@@ -53,7 +54,7 @@ def start_and_recover(root, folder):
         app.main_window_id()  # the tool would start an application of its own before this one took requests
         show_and_wait(app, folder)
         cold = time.perf_counter() - start
-        subprocess.run([CLI, "pin", "--image", str(photos.SMALL[0])], env={**app.environment(), "LUMVEXA_APP_BIN": harness.APP},
+        subprocess.run([harness.CLI, "pin", "--image", str(photos.SMALL[0])], env={**app.environment(), "LUMVEXA_APP_BIN": harness.APP},
                        check=True, stdout=subprocess.DEVNULL, timeout=harness.TIMEOUT)
         harness.wait_until(lambda: len(app.window_ids(only_visible=True)) >= 2, what="the pin")
         time.sleep(1)  # its controls window follows
@@ -86,7 +87,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="lumvexa-recovery-bench-") as tmp:
         root = pathlib.Path(tmp)
         with_terms_accepted(root)
-        pictures = photos.photo_folder(root / "photos")
+        pictures = photos.photo_folder(root / "photos", large=smoke_or(True, False))
         folder = pictures[0].parent
 
         cold, recoveries = zip(*(start_and_recover(root, folder) for _ in range(RUNS)))
@@ -97,12 +98,13 @@ def main():
         print(f"  start -> the same answer: median {statistics.median(cold):5.2f} s   "
               f"recovery/start {median / statistics.median(cold):.2f}")
 
-        bombs = peak_web_memory_mib(root, header_bombs(root / "bombs"))
-        photographs = peak_web_memory_mib(root, pictures[:5])
-        print("== web process peak memory, Browse stepping through five files")
+        bombs = peak_web_memory_mib(root, header_bombs(root / "bombs")[:STEPPED])
+        photographs = peak_web_memory_mib(root, pictures[:STEPPED])
+        print(f"== web process peak memory, Browse stepping through {STEPPED} files")
         print(f"  header bombs {bombs:7.1f} MiB   goal {GOALS['memory']:.0f} MB: bombs/goal {bombs / GOALS['memory']:.2f}")
         print(f"  photographs  {photographs:7.1f} MiB   bombs/photographs {bombs / photographs:.2f}")
 
 
 if __name__ == "__main__":
-    main()
+    with display():
+        main()

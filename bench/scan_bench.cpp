@@ -1,10 +1,13 @@
 // Folder scanning beside find(1) doing the same walk with a stat of each file.
 //
-//   cmake --build build/release --target scan_bench && build/release/bench/scan_bench [work-folder]
+//   build/release/bench/scan_bench [--smoke] [work-folder]
 //
 // Builds a flat folder of 10,000 images and a tree of 100,000 entries (folders, images and other
 // files) in the work folder (default: a new folder under /tmp, removed afterwards), then prints the
-// best of several runs of each, with the page cache warm.
+// best of several runs of each, with the page cache warm. --smoke: 100 images, a tree of 120
+// entries, one run of each.
+
+#include "bench_support.h"
 
 #include "commands/scanner/folder_scan.h"
 
@@ -23,7 +26,13 @@ using namespace lumvexa;
 
 namespace {
 
-constexpr int RUNS = 7;
+// How many times each figure is measured (the best is shown), and the sizes of the folders.
+struct Shape {
+    int runs;
+    int flat_images;
+    int tree_folders; // folders at the top, each holding as many subfolders
+    int subfolder_files;
+};
 
 void touch(fs::path const& path, std::string_view content)
 {
@@ -35,41 +44,41 @@ void touch(fs::path const& path, std::string_view content)
     ::close(fd);
 }
 
-// 10,000 images with camera-like names, mixed case and numbering.
-void make_flat(fs::path const& folder)
+// Images with camera-like names, mixed case and numbering.
+void make_flat(fs::path const& folder, int images)
 {
     fs::create_directories(folder);
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < images; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, i % 3 ? "IMG_%d.jpg" : "photo %d.PNG", i);
         touch(folder / name, "image bytes");
     }
 }
 
-// 100,000 entries: 20 folders × 20 subfolders (420 folders) each holding 249 files, of which four
-// in five are images and the rest other files.
-uint64_t make_tree(fs::path const& root)
+// Folders of subfolders (20 × 20 of 249 files: 100,000 entries), of which four in five files are
+// images and the rest other files.
+uint64_t make_tree(fs::path const& root, Shape const& shape)
 {
     uint64_t entries = 0;
-    for (int a = 0; a < 20; ++a) {
+    for (int a = 0; a < shape.tree_folders; ++a) {
         auto const top = root / ("dir" + std::to_string(a));
         fs::create_directories(top);
         ++entries;
-        for (int b = 0; b < 20; ++b) {
+        for (int b = 0; b < shape.tree_folders; ++b) {
             auto const folder = top / ("sub" + std::to_string(b));
             fs::create_directories(folder);
             ++entries;
-            for (int i = 0; i < 249; ++i, ++entries)
+            for (int i = 0; i < shape.subfolder_files; ++i, ++entries)
                 touch(folder / ((i % 5 ? "img" : "notes") + std::to_string(i) + (i % 5 ? ".jpg" : ".txt")), "bytes");
         }
     }
     return entries;
 }
 
-double best_ms(std::function<void()> const& run)
+double best_ms(int runs, std::function<void()> const& run)
 {
     double best = 1e300;
-    for (int i = 0; i < RUNS; ++i) {
+    for (int i = 0; i < runs; ++i) {
         auto const start = std::chrono::steady_clock::now();
         run();
         std::chrono::duration<double, std::milli> const elapsed = std::chrono::steady_clock::now() - start;
@@ -88,64 +97,60 @@ void run_find(fs::path const& folder)
 }
 
 // The cost of starting find with nothing to walk, taken off its figures.
-double find_start_ms(fs::path const& work)
+double find_start_ms(int runs, fs::path const& work)
 {
     auto const empty = work / "empty";
     fs::create_directories(empty);
-    return best_ms([&] { run_find(empty); });
+    return best_ms(runs, [&] { run_find(empty); });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool const own_folder = argc < 2;
-    fs::path work;
-    if (own_folder) {
-        char pattern[] = "/tmp/lumvexa-scan-bench-XXXXXX";
-        if (!::mkdtemp(pattern))
-            return 1;
-        work = pattern;
-    } else {
-        work = argv[1];
-    }
+    bench::Options const options(argc, argv, "lumvexa-scan-bench");
+    fs::path const& work = options.work;
+    Shape const shape = options.smoke ? Shape { 1, 100, 2, 25 } : Shape { 7, 10000, 20, 249 };
+    int const runs = shape.runs;
     // Access checks read the bookmark store of this data folder, not the user's.
     ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
 
     auto const flat = work / "flat";
     auto const tree = work / "tree";
-    uint64_t tree_entries = 420 + 400 * 249;
+    uint64_t tree_entries = shape.tree_folders * (1 + shape.tree_folders * (1 + shape.subfolder_files));
     if (!fs::exists(flat))
-        make_flat(flat);
+        make_flat(flat, shape.flat_images);
     if (!fs::exists(tree))
-        tree_entries = make_tree(tree);
+        tree_entries = make_tree(tree, shape);
     run_find(flat);
     run_find(tree);
 
-    double const spawn = find_start_ms(work);
-    double const find_flat = best_ms([&] { run_find(flat); }) - spawn;
-    double const find_tree = best_ms([&] { run_find(tree); }) - spawn;
+    double const spawn = find_start_ms(runs, work);
+    double const find_flat = best_ms(runs, [&] { run_find(flat); }) - spawn;
+    double const find_tree = best_ms(runs, [&] { run_find(tree); }) - spawn;
 
     size_t listed = 0;
-    double const list_flat = best_ms([&] { listed = list_folder_images(flat)->size(); });
-    double const scan_flat = best_ms([&] {
+    double const list_flat = best_ms(runs, [&] { listed = list_folder_images(flat)->size(); });
+    double const scan_flat = best_ms(runs, [&] {
         Json answer = Json::array();
-        for (auto const& entry : scan_folder(flat, SortMode::Natural).value())
+        auto const scanned = scan_folder(flat, SortMode::Natural); // kept: the loop reads into it
+        for (auto const& entry : scanned.value())
             answer.push_back(to_json(entry));
         listed = answer.size();
     });
     size_t text_size = 0;
-    double const scan_flat_text = best_ms([&] {
+    double const scan_flat_text = best_ms(runs, [&] {
         Json answer = Json::array();
-        for (auto const& entry : scan_folder(flat, SortMode::Natural).value())
+        auto const scanned = scan_folder(flat, SortMode::Natural); // kept: the loop reads into it
+        for (auto const& entry : scanned.value())
             answer.push_back(to_json(entry));
         text_size = answer.dump().size();
     });
     uint64_t seen = 0;
-    double const walk_tree = best_ms([&] { seen = scan_compare_folder(tree, "natural", true, 0)->total_seen; });
-    double const compare_tree = best_ms([&] { seen = to_json(scan_compare_folder(tree, "natural", true, DEFAULT_COMPARE_SCAN_LIMIT).value())["total_seen"].get<uint64_t>(); });
+    double const walk_tree = best_ms(runs, [&] { seen = scan_compare_folder(tree, "natural", true, 0)->total_seen; });
+    double const compare_tree = best_ms(runs, [&] { seen = to_json(scan_compare_folder(tree, "natural", true, DEFAULT_COMPARE_SCAN_LIMIT).value())["total_seen"].get<uint64_t>(); });
 
-    std::printf("best of %d runs, page cache warm; find's start-up (%.2f ms) taken off its figures\n\n", RUNS, spawn);
+    std::printf("best of %d runs, page cache warm; find's start-up (%.2f ms) taken off its figures\n\n", runs, spawn);
     std::printf("flat folder, %zu images\n", listed);
     std::printf("  find -type f -printf '%%s %%T@'        %8.2f ms\n", find_flat);
     std::printf("  list_folder_images (walk + probe)     %8.2f ms   %.2fx find\n", list_flat, list_flat / find_flat);
@@ -156,7 +161,5 @@ int main(int argc, char** argv)
     std::printf("  scan_compare_folder walk (limit 0)    %8.2f ms   %.2fx find (goal <= 1.5x)\n", walk_tree, walk_tree / find_tree);
     std::printf("  scan_compare_folder, limit 5000, JSON %8.2f ms\n", compare_tree);
 
-    if (own_folder)
-        fs::remove_all(work);
     return 0;
 }

@@ -14,31 +14,29 @@ of zoom and pan in that viewer, rendered as lumvexa chooses for this machine and
 kept; and lumvexa's bridge round trip.
 
 Extra environment for lumvexa (e.g. LUMVEXA_BENCH_ENV="WEBKIT_DISABLE_COMPOSITING_MODE=0") compares
-rendering choices in one run. Installs eog when missing (as root)."""
+rendering choices in one run. Installs eog when missing (as root).
 
-import ctypes
-import ctypes.util
+--smoke: one run of each, the viewer showing a small photograph (bench/bench_support.py)."""
+
 import os
 import pathlib
-import select
 import shutil
 import signal
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests/e2e"))
-import harness  # noqa: E402
-from photos import LARGE  # noqa: E402
-from test_fullscreen_viewer import open_single, records  # noqa: E402
+# bench_support first: it puts the end-to-end helpers (tests/e2e) on the path.
+from bench_support import MapWatcher, display, install_bench_packages, memory, run_eog, smoke_or, user_environment
+import harness
+from app_steps import open_single, records
+from photos import LARGE, SMALL
 
-BENCH_PACKAGES = ["eog"]
-RUNS = int(os.environ.get("RUNS", "5"))
-SETTLE = 1.5
-PROBE = ROOT / "build/release/bench/webkit_probe"
+RUNS = smoke_or(int(os.environ.get("RUNS", "5")), 1)
+SETTLE = smoke_or(1.5, 0.2)
+BUILD = pathlib.Path(harness.APP).resolve().parents[1]
+PROBE = BUILD / "bench/webkit_probe"
 EXTRA_ENV = dict(item.split("=", 1) for item in os.environ.get("LUMVEXA_BENCH_ENV", "").split() if "=" in item)
 MAIN_SIZE = (1280, 800)
 SCREEN = (1920, 1080)
@@ -47,96 +45,9 @@ PIN_SIZE = (480, 360)
 SOFTWARE = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
 
 
-def install_bench_packages():
-    missing = [p for p in BENCH_PACKAGES if shutil.which(p) is None]
-    if missing:
-        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", *missing], check=True, env=env)
-
-
 def build_probe():
     if not PROBE.exists():
-        subprocess.run(["cmake", "--build", str(ROOT / "build/release"), "--target", "webkit_probe"], check=True)
-
-
-class MapWatcher:
-    """Reports when a new top-level window is mapped on the X display."""
-
-    MAP_NOTIFY = 19
-    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
-
-    class MapEvent(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
-                    ("override_redirect", ctypes.c_int)]
-
-    def __init__(self):
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        self.x.XPending.argtypes = [ctypes.c_void_p]
-        self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.x.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        self.x.XFlush.argtypes = [ctypes.c_void_p]
-        self.display = self.x.XOpenDisplay(None)
-        if not self.display:
-            raise SystemExit("no X display")
-        self.x.XSelectInput(self.display, self.x.XDefaultRootWindow(self.display), self.SUBSTRUCTURE_NOTIFY_MASK)
-        self.x.XFlush(self.display)
-        self.fd = self.x.XConnectionNumber(self.display)
-        self.buffer = ctypes.create_string_buffer(256)
-
-    def drain(self):
-        while self.x.XPending(self.display):
-            self.x.XNextEvent(self.display, self.buffer)
-
-    def wait_map(self, timeout=30.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            while self.x.XPending(self.display):
-                self.x.XNextEvent(self.display, self.buffer)
-                event = self.MapEvent.from_buffer(self.buffer)
-                if event.type == self.MAP_NOTIFY and not event.override_redirect:
-                    return time.monotonic()
-            select.select([self.fd], [], [], 0.05)
-        raise TimeoutError("no window was mapped")
-
-
-def process_kind(pid):
-    """The role of one process of a run: the program itself or one of WebKit's helpers."""
-    name = harness.process_name(pid)
-    if name is None:
-        return "gone"
-    return {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}.get(name, "app")
-
-
-def proc_field(path, key):
-    try:
-        for line in pathlib.Path(path).read_text().splitlines():
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def memory(pid):
-    """PSS and private dirty memory (MiB) and threads of the program and of the processes below it,
-    by role and in total. Private dirty memory does not depend on what other programs running on the
-    machine share with these; PSS and clean pages do."""
-    facts = {}
-    for process in [pid, *harness.descendants(pid)]:
-        kind = process_kind(process)
-        rollup = f"/proc/{process}/smaps_rollup"
-        figures = {"pss": proc_field(rollup, "Pss") / 1024,
-                   "private": proc_field(rollup, "Private_Dirty") / 1024,
-                   "threads": proc_field(f"/proc/{process}/status", "Threads")}
-        for name, value in figures.items():
-            facts[f"{name}_{kind}"] = facts.get(f"{name}_{kind}", 0) + value
-            facts[name] = facts.get(name, 0) + value
-    return facts
+        subprocess.run(["cmake", "--build", str(BUILD), "--target", "webkit_probe"], check=True)
 
 
 def read_lines_until(stream, prefix, timeout=60.0):
@@ -151,15 +62,6 @@ def read_lines_until(stream, prefix, timeout=60.0):
         if line.startswith(prefix):
             return lines
     raise TimeoutError(prefix)
-
-
-def user_environment(root):
-    """lumvexa's environment as a user starts it, with its folders under `root`: no test switch, and
-    rendering as the application chooses for this machine."""
-    env = harness.Lumvexa(root=root).environment()
-    env.pop("LUMVEXA_WEBDRIVER")
-    (root / "home").mkdir(exist_ok=True)
-    return env
 
 
 def run_lumvexa(watcher):
@@ -208,23 +110,6 @@ def run_probe(watcher, rendering):
         harness.stop_process(probe)
 
 
-def run_eog(watcher, image):
-    root = pathlib.Path(tempfile.mkdtemp(prefix="eog-bench-"))
-    env = dict(os.environ, HOME=str(root), XDG_CONFIG_HOME=str(root / ".config"), XDG_CACHE_HOME=str(root / ".cache"),
-               XDG_DATA_HOME=str(root / ".local/share"), GDK_BACKEND="x11", NO_AT_BRIDGE="1")
-    watcher.drain()
-    started = time.monotonic()
-    viewer = subprocess.Popen(["eog", "--new-instance", str(image)], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        shown = watcher.wait_map()
-        time.sleep(SETTLE)
-        return {"window": (shown - started) * 1e3, **memory(viewer.pid)}
-    finally:
-        harness.stop_process(viewer)
-        shutil.rmtree(root, ignore_errors=True)
-
-
 # Zooms in and out with the wheel, then pans with the pointer, one step per frame; answers the
 # frame intervals in ms.
 ZOOM_AND_PAN = """
@@ -254,7 +139,7 @@ def further_windows(rendering):
     and the viewer's frame times while zooming and panning."""
     folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bench-photos-"))
     photo = folder / "photo.jpg"
-    shutil.copy(LARGE[0], photo)
+    shutil.copy(smoke_or(LARGE, SMALL)[0], photo)
     try:
         with harness.Lumvexa(env={**rendering, **EXTRA_ENV}) as app:
             time.sleep(SETTLE)
@@ -302,11 +187,13 @@ def main():
         ours.append(run_lumvexa(watcher))
         probe.append(run_probe(watcher, {}))
         probe_software.append(run_probe(watcher, SOFTWARE))
-        eog.append(run_eog(watcher, image))
+        seen = run_eog(watcher, image, SETTLE)
+        if seen:
+            eog.append(seen)
     # As the application chooses for this machine, and compositing kept whatever the machine.
-    renderings = {"chosen": {}, "compositing": {"WEBKIT_DISABLE_COMPOSITING_MODE": "0"}}
+    renderings = smoke_or({"chosen": {}, "compositing": {"WEBKIT_DISABLE_COMPOSITING_MODE": "0"}}, {"chosen": {}})
     further = {name: [further_windows(env) for _ in range(max(1, RUNS // 2))] for name, env in renderings.items()}
-    round_trip = statistics.median(bridge_round_trip_ms() for _ in range(3))
+    round_trip = statistics.median(bridge_round_trip_ms() for _ in range(smoke_or(3, 1)))
     shutil.rmtree(work, ignore_errors=True)
 
     def median(runs, key):
@@ -351,4 +238,5 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    with display():
+        main()

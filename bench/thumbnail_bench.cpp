@@ -1,7 +1,10 @@
 // Thumbnails per second and peak memory beside in-process libvips, vipsthumbnail and ImageMagick,
 // one thread and all cores, on 50 JPEGs and 10 PNGs of 4000 × 3000; then the cache-hit latency.
 //
-//   cmake --build build/release --target thumbnail_bench && build/release/bench/thumbnail_bench [work-folder]
+//   build/release/bench/thumbnail_bench [--smoke] [work-folder]
+//
+// --smoke: two JPEGs and a PNG of 640 × 480 and a few cache hits; a tool that is not installed is
+// skipped.
 //
 // Every contender runs as its own process (ours and in-process libvips by re-running this program),
 // so start-up and peak memory are measured alike. Goals: at least 2× ImageMagick's best, within
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace lumvexa;
@@ -76,23 +80,31 @@ std::string join(std::vector<std::string> const& files)
 
 struct Row {
     std::string name;
-    bench::Run run;
+    std::optional<bench::Run> run;
 };
 
-// Rows in the order measure() makes them: ours 1/all, libvips 1/all, vipsthumbnail 1/all, ImageMagick 1/all.
+// Rows in the order measure() makes them: ours 1/all, libvips 1/all, vipsthumbnail 1/all, ImageMagick
+// 1/all; a tool that is not installed has no run.
 void print_set(char const* title, size_t count, std::vector<Row> const& rows)
 {
     std::printf("\n%s (%zu files)\n%-34s %10s %10s\n", title, count, "", "thumbs/s", "peak MB");
     std::vector<double> rate;
     for (auto const& row : rows) {
-        rate.push_back(count / row.run.seconds);
-        std::printf("%-34s %10.1f %10.1f\n", row.name.c_str(), rate.back(), row.run.peak_mb);
+        rate.push_back(row.run ? count / row.run->seconds : 0);
+        if (row.run)
+            std::printf("%-34s %10.1f %10.1f\n", row.name.c_str(), rate.back(), row.run->peak_mb);
+        else
+            std::printf("%-34s %10s\n", row.name.c_str(), "not installed");
     }
+    auto const ratio = [](char const* name, double ours, double theirs, char const* goal) {
+        if (theirs > 0)
+            std::printf("%-36s %.2fx%s\n", name, ours / theirs, goal);
+    };
     double const ours_best = std::max(rate[0], rate[1]);
-    std::printf("ours best / ImageMagick best:        %.2fx (goal >= 2)\n", ours_best / std::max(rate[6], rate[7]));
-    std::printf("ours / libvips in-process, 1 thread: %.2fx (goal >= 0.83)\n", rate[0] / rate[2]);
-    std::printf("ours / libvips in-process, all:      %.2fx (goal >= 0.83)\n", rate[1] / rate[3]);
-    std::printf("ours best / vipsthumbnail best:      %.2fx\n", ours_best / std::max(rate[4], rate[5]));
+    ratio("ours best / ImageMagick best:", ours_best, std::max(rate[6], rate[7]), " (goal >= 2)");
+    ratio("ours / libvips in-process, 1 thread:", rate[0], rate[2], " (goal >= 0.83)");
+    ratio("ours / libvips in-process, all:", rate[1], rate[3], " (goal >= 0.83)");
+    ratio("ours best / vipsthumbnail best:", ours_best, std::max(rate[4], rate[5]), "");
 }
 
 std::vector<Row> measure(fs::path const& self, fs::path const& work, std::vector<std::string> const& files)
@@ -121,16 +133,22 @@ std::vector<Row> measure(fs::path const& self, fs::path const& work, std::vector
     rows.push_back({ "libvips in-process, 1 thread", child("vips", "1") });
     rows.push_back({ "libvips in-process, all cores", [&] { ::unsetenv("VIPS_CONCURRENCY"); return child("vips", all); }() });
     ::setenv("VIPS_CONCURRENCY", "1", 1);
-    rows.push_back({ "vipsthumbnail, 1 process", bench::run_shell(vipsthumbnail + list) });
+    // A run of a reference tool through the shell; none when `program` is not installed.
+    auto const tool = [](char const* program, std::string const& command) -> std::optional<bench::Run> {
+        if (!bench::installed(program))
+            return std::nullopt;
+        return bench::run_shell(command);
+    };
+    rows.push_back({ "vipsthumbnail, 1 process", tool("vipsthumbnail", vipsthumbnail + list) });
     ::unsetenv("VIPS_CONCURRENCY");
-    rows.push_back({ "vipsthumbnail, all cores", bench::run_shell(xargs + vipsthumbnail) });
-    rows.push_back({ "ImageMagick, 1 thread", bench::run_shell("for f in" + list + "; do sh -c '" + magick + "' \"$f\" || exit 2; done") });
+    rows.push_back({ "vipsthumbnail, all cores", tool("vipsthumbnail", xargs + vipsthumbnail) });
+    rows.push_back({ "ImageMagick, 1 thread", tool("/usr/bin/convert", "for f in" + list + "; do sh -c '" + magick + "' \"$f\" || exit 2; done") });
     ::unsetenv("OMP_NUM_THREADS");
-    rows.push_back({ "ImageMagick, all cores", bench::run_shell(xargs + "sh -c '" + magick + "'") });
+    rows.push_back({ "ImageMagick, all cores", tool("/usr/bin/convert", xargs + "sh -c '" + magick + "'") });
     return rows;
 }
 
-void cache_hit_latency(fs::path const& work, std::string const& file)
+void cache_hit_latency(fs::path const& work, std::string const& file, int hits)
 {
     ::setenv("LUMVEXA_CACHE_DIR", (work / "cache").c_str(), 1);
     image_core::ensure_vips();
@@ -139,15 +157,14 @@ void cache_hit_latency(fs::path const& work, std::string const& file)
         std::fprintf(stderr, "thumbnail failed\n");
         std::exit(1);
     }
-    constexpr int HITS = 2000;
     std::vector<double> samples;
-    for (int i = 0; i < HITS; ++i) {
+    for (int i = 0; i < hits; ++i) {
         auto const start = std::chrono::steady_clock::now();
         static_cast<void>(thumbnail_path(app, file));
         samples.push_back(bench::seconds_since(start) * 1e6);
     }
     std::sort(samples.begin(), samples.end());
-    std::printf("\ncache hit: median %.1f µs, p99 %.1f µs (goal < 1000 µs)\n", samples[HITS / 2], samples[HITS * 99 / 100]);
+    std::printf("\ncache hit: median %.1f µs, p99 %.1f µs (goal < 1000 µs)\n", samples[hits / 2], samples[hits * 99 / 100]);
 }
 
 } // namespace
@@ -160,35 +177,31 @@ int main(int argc, char** argv)
         fs::remove_all(::getenv("LUMVEXA_CACHE_DIR"));
         return status;
     }
-    fs::path work;
-    bool const own_work = argc < 2;
-    if (own_work) {
-        std::string pattern = (fs::temp_directory_path() / "lumvexa-thumbnail-bench-XXXXXX").string();
-        work = ::mkdtemp(pattern.data());
-    } else {
-        work = argv[1];
-        fs::create_directories(work);
-    }
+    bench::Options const options(argc, argv, "lumvexa-thumbnail-bench");
+    fs::path const& work = options.work;
+    int const width = options.smoke ? 640 : 4000;
+    int const height = options.smoke ? 480 : 3000;
+    int const jpeg_count = options.smoke ? 2 : 50;
+    int const png_count = options.smoke ? 1 : 10;
     fs::path const self = fs::canonical("/proc/self/exe");
 
-    std::printf("making 50 JPEGs and 10 PNGs of 4000 x 3000 in %s ...\n", work.c_str());
-    auto const picture = bench::photo(4000, 3000, 1);
+    std::string const size = std::to_string(width) + " x " + std::to_string(height);
+    std::printf("making %d JPEGs and %d PNGs of %s in %s ...\n", jpeg_count, png_count, size.c_str(), work.c_str());
+    auto const picture = bench::photo(width, height, 1);
     bench::save(picture.get(), work / "photo.jpg[Q=90]");
     bench::save(picture.get(), work / "photo.png");
     std::vector<std::string> jpegs, pngs;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < jpeg_count; ++i) {
         jpegs.push_back((work / ("j" + std::to_string(i) + ".jpg")).string());
         fs::copy_file(work / "photo.jpg", jpegs.back(), fs::copy_options::overwrite_existing);
     }
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < png_count; ++i) {
         pngs.push_back((work / ("p" + std::to_string(i) + ".png")).string());
         fs::copy_file(work / "photo.png", pngs.back(), fs::copy_options::overwrite_existing);
     }
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
-    print_set("JPEG 4000 x 3000", jpegs.size(), measure(self, work, jpegs));
-    print_set("PNG 4000 x 3000", pngs.size(), measure(self, work, pngs));
-    cache_hit_latency(work, jpegs.front());
-    if (own_work)
-        fs::remove_all(work);
+    print_set(("JPEG " + size).c_str(), jpegs.size(), measure(self, work, jpegs));
+    print_set(("PNG " + size).c_str(), pngs.size(), measure(self, work, pngs));
+    cache_hit_latency(work, jpegs.front(), options.smoke ? 10 : 2000);
     return 0;
 }

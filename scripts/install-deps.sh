@@ -14,7 +14,7 @@ packages=(
   # run without a display; a font for the interface's Chinese texts; web links open through xdg-open
   xvfb xauth fonts-noto-cjk xdg-utils
   # tests
-  dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools openssl openbox
+  dbus xdotool xclip x11-utils imagemagick webkit2gtk-driver python3-pil libvips-tools openssl openbox time
   libimage-exiftool-perl weston xwayland
   # real photographs for end-to-end tests and benchmarks (tests/e2e/photos.py)
   forensics-samples-files

@@ -1,6 +1,7 @@
 #include "image_core/decode_turn.h"
 
 #include <condition_variable>
+#include <malloc.h>
 #include <mutex>
 #include <utility>
 
@@ -69,6 +70,9 @@ void DecodeTurn::release()
         shared.taken = false;
     }
     shared.changed.notify_all();
+    // The decoder's buffers were freed in pieces the allocator would keep for later: they go back
+    // to the system, so that the next large decode does not add to them.
+    malloc_trim(0);
 }
 
 } // namespace lumvexa::image_core

@@ -266,8 +266,7 @@ Result<DecodedImage> ImageSource::decode_upright()
 
 Result<void> ImageSource::verify()
 {
-    // The metadata that sizes a picture on its way waits for this.
-    auto const turn = DecodeTurn::wait(uint64_t(m_width) * m_height, DecodeUrgency::Shown);
+    auto const turn = DecodeTurn::wait(uint64_t(m_width) * m_height, DecodeUrgency::Background);
     if (auto const decoded = compute_rows(m_image.get(), [](VipsRegion*, VipsRect const&) {}); !decoded) {
         std::fprintf(stderr, "image: decoding failed: %s\n", decoded.error().c_str());
         return error(DAMAGED_TEXT);

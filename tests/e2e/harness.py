@@ -17,6 +17,9 @@ import urllib.error
 import urllib.request
 
 APP = os.environ.get("LUMVEXA_BIN", str(pathlib.Path(__file__).resolve().parents[2] / "build/release/app/lumvexa"))
+CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
+# The environment of a run whose interface speaks English whatever the machine's locale.
+ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 # A small program that offers files to drag, as a file manager would (built with the tests).
 DRAG_SOURCE = pathlib.Path(APP).parents[1] / "tests/drag_source_helper"
 DRIVER = os.environ.get("WEBKIT_WEBDRIVER", shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver")

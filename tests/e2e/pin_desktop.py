@@ -14,9 +14,7 @@ import sys
 import tempfile
 import threading
 
-from harness import APP, TIMEOUT, AppTestCase, PrivateDisplay, descendants, stop_process, wait_until, write_png, xprop, xwininfo
-from test_automation_executor import CLI
-from test_browse import ENGLISH
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, PrivateDisplay, descendants, stop_process, wait_until, write_png, xprop, xwininfo
 
 FAR_AWAY = (1300, 800)
 

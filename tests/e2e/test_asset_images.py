@@ -9,9 +9,9 @@ import random
 import shutil
 import tempfile
 
-from harness import AppTestCase, main, peak_memory_mib, png_bytes, wait_until, write_png
+from harness import ENGLISH, AppTestCase, main, peak_memory_mib, png_bytes, wait_until, write_png
 from hostile_images import header_bombs
-from test_browse import ENGLISH, RIGHT, press
+from app_steps import RIGHT, press
 
 # The web process may hold this much at most while a folder of header bombs is stepped through.
 WEB_PROCESS_LIMIT_MIB = 600

@@ -8,8 +8,8 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, Lumvexa, main, wait_until
-from test_clipboard_auto_pin import CLI, write_state
+from harness import APP, CLI, TIMEOUT, AppTestCase, Lumvexa, main, wait_until
+from test_clipboard_auto_pin import write_state
 
 RUNS = 10
 

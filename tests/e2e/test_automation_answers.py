@@ -10,10 +10,10 @@ import subprocess
 import tempfile
 import time
 
-from harness import APP, TIMEOUT, AppTestCase, main, wait_until
+from app_steps import with_terms_accepted
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until
 from photos import photo_folder
-from test_automation_executor import CLI, SHOWN, with_terms_accepted
-from test_browse import ENGLISH
+from test_automation_executor import SHOWN
 from test_interface_shell import click, visible_text
 
 TERMS_HELD = "Lumvexa is waiting for its terms to be accepted; the request will run once they are."

@@ -10,13 +10,11 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xprop
+from app_steps import with_terms_accepted
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop
 from photos import photo_folder
-from test_browse import ENGLISH
 from test_free_compare import tiles
 from test_interface_shell import click, visible_text
-
-CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
 
 # What the window shows: the active tab, Browse's selected image, Folder Compare's pair and mode,
 # the board's tiles and whether it pans in sync.
@@ -36,14 +34,6 @@ BADGES = "return [...document.querySelectorAll('.multi-tile .scale-badge')].map(
 
 ZOOM = "--zoom is not applied; the image is shown at the requested view."
 SNAPSHOT = "--snapshot is not applied; no picture is written."
-
-
-def with_terms_accepted(root):
-    """A settings record in `root`'s home with the legal terms accepted, in English, and nothing
-    else kept."""
-    state = pathlib.Path(root) / "home/.local/share/lumvexa/state.json"
-    state.parent.mkdir(parents=True, exist_ok=True)
-    state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
 
 
 class AutomationExecutor(AppTestCase):

@@ -9,10 +9,9 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, PrivateDisplay, main, stop_process, wait_until
+from app_steps import with_terms_accepted
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, PrivateDisplay, main, stop_process, wait_until
 from photos import photo_folder
-from test_automation_executor import CLI, with_terms_accepted
-from test_browse import ENGLISH
 
 
 def x(*args):

@@ -8,9 +8,7 @@ import os
 import pathlib
 import subprocess
 
-from harness import APP, DRIVER, TIMEOUT, AppTestCase, Lumvexa, WebDriver, free_port, main, wait_until, write_png
-
-CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
+from harness import APP, CLI, DRIVER, TIMEOUT, AppTestCase, Lumvexa, WebDriver, free_port, main, wait_until, write_png
 
 COUNT_EVENTS = """
 window.__requestsAnnounced = 0;

@@ -7,10 +7,10 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main
+from app_steps import with_terms_accepted
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main
 from photos import photo_folder
-from test_automation_executor import CLI, SHOWN, with_terms_accepted
-from test_browse import ENGLISH
+from test_automation_executor import SHOWN
 
 MCP = pathlib.Path(__file__).resolve().parents[1] / "mcp"
 

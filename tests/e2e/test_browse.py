@@ -11,26 +11,11 @@ import subprocess
 import tempfile
 
 import photos
-from harness import AppTestCase, WebDriverError, holds_for, main, wait_until
+from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press
+from harness import ENGLISH, AppTestCase, WebDriverError, holds_for, main, wait_until
 
-ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
-RIGHT = "\ue014"
 SPACE = "\ue00d"
 ESCAPE = "\ue00c"
-
-ACTIVE_NAME = "return document.querySelector('.browse-image-row.active .name')?.textContent ?? null"
-
-# What the canvas shows around its centre when that is a picture (opaque pixels of more than one
-# colour), else false.
-PAINTED = """
-const canvas = document.querySelector('.canvas-area canvas');
-const context = canvas?.getContext('2d');
-if (!context || canvas.width < 100) return false;
-const pixels = [[0, 0], [-20, -20], [20, 20], [-20, 20], [20, -20]].map(([dx, dy]) =>
-  [...context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data]);
-return pixels.every((p) => p[3] === 255) && new Set(pixels.map(String)).size > 1 && pixels.join(' ');
-"""
-
 
 # Keeps every image the list selects from now on, with the page's time of the step, in
 # window.__steps: a busy machine may take longer than an interval between two looks.
@@ -44,11 +29,6 @@ new MutationObserver(note).observe(document.body, { subtree: true, childList: tr
 note();
 """
 PLAY_TITLE = "return document.querySelectorAll('.playback-control-group button')[1].getAttribute('aria-label')"
-
-
-def press(app, key):
-    actions = [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
-    app.driver.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
 
 
 def click(app, selector):

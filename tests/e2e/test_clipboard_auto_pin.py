@@ -4,17 +4,14 @@ pause and resume it, a start without accepted terms keeps it off, and a header b
 the size limit's message before it is decoded, leaving no copy in the cache."""
 
 import json
-import os
 import pathlib
 import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, peak_memory_mib, wait_until, xwininfo
+from harness import APP, CLI, TIMEOUT, AppTestCase, main, peak_memory_mib, wait_until, xwininfo
 from hostile_images import CLAIMED, jpeg_bomb
 from photos import SMALL
-
-CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
 PNG_PHOTO = SMALL[2]  # 800x600 PNG
 JPEG_PHOTO = SMALL[0]  # 1024x768 camera JPEG
 THIRD_PHOTO = SMALL[1]  # 1280x960 camera JPEG

@@ -17,9 +17,9 @@ import tempfile
 import zlib
 
 import photos
-from harness import APP, AppTestCase, main, png_bytes, wait_until
-from test_automation_executor import CLI
-from test_browse import ACTIVE_NAME, ENGLISH, PAINTED, RIGHT, click, press
+from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press
+from harness import APP, CLI, ENGLISH, AppTestCase, main, png_bytes, wait_until
+from test_browse import click
 
 TOO_LARGE = "20000 × 20000 is larger than the 256-megapixel limit"
 NOT_READABLE = "Cannot be read"

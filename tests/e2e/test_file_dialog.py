@@ -8,9 +8,8 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import AppTestCase, main, wait_until, write_png, xprop
+from harness import ENGLISH, AppTestCase, main, wait_until, write_png, xprop
 
-ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 
 OPEN = """
 window.__dialogAnswer = undefined;

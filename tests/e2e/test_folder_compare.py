@@ -6,7 +6,6 @@ at the same pixel. A recursive scan past the limit announces the cut.
 Folders are chosen in the desktop's folder chooser by typing their path. LUMVEXA_UPDATE_SCREENSHOTS=1
 rewrites the reference screenshots."""
 
-import json
 import math
 import os
 import pathlib
@@ -14,12 +13,12 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import AppTestCase, holds_for, main, wait_until
+from app_steps import choose_folder, folder_compare_state
+from harness import ENGLISH, AppTestCase, holds_for, main, wait_until
 from photos import photo_folder
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
-ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 FIT_MARGIN = 20
 
 # Colours of the pane canvas at relative positions of its middle area, in device pixels.
@@ -52,27 +51,6 @@ def magick_rgb(path, x, y):
     return tuple(int(v) for v in text.split(","))
 
 
-def choose_folder(app, side, folder):
-    """Picks `folder` for a side through its open-folder button and the desktop's chooser, which
-    opens at the side's latest history folder."""
-    if app.invoke("add_history", {"category": f"compare_{side.lower()}", "folder": str(folder)}) != ("ok", None):
-        raise RuntimeError("add_history failed")
-    main_window = app.main_window_id()
-    app.driver.execute("document.querySelector(`button[aria-label='Choose folder ${arguments[0]}']`).click()", side)
-    chooser = wait_until(lambda: next((w for w in app.window_ids(only_visible=True) if w != main_window), None),
-                         what="the folder chooser")
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(chooser)], check=True)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+o"], check=True)
-    wait_until(lambda: chooser not in app.window_ids(only_visible=True), what="the chooser to close")
-
-
-def start_state(root, theme="light"):
-    state = root / "home/.local/share/lumvexa/state.json"
-    state.parent.mkdir(parents=True)
-    state.write_text(json.dumps({"language_mode": "en", "theme_mode": theme, "last_tab": "compare",
-                                 "accepted_legal_revision": "2026-07-01"}))
-
-
 class FolderCompare(AppTestCase):
     @classmethod
     def setUpClass(cls):
@@ -87,7 +65,7 @@ class FolderCompare(AppTestCase):
     def open_compare(self, theme="light"):
         root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
         self.addCleanup(shutil.rmtree, root, True)
-        start_state(root, theme)
+        folder_compare_state(root, theme)
         app = self.start_app(env=ENGLISH, root=root)
         wait_until(lambda: "Click to choose folder A" in self.text(app), what="the Folder Compare tab")
         return app

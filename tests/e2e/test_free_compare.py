@@ -11,11 +11,11 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, stop_process, wait_until, xwininfo
+from harness import APP, ENGLISH, TIMEOUT, AppTestCase, main, stop_process, wait_until, xwininfo
 from photos import photo_folder
 from test_fullscreen_viewer import ESCAPE, x_window
 from test_fullscreen_viewer import press as press_in_turn
-from test_interface_shell import ENGLISH, SCREENSHOTS, CONTROL, press, screenshot
+from test_interface_shell import SCREENSHOTS, CONTROL, press, screenshot
 
 ACCEPTED = {"accepted_legal_revision": "2026-07-01", "language_mode": "en"}
 

@@ -10,41 +10,16 @@ import pathlib
 import subprocess
 import tempfile
 
-from harness import AppTestCase, WebDriverError, main, screen_size, wait_until, xprop, xwininfo
+from app_steps import open_multi, open_single, records
+from harness import ENGLISH, AppTestCase, WebDriverError, main, screen_size, wait_until, xprop, xwininfo
 from photos import photo_folder
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
-ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 CHINESE = {"LANG": "zh_CN.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 ESCAPE = "\ue00c"
 RIGHT = "\ue014"
 LEFT = "\ue012"
-
-# What the openers do, step by step, through the page's bridge: store and send the session, replace
-# the window with a hidden one over the calling window's monitor, place it, send the session again.
-OPEN_VIEWER = """
-const [label, url, title, key, event, session] = arguments;
-const host = window.lumvexaHost;
-const handOver = () => {
-  localStorage.setItem(key, JSON.stringify(session));
-  host.emitTo(label, event, session).catch(() => {});
-};
-(async () => {
-  handOver();
-  const monitor = (await host.invoke('window:monitor', {})) ?? (await host.invoke('window:primary-monitor', {}));
-  const scale = monitor.scaleFactor || 1;
-  const rect = { x: Math.round(monitor.x / scale), y: Math.round(monitor.y / scale),
-                 width: Math.round(monitor.width / scale), height: Math.round(monitor.height / scale) };
-  if (await host.invoke('window:find', { label })) await host.invoke('window:destroy', { label });
-  await host.invoke('window:create', { label, url, title, ...rect, decorations: false, resizable: false,
-                                      focus: false, skipTaskbar: true, visible: false });
-  await host.invoke('window:set-decorations', { label, decorations: false });
-  await host.invoke('window:set-position', { label, x: rect.x, y: rect.y });
-  await host.invoke('window:set-size', { label, width: rect.width, height: rect.height });
-  handOver();
-})().then(() => done('ok'), (error) => done(String(error)));
-"""
 
 COLLECT_REPORTS = """
 window.__reports = [];
@@ -65,22 +40,6 @@ def press(app, *keys):
             raise
 
 
-def open_single(app, images, index=0, session_id="browse-1", **extra):
-    session = {"images": images, "currentIndex": index, "mode": "manual", "running": False, "interval": 3,
-               "rotationDeg": 0, "flippedHorizontal": False, "flippedVertical": False, "pinMaxEdge": 480,
-               "sessionId": session_id, **extra}
-    answer = app.driver.execute_async(OPEN_VIEWER, "fullscreen-viewer", "/?view=fullscreen", "Lumvexa Fullscreen",
-                                      "lumvexa.fullscreen.session", "fullscreen:session", session)
-    assert answer == "ok", answer
-
-
-def open_multi(app, items):
-    answer = app.driver.execute_async(OPEN_VIEWER, "multi-fullscreen-viewer", "/?view=multi-fullscreen",
-                                      "Lumvexa Free Compare Fullscreen", "lumvexa.multiFullscreen.session",
-                                      "multi-fullscreen:session", {"items": items})
-    assert answer == "ok", answer
-
-
 def x_window(app, title):
     """The visible X window of the application with this title, or None."""
     for window in app.window_ids(only_visible=True):
@@ -91,10 +50,6 @@ def x_window(app, title):
 
 def focused_window():
     return int(subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip() or 0)
-
-
-def records(paths):
-    return [{"path": str(path), "filename": path.name} for path in paths]
 
 
 class FullscreenViewer(AppTestCase):

@@ -9,9 +9,8 @@ import subprocess
 import tempfile
 
 import photos
-from harness import AppTestCase, main, wait_until
-from test_automation_executor import with_terms_accepted
-from test_browse import ACTIVE_NAME, ENGLISH
+from app_steps import ACTIVE_NAME, with_terms_accepted
+from harness import ENGLISH, AppTestCase, main, wait_until
 
 # Fractions of the picture: the corners of squares, one in each quarter, whose mean colour is read.
 SQUARES = ((0.15, 0.15), (0.6, 0.15), (0.15, 0.6), (0.6, 0.6))

@@ -11,13 +11,12 @@ import tempfile
 
 import base64
 
-from harness import AppTestCase, main, wait_until
+from harness import ENGLISH, AppTestCase, main, wait_until
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
 # A one-pixel PNG.
 DOT_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==")
-ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 CONTROL = "\ue009"
 SHIFT = "\ue008"
 TAB = "\ue004"

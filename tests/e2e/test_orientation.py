@@ -7,19 +7,15 @@ the file's pixel under the pointer, the pair with an upright copy made by ImageM
 saved once writes what was shown. A photograph of orientation 6 pins standing."""
 
 import math
-import os
 import pathlib
 import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xprop, xwininfo
+from app_steps import with_terms_accepted
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop, xwininfo
 from photos import FORENSICS
-from test_automation_executor import with_terms_accepted
-from test_browse import ENGLISH
 from test_folder_compare import CANVAS_SAMPLES, FIT_MARGIN, magick_rgb
-
-CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
 # A camera photograph whose EXIF is little-endian (1280 x 960, stored upright).
 CAMERA = FORENSICS / "pic1/IMG_1054.JPG"
 PICK = "Pick pixels: move over an image to inspect coordinates, RGB, and HEX"

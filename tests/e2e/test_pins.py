@@ -11,19 +11,14 @@ import subprocess
 import tempfile
 import time
 
-from harness import APP, TIMEOUT, AppTestCase, main, png_bytes, wait_until, xprop, xwininfo
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, png_bytes, wait_until, xprop, xwininfo
 from photos import photo_folder
 
 SCREENSHOTS = pathlib.Path(__file__).resolve().parents[2] / "ui/tests/fixtures/screenshots"
 
-CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
-
 
 def move_pointer(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-
-
-ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 
 
 class Pins(AppTestCase):

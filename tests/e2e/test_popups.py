@@ -8,11 +8,11 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import UPDATE_SCREENSHOTS, AppTestCase, main, wait_until
+from app_steps import with_terms_accepted
+from harness import CLI, ENGLISH, UPDATE_SCREENSHOTS, AppTestCase, main, wait_until
 from photos import photo_folder
-from test_automation_executor import CLI, with_terms_accepted
 from test_free_compare import painted
-from test_interface_shell import ENGLISH, SCREENSHOTS
+from test_interface_shell import SCREENSHOTS
 
 # The popup's box and the window's size, or null while no popup shows.
 BOX = r"""

@@ -6,8 +6,7 @@ import socket
 import subprocess
 import time
 
-from harness import APP, TIMEOUT, AppTestCase, main
-from test_automation_executor import CLI
+from harness import APP, CLI, TIMEOUT, AppTestCase, main
 
 
 class SingleInstance(AppTestCase):

@@ -4,16 +4,13 @@ click reaches it, and the counters and the similarity figure are in view, in Eng
 Chinese scripts, whose labels differ in width."""
 
 import json
-import os
 import pathlib
 import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, main, wait_until
+from harness import APP, CLI, TIMEOUT, AppTestCase, main, wait_until
 from photos import photo_folder
-
-CLI = os.environ.get("LUMVEXA_CLI_BIN", str(pathlib.Path(APP).resolve().parents[1] / "cli/lumvexa-cli"))
 SIZES = ((800, 600), (1280, 800))
 
 # What of a toolbar a click cannot reach or the eye cannot see: each control (and each named text)

@@ -20,7 +20,7 @@ import subprocess
 import tempfile
 import threading
 
-from harness import AppTestCase, main, wait_until
+from harness import ENGLISH, AppTestCase, main, wait_until
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
@@ -32,7 +32,6 @@ FAILING_PACKAGE = os.environ.get("LUMVEXA_UPDATE_FAILING_PACKAGE_BIN",
                                  str(ROOT / "build/release/tests/update_package_failing_helper"))
 PLATFORM_KEY = f"linux-{platform.machine()}"
 SIGNED_FOR_1_4_0 = b"timestamp:1767225600\tfile:lumvexa-1.4.0\tversion:1.4.0"
-ENGLISH = {"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
 NOTES = "# Highlights\n- Faster folder compare\n- Pins remember their size\n\nDetails on the [release page](https://lumvexa.app/releases/1.4.0)."
 
 

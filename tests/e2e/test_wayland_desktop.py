@@ -13,9 +13,8 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import APP, TIMEOUT, AppTestCase, Lumvexa, PrivateDisplay, main, stop_process, wait_until, write_png, xprop, xwininfo
-from test_automation_executor import CLI, with_terms_accepted
-from test_browse import ENGLISH
+from app_steps import with_terms_accepted
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, Lumvexa, PrivateDisplay, main, stop_process, wait_until, write_png, xprop, xwininfo
 
 SOCKET = "lumvexa-wayland"
 WIDTH, HEIGHT = 1920, 1080

@@ -10,12 +10,11 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
-from harness import APP, TIMEOUT, AppTestCase, main, wait_until, xprop
+from app_steps import show_and_wait, with_terms_accepted
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop
 from photos import photo_folder
-from test_automation_executor import CLI, SHOWN, with_terms_accepted
-from test_browse import ENGLISH
+from test_automation_executor import SHOWN
 from test_free_compare import painted
 
 
@@ -37,27 +36,6 @@ def cli(app, *args):
                           capture_output=True, text=True, timeout=TIMEOUT)
     if done.returncode != 0:
         raise AssertionError(f"lumvexa-cli {args[0]} failed: {done.stdout} {done.stderr}")
-
-
-def show_and_wait(app, folder, select=None):
-    """`lumvexa-cli show --folder` until the application has answered it; answers the seconds that
-    took. The tool gives up after a fixed time, which a busy machine may need to start a web
-    process: then the answer the tool waited for is waited for here."""
-    started = time.monotonic()
-    done = subprocess.run([CLI, "show", "--folder", str(folder), *(["--select", select] if select else [])],
-                          env={**app.environment(), "LUMVEXA_APP_BIN": APP}, capture_output=True, text=True, timeout=TIMEOUT)
-    if done.returncode != 0 and "ack_timeout" in done.stdout:
-        request = pathlib.Path(done.stdout.rsplit("Request: ", 1)[1].strip())
-        ack = request.with_name(request.stem + ".ack.json")
-        wait_until(ack.exists, interval=0.05, what="the answer to the show request")
-        answer = json.loads(ack.read_text())
-    elif done.returncode == 0:
-        answer = {"ok": True}
-    else:
-        answer = {"ok": False, "output": (done.stdout, done.stderr)}
-    if not answer["ok"]:
-        raise AssertionError(f"lumvexa-cli show failed: {answer}")
-    return time.monotonic() - started
 
 
 class WebProcessRecovery(AppTestCase):

@@ -1,0 +1,131 @@
+"""What end-to-end tests and benchmarks both do with the running application: the settings record a
+run starts from, key presses, what Browse shows, choosing Folder Compare's folders, opening the
+full-screen viewers, and a `lumvexa-cli show` waited for until the application has answered it.
+
+A benchmark takes these from here, never from a test file."""
+
+import json
+import pathlib
+import subprocess
+import time
+
+from harness import APP, CLI, TIMEOUT, wait_until
+
+RIGHT = "\ue014"
+
+ACTIVE_NAME = "return document.querySelector('.browse-image-row.active .name')?.textContent ?? null"
+
+# What the canvas shows around its centre when that is a picture (opaque pixels of more than one
+# colour), else false.
+PAINTED = """
+const canvas = document.querySelector('.canvas-area canvas');
+const context = canvas?.getContext('2d');
+if (!context || canvas.width < 100) return false;
+const pixels = [[0, 0], [-20, -20], [20, 20], [-20, 20], [20, -20]].map(([dx, dy]) =>
+  [...context.getImageData((canvas.width >> 1) + dx, (canvas.height >> 1) + dy, 1, 1).data]);
+return pixels.every((p) => p[3] === 255) && new Set(pixels.map(String)).size > 1 && pixels.join(' ');
+"""
+
+# What the openers do, step by step, through the page's bridge: store and send the session, replace
+# the window with a hidden one over the calling window's monitor, place it, send the session again.
+OPEN_VIEWER = """
+const [label, url, title, key, event, session] = arguments;
+const host = window.lumvexaHost;
+const handOver = () => {
+  localStorage.setItem(key, JSON.stringify(session));
+  host.emitTo(label, event, session).catch(() => {});
+};
+(async () => {
+  handOver();
+  const monitor = (await host.invoke('window:monitor', {})) ?? (await host.invoke('window:primary-monitor', {}));
+  const scale = monitor.scaleFactor || 1;
+  const rect = { x: Math.round(monitor.x / scale), y: Math.round(monitor.y / scale),
+                 width: Math.round(monitor.width / scale), height: Math.round(monitor.height / scale) };
+  if (await host.invoke('window:find', { label })) await host.invoke('window:destroy', { label });
+  await host.invoke('window:create', { label, url, title, ...rect, decorations: false, resizable: false,
+                                      focus: false, skipTaskbar: true, visible: false });
+  await host.invoke('window:set-decorations', { label, decorations: false });
+  await host.invoke('window:set-position', { label, x: rect.x, y: rect.y });
+  await host.invoke('window:set-size', { label, width: rect.width, height: rect.height });
+  handOver();
+})().then(() => done('ok'), (error) => done(String(error)));
+"""
+
+
+def write_state(root, **settings):
+    """The settings record in `root`'s home: `settings` over the legal terms accepted, in English."""
+    state = pathlib.Path(root) / "home/.local/share/lumvexa/state.json"
+    state.parent.mkdir(parents=True, exist_ok=True)
+    state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01", **settings}))
+
+
+def with_terms_accepted(root):
+    """A settings record in `root`'s home with the legal terms accepted, in English, and nothing
+    else kept."""
+    write_state(root)
+
+
+def folder_compare_state(root, theme="light"):
+    """A settings record in `root`'s home that starts on Folder Compare in `theme`."""
+    write_state(root, theme_mode=theme, last_tab="compare")
+
+
+def press(app, key):
+    actions = [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+    app.driver.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+
+
+def choose_folder(app, side, folder):
+    """Picks `folder` for a side through its open-folder button and the desktop's chooser, which
+    opens at the side's latest history folder."""
+    if app.invoke("add_history", {"category": f"compare_{side.lower()}", "folder": str(folder)}) != ("ok", None):
+        raise RuntimeError("add_history failed")
+    main_window = app.main_window_id()
+    app.driver.execute("document.querySelector(`button[aria-label='Choose folder ${arguments[0]}']`).click()", side)
+    chooser = wait_until(lambda: next((w for w in app.window_ids(only_visible=True) if w != main_window), None),
+                         what="the folder chooser")
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(chooser)], check=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+o"], check=True)
+    wait_until(lambda: chooser not in app.window_ids(only_visible=True), what="the chooser to close")
+
+
+def records(paths):
+    """The viewer's image records of `paths`."""
+    return [{"path": str(path), "filename": path.name} for path in paths]
+
+
+def open_single(app, images, index=0, session_id="browse-1", **extra):
+    session = {"images": images, "currentIndex": index, "mode": "manual", "running": False, "interval": 3,
+               "rotationDeg": 0, "flippedHorizontal": False, "flippedVertical": False, "pinMaxEdge": 480,
+               "sessionId": session_id, **extra}
+    answer = app.driver.execute_async(OPEN_VIEWER, "fullscreen-viewer", "/?view=fullscreen", "Lumvexa Fullscreen",
+                                      "lumvexa.fullscreen.session", "fullscreen:session", session)
+    assert answer == "ok", answer
+
+
+def open_multi(app, items):
+    answer = app.driver.execute_async(OPEN_VIEWER, "multi-fullscreen-viewer", "/?view=multi-fullscreen",
+                                      "Lumvexa Free Compare Fullscreen", "lumvexa.multiFullscreen.session",
+                                      "multi-fullscreen:session", {"items": items})
+    assert answer == "ok", answer
+
+
+def show_and_wait(app, folder, select=None):
+    """`lumvexa-cli show --folder` until the application has answered it; answers the seconds that
+    took. The tool gives up after a fixed time, which a busy machine may need to start a web
+    process: then the answer the tool waited for is waited for here."""
+    started = time.monotonic()
+    done = subprocess.run([CLI, "show", "--folder", str(folder), *(["--select", select] if select else [])],
+                          env={**app.environment(), "LUMVEXA_APP_BIN": APP}, capture_output=True, text=True, timeout=TIMEOUT)
+    if done.returncode != 0 and "ack_timeout" in done.stdout:
+        request = pathlib.Path(done.stdout.rsplit("Request: ", 1)[1].strip())
+        ack = request.with_name(request.stem + ".ack.json")
+        wait_until(ack.exists, interval=0.05, what="the answer to the show request")
+        answer = json.loads(ack.read_text())
+    elif done.returncode == 0:
+        answer = {"ok": True}
+    else:
+        answer = {"ok": False, "output": (done.stdout, done.stderr)}
+    if not answer["ok"]:
+        raise AssertionError(f"lumvexa-cli show failed: {answer}")
+    return time.monotonic() - started
