@@ -21,6 +21,7 @@ scripts/build.sh sanitize -DCMAKE_BUILD_TYPE=Debug -DLUMVEXA_SANITIZE=ON -DLUMVE
 
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
 echo "== source format"
 scripts/check-format.sh
