@@ -96,12 +96,11 @@ class FailureReasons(AppTestCase):
         """Opens `folder` from the history popup of `button`, with `folder` put in `category` first."""
         app.invoke("add_history", {"category": category, "folder": str(folder)})
         click(app, f"button[aria-label='{button}']")
+        # The popup may draw its list again while it opens: find and click in one step.
         wait_until(lambda: app.driver.execute(
-            "return [...document.querySelectorAll('.history-item')].some((item) => item.textContent === arguments[0])",
+            "const item = [...document.querySelectorAll('.history-item')].find((item) => item.textContent === arguments[0]);"
+            " item?.click(); return Boolean(item);",
             str(folder)), what=f"{folder} in {button}")
-        app.driver.execute(
-            "[...document.querySelectorAll('.history-item')].find((item) => item.textContent === arguments[0]).click()",
-            str(folder))
 
     def test_browse_says_why_in_the_list_and_on_the_canvas(self):
         app = self.start(self.folder / "a-photo.jpg")
