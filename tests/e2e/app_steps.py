@@ -89,6 +89,15 @@ def choose_folder(app, side, folder):
     wait_until(lambda: chooser not in app.window_ids(only_visible=True), what="the chooser to close")
 
 
+def click_history_entry(app, folder):
+    """Clicks `folder` in the open history popup once it is listed. The popup may draw its list
+    again while it opens, so the entry is found and clicked in one step."""
+    wait_until(lambda: app.driver.execute(
+        "const item = [...document.querySelectorAll('.history-item')].find((item) => item.textContent === arguments[0]);"
+        " item?.click(); return Boolean(item);",
+        str(folder)), what=f"{folder} in the history popup")
+
+
 def records(paths):
     """The viewer's image records of `paths`."""
     return [{"path": str(path), "filename": path.name} for path in paths]

@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 
 import photos
-from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press
+from app_steps import ACTIVE_NAME, PAINTED, RIGHT, click_history_entry, press
 from harness import ENGLISH, AppTestCase, WebDriverError, holds_for, main, wait_until
 
 SPACE = "\ue00d"
@@ -84,12 +84,7 @@ class Browse(AppTestCase):
                    what="the empty Browse view")
         click(app, "button[aria-label='Recent folders']")
         folder = str(self.photos[0].parent)
-        wait_until(lambda: app.driver.execute(
-            "return [...document.querySelectorAll('.history-item')].some((item) => item.textContent === arguments[0])",
-            folder), what="the folder in Recent folders")
-        app.driver.execute(
-            "[...document.querySelectorAll('.history-item')].find((item) => item.textContent === arguments[0]).click()",
-            folder)
+        click_history_entry(app, folder)
         self.wait_shown(app, names[3])
 
     def test_rotate_and_save_changes_the_file(self):

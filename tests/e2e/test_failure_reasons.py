@@ -17,7 +17,7 @@ import tempfile
 import zlib
 
 import photos
-from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press
+from app_steps import ACTIVE_NAME, PAINTED, RIGHT, click_history_entry, press
 from harness import APP, CLI, ENGLISH, AppTestCase, main, png_bytes, wait_until
 from test_browse import click
 
@@ -96,11 +96,7 @@ class FailureReasons(AppTestCase):
         """Opens `folder` from the history popup of `button`, with `folder` put in `category` first."""
         app.invoke("add_history", {"category": category, "folder": str(folder)})
         click(app, f"button[aria-label='{button}']")
-        # The popup may draw its list again while it opens: find and click in one step.
-        wait_until(lambda: app.driver.execute(
-            "const item = [...document.querySelectorAll('.history-item')].find((item) => item.textContent === arguments[0]);"
-            " item?.click(); return Boolean(item);",
-            str(folder)), what=f"{folder} in {button}")
+        click_history_entry(app, folder)
 
     def test_browse_says_why_in_the_list_and_on_the_canvas(self):
         app = self.start(self.folder / "a-photo.jpg")
