@@ -301,4 +301,18 @@ Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, Fo
     return read_all(file.get(), max_bytes);
 }
 
+size_t read_at(int fd, uint64_t offset, std::span<uint8_t> buffer)
+{
+    size_t done = 0;
+    while (done < buffer.size()) {
+        ssize_t const count = ::pread(fd, buffer.data() + done, buffer.size() - done, off_t(offset + done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count < 0 ? 0 : done;
+        done += size_t(count);
+    }
+    return done;
+}
+
 } // namespace lumvexa

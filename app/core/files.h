@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -95,5 +96,9 @@ enum class FollowLinks {
 // never blocks the caller) of at most `max_bytes`. With FollowLinks::No a symbolic link at `path`
 // itself is refused. Fails with the system error text, or a text naming the size limit.
 [[nodiscard]] Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, FollowLinks = FollowLinks::Yes);
+
+// Reads into `buffer` from `offset` of the open file `fd` without moving its offset: fewer bytes at
+// the file's end, none on an error. Answers how many were read.
+[[nodiscard]] size_t read_at(int fd, uint64_t offset, std::span<uint8_t> buffer);
 
 } // namespace lumvexa

@@ -5,6 +5,7 @@
 #include "core/result.h"
 #include "image_core/decode_turn.h"
 #include "image_core/image_format.h"
+#include "image_core/vips_handle.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,5 +30,17 @@ struct CheckedSource {
 // decode turn with `urgency`. Fails with the reason, the too-large text for an image over the
 // limit. Any thread.
 [[nodiscard]] Result<CheckedSource> open_checked_source(int fd, DecodeUrgency urgency);
+
+// An image of any format the application decodes, checked alike, with its header read.
+struct CheckedImage {
+    // BMP and ICO have no decoder of libvips' own: ImageMagick reads them, and whole, and the
+    // source stays empty.
+    CheckedSource checked;
+    // The pixels are decoded as they are asked for.
+    VipsImagePtr image;
+};
+
+// The image in `fd` (not taken), checked as open_checked_source checks it. Any thread.
+[[nodiscard]] Result<CheckedImage> open_checked_image(int fd, DecodeUrgency urgency);
 
 } // namespace lumvexa::image_core

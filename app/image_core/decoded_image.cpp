@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "image_core/bitmap_headers.h"
 #include "image_core/decode_turn.h"
 #include "image_core/orientation.h"
 
@@ -18,11 +19,7 @@ namespace fs = std::filesystem;
 std::optional<ImageFormat> format_at_start(int fd)
 {
     std::array<uint8_t, SIGNATURE_BYTES> head {};
-    ssize_t count;
-    do
-        count = ::pread(fd, head.data(), head.size(), 0);
-    while (count < 0 && errno == EINTR);
-    return format_from_signature(std::span(head.data(), size_t(std::max<ssize_t>(count, 0))));
+    return format_from_signature(std::span(head.data(), read_at(fd, 0, head)));
 }
 
 Result<std::optional<ImageFormat>> detect_format(fs::path const& path)
@@ -48,15 +45,32 @@ VipsImage* unsupported(ImageFormat format)
     return nullptr;
 }
 
+// ImageMagick takes the four bytes behind a 52-byte BMP header, where the pixels begin, for an
+// alpha mask; that header has none, and the colours are of 8 bits.
+bool without_misread_alpha(VipsImagePtr& image, int fd)
+{
+    auto const dib = read_bmp_header(fd);
+    if (!dib || dib->size != 52 || !vips_image_hasalpha(image.get()))
+        return true;
+    return replace(image, [](VipsImage* in, VipsImage** out) { return vips_extract_band(in, out, 0, "n", in->Bands - 1, nullptr); })
+        && replace(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); });
+}
+
 // BMP and ICO have no decoder of libvips' own: ImageMagick reads them, told the format so that it
-// never guesses one from the content. It reads through the descriptor already checked.
+// never guesses one from the content, and of an icon the image that is shown. It reads through the
+// descriptor already checked.
 VipsImage* load_with_magick(ImageFormat format, int fd)
 {
     auto const name = std::string(format_name(format)) + ":/proc/self/fd/" + std::to_string(fd);
+    auto const icon = format == ImageFormat::Ico ? shown_icon_entry(fd) : std::nullopt;
     VipsImage* out = nullptr;
-    if (vips_magickload(name.c_str(), &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0)
+    if (vips_magickload(name.c_str(), &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR, "page", icon ? int(icon->index) : 0, nullptr)
+        != 0)
         return nullptr;
-    return out;
+    VipsImagePtr image(out);
+    if (format == ImageFormat::Bmp && !without_misread_alpha(image, fd))
+        return nullptr;
+    return image.release();
 }
 
 } // namespace
@@ -86,9 +100,7 @@ VipsImage* load_source(ImageFormat format, VipsSource* source)
     return out;
 }
 
-namespace {
-
-VipsImage* load(ImageFormat format, int fd)
+VipsImage* load_image(ImageFormat format, int fd)
 {
     if (format == ImageFormat::Bmp || format == ImageFormat::Ico)
         return load_with_magick(format, fd);
@@ -99,6 +111,8 @@ VipsImage* load(ImageFormat format, int fd)
     g_object_unref(source);
     return out;
 }
+
+namespace {
 
 // Brings a loaded image to one of the layouts the application names: up to four bands of 8-bit,
 // 16-bit or float samples, colour in RGB.
@@ -160,7 +174,7 @@ Result<DeclaredSize> read_declared_size(int fd)
     auto const format = format_at_start(fd);
     if (!format)
         return error("unknown image format");
-    VipsImagePtr const header(load(*format, fd));
+    VipsImagePtr const header(load_image(*format, fd));
     if (!header)
         return error(take_vips_error("cannot read the image header"));
     return DeclaredSize { uint64_t(header->Xsize), uint64_t(header->Ysize) };
@@ -198,7 +212,7 @@ std::variant<ImageSource, ImageFailure> ImageSource::examine(fs::path const& pat
     auto file = open_regular_file(path);
     if (!file)
         return ImageFailure { ImageFailure::Kind::NotReadable };
-    VipsImagePtr image(load(format, file->get()));
+    VipsImagePtr image(load_image(format, file->get()));
     if (!image) {
         std::fprintf(stderr, "image: %s: %s\n", path.c_str(), take_vips_error("no decoder").c_str());
         return ImageFailure { ImageFailure::Kind::Damaged };

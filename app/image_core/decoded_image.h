@@ -128,6 +128,11 @@ struct DeclaredSize {
 // set, when that fails or the format has no such decoder.
 [[nodiscard]] VipsImage* load_source(ImageFormat, VipsSource*);
 
+// Reads the header of the image in `fd` (not taken) with the decoder of `format` only: libvips' own,
+// or ImageMagick for BMP and ICO (of an icon, the image that is shown); nothing, with libvips' error
+// set, when that fails or the format has no decoder.
+[[nodiscard]] VipsImage* load_image(ImageFormat, int fd);
+
 // A view of decoded pixels as a libvips image; `image` must outlive it.
 [[nodiscard]] Result<VipsImagePtr> wrap_decoded(DecodedImage const& image);
 

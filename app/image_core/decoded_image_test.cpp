@@ -173,5 +173,34 @@ TEST(DecodedImage, RunsOnlyTheDecoderOfTheDetectedSupportedFormat)
     EXPECT_EQ(image->width, 3u);
 }
 
+// ImageMagick reads the bitmaps; the application corrects what it misreads and picks what it shows.
+TEST(DecodedImage, ReadsBitmapsAndIconsAsTheyAreShown)
+{
+    TempDir const dir;
+    // Behind a 52-byte header ImageMagick would take the first pixels for an alpha mask.
+    write_text(dir / "v2.bmp", bmp_of_one_colour(52, true, 5, 3, 30, 160, 220));
+    auto const red = make_vips_image(16, 16, 4, [](uint32_t, uint32_t, int c) { return c == 0 || c == 3 ? 255.0 : 0.0; });
+    auto const green = make_vips_image(32, 32, 4, [](uint32_t, uint32_t, int c) { return c == 1 || c == 3 ? 255.0 : 0.0; });
+    // An icon shows its largest image, wherever it stands.
+    write_text(dir / "two.ico", icon_of({ { 16, 16, 32, encoded(red.get(), ".png") }, { 32, 32, 32, encoded(green.get(), ".png") } }));
+    struct Case {
+        char const* name;
+        uint32_t side;
+        std::vector<uint8_t> pixel;
+    };
+    for (auto const& c : { Case { "v2.bmp", 5, { 220, 160, 30 } }, Case { "two.ico", 32, { 0, 255, 0, 255 } } }) {
+        SCOPED_TRACE(c.name);
+        auto const format = detect_format(dir / c.name);
+        ASSERT_TRUE(format && *format);
+        auto source = ImageSource::open(dir / c.name, **format);
+        ASSERT_TRUE(source) << source.error();
+        EXPECT_EQ(source->width(), c.side);
+        EXPECT_EQ(source->layout(), (PixelLayout { uint8_t(c.pixel.size()), SampleDepth::U8 }));
+        auto const image = source->decode();
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_EQ(std::vector<uint8_t>(image->row(1), image->row(1) + c.pixel.size()), c.pixel);
+    }
+}
+
 } // namespace
 } // namespace lumvexa::image_core

@@ -5,6 +5,7 @@
 #include "image_core/decoded_image.h"
 #include "image_core/orientation.h"
 #include "image_core/vips_handle.h"
+#include "image_core/web_view_formats.h"
 
 #include <algorithm>
 #include <malloc.h>
@@ -38,22 +39,18 @@ int jpeg_shrink(CheckedSource const& checked, uint32_t box)
     return shrink;
 }
 
-// Formats that web views show themselves.
-bool shown_as_it_is(ImageFormat format)
-{
-    return format == ImageFormat::Jpeg || format == ImageFormat::Png || format == ImageFormat::Gif || format == ImageFormat::WebP;
-}
-
-// Formats web views decode at all.
-bool web_views_decode(ImageFormat format)
-{
-    return format != ImageFormat::Heif;
-}
-
 // The image fitted into the box, turned as its orientation tag says; null with libvips' error set.
-VipsImage* fitted(CheckedSource const& checked, uint32_t box)
+VipsImage* fitted(CheckedImage& opened, uint32_t box)
 {
+    auto const& checked = opened.checked;
     VipsImage* made = nullptr;
+    // Read whole already: nothing to shrink on load.
+    if (!checked.source) {
+        vips_thumbnail_image(opened.image.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);
+        return made;
+    }
+    // The loaders below read the source themselves.
+    opened.image.reset();
     if (checked.format != ImageFormat::Jpeg) {
         vips_thumbnail_source(checked.source.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);
         return made;
@@ -97,11 +94,12 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     GiveBackFreedMemory const give_back;
     if (box == 0 || box > MAX_PREVIEW_BOX)
         return error("preview: box out of range");
-    auto const checked = TRY(open_checked_source(fd, DecodeUrgency::Shown));
-    // A copy of the same size would only lose detail.
-    if (checked.width <= box && checked.height <= box && shown_as_it_is(checked.format))
+    auto opened = TRY(open_checked_image(fd, DecodeUrgency::Shown));
+    // A copy of the same size would only lose detail: the file itself, or the copy of its exact
+    // pixels, shows it.
+    if (opened.checked.width <= box && opened.checked.height <= box)
         return error("the image fits the box as it is");
-    VipsImagePtr image(fitted(checked, box));
+    VipsImagePtr image(fitted(opened, box));
     if (!image)
         return error(take_vips_error("preview failed"));
     if (!for_web_view(image))
@@ -119,19 +117,18 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     return take_encoded(image.get(), buffer, length, alpha ? "image/png" : "image/jpeg");
 }
 
-Result<EncodedPreview> make_full_size_copy(int fd)
+Result<std::optional<EncodedPreview>> make_full_size_copy(int fd)
 {
     GiveBackFreedMemory const give_back;
-    auto const checked = TRY(open_checked_source(fd, DecodeUrgency::Shown));
-    if (checked.orientation == 1 && web_views_decode(checked.format))
-        return error("the image shows as it is stored");
-    VipsImagePtr image(load_source(checked.format, checked.source.get()));
-    if (!image)
-        return error(take_vips_error("cannot open the image"));
+    auto opened = TRY(open_checked_image(fd, DecodeUrgency::Shown));
+    int const orientation = opened.checked.orientation;
+    if (orientation == 1 && web_view_decodes(fd))
+        return std::optional<EncodedPreview> {};
+    auto image = std::move(opened.image);
     // Turning reads the rows out of order: the pixels are decoded into memory first.
-    bool const turned = checked.orientation != 1;
+    bool const turned = orientation != 1;
     if ((turned && !replace(image, [](VipsImage* in, VipsImage** out) { return (*out = vips_image_copy_memory(in)) ? 0 : -1; }))
-        || !apply_turn(image, upright_turn(checked.orientation)) || !for_web_view(image))
+        || !apply_turn(image, upright_turn(orientation)) || !for_web_view(image))
         return error(take_vips_error("upright copy failed"));
     keep_only_colour_profile(image.get());
     void* buffer = nullptr;
@@ -139,7 +136,7 @@ Result<EncodedPreview> make_full_size_copy(int fd)
     // Lossless, and stored rather than compressed: the copy is made for one page and thrown away.
     if (vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 0, "filter", VIPS_FOREIGN_PNG_FILTER_NONE, nullptr) != 0)
         return error(take_vips_error("upright copy encoding failed"));
-    return take_encoded(image.get(), buffer, length, "image/png");
+    return std::optional(take_encoded(image.get(), buffer, length, "image/png"));
 }
 
 Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
@@ -152,10 +149,13 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
     }
     auto const declared = TRY(read_declared_size(fd));
     if (declared.pixels() <= WEB_VIEW_PIXEL_BUDGET) {
-        // Web views honour the orientation tag of some files and not of others.
-        if (auto copy = make_full_size_copy(fd))
-            return WebViewImage(std::move(*copy));
-        return WebViewImage(WholeFile {});
+        auto copy = make_full_size_copy(fd);
+        if (copy && *copy)
+            return WebViewImage(std::move(**copy));
+        // A file the web view decodes goes to it also when no copy can be made: it may show more.
+        if (copy || web_view_decodes(fd))
+            return WebViewImage(WholeFile {});
+        return copy.release_error();
     }
     static_assert(uint64_t(WHOLE_IMAGE_COPY_BOX) * WHOLE_IMAGE_COPY_BOX <= WEB_VIEW_PIXEL_BUDGET);
     if (box != WHOLE_IMAGE_COPY_BOX) // else that very copy was refused above, for the reason it gave

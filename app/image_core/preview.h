@@ -6,6 +6,7 @@
 #include "core/result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -24,18 +25,19 @@ struct EncodedPreview {
 
 // The image in the open file `fd` (which is not taken) turned as its orientation tag says and
 // scaled down to fit a `box` × `box` square (never enlarged), without metadata. Fails for box 0,
-// for formats libvips cannot read, for content that does not match its format, for images over
-// the pixel limit (with the too-large text) and for JPEG, PNG, GIF and WebP images that fit the
-// box already (the file itself shows them better). Any thread.
+// for formats the application cannot read, for content that does not match its format, for images
+// over the pixel limit (with the too-large text) and for images that fit the box already (the file
+// itself or make_full_size_copy shows them better). Any thread.
 [[nodiscard]] Result<EncodedPreview> make_preview(int fd, uint32_t box);
 
 // The image in the open file `fd` (which is not taken) at its full size, turned as its
 // orientation tag says, as a PNG of its exact pixels that keeps only the colour profile. Web views
-// honour the tag of some files and not of others, and decode no HEIF: a file with the tag, or in
-// HEIF (turned by the decoder as the file says), is shown only through this copy. Fails for other
-// images (the file itself shows them as they are), for formats libvips cannot read and for images
-// over the pixel limit. Any thread.
-[[nodiscard]] Result<EncodedPreview> make_full_size_copy(int fd);
+// honour the tag of some files and not of others, and decode only some formats (web_view_decodes):
+// a file with the tag, or one the web view does not decode (HEIF turned by the decoder as the file
+// says), is shown only through this copy. Nothing for other images (the file itself shows them as
+// they are). Fails for formats the application cannot read and for images over the pixel limit.
+// Any thread.
+[[nodiscard]] Result<std::optional<EncodedPreview>> make_full_size_copy(int fd);
 
 // Images whose header declares more pixels than this are never handed to a web view whole: it
 // decodes what it gets in full and keeps it (a 100-megapixel image takes 400 MB there).
@@ -53,7 +55,7 @@ using WebViewImage = std::variant<WholeFile, EncodedPreview>;
 // What a web view is handed for the image in the open file `fd` (not taken):
 // - with `box` > 0, the copy of make_preview when it makes one;
 // - else, when its header declares at most WEB_VIEW_PIXEL_BUDGET pixels, the copy of
-//   make_full_size_copy when it makes one, or the file itself;
+//   make_full_size_copy when it makes one, or the file itself when the web view decodes it;
 // - else a copy that fits WHOLE_IMAGE_COPY_BOX.
 // Fails when none of these can be had: the image cannot be shown. Any thread.
 [[nodiscard]] Result<WebViewImage> image_for_web_view(int fd, uint32_t box);

@@ -18,8 +18,7 @@ TEST(Preview, FitsTheBoxWithoutEnlargingAndKeepsTransparency)
     // An eighth of it would fall just short of the box: decoded at a quarter, then scaled.
     write_image(dir / "large.jpg", 1000, 500, 3, pattern);
     write_image(dir / "clear.png", 300, 600, 4, pattern);
-    // Web views cannot show TIFF: it gets a copy even when it fits.
-    write_image(dir / "page.tif", 300, 100, 3, pattern);
+    write_image(dir / "page.tif", 600, 200, 3, pattern);
     struct Case {
         char const* name;
         uint32_t box;
@@ -29,7 +28,7 @@ TEST(Preview, FitsTheBoxWithoutEnlargingAndKeepsTransparency)
     };
     Case const cases[] = {
         { "wide.jpg", 100, 100, 50, "image/jpeg" },
-        { "page.tif", 1000, 300, 100, "image/jpeg" },
+        { "page.tif", 300, 300, 100, "image/jpeg" },
         { "large.jpg", 126, 126, 63, "image/jpeg" },
         { "clear.png", 150, 75, 150, "image/png" },
     };
@@ -71,8 +70,9 @@ double quarters(uint32_t x, uint32_t y, int c)
                                                    : (left == top ? 200.0 : 40.0);
 }
 
-// The scaled copy (libvips' own turn) and the full upright copy (ours) show every orientation alike,
-// and the full copy holds the exact pixels, with no tag left to turn them again.
+// The scaled copy (libvips' own turn) and the full upright copy (ours) of a TIFF, which web views do
+// not decode, show every orientation alike, and the full copy holds the exact pixels, with no tag
+// left to turn them again.
 TEST(Preview, EveryOrientationShowsUprightInBothCopies)
 {
     TempDir const dir;
@@ -93,13 +93,10 @@ TEST(Preview, EveryOrientationShowsUprightInBothCopies)
                 EXPECT_NEAR(small.at(x, y, c), quarters(x * 2, y * 2, c), 12) << x << "," << y;
 
         auto const full = make_full_size_copy(file->get());
-        if (orientation == 1) {
-            EXPECT_FALSE(full);
-            continue;
-        }
         ASSERT_TRUE(full) << full.error();
-        EXPECT_EQ(full->mime, "image/png");
-        write_text(dir / "full.png", full->bytes);
+        ASSERT_TRUE(*full);
+        EXPECT_EQ((*full)->mime, "image/png");
+        write_text(dir / "full.png", (*full)->bytes);
         auto const pixels = load_pixels(dir / "full.png");
         ASSERT_EQ(pixels.width, 80);
         ASSERT_EQ(pixels.height, 60);
@@ -128,9 +125,10 @@ TEST(Preview, TheUprightCopyKeepsTheColourProfile)
     EXPECT_FALSE(make_preview(file->get(), 64));
     auto const full = make_full_size_copy(file->get());
     ASSERT_TRUE(full) << full.error();
-    EXPECT_EQ(full->width, 20u);
-    EXPECT_EQ(full->height, 30u);
-    write_text(dir / "full.png", full->bytes);
+    ASSERT_TRUE(*full);
+    EXPECT_EQ((*full)->width, 20u);
+    EXPECT_EQ((*full)->height, 30u);
+    write_text(dir / "full.png", (*full)->bytes);
     VipsImagePtr const copy(vips_image_new_from_file((dir / "full.png").c_str(), nullptr));
     EXPECT_TRUE(vips_image_get_typeof(copy.get(), VIPS_META_ICC_NAME));
     EXPECT_FALSE(vips_image_get_typeof(copy.get(), VIPS_META_EXIF_NAME));
@@ -169,8 +167,10 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudget)
     ASSERT_GT(uint64_t(65000) * 1540, WEB_VIEW_PIXEL_BUDGET);
     write_text(dir / "bomb.png", png_claiming(20000, 20000));
     write_text(dir / "text.png", "not an image at all");
-    // Web views decode no HEIF: a copy at every size.
+    // Web views decode no HEIF, no TIFF and not every BMP: a copy at every size.
     write_image(dir / "photo.heic", 64, 48, 3, pattern);
+    write_image(dir / "scan.tif", 60, 40, 3, pattern);
+    write_text(dir / "v3.bmp", bmp_of_one_colour(56, true, 6, 4, 10, 20, 30));
     struct Case {
         char const* name;
         uint32_t box;
@@ -193,6 +193,11 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudget)
         { "photo.heic", 0, 64, 48, true },
         { "photo.heic", 100, 64, 48, true },
         { "photo.heic", 32, 32, 24, true },
+        { "scan.tif", 0, 60, 40, true },
+        { "scan.tif", 64, 60, 40, true },
+        { "scan.tif", 30, 30, 20, true },
+        { "v3.bmp", 0, 6, 4, true },
+        { "v3.bmp", 3, 3, 2, true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.box));

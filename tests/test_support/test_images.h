@@ -176,18 +176,80 @@ inline std::string jpeg_claiming(uint16_t width, uint16_t height)
     return bytes;
 }
 
-// A 3 × 2 24-bit BMP, bottom row first, rows padded to four bytes (libvips saves no BMP here).
+// The `bytes` low bytes of `value`, lowest first.
+inline std::string little_endian(uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+// A `width` × `height` BMP of one colour (`blue`, `green`, `red`), bottom row first, rows padded to
+// four bytes, whose info header has `header_size` bytes (40 or more; libvips saves no BMP here):
+// 24-bit, or with `bitfields` 32-bit X8R8G8B8, its masks after a 40-byte header or inside a longer one.
+inline std::string bmp_of_one_colour(uint32_t header_size, bool bitfields, uint32_t width, uint32_t height, uint8_t blue, uint8_t green,
+    uint8_t red)
+{
+    uint16_t const bit_count = bitfields ? 32 : 24;
+    std::string row;
+    for (uint32_t x = 0; x < width; ++x)
+        row += std::string { char(blue), char(green), char(red) } + (bitfields ? std::string(1, '\0') : std::string());
+    row.resize((row.size() + 3) / 4 * 4, '\0');
+    std::string pixels;
+    for (uint32_t y = 0; y < height; ++y)
+        pixels += row;
+    std::string info = little_endian(header_size, 4) + little_endian(width, 4) + little_endian(height, 4) + little_endian(1, 2)
+        + little_endian(bit_count, 2) + little_endian(bitfields ? 3 : 0, 4) + little_endian(uint32_t(pixels.size()), 4) + little_endian(2835, 4)
+        + little_endian(2835, 4) + little_endian(0, 4) + little_endian(0, 4);
+    std::string const masks = little_endian(0xff0000, 4) + little_endian(0xff00, 4) + little_endian(0xff, 4);
+    if (header_size > 40)
+        info += masks;
+    info.resize(header_size, '\0');
+    if (header_size == 40 && bitfields)
+        info += masks;
+    uint32_t const offset = 14 + uint32_t(info.size());
+    return "BM" + little_endian(offset + uint32_t(pixels.size()), 4) + little_endian(0, 4) + little_endian(offset, 4) + info + pixels;
+}
+
+// A 3 × 2 24-bit BMP.
 inline std::string bmp_of_3x2()
 {
-    auto const le = [](uint32_t value, int bytes) {
-        std::string out;
-        for (int i = 0; i < bytes; ++i)
-            out += char((value >> (8 * i)) & 0xff);
-        return out;
-    };
-    std::string const pixels(2 * 12, '\x40');
-    return "BM" + le(54 + uint32_t(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(3, 4) + le(2, 4) + le(1, 2) + le(24, 2)
-        + le(0, 4) + le(uint32_t(pixels.size()), 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
+    return bmp_of_one_colour(40, false, 3, 2, 0x40, 0x40, 0x40);
+}
+
+// One image of an icon file: a PNG, or a bitmap without its file header.
+struct IconImage {
+    uint8_t width;
+    uint8_t height;
+    uint16_t bit_count;
+    std::string data;
+};
+
+// An icon file (ICO) of `images`, in this order.
+inline std::string icon_of(std::vector<IconImage> const& images)
+{
+    std::string directory = little_endian(0, 2) + little_endian(1, 2) + little_endian(uint32_t(images.size()), 2);
+    std::string body;
+    uint32_t const first = 6 + 16 * uint32_t(images.size());
+    for (auto const& image : images) {
+        directory += std::string { char(image.width), char(image.height), 0, 0 } + little_endian(1, 2) + little_endian(image.bit_count, 2)
+            + little_endian(uint32_t(image.data.size()), 4) + little_endian(first + uint32_t(body.size()), 4);
+        body += image.data;
+    }
+    return directory + body;
+}
+
+// `image` as the bytes of a file in the format of `suffix` (".png", ".jpg" ...).
+inline std::string encoded(VipsImage* image, char const* suffix)
+{
+    void* buffer = nullptr;
+    size_t length = 0;
+    if (vips_image_write_to_buffer(image, suffix, &buffer, &length, nullptr) != 0)
+        throw std::runtime_error(image_core::take_vips_error());
+    std::string bytes(static_cast<char const*>(buffer), length);
+    g_free(buffer);
+    return bytes;
 }
 
 } // namespace lumvexa::testing
