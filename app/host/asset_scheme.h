@@ -5,8 +5,9 @@
 // lumvexaFit=<box> in the query an image is answered scaled down to fit a box × box square, made
 // off the main thread; a file that cannot be scaled is served as it is. An image with an orientation
 // tag is always answered with a copy turned upright, so every page shows it as the thumbnails,
-// the comparison and the saved file see it. An image too large to hand a page whole is answered
-// with a copy, or with 422 when none can be made (image_for_web_view).
+// the comparison and the saved file see it, and an image the web view does not decode
+// (web_view_decodes) with a copy of its pixels. An image too large to hand a page whole is answered
+// with a copy. When no copy that it needs can be made, the answer is 422 (image_for_web_view).
 
 #include "core/file_descriptor.h"
 #include "host/gobject.h"

@@ -5,7 +5,9 @@
 #include "test_support/test_images.h"
 #include "test_support/test_support.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace lumvexa::image_core {
 namespace {
@@ -45,40 +47,42 @@ TEST(BitmapHeaders, AnIconShowsItsLargestDeepestImage)
     EXPECT_FALSE(shown_icon_entry(cut->get()));
 }
 
-// The headers are read where they stand; what the web view makes of each variant is held to the
-// web view itself by the end-to-end test.
-TEST(WebViewFormats, TellsTheVariantsTheWebViewDecodes)
+// What the golden table below does not hold: headers cut short, content of no format, and an icon
+// whose shown image is a bitmap the web view reads otherwise.
+TEST(WebViewFormats, CopiesWhatItCannotTell)
 {
     TempDir const dir;
-    for (auto const* name : { "a.png", "a.jpg", "a.gif", "a.webp", "a.tif", "a.heic" })
-        write_image(dir / name, 8, 6, 3, pattern);
-    auto const icon_png = make_vips_image(16, 16, 4, pattern);
-    auto const v3 = bmp_of_one_colour(56, true, 4, 4, 0, 0, 0);
-    write_text(dir / "v1.bmp", bmp_of_3x2());
-    write_text(dir / "v1-bitfields.bmp", bmp_of_one_colour(40, true, 4, 4, 0, 0, 0));
-    write_text(dir / "v3.bmp", v3);
-    write_text(dir / "v3-rgb.bmp", bmp_of_one_colour(56, false, 4, 4, 0, 0, 0));
-    write_text(dir / "v5-bitfields.bmp", bmp_of_one_colour(124, true, 4, 4, 0, 0, 0));
     write_text(dir / "cut.bmp", bmp_of_3x2().substr(0, 20));
-    write_text(dir / "png.ico", icon_of({ { 16, 16, 32, encoded(icon_png.get(), ".png") } }));
-    write_text(dir / "bmp.ico", icon_of({ { 4, 4, 24, bmp_of_one_colour(40, false, 4, 8, 0, 0, 0).substr(14) } }));
-    write_text(dir / "v3.ico", icon_of({ { 4, 4, 32, v3.substr(14) } }));
+    write_text(dir / "cut.ico", icon_of({ { 4, 4, 24, bmp_of_3x2().substr(14) } }).substr(0, 30));
+    write_text(dir / "v3.ico", icon_of({ { 4, 4, 32, bmp_of_one_colour(56, true, 4, 4, 0, 0, 0).substr(14) } }));
     write_text(dir / "text.png", "not an image at all");
-    struct Case {
-        char const* name;
-        bool decodes;
-    };
-    Case const cases[] = {
-        { "a.png", true }, { "a.jpg", true }, { "a.gif", true }, { "a.webp", true }, { "a.tif", false }, { "a.heic", false },
-        { "v1.bmp", true }, { "v1-bitfields.bmp", true }, { "v3.bmp", false }, { "v3-rgb.bmp", true }, { "v5-bitfields.bmp", true },
-        { "cut.bmp", false }, { "png.ico", true }, { "bmp.ico", true }, { "v3.ico", false }, { "text.png", false },
-    };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto const file = open_regular_file(dir / c.name);
+    for (auto const* name : { "cut.bmp", "cut.ico", "v3.ico", "text.png" }) {
+        SCOPED_TRACE(name);
+        auto const file = open_regular_file(dir / name);
         ASSERT_TRUE(file);
-        EXPECT_EQ(web_view_decodes(file->get()), c.decodes);
+        EXPECT_FALSE(web_view_decodes(file->get()));
     }
+}
+
+// One file per format and header variant, from the fixtures of the end-to-end tests; the golden
+// table holds what the real web view makes of each, which test_web_view_formats checks against it.
+TEST(WebViewFormats, AgreesWithWhatTheWebViewWasSeenToDecode)
+{
+    TempDir const dir;
+    auto const command = "/usr/bin/python3 " + std::string(LUMVEXA_SOURCE_DIR) + "/tests/e2e/image_variants.py " + dir.path().string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto const table = nlohmann::json::parse(read_text(golden_dir() / "web-view-formats.json"));
+    size_t files = 0;
+    for (auto const& entry : fs::directory_iterator(dir.path())) {
+        auto const name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++files;
+        ASSERT_TRUE(table.contains(name));
+        auto const file = open_regular_file(entry.path());
+        ASSERT_TRUE(file);
+        EXPECT_EQ(web_view_decodes(file->get()), table[name].get<bool>());
+    }
+    EXPECT_EQ(files, table.size());
 }
 
 } // namespace
