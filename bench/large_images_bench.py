@@ -3,9 +3,9 @@
 
   xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/large_images_bench.py [--smoke]
 
-Browse walks eight large valid images (tests/e2e/large_images.py: a 12000² GIF, a 16000² RGBA PNG, a
-16383² WebP, 20000² PNG, TIFF and JPEG, a 10001 × 10000 PNG and a turned 12000 × 8000 JPEG), made in a
-temporary folder. For each image: the seconds from the step (the start for the first) until its
+Browse walks nine large valid images (tests/e2e/large_images.py: a 12000² GIF of a photograph and one
+of a flat colour, a 16000² RGBA PNG, a 16383² WebP, 20000² PNG, TIFF and JPEG, a 10001 × 10000 PNG
+and a turned 12000 × 8000 JPEG), made in a temporary folder. For each image: the seconds from the step (the start for the first) until its
 picture is painted, or its failure shown. Over the walk: the peak PSS of the main process and of the
 web process, sampled every 50 ms, against the goals of 800 MB and 600 MB. Beside it, `vips
 thumbnail` (libvips-tools) making a 2048-pixel copy of each image: its time and peak memory.
@@ -29,6 +29,11 @@ from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press, with_terms_accepted
 GOALS_MB = {"main": 800.0, "web": 600.0}
 REFERENCE_BOX = 2048
 FAILURE = "return document.querySelector('.canvas-area [role=alert]')?.textContent ?? ''"
+# The colour at the canvas's centre, for a picture of one colour.
+CENTRE = """
+const canvas = document.querySelector('.canvas-area canvas');
+return canvas && Array.from(canvas.getContext('2d').getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data.slice(0, 3));
+"""
 
 
 def pss_mib(pid):
@@ -71,6 +76,10 @@ class PeakSampler:
         self.thread.join()
 
 
+def flat_shown(colour):
+    return colour is not None and all(abs(a - b) <= 2 for a, b in zip(colour, large_images.FLAT_COLOUR))
+
+
 def walk(root, files):
     """Seconds to each file's picture (or failure text) and the peak PSS over the walk."""
     timings = []
@@ -82,12 +91,16 @@ def walk(root, files):
                 start = time.perf_counter()
                 press(app, RIGHT)
             harness.wait_until(lambda: app.driver.execute(ACTIVE_NAME) == file.name, what=f"{file.name} selected")
-            shown = harness.wait_until(lambda: app.driver.execute(FAILURE) or (app.driver.execute(PAINTED) or picture) != picture,
+            # A picture of one colour is told by that colour, any other by a change of what is painted.
+            flat = large_images.flat(file.name)
+            painted = lambda: (flat_shown(app.driver.execute(CENTRE)) if flat
+                               else (app.driver.execute(PAINTED) or picture) != picture)
+            shown = harness.wait_until(lambda: app.driver.execute(FAILURE) or painted(),
                                        timeout=300, interval=0.1, what=f"{file.name} shown")
             seconds = time.perf_counter() - start
             failed = isinstance(shown, str) and app.driver.execute(FAILURE)
             timings.append((file.name, seconds, failed or ""))
-            if not failed:
+            if not failed and not flat:
                 picture = app.driver.execute(PAINTED)
     return timings, sampler.peaks
 

@@ -8,6 +8,7 @@
 #include "image_core/web_view_formats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <malloc.h>
 #include <optional>
 #include <string_view>
@@ -39,29 +40,76 @@ int jpeg_shrink(CheckedSource const& checked, uint32_t box)
     return shrink;
 }
 
-// The image fitted into the box, turned as its orientation tag says; null with libvips' error set.
-VipsImage* fitted(CheckedImage& opened, uint32_t box)
+// Turning reads the rows out of order: the pixels are computed into memory first.
+bool into_memory(VipsImagePtr& image)
+{
+    return replace(image, [](VipsImage* in, VipsImage** out) { return (*out = vips_image_copy_memory(in)) ? 0 : -1; });
+}
+
+// Formats libvips' own thumbnail reads at a reduced size (WebP, HEIF, TIFF pyramids).
+bool thumbnail_shrinks_on_load(ImageFormat format)
+{
+    return format == ImageFormat::WebP || format == ImageFormat::Heif || format == ImageFormat::Avif || format == ImageFormat::Tiff;
+}
+
+double max_alpha(VipsImage* image)
+{
+    return image->Type == VIPS_INTERPRETATION_RGB16 || image->Type == VIPS_INTERPRETATION_GREY16 ? 65535.0 : 255.0;
+}
+
+// `image`, read whole, scaled down to fit the box. An alpha band is premultiplied in the image's own
+// samples: libvips' thumbnail does it in floats, whose rows, as many as the scaling takes in at once,
+// add hundreds of megabytes for a large image.
+bool scale_whole_into_box(VipsImagePtr& image, uint32_t box)
+{
+    double const width = image->Xsize;
+    double const height = image->Ysize;
+    double const scale = std::min(1.0, box / std::max(width, height));
+    if (scale == 1.0)
+        return true;
+    double const hscale = std::max(1.0, std::round(width * scale)) / width;
+    double const vscale = std::max(1.0, std::round(height * scale)) / height;
+    bool const alpha = vips_image_hasalpha(image.get());
+    VipsBandFormat const format = image->BandFmt;
+    double const alpha_max = max_alpha(image.get());
+    auto const in_own_samples = [format](VipsImage* in, VipsImage** out) { return vips_cast(in, out, format, nullptr); };
+    return (!alpha
+               || (replace(image, [&](VipsImage* in, VipsImage** out) { return vips_premultiply(in, out, "max_alpha", alpha_max, nullptr); })
+                   && replace(image, in_own_samples)))
+        && replace(image, [&](VipsImage* in, VipsImage** out) { return vips_resize(in, out, hscale, "vscale", vscale, nullptr); })
+        && (!alpha
+            || (replace(image, [&](VipsImage* in, VipsImage** out) { return vips_unpremultiply(in, out, "max_alpha", alpha_max, nullptr); })
+                && replace(image, in_own_samples)));
+}
+
+} // namespace
+
+VipsImage* fit_into_box(CheckedImage& opened, uint32_t box)
 {
     auto const& checked = opened.checked;
     VipsImage* made = nullptr;
-    // Read whole already: nothing to shrink on load.
-    if (!checked.source) {
-        vips_thumbnail_image(opened.image.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);
-        return made;
-    }
-    // The loaders below read the source themselves.
-    opened.image.reset();
-    if (checked.format != ImageFormat::Jpeg) {
+    if (checked.source && thumbnail_shrinks_on_load(checked.format)) {
+        // The loader reads the source itself.
+        opened.image.reset();
         vips_thumbnail_source(checked.source.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);
         return made;
     }
-    VipsImage* loaded = nullptr;
-    if (vips_jpegload_source(checked.source.get(), &loaded, "shrink", jpeg_shrink(checked, box), "access", VIPS_ACCESS_SEQUENTIAL, nullptr) != 0)
+    VipsImagePtr image;
+    if (checked.format == ImageFormat::Jpeg) {
+        opened.image.reset();
+        if (vips_jpegload_source(checked.source.get(), &made, "shrink", jpeg_shrink(checked, box), "access", VIPS_ACCESS_SEQUENTIAL, nullptr) != 0)
+            return nullptr;
+        image.reset(made);
+    } else {
+        image = std::move(opened.image);
+    }
+    bool const turned = checked.orientation != 1;
+    if (!scale_whole_into_box(image, box) || (turned && !into_memory(image)) || !apply_turn(image, upright_turn(checked.orientation)))
         return nullptr;
-    VipsImagePtr const shrunk(loaded);
-    vips_thumbnail_image(shrunk.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);
-    return made;
+    return image.release();
 }
+
+namespace {
 
 // 8-bit sRGB, with its alpha when it has one: what web views show.
 bool for_web_view(VipsImagePtr& image)
@@ -99,7 +147,7 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     // pixels, shows it.
     if (opened.checked.width <= box && opened.checked.height <= box)
         return error("the image fits the box as it is");
-    VipsImagePtr image(fitted(opened, box));
+    VipsImagePtr image(fit_into_box(opened, box));
     if (!image)
         return error(take_vips_error("preview failed"));
     if (!for_web_view(image))
@@ -125,10 +173,8 @@ Result<std::optional<EncodedPreview>> make_full_size_copy(int fd)
     if (orientation == 1 && web_view_decodes(fd))
         return std::optional<EncodedPreview> {};
     auto image = std::move(opened.image);
-    // Turning reads the rows out of order: the pixels are decoded into memory first.
     bool const turned = orientation != 1;
-    if ((turned && !replace(image, [](VipsImage* in, VipsImage** out) { return (*out = vips_image_copy_memory(in)) ? 0 : -1; }))
-        || !apply_turn(image, upright_turn(orientation)) || !for_web_view(image))
+    if ((turned && !into_memory(image)) || !apply_turn(image, upright_turn(orientation)) || !for_web_view(image))
         return error(take_vips_error("upright copy failed"));
     keep_only_colour_profile(image.get());
     void* buffer = nullptr;

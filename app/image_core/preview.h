@@ -4,6 +4,7 @@
 // allows it (JPEG), so it costs a fraction of a full decode.
 
 #include "core/result.h"
+#include "image_core/checked_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,12 @@ struct EncodedPreview {
     uint32_t width { 0 };
     uint32_t height { 0 };
 };
+
+// The picture of `opened` scaled down to fit a `box` × `box` square (never enlarged) and turned as
+// its orientation tag says, its pixels computed as they are asked for: at a reduced size where the
+// decoder allows it, else from the whole. Takes `opened.image`. Null, with libvips' error set, when
+// that fails. Any thread.
+[[nodiscard]] VipsImage* fit_into_box(CheckedImage& opened, uint32_t box);
 
 // The image in the open file `fd` (which is not taken) turned as its orientation tag says and
 // scaled down to fit a `box` × `box` square (never enlarged), without metadata. Fails for box 0,

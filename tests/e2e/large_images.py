@@ -1,16 +1,18 @@
 """Large valid images, made at run time with libvips from a real photograph (tests/e2e/photos.py):
-the photograph stretched to a tile, the tile repeated to sizes from 96 to 400 megapixels, in the
-formats a camera, a scanner or an export writes."""
+the photograph stretched to a tile (or a tile of one flat colour), the tile repeated to sizes from 96
+to 400 megapixels, in the formats a camera, a scanner or an export writes."""
 
 import pathlib
 import subprocess
 
 import photos
 
-# name, the tile (the photograph stretched to this size, "rgba" with an alpha band), tiles across and
-# down, save options, the size as shown.
+# name, the tile (the photograph stretched to this size, "rgba" with an alpha band, "flat" one colour
+# instead), tiles across and down, save options, the size as shown.
 LARGE = [
     ("a-gif-12000.gif", (2000, 2000), 6, 6, "[effort=1,dither=0,bitdepth=6]", (12000, 12000)),
+    # A hundred kilobytes on disk: the decoder's frames cost what the picture's size says.
+    ("a-gif-flat-12000.gif", (2000, 2000, "flat"), 6, 6, "[effort=1,dither=0,bitdepth=6]", (12000, 12000)),
     ("b-rgba-16000.png", (2000, 2000, "rgba"), 8, 8, "[compression=1]", (16000, 16000)),
     # Lossless: libwebp's lossy encoder refuses a picture of this size.
     ("c-webp-16383.webp", (381, 381), 43, 43, "[lossless,effort=0]", (16383, 16383)),
@@ -21,6 +23,9 @@ LARGE = [
     # Stored on its side with the orientation tag 6, below the size a web view is handed whole.
     ("h-turned-12000.jpg", (2000, 2000), 6, 4, "[Q=85]", (8000, 12000)),
 ]
+
+# The colour of the "flat" tiles.
+FLAT_COLOUR = (70, 130, 180)
 
 # The one that takes least to make and to show.
 SMALLEST = "g-png-10001.png"
@@ -36,14 +41,19 @@ def make_large_images(folder, names=None):
     folder.mkdir(parents=True, exist_ok=True)
     photo = photos.sources()[0]
     made = []
-    for name, (width, height, *alpha), across, down, options, _ in LARGE:
+    for name, (width, height, *kind), across, down, options, _ in LARGE:
         if names is not None and name not in names:
             continue
         target = folder / name
         tile = folder / f".tile-{name}.v"
         try:
-            vips("thumbnail", photo, tile, width, "--height", height, "--size", "force")
-            if alpha:
+            if kind == ["flat"]:
+                vips("black", tile, width, height, "--bands", 3)
+                vips("linear", tile, tile.with_suffix(".flat.v"), 1, " ".join(map(str, FLAT_COLOUR)), "--uchar")
+                tile.with_suffix(".flat.v").rename(tile)
+            else:
+                vips("thumbnail", photo, tile, width, "--height", height, "--size", "force")
+            if kind == ["rgba"]:
                 rgb = tile.with_suffix(".rgb.v")
                 tile.rename(rgb)
                 vips("bandjoin_const", rgb, tile, 200)
@@ -60,3 +70,8 @@ def make_large_images(folder, names=None):
 def shown_size(name):
     """Width and height of the named image as shown."""
     return next(entry[-1] for entry in LARGE if entry[0] == name)
+
+
+def flat(name):
+    """Whether the named image is of one colour, FLAT_COLOUR."""
+    return next(entry[1][2:] == ("flat",) for entry in LARGE if entry[0] == name)

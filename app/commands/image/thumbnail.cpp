@@ -6,6 +6,7 @@
 #include "image_core/decoded_image.h"
 #include "image_core/encode.h"
 #include "image_core/pixel_rows.h"
+#include "image_core/preview.h"
 #include "image_core/resample.h"
 #include "image_core/vips_handle.h"
 
@@ -38,21 +39,22 @@ ThumbnailImage centre_square(uint8_t const* rgb, uint32_t width, uint32_t height
 Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size)
 {
     auto const file = TRY(open_regular_file(path));
-    auto checked = image_core::open_checked_source(file.get(), image_core::DecodeUrgency::Background);
-    if (!checked)
-        return error("thumbnail: " + checked.error());
-    uint64_t const width = checked->width;
-    uint64_t const height = checked->height;
-    auto const& source = checked->source;
+    auto opened = image_core::open_checked_image(file.get(), image_core::DecodeUrgency::Background);
+    if (!opened)
+        return error("thumbnail: " + opened.error());
+    // ImageMagick reads BMP and ICO: the fallback's resampler makes their thumbnails.
+    if (!opened->checked.source)
+        return error("thumbnail: no shrinking decoder for this file");
+    uint64_t const width = opened->checked.width;
+    uint64_t const height = opened->checked.height;
 
     // The long side's target makes the short side about `size`.
     double const long_side = double(std::max(width, height));
     double const short_side = double(std::min(width, height));
-    int const box = int(std::clamp(std::ceil(double(size) * long_side / short_side), 1.0, double(VIPS_MAX_COORD)));
-    VipsImage* made = nullptr;
-    if (vips_thumbnail_source(source.get(), &made, box, "height", box, "size", VIPS_SIZE_DOWN, nullptr) != 0)
+    auto const box = uint32_t(std::clamp(std::ceil(double(size) * long_side / short_side), 1.0, double(VIPS_MAX_COORD)));
+    VipsImagePtr image(image_core::fit_into_box(*opened, box));
+    if (!image)
         return error(take_vips_error("thumbnail failed"));
-    VipsImagePtr image(made);
 
     // Transparent areas over black, as colour × alpha.
     if (vips_image_hasalpha(image.get())) {
