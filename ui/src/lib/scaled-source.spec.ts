@@ -23,6 +23,8 @@ describe('scaled source', () => {
       [768, 800, { kind: 'preview', box: 1280 }],
       [1280, 2700, { kind: 'full' }],
       [Infinity, 40000, null],
+      // The answer for a box the picture fits holds it whole.
+      [4096, 40000, null],
     ];
     for (const [shown, needed, choice] of cases) expect(nextSource(photo, shown, needed), `${shown} for ${needed}`).toEqual(choice);
     expect(nextSource({ width: 300, height: 200 }, 0, 250)).toEqual({ kind: 'full' });

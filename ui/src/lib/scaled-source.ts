@@ -1,7 +1,8 @@
 // Drawing a large image small without decoding all of it: the asset scheme answers a copy scaled
 // down to fit a square box (query value lumvexaFit), decoded and scaled off the page's thread. A
 // view draws from the smallest copy that covers what it shows and loads the file itself only once
-// it is zoomed close to the file's own size.
+// it is zoomed close to the file's own size. For a box the picture fits, the answer is the file
+// itself or a copy of its exact pixels: it holds the whole picture.
 
 import { fitScale, loadImageWithReadability, type LoadedImage, type Size } from './canvas';
 import { appendQuery } from './image-url';
@@ -58,13 +59,16 @@ export function fittedBox(canvas: Size, ratio: number, natural: Size | null): nu
 /** What a view draws from: a copy scaled to a box, or the file itself. */
 export type SourceChoice = { kind: 'preview'; box: number } | { kind: 'full' };
 
+/** Whether the answer for `box` holds every pixel of a picture of `natural` size. */
+export const holdsWholePicture = (box: number, natural: Size) => box >= Math.max(natural.width, natural.height);
+
 /**
  * The source to load when the one shown (a copy of box `shownBox`; Infinity for the file) no
- * longer covers `needed` device pixels; null while it does. The file once a copy would come close
- * to its size.
+ * longer covers `needed` device pixels; null while it does or holds the whole picture. The file
+ * once a copy would come close to its size.
  */
 export function nextSource(natural: Size, shownBox: number, needed: number): SourceChoice | null {
-  if (shownBox >= needed) return null;
+  if (shownBox >= needed || holdsWholePicture(shownBox, natural)) return null;
   const box = previewBox(needed * PREVIEW_HEADROOM);
   return box >= Math.max(natural.width, natural.height) ? { kind: 'full' } : { kind: 'preview', box };
 }

@@ -14,7 +14,7 @@ import {
 import { pixelAt } from '$lib/canvas';
 import { storedSize } from '$lib/metadata-cache';
 import { PanDrag } from '$lib/zoom-pan.svelte';
-import { afterPreviews, fittedBox, loadPreview, neededEdge, nextSource, type SourceChoice } from '$lib/scaled-source';
+import { afterPreviews, fittedBox, holdsWholePicture, loadPreview, neededEdge, nextSource, type SourceChoice } from '$lib/scaled-source';
 import type { FreeCompareItem } from './board-item';
 import type { BoardMode, BoardViewCommand } from './board-state.svelte';
 
@@ -139,7 +139,7 @@ export class TileView {
     } else if (!natural) {
       return;
     } else if (this.#inputs().mode === 'pick-pixel') {
-      choice = this.#sourceBox === Infinity ? null : { kind: 'full' };
+      choice = this.#sourceBox === Infinity || holdsWholePicture(this.#sourceBox, natural) ? null : { kind: 'full' };
     } else {
       choice = nextSource(natural, this.#sourceBox, neededEdge(natural, displayScale(size, natural, this.#inputs().item.viewport), ratio));
     }

@@ -51,17 +51,22 @@ beforeEach(() => {
 });
 
 describe('the picture drawn', () => {
+  // The URLs loaded are the copy's (its box) and the file's (null).
   it.each([
-    ['a copy sized for the fitted picture', { width: 800, height: 600 }, { width: 4000, height: 3000 }, 1024, 1024],
-    ['the file when the canvas is not measured', { width: 0, height: 0 }, { width: 4000, height: 3000 }, null, 4000],
-    ['the file when a copy would be as large', { width: 5000, height: 4000 }, { width: 4000, height: 3000 }, 5120, 4000],
-    ['the file when the stored size is unknown', { width: 800, height: 600 }, null, 1024, 4000],
-  ])('is %s', async (_case, canvas, size, box, drawnWidth) => {
+    ['a copy sized for the fitted picture', { width: 800, height: 600 }, { width: 4000, height: 3000 }, [1024], 1024],
+    ['the file when the canvas is not measured', { width: 0, height: 0 }, { width: 4000, height: 3000 }, [null], 4000],
+    ['the whole picture that the answer for a box it fits holds', { width: 5000, height: 4000 }, { width: 4000, height: 3000 }, [5120], 4000],
+    ['the file when the stored size is unknown', { width: 800, height: 600 }, null, [1024, null], 4000],
+  ])('is %s', async (_case, canvas, size, boxes, drawnWidth) => {
     stored.size = size;
     const picture = await loaded(canvas);
-    expect(requested.map((url) => new URL(url).searchParams.get('lumvexaFit'))[0]).toBe(box === null ? null : String(box));
+    expect(requested.map((url) => new URL(url).searchParams.get('lumvexaFit'))).toEqual(boxes.map((box) => box && String(box)));
     expect(picture.shown?.naturalWidth).toBe(drawnWidth);
     expect(picture.natural).toEqual({ naturalWidth: 4000, naturalHeight: 3000 });
+    // Picking pixels needs no other source once the whole picture is drawn.
+    picture.setInspecting(true);
+    picture.syncSource();
+    expect(requested).toHaveLength(drawnWidth === 4000 ? boxes.length : boxes.length + 1);
   });
 
   it('switches to a larger copy, then to the file, as the zoom needs more pixels, and to the file for picking', async () => {

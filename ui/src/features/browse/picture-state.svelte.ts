@@ -16,7 +16,7 @@ import { bestEffort } from '$lib/best-effort';
 import { loadMetadata, storedSize } from '$lib/metadata-cache';
 import { failureOf } from '$lib/picture-failure';
 import type { ImageFailure } from '$lib/records';
-import { fittedBox, neededEdge, nextSource, previewUrl } from '$lib/scaled-source';
+import { fittedBox, holdsWholePicture, neededEdge, nextSource, previewUrl } from '$lib/scaled-source';
 import { ZoomPan, type KeptZoom } from '$lib/zoom-pan.svelte';
 
 export const ZOOM_STEP = 1.15;
@@ -46,7 +46,6 @@ interface KeptImage {
 }
 
 const sizeOf = (image: NaturalSize): Size => ({ width: image.naturalWidth, height: image.naturalHeight });
-const longEdge = (size: Size) => Math.max(size.width, size.height);
 // Nothing reads the pixels of a picture back but the canvas, which is tested when it is read.
 const untested = () => false;
 
@@ -189,8 +188,9 @@ export class PictureState {
   }
 
   /**
-   * A copy fitted to the canvas with the file's stored size, or else the file itself. Pictures of
-   * one folder tend to share a size, so the one shown sizes the next copy.
+   * A copy fitted to the canvas with the file's stored size (for a box the picture fits, the whole
+   * picture), or else the file itself. Pictures of one folder tend to share a size, so the one shown
+   * sizes the next copy.
    */
   async #loadFitted(path: string, url: string, signature: string, wanted: () => boolean) {
     const box = this.#fittedBox();
@@ -205,9 +205,12 @@ export class PictureState {
         clearTimeout(note);
         if (wanted()) this.#preparingCopy = false;
       });
-      // A copy as large as the file would only lose quality.
-      if (copy && stored && longEdge(sizeOf(copy)) < longEdge(stored))
-        return { image: copy, natural: { naturalWidth: stored.width, naturalHeight: stored.height }, box };
+      if (copy && stored)
+        return {
+          image: copy,
+          natural: { naturalWidth: stored.width, naturalHeight: stored.height },
+          box: holdsWholePicture(box, stored) ? Infinity : box,
+        };
       if (!wanted()) throw new Error('superseded');
     }
     const image = await this.#image(path, url, true);

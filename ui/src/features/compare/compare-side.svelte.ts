@@ -10,7 +10,7 @@ import { folderErrorKey } from '$lib/folder-error';
 import type { TextKey } from '$lib/i18n';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
 import { failureOf } from '$lib/picture-failure';
-import { neededEdge, nextSource, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
+import { holdsWholePicture, neededEdge, nextSource, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { HistoryCategory, HistoryEntry, HistoryRecord, ImageFailure, ImageFileEntry, ImageMetadata } from '$lib/records';
 import { clampIndex, type SiblingFolders } from './pairs';
 import { siblingFolders, siblingParent } from './paths';
@@ -318,18 +318,21 @@ export class CompareSide implements SideView {
    * Loads what the pane needs beyond the copy it draws: the file itself for `truePixels`, or a
    * larger copy once `drawnScale` (CSS pixels per image pixel) passes the one drawn or the copy
    * has a shorter longest edge than `matchedEdge`. Answers whether a new source replaced the drawn
-   * one; a failed load keeps what is drawn.
+   * one, or the drawn one proved to hold every pixel; a failed load keeps what is drawn.
    */
   async improveSource(truePixels: boolean, drawnScale: (natural: Size) => number, matchedEdge = 0): Promise<boolean> {
     const natural = this.naturalSize;
     // A side still loading its first picture is left to that load.
     if (!natural || this.loading || this.#sourceBox === Infinity) return false;
-    // A copy no smaller than the file only loses pixels to its encoding.
-    const small = this.decodedSize !== null && Math.max(natural.width, natural.height) <= this.#sourceBox;
-    const choice: SourceChoice | null =
-      truePixels || small
-        ? { kind: 'full' }
-        : nextSource(natural, this.#sourceBox, Math.max(neededEdge(natural, drawnScale(natural), pixelRatio()), matchedEdge));
+    // The answer for a box the picture fits holds its every pixel already.
+    if (this.decodedSize !== null && holdsWholePicture(this.#sourceBox, natural)) {
+      this.#sourceBox = Infinity;
+      this.shownBox = Infinity;
+      return true;
+    }
+    const choice: SourceChoice | null = truePixels
+      ? { kind: 'full' }
+      : nextSource(natural, this.#sourceBox, Math.max(neededEdge(natural, drawnScale(natural), pixelRatio()), matchedEdge));
     if (!choice) return false;
     const box = choice.kind === 'full' ? Infinity : choice.box;
     const token = this.#imageToken;

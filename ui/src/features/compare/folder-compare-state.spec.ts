@@ -251,6 +251,28 @@ describe('pictures', () => {
     expect(loadByUrl.mock.calls.at(-1)?.[0]).toContain('lumvexaFit');
   });
 
+  it('reads true pixels from the copies of pictures their boxes hold whole, loading nothing more', async () => {
+    controllableHost({ '/a': listing('/a', 1), '/b': listing('/b', 1) }, [], {
+      prepare_compare_pair: ({ jobId }) => ({
+        job_id: jobId,
+        pair_key: '',
+        metrics: { ...metricsFor(1), width_a: 400, height_a: 300, width_b: 400, height_b: 300 },
+      }),
+    });
+    const whole = vi.fn(async (_url: string) => ({ image: sized(400, 300), rgbReadable: true }));
+    const state = new FolderCompareState({ settings: settings(), loadImage: whole });
+    for (const letter of ['A', 'B'] as const) state.setPane(letter, null, { width: 500, height: 400 });
+    await state.loadSide('A', '/a');
+    await state.loadSide('B', '/b');
+    await settle();
+    state.inspector.togglePickMode();
+    state.input.hoverPane('A', { x: 250, y: 200 });
+    state.syncSources();
+    await settle();
+    expect(state.inspector.readout).not.toBeNull();
+    expect(whole.mock.calls.map(([url]) => url.includes('lumvexaFit'))).toEqual([true, true]);
+  });
+
   it.each([
     ['difference', 4000],
     ['overlay', 4000],

@@ -6,7 +6,7 @@ import { bestEffort } from '$lib/best-effort';
 import { pixelRatio, type Size } from '$lib/canvas';
 import { assetUrl } from '$lib/image-url';
 import type { PinSession } from '$lib/records';
-import { fittedBox, neededEdge, nextSource, previewUrl, type SourceChoice } from '$lib/scaled-source';
+import { fittedBox, holdsWholePicture, neededEdge, nextSource, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { ViewedPicture } from './pin-view.svelte';
 
 /** Loads the image at a URL. */
@@ -77,7 +77,7 @@ export class PinSource implements ViewedPicture {
   follow(zoom: number, everyPixel: boolean): void {
     const natural = this.#natural;
     const session = this.#session;
-    if (!natural || !session || this.#box === Infinity) return;
+    if (!natural || !session || this.#box === Infinity || holdsWholePicture(this.#box, natural)) return;
     const choice: SourceChoice | null = everyPixel ? { kind: 'full' } : nextSource(natural, this.#box, neededEdge(natural, zoom, pixelRatio()));
     if (choice) this.#show(session, choice.kind === 'full' ? Infinity : choice.box);
   }
