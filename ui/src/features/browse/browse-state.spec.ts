@@ -114,25 +114,30 @@ describe('opening a folder', () => {
     expect(host.callsOf('get_folder_position')).toHaveLength(0);
   });
 
-  it('clears the search and playback, and keeps the folder with an empty list and its reason when the scan fails', async () => {
-    hostWith({
-      scan_folder: ({ folder }) => {
-        if (folder === '/locked') throw new Error('permission_denied: /locked');
+  it.each([
+    ['/photos/locked', 'permission_denied: read_dir: Permission denied', { key: 'single.directoryAccessDenied' }, false],
+    ['/photos/holiday 2019/', 'not_found: metadata: No such file or directory', { key: 'single.namedFolderGone', values: { name: 'holiday 2019' } }, true],
+    ['/photos/odd', 'scan_failed: metadata: Too many levels of symbolic links', { key: 'single.directoryLoadFailed' }, false],
+  ])('keeps %s open with an empty list and says why its scan failed', async (folder, failure, said, forgotten) => {
+    const host = hostWith({
+      scan_folder: (args) => {
+        if (args.folder === folder) throw new Error(failure);
         return A;
       },
     });
-    const reportError = vi.fn();
-    const browse = newBrowse({ reportError });
+    const browse = newBrowse();
     await browse.openFolderPath('/a');
     browse.setSearchText('a2');
     browse.playback.setMode('loop');
-    await expect(browse.openFolderPath('/locked')).rejects.toThrow('permission_denied');
-    expect([browse.folder, browse.images, browse.searchText, browse.playback.mode]).toEqual(['/locked', [], '', 'manual']);
-    expect(browse.emptyText).toBe('single.directoryAccessDenied');
+    await expect(browse.openFolderPath(folder)).rejects.toThrow(failure);
+    expect([browse.folder, browse.images, browse.searchText, browse.playback.mode]).toEqual([folder, [], '', 'manual']);
+    expect(browse.emptyText).toEqual(said);
+    // Only a folder that is gone leaves the history, which drops folders that no longer exist.
+    expect(host.callsOf('add_history')).toEqual([{ category: 'single', folder: '/a' }, ...(forgotten ? [{ category: 'single', folder }] : [])]);
     await browse.openFolderPath('/a');
-    expect(browse.emptyText).toBe('single.noImagesInFolder');
+    expect(browse.emptyText).toEqual({ key: 'single.noImagesInFolder' });
     browse.closeFolder();
-    expect(browse.emptyText).toBe('single.emptyTitle');
+    expect(browse.emptyText).toEqual({ key: 'single.emptyTitle' });
   });
 
   it('lets the newest of two overlapping opens set the list', async () => {

@@ -4,8 +4,9 @@ import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import type { ReportError } from '$lib/report-error';
-import { language, type TextKey } from '$lib/i18n';
-import { folderErrorKey } from '$lib/folder-error';
+import { language, type TextKey, type TextValues } from '$lib/i18n';
+import { folderErrorKey, forgetIfGone } from '$lib/folder-error';
+import { fileName } from '$lib/paths';
 import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
@@ -44,6 +45,12 @@ export function readKeptBrowseView(value: unknown): KeptBrowseView | null {
   const fields = fieldsOf(value);
   const folder = textOf(fields?.folder);
   return fields && folder ? { folder, path: textOf(fields.path), ...readKeptZoom(fields) } : null;
+}
+
+/** What Browse says without an image: a text of the interface with its values. */
+export interface EmptyText {
+  key: TextKey;
+  values?: TextValues;
 }
 
 export interface OpenOptions {
@@ -115,8 +122,14 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   readonly filtered = $derived(this.#search.filter(this.#images));
   readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
   readonly total = $derived(this.filtered.length);
-  /** What the list and the canvas say without an image: why the folder could not be listed, that it holds no image, or that none is open. */
-  readonly emptyText = $derived<TextKey>(this.#folderError || (this.#folder ? 'single.noImagesInFolder' : 'single.emptyTitle'));
+  /**
+   * What the list and the canvas say without an image: that the folder is gone (by its name), why
+   * else it could not be listed, that it holds no image, or that none is open.
+   */
+  readonly emptyText = $derived.by<EmptyText>(() => {
+    if (this.#folderError === 'single.folderGone') return { key: 'single.namedFolderGone', values: { name: fileName(this.#folder) } };
+    return { key: this.#folderError || (this.#folder ? 'single.noImagesInFolder' : 'single.emptyTitle') };
+  });
   readonly linkTargetMissing = $derived(!!this.current?.is_symlink && !this.current.symlink_target_path);
   readonly saveDisabled = $derived(
     !this.picture.hasTransform || this.#saving || !this.current || this.linkTargetMissing,
@@ -193,9 +206,11 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     this.#folderError = '';
 
     const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode }).catch((error: unknown) => {
+      const reason = folderErrorKey(error);
+      forgetIfGone(reason, 'single', folder);
       if (generation === this.#listGeneration) {
         this.#listFolder = folder;
-        this.#folderError = folderErrorKey(error);
+        this.#folderError = reason;
       }
       throw error;
     });
