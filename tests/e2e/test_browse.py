@@ -105,7 +105,9 @@ class Browse(AppTestCase):
         width, height = shown_size(target)
         link = self.root / "links/linked.jpg"
         link.parent.mkdir()
-        link.symlink_to(target)
+        # Written relative, through a second link: the question names the file itself.
+        (self.root / "via").symlink_to(target.parent)
+        link.symlink_to(pathlib.Path("../via") / target.name)
         original = target.read_bytes()
         app = self.start(link)
         self.wait_shown(app, link.name)
@@ -117,7 +119,7 @@ class Browse(AppTestCase):
             click(app, "button[aria-label='Save rotation/flip to image file']")
             question = app.driver.dialog_text()
             self.assertIn("Save to symlink target?", question)
-            self.assertIn(str(target), question)
+            self.assertIn(f"it points to: {target.resolve()} ", " ".join(question.split()))
             self.assertIsNone(app.driver.alert_text())
             app.driver.answer_dialog(answer)
             if answer == "Cancel":

@@ -343,11 +343,13 @@ describe('saving a rotation', () => {
   it.each([
     [true, 1],
     [false, 0],
-  ])('asks before writing through a link (answer %s)', async (answer, saves) => {
-    const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: '/real/photo.jpg' };
-    const [browse, host, confirm] = await rotated({}, link, answer);
+  ])('asks before writing through a link, naming the file it leads to (answer %s)', async (answer, saves) => {
+    // The listing holds the target as written in the link; its identity, the file itself.
+    const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: '../real/photo.jpg' };
+    const identity = { content_signature: 'sig-link.jpg', is_symlink: true, symlink_target_path: '/real/photo.jpg' };
+    const [browse, host, confirm] = await rotated({ get_file_identity: () => identity }, link, answer);
     await browse.saveTransform();
-    expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ message: expect.stringContaining('/real/photo.jpg') }));
+    expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ message: expect.stringContaining(':\n/real/photo.jpg\n') }));
     expect(host.callsOf('save_image_transform')).toHaveLength(saves);
     if (saves) expect(host.callsOf('save_image_transform')[0]).toMatchObject({ confirmSymlinkTarget: true });
     expect(browse.picture.hasTransform).toBe(!answer);
@@ -392,6 +394,14 @@ describe('saving a rotation', () => {
     expect(browse.saveDisabled).toBe(true);
     await browse.saveTransform();
     expect(host.callsOf('save_image_transform')).toHaveLength(0);
+    expect(browse.toasts.status.text).toBe('Cannot save: the symlink target cannot be resolved.');
+  });
+
+  it('refuses a link whose target cannot be resolved any more without asking', async () => {
+    const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: 'photo.jpg' };
+    const [browse, host, confirm] = await rotated({ get_file_identity: () => ({ content_signature: 'sig-link.jpg', symlink_target_path: null }) }, link);
+    await browse.saveTransform();
+    expect([confirm.mock.calls.length, host.callsOf('save_image_transform').length]).toEqual([0, 0]);
     expect(browse.toasts.status.text).toBe('Cannot save: the symlink target cannot be resolved.');
   });
 });

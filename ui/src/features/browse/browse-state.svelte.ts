@@ -364,19 +364,20 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   // Saving
 
   /**
-   * Writes the unsaved rotation and mirroring into the file. A link asks first, naming its target.
-   * After a successful save the folder is read again and the same file selected and reloaded; a
-   * failure there is reported on its own and does not undo "Image saved".
+   * Writes the unsaved rotation and mirroring into the file. A link asks first, naming the file it
+   * leads to. After a successful save the folder is read again and the same file selected and
+   * reloaded; a failure there is reported on its own and does not undo "Image saved".
    */
   async saveTransform(): Promise<void> {
     const record = this.current;
     if (!record || !this.picture.hasTransform || this.#saving) return;
     if (record.is_symlink) {
-      if (!record.symlink_target_path) {
+      const target = record.symlink_target_path && (await this.#linkTarget(record.path));
+      if (!target) {
         this.toasts.status.show(language.text('transform.saveSymlinkTargetUnavailable'));
         return;
       }
-      const message = language.text('transform.saveSymlinkConfirm', { path: record.symlink_target_path });
+      const message = language.text('transform.saveSymlinkConfirm', { path: target });
       if (!(await this.#services.confirm({ message, confirm: 'settings.save', cancel: 'settings.cancel' }))) return;
     }
     this.#saving = true;
@@ -405,6 +406,15 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
       this.#saving = false;
     }
     this.#services.save?.();
+  }
+
+  /**
+   * The file the link at `path` leads to now, every link on the way resolved, as its identity names
+   * it; the listing keeps the target as written in the link. Null when it cannot be resolved.
+   */
+  async #linkTarget(path: string): Promise<string | null> {
+    const identity = await bestEffort(invoke('get_file_identity', { path }), 'a link whose target cannot be looked up is not saved through');
+    return identity?.symlink_target_path ?? null;
   }
 
   async #reloadSaved(saved: ImageFileEntry): Promise<void> {
