@@ -83,6 +83,14 @@ class Browse(AppTestCase):
         history.write_text(json.dumps({"single_folder_history": [{"folder": str(folder)}],
                                        "compare_a_history": [], "compare_b_history": []}))
 
+    def open_recent(self, app, folder):
+        """Opens `folder` from "Recent folders" once the page shows the button."""
+        button = "button[aria-label='Recent folders']"
+        wait_until(lambda: app.driver.execute("return document.querySelector(arguments[0]) !== null", button),
+                   what="the Recent folders button")
+        click(app, button)
+        click_history_entry(app, folder)
+
     def wait_shown(self, app, name, before=None):
         """Waits for `name` to be selected and a picture other than `before` painted; answers the picture."""
         wait_until(lambda: app.driver.execute(ACTIVE_NAME) == name, what=f"{name} selected")
@@ -108,33 +116,30 @@ class Browse(AppTestCase):
         app = self.start()
         wait_until(lambda: "Click to choose a folder" in app.driver.execute("return document.body.innerText"),
                    what="the empty Browse view")
-        click(app, "button[aria-label='Recent folders']")
-        folder = str(self.photos[0].parent)
-        click_history_entry(app, folder)
+        self.open_recent(app, self.photos[0].parent)
         self.wait_shown(app, names[3])
 
     def test_a_recent_folder_that_is_gone_says_so(self):
         gone = self.root / "holiday 2019"
         self.remember(gone)
         app = self.start()
-        click(app, "button[aria-label='Recent folders']")
-        click_history_entry(app, gone)
+        self.open_recent(app, gone)
         said = "The folder “holiday 2019” no longer exists."
         wait_until(lambda: said in app.driver.execute("return document.querySelector('.canvas-area').innerText"),
                    what="the canvas to say the folder is gone")
         self.assertIn(said, app.driver.execute("return document.querySelector('.list-empty').innerText"))
         self.assertNotIn("No images in the current folder", app.driver.execute("return document.body.innerText"))
         # The history forgets a folder that is gone.
+        wait_until(lambda: app.invoke("get_history")[1]["single_folder_history"] == [], what="the history without the folder")
         click(app, "button[aria-label='Recent folders']")
         wait_until(lambda: "No recent folders" in app.driver.execute("return document.body.innerText"),
-                   what="the history without the folder")
+                   what="the popup without the folder")
 
     def test_the_folder_panel_closes_when_the_pointer_leaves_it(self):
         shutil.copytree(self.photos[0].parent, self.photos[0].parent / "sub 1")
         self.remember(self.photos[0].parent)
         app = self.start()
-        click(app, "button[aria-label='Recent folders']")
-        click_history_entry(app, self.photos[0].parent)
+        self.open_recent(app, self.photos[0].parent)
         self.wait_shown(app, self.photos[0].name)
         pointer(app, middle(app, ".folder-button"), "click")
         row = ".folder-panel .entry-name"
