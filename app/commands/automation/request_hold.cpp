@@ -8,13 +8,13 @@
 
 namespace lumvexa {
 
-std::optional<AutomationHold> automation_hold(bool pages_wait_for_reload, bool terms_accepted)
+AutomationHold automation_hold(bool pages_wait_for_reload, bool terms_accepted)
 {
     if (pages_wait_for_reload)
         return AutomationHold::Reload;
     if (!terms_accepted)
         return AutomationHold::Terms;
-    return std::nullopt;
+    return AutomationHold::Queued;
 }
 
 std::optional<std::filesystem::path> automation_held_path_for(std::filesystem::path const& ack_path)

@@ -14,10 +14,10 @@ TEST(RequestHold, TheReloadComesBeforeTheTerms)
     struct Case {
         bool waiting_for_reload;
         bool terms_accepted;
-        std::optional<AutomationHold> hold;
+        AutomationHold hold;
     };
     for (auto const& c : std::initializer_list<Case> {
-             { false, true, std::nullopt },
+             { false, true, AutomationHold::Queued },
              { false, false, AutomationHold::Terms },
              { true, true, AutomationHold::Reload },
              { true, false, AutomationHold::Reload },
@@ -43,6 +43,8 @@ TEST(RequestHold, RecordingWritesAndRemovesTheStatus)
     EXPECT_EQ(testing::read_text(held), R"({"held":"terms"})");
     record_automation_hold(ack, AutomationHold::Reload);
     EXPECT_EQ(testing::read_text(held), R"({"held":"reload"})");
+    record_automation_hold(ack, AutomationHold::Running);
+    EXPECT_EQ(testing::read_text(held), R"({"held":"running"})");
     record_automation_hold(ack, std::nullopt);
     EXPECT_FALSE(fs::exists(held));
     EXPECT_FALSE(fs::exists(ack));
