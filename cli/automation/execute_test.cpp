@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace lumvexa::cli {
 namespace {
@@ -124,6 +125,11 @@ TEST_F(AckWaitTest, ATimeOutWhileTheApplicationHoldsTheRequestSaysWhy)
                  "Lumvexa has taken the request and will carry it out after the requests before it; it will finish on its own, do not send it again. Request: " + request },
              { R"({"held":"running"})", "request_still_running",
                  "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again. Request: " + request },
+             { R"({"held":"running","pid":)" + std::to_string(::getpid()) + "}", "request_still_running",
+                 "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again. Request: " + request },
+             // The process that held it has ended without answering, or the status names none.
+             { R"({"held":"running","pid":2147483647})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
+             { R"({"held":"running","pid":0})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
              { R"({"held":"later"})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
              { "{", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
          }) {

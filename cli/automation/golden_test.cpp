@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace lumvexa::cli {
 namespace {
 
@@ -121,7 +123,10 @@ TEST(Golden, StatusFilesTellTheWaitingToolWhereTheRequestStands)
              { "1797400000000-show-queued.held", "request_still_running" },
              { "1797400000000-show-running.held", "request_still_running" },
          }) {
-        lumvexa::testing::write_text(automation_held_path(ack), read_text(golden_dir() / file));
+        // The golden process id stands for a process that lives.
+        auto status = read_text(golden_dir() / file);
+        status.replace(status.find("4242"), 4, std::to_string(::getpid()));
+        lumvexa::testing::write_text(automation_held_path(ack), status);
         auto const answer = held_answer(ack);
         ASSERT_TRUE(answer) << file;
         EXPECT_EQ(answer->error_code, error_code) << file;

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
+#include <limits>
+#include <sys/types.h>
 
 namespace lumvexa::cli {
 
@@ -29,6 +33,17 @@ constexpr std::array HELD_STATES {
         { STILL_RUNNING_CODE, "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again." } },
 };
 
+// A status names the process that holds the request; one that is gone answers nothing more.
+bool holder_lives(Json const& status)
+{
+    auto const pid = status.find("pid");
+    if (pid == status.end())
+        return true;
+    if (!pid->is_number_integer() || pid->get<int64_t>() < 1 || pid->get<int64_t>() > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(static_cast<pid_t>(pid->get<int64_t>()), 0) == 0 || errno == EPERM;
+}
+
 } // namespace
 
 std::string automation_held_path(std::string const& ack_path)
@@ -47,7 +62,7 @@ std::optional<HeldAnswer> held_answer(std::string const& ack_path)
     if (!status || !status.value().is_object())
         return std::nullopt;
     auto const held = status.value().find("held");
-    if (held == status.value().end() || !held->is_string())
+    if (held == status.value().end() || !held->is_string() || !holder_lives(status.value()))
         return std::nullopt;
     auto const found = std::ranges::find(HELD_STATES, held->get<std::string>(), &HeldState::held);
     if (found == HELD_STATES.end())

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace lumvexa {
 namespace {
 
@@ -71,7 +73,9 @@ TEST(AutomationGolden, StatusFilesAreWrittenByteForByte)
     for (auto const hold : { AutomationHold::Terms, AutomationHold::Reload, AutomationHold::Queued, AutomationHold::Running }) {
         record_automation_hold(ack, hold);
         auto const golden = "1797400000000-show-" + std::string(enum_text(hold)) + ".held";
-        EXPECT_EQ(read_text(dir / "1797400000000-show.held"), read_text(golden_dir() / golden)) << golden;
+        auto expected = read_text(golden_dir() / golden);
+        expected.replace(expected.find("4242"), 4, std::to_string(::getpid()));
+        EXPECT_EQ(read_text(dir / "1797400000000-show.held"), expected) << golden;
     }
 }
 

@@ -63,7 +63,7 @@ protected:
         ASSERT_EQ(taken_labels().size(), 1u);
         dispatch(write_show("queued"));
         ASSERT_TRUE(app.pending_automation_requests->start_running(*parse_automation_request(write_clipboard_pin("pin"))));
-        ASSERT_EQ(held("pin"), R"({"held":"running"})");
+        ASSERT_EQ(held("pin"), "running");
     }
 
     void write_handoff(std::string const& name, std::string const& content) { write_text(handoffs_dir() / name, content); }
@@ -88,11 +88,11 @@ protected:
     std::string ack_file(std::string const& name) const { return (requests_dir() / (name + ".ack.json")).string(); }
     Json ack(std::string const& name) const { return Json::parse(read_text(ack_file(name))); }
 
-    // The status file of a request, when there is one.
+    // Where the status file of a request says it stands, when there is one.
     std::optional<std::string> held(std::string const& name) const
     {
         auto const path = requests_dir() / (name + ".held");
-        return fs::exists(path) ? std::optional(read_text(path)) : std::nullopt;
+        return fs::exists(path) ? std::optional(Json::parse(read_text(path))["held"].get<std::string>()) : std::nullopt;
     }
 
     TempDir m_cache;
@@ -319,25 +319,25 @@ TEST_F(AutomationIntake, AQueuedRequestTellsItsToolWhereItStands)
 
     // A fresh profile: the terms are not accepted.
     queue("1");
-    EXPECT_EQ(held("1"), R"({"held":"terms"})");
+    EXPECT_EQ(held("1"), "terms");
     note_pages_wait_for_reload(app, true);
-    EXPECT_EQ(held("1"), R"({"held":"reload"})");
+    EXPECT_EQ(held("1"), "reload");
     queue("2");
-    EXPECT_EQ(held("2"), R"({"held":"reload"})");
+    EXPECT_EQ(held("2"), "reload");
 
     // Reloaded with the terms still pending, then taken by the interface.
     note_pages_wait_for_reload(app, false);
-    EXPECT_EQ(held("1"), R"({"held":"terms"})");
+    EXPECT_EQ(held("1"), "terms");
     EXPECT_EQ(taken_labels().size(), 2u);
-    EXPECT_EQ(held("1"), R"({"held":"running"})");
-    EXPECT_EQ(held("2"), R"({"held":"running"})");
+    EXPECT_EQ(held("1"), "running");
+    EXPECT_EQ(held("2"), "running");
 
     // Terms accepted: a request waits only for its turn, and the one queued before learns so too.
     queue("3");
     write_text(m_data / "lumvexa/state.json", R"({"accepted_legal_revision":"2026-07-01"})");
     queue("4");
-    EXPECT_EQ(held("3"), R"({"held":"queued"})");
-    EXPECT_EQ(held("4"), R"({"held":"queued"})");
+    EXPECT_EQ(held("3"), "queued");
+    EXPECT_EQ(held("4"), "queued");
 
     // A request nobody waits for has no status.
     dispatch(write_request("5", R"({"command":"show","view":"fit"})", false));
@@ -386,8 +386,8 @@ TEST_F(AutomationIntake, ALostMainPageAnswersTheRequestsItWasCarryingOut)
     EXPECT_EQ(ack("taken")["message"], "Lumvexa's window stopped before the request could finish.");
     EXPECT_EQ(held("taken"), std::nullopt);
     // The queued request waits for the page that replaces it; the pin is the application's own.
-    EXPECT_EQ(held("queued"), R"({"held":"terms"})");
-    EXPECT_EQ(held("pin"), R"({"held":"running"})");
+    EXPECT_EQ(held("queued"), "terms");
+    EXPECT_EQ(held("pin"), "running");
     EXPECT_EQ(taken_labels(), std::vector<std::string> { ack_file("queued") });
 }
 
@@ -439,7 +439,7 @@ TEST_F(AutomationCommands, CompleteWritesOnlyAckPathsThatWereHandedOutOnce)
     EXPECT_FALSE(call("complete_automation_request", { { "ackPath", elsewhere.string() }, { "result", result_json() } }));
     EXPECT_FALSE(fs::exists(elsewhere));
 
-    EXPECT_EQ(held("1"), R"({"held":"running"})");
+    EXPECT_EQ(held("1"), "running");
     auto const done = call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } });
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(held("1"), std::nullopt);
@@ -457,7 +457,7 @@ TEST_F(AutomationCommands, AFailedWriteCanBeRetried)
     ASSERT_TRUE(call("take_pending_automation_requests", Json::object()));
     fs::create_directories(ack_path + "/occupied");
     EXPECT_FALSE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
-    EXPECT_EQ(held("1"), R"({"held":"running"})");
+    EXPECT_EQ(held("1"), "running");
     fs::remove_all(ack_path);
     EXPECT_TRUE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
     EXPECT_EQ(held("1"), std::nullopt);
@@ -468,7 +468,7 @@ TEST_F(AutomationCommands, ThePageCannotAnswerARequestTheApplicationCarriesOut)
     ASSERT_TRUE(app.pending_automation_requests->start_running(*parse_automation_request(write_clipboard_pin("pin"))));
     EXPECT_FALSE(call("complete_automation_request", { { "ackPath", ack_file("pin") }, { "result", result_json() } }));
     EXPECT_FALSE(fs::exists(ack_file("pin")));
-    EXPECT_EQ(held("pin"), R"({"held":"running"})");
+    EXPECT_EQ(held("pin"), "running");
 }
 
 } // namespace

@@ -37,6 +37,9 @@ void record_automation_hold(std::filesystem::path const& ack_path, std::optional
     }
     Json status = Json::object();
     status["held"] = std::string(enum_text(*hold));
+    // The tool trusts the status only while this process lives: one that ended abnormally answers
+    // nothing more.
+    status["pid"] = ::getpid();
     (void)write_file_atomic(*held, json_text(status, JsonLayout::Compact), Flush::No, ".held.tmp");
 }
 

@@ -2,8 +2,9 @@
 
 // Where a request that its tool waits for stands, told to that tool: a small status file beside
 // the request's ACK file holds {"held":"terms"}, {"held":"reload"}, {"held":"queued"} or
-// {"held":"running"} from the moment the application takes the request until it is answered.
-// The tool reads it only when its wait runs out, to say whether the request will still run.
+// {"held":"running"} with the application's process id ({"held":"running","pid":4242}) from the
+// moment the application takes the request until it is answered. The tool reads it only when its
+// wait runs out, to say whether the request will still run.
 
 #include "core/enum_text.h"
 
