@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 
 from app_steps import show_and_wait, with_terms_accepted
-from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, PrivateDisplay, main, wait_until, xprop
 from photos import photo_folder
 from test_automation_answers import HOLD_ANSWERS
 from test_automation_executor import SHOWN
@@ -33,6 +33,11 @@ return {
 };"""
 
 
+# Tests that answer a native message with a key, on a display of their own: there no window of
+# another test takes the focus between the message's and the key.
+ANSWER_WITH_A_KEY = {"test_a_page_that_dies_again_soon_waits_for_the_reload_message"}
+
+
 def cli(app, *args):
     done = subprocess.run([CLI, *map(str, args)], env={**app.environment(), "LUMVEXA_APP_BIN": APP},
                           capture_output=True, text=True, timeout=TIMEOUT)
@@ -42,6 +47,9 @@ def cli(app, *args):
 
 class WebProcessRecovery(AppTestCase):
     def setUp(self):
+        if self._testMethodName in ANSWER_WITH_A_KEY:
+            display = PrivateDisplay().start()
+            self.addCleanup(display.stop)
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-recovery-"))
         self.addCleanup(shutil.rmtree, self.root, True)
         with_terms_accepted(self.root)
