@@ -48,6 +48,9 @@ struct App {
     // Called once a settings save has changed the language setting, so that the native texts
     // follow; any thread.
     std::function<void(App&)> language_setting_changed;
+    // Called when the pages start waiting for the user's word in the reload message (true) or are
+    // loaded again (false); any thread.
+    std::function<void(App&, bool waiting)> reload_wait_changed;
 };
 
 } // namespace lumvexa

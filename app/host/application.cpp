@@ -1,7 +1,6 @@
 #include "host/application.h"
 
 #include "command_interface/app.h"
-#include "commands/automation/automation_intake.h"
 #include "core/files.h"
 #include "core/process.h"
 #include "core/text.h"
@@ -115,7 +114,10 @@ int run(int argc, char** argv)
     add_window_calls(*bridge, *windows);
     windows->set_close_rule([&app](std::string const& label) { return handle_window_close_request(app, label); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
-    windows->set_on_reload_wait([&app](bool waiting) { note_pages_wait_for_reload(app, waiting); });
+    windows->set_on_reload_wait([&app](bool waiting) {
+        if (app.reload_wait_changed)
+            app.reload_wait_changed(app, waiting);
+    });
     auto* desktop = new GtkDesktop(*windows);
     app.main_thread = desktop;
     app.events = desktop;
