@@ -1,8 +1,8 @@
 """The update check end to end: the development build answers without the network, and a build on
 a channel that updates itself finds a newer version on a local HTTPS manifest server and shows the
 notice, the toast and the dialog; it installs and starts a good package, refuses one that cannot
-run here or is signed for another version, keeping the old program, and undoes an update whose
-program does not come up, telling the user why.
+run here or is signed for another version, keeping the old program, undoes an update whose
+program does not come up, telling the user why, and restarts while launches keep arriving.
 
 LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the update dialog's reference screenshots under
 ui/tests/fixtures/screenshots."""
@@ -195,7 +195,8 @@ def press_ending_click(app, label):
 
 class LaunchLoops:
     """Threads that hand `command` to the application over and over, as an agent polling it does,
-    each launch with `limit` seconds to end; keeps the status of each and names those that hung."""
+    each launch with `limit` seconds to end; keeps the exit status of each launch that ended and the
+    command of each that did not."""
 
     def __init__(self, command, env, count, limit):
         self.command, self.env, self.limit = command, env, limit
