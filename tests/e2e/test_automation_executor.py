@@ -191,6 +191,9 @@ class AutomationExecutor(AppTestCase):
         self.cli("show", "--folder", a[0].parent)
         self.cli("board", "--images", a[1], b[0], "--replace")
         self.pin_and_hand_off(["--current", "--source", "browse"], "Pinned the current Lumvexa view.", {"source": "browse"})
+        # The same with the main window hidden by the pins before: its page draws nothing meanwhile.
+        self.pin_and_hand_off(["--current", "--source", "free-compare"], "Pinned current Lumvexa Free Compare image.")
+        self.pin_and_hand_off(["--current", "--source", "browse"], "Pinned the current Lumvexa view.", {"source": "browse"})
 
     def test_views_reach_new_images_and_unused_options_are_named(self):
         a, b = self.a, self.b

@@ -47,9 +47,14 @@ describe('a pin request', () => {
       vi.useRealTimers();
     });
 
-    it('waits while the picture is on its way or not yet drawn, then pins it', async () => {
+    it.each([
+      ['shown', 'visible', []],
+      // A hidden page draws nothing: the main window shows beneath the window in use, then steps aside.
+      ['hidden', 'hidden', [{}]],
+    ])('waits while the picture is on its way or not yet drawn, then pins it, in a %s page', async (_, visibility, shownUnfocused) => {
       vi.useFakeTimers();
-      const { run, acks, views } = automationIntake();
+      vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(visibility as DocumentVisibilityState);
+      const { run, acks, views, host } = automationIntake();
       views.browseView.pinSource.mockReturnValueOnce('pending').mockReturnValueOnce('pending');
       const done = run.run(request(current));
       await vi.advanceTimersByTimeAsync(1000);
@@ -57,6 +62,8 @@ describe('a pin request', () => {
       expect(views.browseView.pinSource).toHaveBeenCalledTimes(3);
       expect(views.browseView.pinCurrentView).toHaveBeenCalledTimes(1);
       expect(acks[0].result).toMatchObject({ ok: true, message: 'Pinned the current Lumvexa view.' });
+      expect(host.callsOf('window:show-unfocused').slice(0, 1)).toEqual(shownUnfocused);
+      expect(host.callsOf('window:hide')).toHaveLength(1);
     });
 
     it('fails at once with why it has no picture, or after the deadline with a picture still on its way', async () => {

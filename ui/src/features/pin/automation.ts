@@ -3,6 +3,7 @@ import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import { fileName } from '$lib/paths';
+import { showWindowUnfocused } from '$lib/windows';
 import type { PinSession } from '$lib/records';
 import type { AutomationHandler, RequestOf } from '../automation/handler';
 import { pinImageFile, type PinOptions } from './openers';
@@ -59,7 +60,9 @@ function nextFrame(): Promise<void> {
 
 /**
  * Waits until the view named `name` has its picture ready, after every interface update and frame;
- * fails with why it has none, or once the deadline passed while it was still on its way.
+ * fails with why it has none, or once the deadline passed while it was still on its way. A hidden
+ * page lays out and draws nothing: the main window shows meanwhile, beneath the window in use,
+ * until the pin takes over.
  */
 async function waitForPinSource(name: string, source: () => PinSourceState): Promise<void> {
   const deadline = performance.now() + PIN_SOURCE_DEADLINE_MS;
@@ -68,6 +71,7 @@ async function waitForPinSource(name: string, source: () => PinSourceState): Pro
     if (state === 'ready') return;
     if (state !== 'pending') throw new Error(state.problem);
     if (performance.now() >= deadline) throw new Error(`${name} did not show its picture within ${PIN_SOURCE_DEADLINE_MS / 1000} s`);
+    if (document.visibilityState === 'hidden') await bestEffort(showWindowUnfocused(), 'a page left hidden waits until the deadline');
     await tick();
     await nextFrame();
   }
