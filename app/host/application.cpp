@@ -116,6 +116,7 @@ int run(int argc, char** argv)
     windows->set_close_rule([&app](std::string const& label) { return handle_window_close_request(app, label); });
     windows->set_on_last_closed([] { MainLoop::quit(0); });
     windows->set_on_reload_wait([&app](bool waiting) { note_pages_wait_for_reload(app, waiting); });
+    windows->set_on_page_lost([&app](std::string const& label) { note_page_lost(app, label); });
     auto* desktop = new GtkDesktop(*windows);
     app.main_thread = desktop;
     app.events = desktop;
@@ -144,6 +145,7 @@ int run(int argc, char** argv)
     });
 
     int const status = MainLoop::run();
+    app_exit(app);
     // Worker and helper threads may still run: end without tearing anything down under them.
     std::fflush(stdout);
     std::fflush(stderr);

@@ -715,6 +715,8 @@ void Windows::page_lost(Window& window)
     m_lost_again = m_lost_again || (window.page_lost_at && now - *window.page_lost_at < RELOAD_BY_ITSELF_AFTER_US);
     window.page_lost_at = now;
     m_lost_pages.insert(window.label);
+    if (m_on_page_lost)
+        m_on_page_lost(window.label);
     // The windows sharing the ended process all tell; they are answered together once they have.
     if (std::exchange(m_recovery_pending, true))
         return;
