@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Large images benchmark, run by hand after `scripts/build.sh release`:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/large_images_bench.py [--smoke]
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/large_images_bench.py [--smoke]
 
 Browse walks nine large valid images (tests/e2e/large_images.py: a 12000² GIF of a photograph and one
 of a flat colour, a 16000² RGBA PNG, a 16383² WebP, 20000² PNG, TIFF and JPEG, a 10001 × 10000 PNG

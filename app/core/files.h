@@ -101,4 +101,12 @@ enum class FollowLinks {
 // the file's end, none on an error. Answers how many were read.
 [[nodiscard]] size_t read_at(int fd, uint64_t offset, std::span<uint8_t> buffer);
 
+// The first `max_bytes` of a regular file (see read_regular_file), for deciding about a file that
+// may be too large to read whole; `whole` tells whether that was all of it.
+struct FileStart {
+    std::string bytes;
+    bool whole { true };
+};
+[[nodiscard]] Result<FileStart> read_regular_file_start(fs::path const& path, size_t max_bytes, FollowLinks = FollowLinks::Yes);
+
 } // namespace lumvexa

@@ -1,8 +1,8 @@
 """The update check end to end: the development build answers without the network, and a build on
 a channel that updates itself finds a newer version on a local HTTPS manifest server and shows the
 notice, the toast and the dialog; it installs and starts a good package, refuses one that cannot
-run here or is signed for another version, keeping the old program, and undoes an update whose
-program does not come up, telling the user why.
+run here or is signed for another version, keeping the old program, undoes an update whose
+program does not come up, telling the user why, and restarts while launches keep arriving.
 
 LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the update dialog's reference screenshots under
 ui/tests/fixtures/screenshots."""
@@ -20,7 +20,7 @@ import subprocess
 import tempfile
 import threading
 
-from harness import ENGLISH, AppTestCase, main, wait_until
+from harness import CLI, ENGLISH, AppTestCase, main, scaled, wait_until, write_png
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
@@ -175,13 +175,31 @@ def text(app):
     return app.driver.execute("return document.body.innerText")
 
 
-def click(app, label):
-    """Clicks the button named `label` once it is there and enabled."""
-    wait_until(lambda: app.driver.execute("""
-        const button = [...document.querySelectorAll('button')].find((b) => !b.disabled
-            && (b.textContent.trim() === arguments[0] || b.getAttribute('aria-label') === arguments[0]));
-        button?.click();
-        return !!button;""", label), what=f"the button {label}")
+class LaunchLoops:
+    """Threads that hand `command` to the application over and over, as an agent polling it does,
+    each launch with `limit` seconds to end; keeps the exit status of each launch that ended and the
+    command of each that did not."""
+
+    def __init__(self, command, env, count, limit):
+        self.command, self.env, self.limit = command, env, limit
+        self.statuses, self.hung = [], []
+        self.stopping = threading.Event()
+        self.threads = [threading.Thread(target=self.loop, daemon=True) for _ in range(count)]
+        for thread in self.threads:
+            thread.start()
+
+    def loop(self):
+        while not self.stopping.is_set():
+            try:
+                done = subprocess.run(self.command, env=self.env, capture_output=True, timeout=self.limit)
+                self.statuses.append(done.returncode)
+            except subprocess.TimeoutExpired:
+                self.hung.append(self.command)
+
+    def stop(self):
+        self.stopping.set()
+        for thread in self.threads:
+            thread.join()
 
 
 class Updates(AppTestCase):
@@ -195,8 +213,8 @@ class Updates(AppTestCase):
         app = self.start()
         self.assertEqual(app.invoke("check_for_update", {"locale": "en"}), ("ok", None))
         self.assertEqual(app.invoke("install_update"), ("error", "In-app updates are disabled for development builds."))
-        click(app, "Settings")
-        click(app, "Check for Updates")
+        app.driver.click_button("Settings")
+        app.driver.click_button("Check for Updates")
         # It says that this build checks for nothing, not that it is current.
         wait_until(lambda: "This is a development build. Check the website for new versions." in text(app),
                    what="the check's answer")
@@ -221,7 +239,7 @@ class Updates(AppTestCase):
         cached = json.loads((folder / "cache.json").read_text())
         self.assertEqual((cached["failure_count"], cached["manifest"]["latest"]["version_name"]), (0, "1.4.0"))
 
-        click(app, "View")
+        app.driver.click_button("View")
         wait_until(lambda: "New version available" in text(app), what="the update dialog")
         body = text(app)
         for line in ("Highlights", "Faster folder compare", "Download and Restart", "Release page"):
@@ -232,8 +250,8 @@ class Updates(AppTestCase):
         site = InstallSite(self)
         app = self.start(str(site.program), site.env)
         wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
-        click(app, "View")
-        click(app, "Download and Restart")
+        app.driver.click_button("View")
+        app.driver.click_button_ending_the_app("Download and Restart")
         # The application verifies the package, starts it once for its version, puts it in place,
         # lets go of its instance lock and starts it; the package here only notes that it ran.
         wait_until(site.marker.exists, what="the installed program to start")
@@ -243,13 +261,41 @@ class Updates(AppTestCase):
         wait_until(lambda: site.folder_listing() == ["lumvexa"], what="the former program to be removed")
         self.assertIn("/pkg.minisig", [path for path, _ in site.server.requests])
 
+    def test_launches_during_the_restart_neither_hold_it_up_nor_hang(self):
+        site = InstallSite(self)
+        app = self.start(str(site.program), site.env)
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-shown-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        write_png(folder / "a.png")
+        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
+        app.driver.click_button("View")
+        # Each show is handed to the running instance; once that has let go, lumvexa-cli starts the
+        # program at LUMVEXA_APP_BIN itself, by then the new one, which here only ends. Only the
+        # watcher's start of it leaves the marker.
+        env = {**app.environment(), "LUMVEXA_APP_BIN": str(site.program)}
+        del env["LUMVEXA_TEST_RESTART_MARKER"]
+        launches = LaunchLoops([CLI, "--no-wait", "show", "--folder", str(folder)], env, count=4, limit=scaled(30))
+        self.addCleanup(launches.stop)
+        wait_until(lambda: len(launches.statuses) >= 8, what="launches handed over")
+        app.driver.click_button_ending_the_app("Download and Restart")
+        self.assertEqual(app.wait_exit(), 0)
+        # The watcher started the new program and had its report: the former one is gone.
+        wait_until(lambda: site.folder_listing() == ["lumvexa"], what="the former program to be removed")
+        self.assertEqual(site.program.read_bytes(), site.files["/pkg"])
+        self.assertEqual(site.marker.read_text().strip(), str(site.program))
+        count = len(launches.statuses)
+        wait_until(lambda: len(launches.statuses) >= count + 8, what="launches after the restart")
+        launches.stop()
+        self.assertEqual(launches.hung, [])
+        self.assertEqual(set(launches.statuses), {0})
+
     def test_a_package_that_cannot_run_here_is_refused_and_the_old_program_kept(self):
         site = InstallSite(self)
         old_program = site.program.read_bytes()
         package = site.files["/pkg"]
         app = self.start(str(site.program), site.env)
         wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
-        click(app, "View")
+        app.driver.click_button("View")
         for offered, error in (
                 (lambda: site.offer(for_another_machine(package)),
                  "The update package is a program for another kind of machine; it was not installed."),
@@ -261,7 +307,7 @@ class Updates(AppTestCase):
                  f"The update offers no package for this system ({PLATFORM_KEY})."),
         ):
             offered()
-            click(app, "Download and Restart")
+            app.driver.click_button("Download and Restart")
             wait_until(lambda: f"Update failed: {error}" in text(app), what=error)
             self.assertEqual(site.program.read_bytes(), old_program, error)
             self.assertEqual(site.folder_listing(), ["lumvexa"], error)
@@ -278,8 +324,8 @@ class Updates(AppTestCase):
         app = self.start(str(site.program), site.env)
         old_pid = app.app_pid
         wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
-        click(app, "View")
-        click(app, "Download and Restart")
+        app.driver.click_button("View")
+        app.driver.click_button_ending_the_app("Download and Restart")
         # The package answers its version, so it is put in place; started, it ends with status 1
         # before it comes up, and the former program is put back and started in its stead.
         self.assertEqual(app.wait_exit(), 0)

@@ -2,6 +2,7 @@
 import { vi } from 'vitest';
 import { BOARD_CAPACITY } from '$lib/board-geometry';
 import type { PinSession } from '$lib/records';
+import type { PinSourceState } from '../pin/automation';
 
 /** A pin session with only its id filled in. */
 export function pin(pinId: string): PinSession {
@@ -18,7 +19,10 @@ export function fakeViews(lists: { browse?: unknown[]; compareA?: unknown[]; com
       openFolderPath: vi.fn<Fn>(),
       applyView: vi.fn(async (_view: string) => {}),
     },
-    browseView: { pinCurrentView: vi.fn(async (_options: object): Promise<PinSession | null> => pin('p2')) },
+    browseView: {
+      pinSource: vi.fn((): PinSourceState => 'ready'),
+      pinCurrentView: vi.fn(async (_options: object): Promise<PinSession | null> => pin('p2')),
+    },
     compare: {
       a: { images: lists.compareA ?? [] },
       b: { images: lists.compareB ?? [] },
