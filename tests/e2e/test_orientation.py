@@ -183,8 +183,9 @@ class Orientation(AppTestCase):
             "return document.querySelector(\".browse-toolbar button[aria-label='Save rotation/flip to image file']\")"
             "?.disabled === false"), what="save enabled")
         click(self.app, ".browse-toolbar", "Save rotation/flip to image file")
+        # The toast of the picture saved before may still be up: the file itself tells when it is saved.
+        wait_until(lambda: size_of(path) == (height, width), what=f"{path.name} saved turned")
         wait_until(lambda: "Image saved" in self.app.driver.execute("return document.body.innerText"), what="Image saved")
-        self.assertEqual(size_of(path), (height, width))
         turned = self.root / "turned.png"
         run("convert", upright, "-rotate", "90", turned)
         difference = subprocess.run(["compare", "-metric", "RMSE", str(path), str(turned), "null:"],
