@@ -124,10 +124,9 @@ std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit)
     if (!shown)
         return std::nullopt;
     if (auto* copy = std::get_if<image_core::EncodedPreview>(&*shown)) {
-        auto* bytes = new std::string(std::move(copy->bytes));
-        GBytes* owned = g_bytes_new_with_free_func(
-            bytes->data(), bytes->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, bytes);
-        AssetBody body { GObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(owned)), gint64(bytes->size()), std::move(copy->mime) };
+        gint64 const size = gint64(copy->size);
+        GBytes* owned = g_bytes_new_take(copy->data.release(), copy->size);
+        AssetBody body { GObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(owned)), size, std::move(copy->mime) };
         g_bytes_unref(owned);
         return body;
     }

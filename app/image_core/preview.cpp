@@ -121,8 +121,7 @@ bool for_web_view(VipsImagePtr& image)
 
 EncodedPreview take_encoded(VipsImage* image, void* buffer, size_t length, char const* mime)
 {
-    std::unique_ptr<void, GFree> const owned(buffer);
-    return EncodedPreview { std::string(static_cast<char const*>(buffer), length), mime, uint32_t(image->Xsize), uint32_t(image->Ysize) };
+    return EncodedPreview { std::unique_ptr<char, GFree>(static_cast<char*>(buffer)), length, mime, uint32_t(image->Xsize), uint32_t(image->Ysize) };
 }
 
 // Every metadata field but the colour profile goes: the copy shows as it is stored, in its colours.

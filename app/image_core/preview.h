@@ -3,12 +3,15 @@
 // A small copy of an image for showing it scaled down: decoded at a reduced size where the format
 // allows it (JPEG), so it costs a fraction of a full decode.
 
+#include "core/glib_memory.h"
 #include "core/result.h"
 #include "image_core/checked_source.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace lumvexa::image_core {
@@ -17,11 +20,16 @@ namespace lumvexa::image_core {
 inline constexpr uint32_t MAX_PREVIEW_BOX = 8192;
 
 struct EncodedPreview {
-    std::string bytes;
+    // The encoded file as the encoder made it (g_malloc'd), held once: a copy of a large picture
+    // takes hundreds of megabytes.
+    std::unique_ptr<char, GFree> data;
+    size_t size { 0 };
     // "image/jpeg", or "image/png" for an image with transparency.
     std::string mime;
     uint32_t width { 0 };
     uint32_t height { 0 };
+
+    [[nodiscard]] std::string_view bytes() const { return { data.get(), size }; }
 };
 
 // The picture of `opened` scaled down to fit a `box` × `box` square (never enlarged) and turned as

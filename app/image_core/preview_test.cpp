@@ -39,7 +39,7 @@ TEST(Preview, FitsTheBoxWithoutEnlargingAndKeepsTransparency)
         auto const preview = make_preview(file->get(), c.box);
         ASSERT_TRUE(preview) << preview.error();
         EXPECT_EQ(preview->mime, c.mime);
-        write_text(dir / "out", preview->bytes);
+        write_text(dir / "out", preview->bytes());
         auto const pixels = load_pixels(dir / "out");
         EXPECT_EQ(pixels.width, int(c.width));
         EXPECT_EQ(pixels.height, int(c.height));
@@ -84,7 +84,7 @@ TEST(Preview, EveryOrientationShowsUprightInBothCopies)
         ASSERT_TRUE(file);
         auto const scaled = make_preview(file->get(), 40);
         ASSERT_TRUE(scaled) << scaled.error();
-        write_text(dir / "scaled", scaled->bytes);
+        write_text(dir / "scaled", scaled->bytes());
         auto const small = load_pixels(dir / "scaled");
         ASSERT_EQ(small.width, 40);
         ASSERT_EQ(small.height, 30);
@@ -96,7 +96,7 @@ TEST(Preview, EveryOrientationShowsUprightInBothCopies)
         ASSERT_TRUE(full) << full.error();
         ASSERT_TRUE(*full);
         EXPECT_EQ((*full)->mime, "image/png");
-        write_text(dir / "full.png", (*full)->bytes);
+        write_text(dir / "full.png", (*full)->bytes());
         auto const pixels = load_pixels(dir / "full.png");
         ASSERT_EQ(pixels.width, 80);
         ASSERT_EQ(pixels.height, 60);
@@ -128,7 +128,7 @@ TEST(Preview, TheUprightCopyKeepsTheColourProfile)
     ASSERT_TRUE(*full);
     EXPECT_EQ((*full)->width, 20u);
     EXPECT_EQ((*full)->height, 30u);
-    write_text(dir / "full.png", (*full)->bytes);
+    write_text(dir / "full.png", (*full)->bytes());
     VipsImagePtr const copy(vips_image_new_from_file((dir / "full.png").c_str(), nullptr));
     EXPECT_TRUE(vips_image_get_typeof(copy.get(), VIPS_META_ICC_NAME));
     EXPECT_FALSE(vips_image_get_typeof(copy.get(), VIPS_META_EXIF_NAME));
