@@ -10,21 +10,19 @@ namespace lumvexa::image_core {
 
 namespace {
 
-// The size and orientation of the header read into `header`, within the pixel limit; then the
-// decode turn.
-Result<void> check_header(CheckedSource& checked, VipsImage* header, DecodeUrgency urgency)
+// The size and orientation of the header read into `opened`, within the pixel limit.
+Result<void> check_header(CheckedImage& opened)
 {
-    checked.width = uint64_t(header->Xsize);
-    checked.height = uint64_t(header->Ysize);
-    checked.orientation = orientation_of(header);
+    auto& checked = opened.checked;
+    checked.width = uint64_t(opened.image->Xsize);
+    checked.height = uint64_t(opened.image->Ysize);
+    checked.orientation = orientation_of(opened.image.get());
     if (checked.width == 0 || checked.height == 0)
         return error("invalid image dimensions");
-    TRY(check_pixel_limit(checked.width, checked.height));
-    checked.turn = DecodeTurn::wait(checked.width * checked.height, urgency);
-    return {};
+    return check_pixel_limit(checked.width, checked.height);
 }
 
-Result<CheckedImage> open_with_source(int fd, ImageFormat format, DecodeUrgency urgency)
+Result<CheckedImage> read_with_source(int fd, ImageFormat format)
 {
     CheckedImage opened;
     auto& checked = opened.checked;
@@ -39,20 +37,38 @@ Result<CheckedImage> open_with_source(int fd, ImageFormat format, DecodeUrgency 
     opened.image.reset(load_source(format, checked.source.get()));
     if (!opened.image)
         return error(take_vips_error("cannot open the image"));
-    TRY(check_header(checked, opened.image.get(), urgency));
+    TRY(check_header(opened));
+    return opened;
+}
+
+Result<CheckedImage> read_whole(int fd, ImageFormat format)
+{
+    CheckedImage opened;
+    opened.checked.format = format;
+    opened.image.reset(load_image(format, fd));
+    if (!opened.image)
+        return error(take_vips_error("cannot open the image"));
+    TRY(check_header(opened));
+    return opened;
+}
+
+// The image read by `read` in its decode turn. A large image waits for its turn holding nothing of
+// its decoder, whose header may hold the whole file (a GIF's does): with several waiting, that
+// would add up. Its header is read again once the turn is its own.
+Result<CheckedImage> in_decode_turn(Result<CheckedImage> (*read)(int, ImageFormat), int fd, ImageFormat format, DecodeUrgency urgency)
+{
+    auto opened = TRY(read(fd, format));
+    uint64_t const pixels = opened.checked.width * opened.checked.height;
+    if (pixels <= LARGE_DECODE_PIXELS)
+        return opened;
+    opened = CheckedImage {};
+    auto turn = DecodeTurn::wait(pixels, urgency);
+    opened = TRY(read(fd, format));
+    opened.checked.turn = std::move(turn);
     return opened;
 }
 
 } // namespace
-
-Result<CheckedSource> open_checked_source(int fd, DecodeUrgency urgency)
-{
-    ensure_vips();
-    auto const format = format_at_start(fd);
-    if (!format || !source_loader(*format))
-        return error("no shrinking decoder for this file");
-    return std::move(TRY(open_with_source(fd, *format, urgency)).checked);
-}
 
 Result<CheckedImage> open_checked_image(int fd, DecodeUrgency urgency)
 {
@@ -60,15 +76,7 @@ Result<CheckedImage> open_checked_image(int fd, DecodeUrgency urgency)
     auto const format = format_at_start(fd);
     if (!format)
         return error("unknown image format");
-    if (source_loader(*format))
-        return open_with_source(fd, *format, urgency);
-    CheckedImage opened;
-    opened.checked.format = *format;
-    opened.image.reset(load_image(*format, fd));
-    if (!opened.image)
-        return error(take_vips_error("cannot open the image"));
-    TRY(check_header(opened.checked, opened.image.get(), urgency));
-    return opened;
+    return in_decode_turn(source_loader(*format) ? read_with_source : read_whole, fd, *format, urgency);
 }
 
 } // namespace lumvexa::image_core

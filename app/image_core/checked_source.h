@@ -1,6 +1,6 @@
 #pragma once
 
-// An image file handed to libvips' own loaders (thumbnails, previews) only after checking it.
+// An image file handed to the decoders (thumbnails, previews) only after checking it.
 
 #include "core/result.h"
 #include "image_core/decode_turn.h"
@@ -24,14 +24,7 @@ struct CheckedSource {
     DecodeTurn turn;
 };
 
-// A libvips source over `fd` (not taken): the format found from the leading bytes must be one
-// libvips reads and the one it picks itself, the header must open, and the image must be within
-// the pixel limit (a decompression bomb would take minutes). A large image then waits for its
-// decode turn with `urgency`. Fails with the reason, the too-large text for an image over the
-// limit. Any thread.
-[[nodiscard]] Result<CheckedSource> open_checked_source(int fd, DecodeUrgency urgency);
-
-// An image of any format the application decodes, checked alike, with its header read.
+// An image of any format the application decodes, checked, with its header read.
 struct CheckedImage {
     // BMP and ICO have no decoder of libvips' own: ImageMagick reads them, and whole, and the
     // source stays empty.
@@ -40,7 +33,11 @@ struct CheckedImage {
     VipsImagePtr image;
 };
 
-// The image in `fd` (not taken), checked as open_checked_source checks it. Any thread.
+// The image in `fd` (not taken), checked: the format found from the leading bytes decides the
+// decoder, and where libvips reads that format itself it must be the one it picks; the header must
+// open, and the image must be within the pixel limit (a decompression bomb would take minutes). A
+// large image then waits for its decode turn with `urgency`. Fails with the reason, the too-large
+// text for an image over the limit. Any thread.
 [[nodiscard]] Result<CheckedImage> open_checked_image(int fd, DecodeUrgency urgency);
 
 } // namespace lumvexa::image_core
