@@ -38,6 +38,10 @@ DecodeTurn DecodeTurn::wait(uint64_t pixels, DecodeUrgency urgency)
         shared.changed.wait(lock, [&] { return !shared.taken && shared.shown_waiting == 0; });
     }
     shared.taken = true;
+    lock.unlock();
+    // What other work freed since goes back to the system before the decode adds its hundreds of
+    // megabytes.
+    malloc_trim(0);
     return DecodeTurn(true);
 }
 
