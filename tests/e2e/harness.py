@@ -210,14 +210,19 @@ class WebDriver:
                    what=f"the button {label}")
 
     def click_button_ending_the_app(self, label):
-        """Clicks the button `label` for an effect that may end the application, which can come before
-        WebDriver answers a script that clicks: the click runs once the script has answered, an answer
-        lost with the application is no failure, and the caller waits for the effect itself."""
-        script = FIND_BUTTON + "if (button) setTimeout(() => button.click()); return !!button;"
+        """Clicks the button `label` for an effect that may end the application (see
+        `execute_ending_the_app`) once the button is there."""
+        wait_until(lambda: self.execute_ending_the_app(FIND_BUTTON + "if (button) setTimeout(() => button.click()); return !!button;",
+                                                       label) is not False, what=f"the button {label}")
+
+    def execute_ending_the_app(self, script, *args):
+        """Runs `script`, whose effect may end the application and so come before WebDriver answers a
+        script that has it at once: `script` defers that effect (setTimeout) until it has answered. An
+        answer lost with the application is no failure (None); the caller waits for the effect."""
         try:
-            wait_until(lambda: self.execute(script, label), what=f"the button {label}")
+            return self.execute(script, *args)
         except (OSError, WebDriverError):
-            pass
+            return None
 
     def url(self):
         return self.command("GET", "/url")

@@ -201,10 +201,7 @@ class RequestsAnsweredTruthfully(AppTestCase):
         started = time.monotonic()
         tool = self.tool_waiting_for_show({**app.environment(), "LUMVEXA_APP_BIN": APP})
         wait_until(lambda: list((app.cache_dir / "automation-requests").glob("*.held")), what="the request held for the terms")
-        try:
-            click(app, "[role=dialog] button.quiet")  # Decline and Exit
-        except Exception:
-            pass  # the session may end with the application
+        app.driver.click_button_ending_the_app("Decline and Exit")
         self.assertEqual(app.wait_exit(), 0)
         self.assert_answered_as_ended(tool, "Lumvexa ended before the request could run.", started)
 
@@ -215,10 +212,7 @@ class RequestsAnsweredTruthfully(AppTestCase):
         started = time.monotonic()
         tool = self.tool_waiting_for_show({**app.environment(), "LUMVEXA_APP_BIN": APP})
         wait_until(lambda: app.driver.execute("return window.__heldAnswers") == 1, what="the page busy with the request")
-        try:
-            app.driver.execute("window.close()")
-        except Exception:
-            pass  # the session may end with the application
+        app.driver.execute_ending_the_app("setTimeout(() => window.close())")
         self.assertEqual(app.wait_exit(), 0)
         self.assert_answered_as_ended(tool, "Lumvexa ended before the request could finish.", started)
 
