@@ -2,7 +2,6 @@
 
 #include "command_interface/app.h"
 #include "command_interface/events.h"
-#include "command_interface/main_thread.h"
 #include "command_interface/window_control.h"
 #include "commands/automation/automation_result.h"
 #include "commands/automation/native_requests.h"
@@ -145,9 +144,7 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
                 "pin_dispatch_failed");
             return true;
         }
-        app.main_thread->post([&app, request = std::move(request)] {
-            acknowledge_direct_pin(request, open_pin_for_automation_request(app, request));
-        });
+        perform_direct_pin(app, std::move(request));
         return true;
     }
     if (auto const* watch = std::get_if<ClipboardWatchRequest>(&request.kind)) {

@@ -1,9 +1,11 @@
 #include "commands/automation/native_requests.h"
 
 #include "command_interface/app.h"
+#include "command_interface/main_thread.h"
 #include "commands/automation/automation_result.h"
 #include "commands/clipboard_auto_pin/auto_pin_operations.h"
 #include "commands/pin/pin_windows.h"
+#include "core/thread_pool.h"
 
 #include <cstdio>
 
@@ -24,6 +26,22 @@ Result<std::optional<std::string>> open_pin_for_automation_request(App& app, Aut
         .focus = request.options.focus,
     };
     return open_direct_pin_window(app, direct);
+}
+
+void perform_direct_pin(App& app, AutomationRequest request)
+{
+    auto perform = [&app, request = std::move(request)]() mutable {
+        auto const* pin = std::get_if<PinRequest>(&request.kind);
+        if (pin && pin->image) {
+            if (auto checked = check_pin_image(*pin->image); !checked)
+                return acknowledge_direct_pin(request, checked.release_error());
+        }
+        app.main_thread->post([&app, request = std::move(request)] { acknowledge_direct_pin(request, open_pin_for_automation_request(app, request)); });
+    };
+    if (app.pool)
+        app.pool->post(std::move(perform));
+    else
+        perform();
 }
 
 namespace {

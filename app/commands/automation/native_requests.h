@@ -21,6 +21,11 @@ struct App;
 // only. Answers the new pin's id, nothing when no image was available, or the failure text.
 [[nodiscard]] Result<std::optional<std::string>> open_pin_for_automation_request(App&, AutomationRequest const&);
 
+// Performs a pin request that names an image file or the clipboard and acknowledges it: an image
+// file that a pin would show nothing of is refused (check_pin_image, on the worker pool), else the
+// pin window opens on the main thread. Needs the application's main thread. Any thread.
+void perform_direct_pin(App&, AutomationRequest);
+
 // The auto-pin controller's operations, bound to the application. Each answers the controller's
 // status after the change, or the failure text. Any thread; they take the controller's lock.
 class AutoPinOperations {
