@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Automation benchmark, run by hand after `scripts/build.sh release`, with the application running:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/automation_bench.py
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/automation_bench.py
 
 1. `lumvexa-cli compare` of two 12-megapixel camera JPEGs: from the tool's start until it has printed
    the ACK and ended, RUNS times (alternating modes so every run changes the window). p50 and p95

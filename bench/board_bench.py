@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Free Compare benchmark, run by hand:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/board_bench.py
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/board_bench.py
 
 Nine 12-megapixel camera JPEGs from two folders are opened with the running application, which puts
 them on the Free Compare board. Prints the median over several runs of: the nine tiles created ->

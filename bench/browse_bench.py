@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Browse benchmark, run by hand, beside eog (installed by scripts/install-deps.sh --bench):
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/browse_bench.py
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/browse_bench.py
 
 1. The first of a folder of FOLDER_SIZE camera photographs (hard links to the real ones, so every
    file has its own path and thumbnail) is opened with the running application, which opens the

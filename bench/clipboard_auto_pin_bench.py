@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Clipboard auto-pin benchmark, run by hand, beside eog opening the same pictures:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/clipboard_auto_pin_bench.py
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/clipboard_auto_pin_bench.py
 
 Prints: the time from a copy with xclip to the auto pin's window mapped (p50 and p95, the settle
 delay included), beside eog's launch-to-window time for the same pictures; and the CPU that the

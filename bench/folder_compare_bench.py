@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Folder Compare benchmark, run by hand, beside ImageMagick's `compare -metric RMSE`:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/folder_compare_bench.py
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/folder_compare_bench.py
 
 Two folders hold the same PAIRS pairs of 12-megapixel camera JPEGs (B's edited, so every pair
 differs). The page steps to the next pair the way the Right Arrow key does and the time runs until

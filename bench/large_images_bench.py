@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Large images benchmark, run by hand after `scripts/build.sh release`:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/large_images_bench.py [--smoke]
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/large_images_bench.py [--smoke]
 
 Browse walks eight large valid images (tests/e2e/large_images.py: a 12000² GIF, a 16000² RGBA PNG, a
 16383² WebP, 20000² PNG, TIFF and JPEG, a 10001 × 10000 PNG and a turned 12000 × 8000 JPEG), made in a

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Pin benchmark, run by hand, beside eog showing the same photograph:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/pin_bench.py
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/pin_bench.py
 
 Prints: total PSS of all lumvexa processes with 0, 1 and 5 pins of a 12-megapixel photograph open
 (and the cost per pin beside eog's whole PSS for that photograph); the median time from launching

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Recovery benchmark, run by hand after `scripts/build.sh release`:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/recovery_bench.py
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/recovery_bench.py
 
 1. The web process of a running application (main window, a pin and its controls; no WebDriver)
    killed with SIGKILL: from the kill until `lumvexa-cli show --folder` sent right after it has

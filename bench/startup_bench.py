@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up and memory benchmark, run by hand, beside a bare WebKitGTK window and eog:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- python3 bench/startup_bench.py
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- python3 bench/startup_bench.py
 
 Programs start in turn, RUNS rounds: lumvexa (with its start-up timeline on), the bare web view
 bench/webkit_probe.cpp (one window loading a small page from a custom scheme, built here when

@@ -38,7 +38,7 @@ ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs" --timeout
 # An end-to-end test may take five of its wait deadlines in all.
 echo "== unit, host and end-to-end tests"
 log=build/release/test-run.log
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- \
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- \
   ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout $((5 * LUMVEXA_E2E_TIMEOUT)) \
   --repeat until-pass:2 | tee "$log"
 retried=$(grep -oP 'Test +#[0-9]+: \K\S+(?= \.*\*\*\*(Failed|Timeout|Exception))' "$log" | sort -u || true)

@@ -128,6 +128,12 @@ def stop_process(process, grace=3.0):
     return process.returncode
 
 
+# Script lines that find the enabled button whose text or accessible name is arguments[0].
+FIND_BUTTON = """const button = [...document.querySelectorAll('button')].find((b) => !b.disabled
+    && (b.textContent.trim() === arguments[0] || b.getAttribute('aria-label') === arguments[0]));
+"""
+
+
 class WebDriverError(Exception):
     pass
 
@@ -197,6 +203,21 @@ class WebDriver:
         self.execute("""[...document.querySelectorAll('[role=dialog] button')]
             .find((button) => button.textContent.trim() === arguments[0]).click()""", label)
         wait_until(lambda: not self.execute("return !!document.querySelector('[role=dialog]')"), what="the dialog to close")
+
+    def click_button(self, label):
+        """Clicks the enabled button whose text or accessible name is `label` once it is there."""
+        wait_until(lambda: self.execute(FIND_BUTTON + "button?.click(); return !!button;", label),
+                   what=f"the button {label}")
+
+    def click_button_ending_the_app(self, label):
+        """Clicks the button `label` for an effect that may end the application, which can come before
+        WebDriver answers a script that clicks: the click runs once the script has answered, an answer
+        lost with the application is no failure, and the caller waits for the effect itself."""
+        script = FIND_BUTTON + "if (button) setTimeout(() => button.click()); return !!button;"
+        try:
+            wait_until(lambda: self.execute(script, label), what=f"the button {label}")
+        except (OSError, WebDriverError):
+            pass
 
     def url(self):
         return self.command("GET", "/url")
@@ -358,9 +379,13 @@ class Lumvexa:
         return None
 
     def wait_page_ready(self):
-        wait_until(lambda: self.driver.execute(
-            "return document.readyState === 'complete' && typeof window.lumvexaHost === 'object'"),
-            what="the page to load")
+        def ready():
+            try:
+                return self.driver.execute(
+                    "return document.readyState === 'complete' && typeof window.lumvexaHost === 'object'")
+            except WebDriverError:
+                return False  # a script that met the page's first load in flight
+        wait_until(ready, what="the page to load")
 
     def reattach(self):
         """A new WebDriver on the running application (attach mode), whose page is waited for:
@@ -473,6 +498,12 @@ def xwininfo(window):
     }
 
 
+# An X server resets when its last client leaves, and hangs up on a client that connects meanwhile:
+# with short-lived clients such as xprop beside the application, a start could fail to open the
+# display. The test command's own display is started with the same options.
+XVFB_OPTIONS = ["-nolisten", "tcp", "-noreset"]
+
+
 class PrivateDisplay:
     """An X server of the test's own (Xvfb, or what `start_server` of a subclass starts), optionally
     with the openbox window manager, for tests that press and move the real pointer or need a window
@@ -506,7 +537,7 @@ class PrivateDisplay:
     def start_server(self):
         """Starts the X server as `self.server`; answers its display name."""
         width, height = self.size
-        return self.launch_server(["Xvfb", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"])
+        return self.launch_server(["Xvfb", "-screen", "0", f"{width}x{height}x24", *XVFB_OPTIONS])
 
     def launch_server(self, command, env=None):
         """Starts `command`, an X server that takes -displayfd, as `self.server`; answers its display
@@ -545,8 +576,8 @@ class AppTestCase(unittest.TestCase):
     def start_app(self, *args, **options):
         app = Lumvexa(args, **options)
         self.addCleanup(app.stop)
-        app.start()
         self.addCleanup(lambda: self.log_on_failure(app))
+        app.start()
         return app
 
     def copy_to_clipboard(self, path=None, kind="image/png", text=None):

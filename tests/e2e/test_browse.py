@@ -1,7 +1,9 @@
 """Browse in the real window with real photographs: an image given at launch is shown, the keys step,
-the remembered image comes back from "Recent folders" after a restart, a saved rotation changes
-the file on disk, a file that does not decode shows its failure instead of a picture, and the
-slideshow steps once per interval until paused, also after the full-screen viewer."""
+the remembered image comes back from "Recent folders" after a restart, a recent folder that is gone
+says so, the folder panel closes once the pointer leaves it, a saved rotation changes the file on
+disk (through a link, after asking with the link's real target), a file that does not decode shows
+its failure instead of a picture, and the slideshow steps once per interval until paused, also
+after the full-screen viewer."""
 
 import datetime
 import json
@@ -35,6 +37,24 @@ def click(app, selector):
     app.driver.execute("document.querySelector(arguments[0]).click()", selector)
 
 
+def middle(app, selector):
+    """The middle of the element's box, in the page's coordinates."""
+    return app.driver.execute("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                              " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];", selector)
+
+
+def pointer(app, *steps):
+    """Moves the real pointer through `steps`, each a point to move to or "click"."""
+    actions = []
+    for step in steps:
+        if step == "click":
+            actions += [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        else:
+            actions.append({"type": "pointerMove", "origin": "viewport", "x": step[0], "y": step[1], "duration": 0})
+    app.driver.command("POST", "/actions", {"actions": [
+        {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions}]})
+
+
 def shown_size(path):
     """Width and height as the photograph is shown, its EXIF orientation applied."""
     width, height, orientation = subprocess.run(
@@ -56,6 +76,20 @@ class Browse(AppTestCase):
 
     def start(self, *args):
         return self.start_app(*map(str, args), env=ENGLISH, root=self.root)
+
+    def remember(self, folder):
+        """Makes `folder` the one recent folder of Browse."""
+        history = self.root / "home/.local/share/lumvexa/history.json"
+        history.write_text(json.dumps({"single_folder_history": [{"folder": str(folder)}],
+                                       "compare_a_history": [], "compare_b_history": []}))
+
+    def open_recent(self, app, folder):
+        """Opens `folder` from "Recent folders" once the page shows the button."""
+        button = "button[aria-label='Recent folders']"
+        wait_until(lambda: app.driver.execute("return document.querySelector(arguments[0]) !== null", button),
+                   what="the Recent folders button")
+        click(app, button)
+        click_history_entry(app, folder)
 
     def wait_shown(self, app, name, before=None):
         """Waits for `name` to be selected and a picture other than `before` painted; answers the picture."""
@@ -82,10 +116,42 @@ class Browse(AppTestCase):
         app = self.start()
         wait_until(lambda: "Click to choose a folder" in app.driver.execute("return document.body.innerText"),
                    what="the empty Browse view")
-        click(app, "button[aria-label='Recent folders']")
-        folder = str(self.photos[0].parent)
-        click_history_entry(app, folder)
+        self.open_recent(app, self.photos[0].parent)
         self.wait_shown(app, names[3])
+
+    def test_a_recent_folder_that_is_gone_says_so(self):
+        gone = self.root / "holiday 2019"
+        self.remember(gone)
+        app = self.start()
+        self.open_recent(app, gone)
+        said = "The folder “holiday 2019” no longer exists."
+        wait_until(lambda: said in app.driver.execute("return document.querySelector('.canvas-area').innerText"),
+                   what="the canvas to say the folder is gone")
+        self.assertIn(said, app.driver.execute("return document.querySelector('.list-empty').innerText"))
+        self.assertNotIn("No images in the current folder", app.driver.execute("return document.body.innerText"))
+        # The history forgets a folder that is gone.
+        wait_until(lambda: app.invoke("get_history")[1]["single_folder_history"] == [], what="the history without the folder")
+        click(app, "button[aria-label='Recent folders']")
+        wait_until(lambda: "No recent folders" in app.driver.execute("return document.body.innerText"),
+                   what="the popup without the folder")
+
+    def test_the_folder_panel_closes_when_the_pointer_leaves_it(self):
+        shutil.copytree(self.photos[0].parent, self.photos[0].parent / "sub 1")
+        self.remember(self.photos[0].parent)
+        app = self.start()
+        self.open_recent(app, self.photos[0].parent)
+        self.wait_shown(app, self.photos[0].name)
+        pointer(app, middle(app, ".folder-button"), "click")
+        row = ".folder-panel .entry-name"
+        wait_until(lambda: app.driver.execute(f"return document.querySelector('{row}')?.textContent") == "sub 1",
+                   what="sub 1 in the panel")
+        pointer(app, middle(app, row), "click")
+        wait_until(lambda: app.driver.execute("return document.querySelector('.folder-name').textContent") == "sub 1",
+                   what="sub 1 opened")
+        panel = "return document.querySelector('.folder-panel') !== null"
+        self.assertTrue(app.driver.execute(panel), "the panel stays while the pointer is on it")
+        pointer(app, middle(app, ".canvas-area"))
+        wait_until(lambda: not app.driver.execute(panel), what="the panel to close")
 
     def test_rotate_and_save_changes_the_file(self):
         photo = self.photos[2]
@@ -105,7 +171,9 @@ class Browse(AppTestCase):
         width, height = shown_size(target)
         link = self.root / "links/linked.jpg"
         link.parent.mkdir()
-        link.symlink_to(target)
+        # Written relative, through a second link: the question names the file itself.
+        (self.root / "via").symlink_to(target.parent)
+        link.symlink_to(pathlib.Path("../via") / target.name)
         original = target.read_bytes()
         app = self.start(link)
         self.wait_shown(app, link.name)
@@ -117,7 +185,7 @@ class Browse(AppTestCase):
             click(app, "button[aria-label='Save rotation/flip to image file']")
             question = app.driver.dialog_text()
             self.assertIn("Save to symlink target?", question)
-            self.assertIn(str(target), question)
+            self.assertIn(f"it points to: {target.resolve()} ", " ".join(question.split()))
             self.assertIsNone(app.driver.alert_text())
             app.driver.answer_dialog(answer)
             if answer == "Cancel":

@@ -6,6 +6,7 @@ at the same pixel. A recursive scan past the limit announces the cut.
 Folders are chosen in the desktop's folder chooser by typing their path. LUMVEXA_UPDATE_SCREENSHOTS=1
 rewrites the reference screenshots."""
 
+import json
 import math
 import os
 import pathlib
@@ -13,7 +14,7 @@ import shutil
 import subprocess
 import tempfile
 
-from app_steps import choose_folder, folder_compare_state
+from app_steps import choose_folder, click_history_entry, folder_compare_state
 from harness import ENGLISH, AppTestCase, holds_for, main, wait_until
 from photos import photo_folder
 
@@ -62,10 +63,14 @@ class FolderCompare(AppTestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.photos, ignore_errors=True)
 
-    def open_compare(self, theme="light"):
+    def open_compare(self, theme="light", history_a=()):
+        """Starts on Folder Compare; `history_a` are side A's recent folders."""
         root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
         self.addCleanup(shutil.rmtree, root, True)
         folder_compare_state(root, theme)
+        (root / "home/.local/share/lumvexa/history.json").write_text(json.dumps({
+            "single_folder_history": [], "compare_a_history": [{"folder": str(folder)} for folder in history_a],
+            "compare_b_history": []}))
         app = self.start_app(env=ENGLISH, root=root)
         wait_until(lambda: "Click to choose folder A" in self.text(app), what="the Folder Compare tab")
         return app
@@ -199,6 +204,16 @@ class FolderCompare(AppTestCase):
         app.driver.command("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse", "actions": [
             {"type": "pointerMove", "origin": "viewport", "x": x, "y": y, "duration": 0},
             {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+
+    def test_a_recent_folder_that_is_gone_says_so(self):
+        gone = self.photos / "moved away"
+        app = self.open_compare(history_a=[gone])
+        app.driver.execute("document.querySelector(`button[aria-label='A history']`).click()")
+        click_history_entry(app, gone)
+        note = "return document.querySelector('.history-wrapper-a')?.closest('.compare-pane')?.querySelector('[role=alert]')?.innerText"
+        said = wait_until(lambda: app.driver.execute(note), what="pane A to say why it is empty")
+        self.assertEqual(said.split(), "moved away This folder no longer exists.".split())
+        self.assertEqual(self.pair_text(app), "A 0/0 / B 0/0")
 
     def test_recursive_scan_past_the_limit_shows_its_toast(self):
         tree = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-compare-tree-"))

@@ -1,5 +1,6 @@
 """Popups stay inside the window: at 800 × 600, in English and in Chinese, the similarity
-information of Folder Compare and the file information of a bottom-row Free Compare tile.
+information of Folder Compare and the file information of a bottom-row Free Compare tile; at 800
+and 900 px wide, where Browse's toolbar wraps, its playback popover with every button in reach.
 LUMVEXA_UPDATE_SCREENSHOTS=1 also writes their pictures under ui/tests/fixtures/screenshots."""
 
 import json
@@ -21,6 +22,14 @@ if (!popup) return null;
 const { left, top, right, bottom } = popup.getBoundingClientRect();
 return { left, top, right, bottom, width: innerWidth, height: innerHeight, text: popup.innerText };"""
 
+# Whether the button of that selector and text is where a click at its middle reaches it.
+REACH_BUTTON = r"""
+const button = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim() === arguments[1]);
+if (!button || button.disabled) return false;
+const r = button.getBoundingClientRect();
+const x = r.left + r.width / 2, y = r.top + r.height / 2;
+return x >= 0 && y >= 0 && x <= innerWidth && y <= innerHeight && button.contains(document.elementFromPoint(x, y));"""
+
 HOVER = r"""
 const target = document.querySelector(arguments[0]);
 for (const kind of ['pointerenter', 'mouseenter']) target.dispatchEvent(new PointerEvent(kind, { bubbles: false }));"""
@@ -40,6 +49,11 @@ class Popups(AppTestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.photos, ignore_errors=True)
 
+    def set_size(self, app, width, height):
+        self.assertEqual(app.invoke("window:set-size", {"width": width, "height": height}), ("ok", None))
+        wait_until(lambda: app.driver.execute("return [innerWidth, innerHeight]") == [width, height],
+                   what=f"{width} × {height}")
+
     def start(self, language, tab, *paths):
         root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-popups-"))
         self.addCleanup(shutil.rmtree, root, True)
@@ -47,8 +61,7 @@ class Popups(AppTestCase):
         state = root / "home/.local/share/lumvexa/state.json"
         state.write_text(json.dumps({**json.loads(state.read_text()), "language_mode": language, "last_tab": tab}))
         app = self.start_app(*map(str, paths), env=ENGLISH, root=root)
-        self.assertEqual(app.invoke("window:set-size", {"width": 800, "height": 600}), ("ok", None))
-        wait_until(lambda: app.driver.execute("return [innerWidth, innerHeight]") == [800, 600], what="800 × 600")
+        self.set_size(app, 800, 600)
         return app
 
     def popup_inside(self, app, target, popup, name):
@@ -84,6 +97,24 @@ class Popups(AppTestCase):
             box = self.popup_inside(app, ".multi-tile:last-child .title-wrap", ".file-info-popup", f"popup-tile-{language}.png")
             self.assertIn(str(self.board[-1]), box["text"])
             app.stop()
+
+    def test_the_playback_popover_stays_inside_a_narrow_window(self):
+        app = self.start("en", "single", self.a[0])
+        wait_until(lambda: app.driver.execute("return document.querySelector('.browse-toolbar .page')?.textContent")
+                   == f"1/{len(self.a)}", what="Browse at the first photograph")
+        for width in (800, 900):
+            with self.subTest(width=width):
+                self.set_size(app, width, 600)
+                app.driver.execute("document.querySelector('.playback-wrapper button').click()")
+                box = wait_until(lambda: app.driver.execute(BOX, ".playback-wrapper .popover"), what="the popover")
+                self.assertGreaterEqual(min(box["left"], box["top"]), 0, box)
+                self.assertLessEqual(box["right"], box["width"], box)
+                app.driver.execute("document.querySelectorAll('.playback-mode')[2].click()")  # Loop
+                for seconds in ("1s", "2s"):
+                    wait_until(lambda: app.driver.execute(REACH_BUTTON, ".playback-interval", seconds), what=f"{seconds} in reach")
+                app.driver.execute("document.querySelectorAll('.playback-mode')[0].click()")  # Manual again
+                app.driver.execute("document.querySelector('.browse-toolbar .page').click()")
+                wait_until(lambda: app.driver.execute(BOX, ".playback-wrapper .popover") is None, what="the popover to close")
 
 
 if __name__ == "__main__":

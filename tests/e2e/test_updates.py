@@ -175,15 +175,6 @@ def text(app):
     return app.driver.execute("return document.body.innerText")
 
 
-def click(app, label):
-    """Clicks the button named `label` once it is there and enabled."""
-    wait_until(lambda: app.driver.execute("""
-        const button = [...document.querySelectorAll('button')].find((b) => !b.disabled
-            && (b.textContent.trim() === arguments[0] || b.getAttribute('aria-label') === arguments[0]));
-        button?.click();
-        return !!button;""", label), what=f"the button {label}")
-
-
 class Updates(AppTestCase):
     def start(self, program=None, env=None, language="en", theme="light"):
         root = tempfile.mkdtemp(prefix="lumvexa-e2e-")
@@ -195,8 +186,8 @@ class Updates(AppTestCase):
         app = self.start()
         self.assertEqual(app.invoke("check_for_update", {"locale": "en"}), ("ok", None))
         self.assertEqual(app.invoke("install_update"), ("error", "In-app updates are disabled for development builds."))
-        click(app, "Settings")
-        click(app, "Check for Updates")
+        app.driver.click_button("Settings")
+        app.driver.click_button("Check for Updates")
         # It says that this build checks for nothing, not that it is current.
         wait_until(lambda: "This is a development build. Check the website for new versions." in text(app),
                    what="the check's answer")
@@ -221,7 +212,7 @@ class Updates(AppTestCase):
         cached = json.loads((folder / "cache.json").read_text())
         self.assertEqual((cached["failure_count"], cached["manifest"]["latest"]["version_name"]), (0, "1.4.0"))
 
-        click(app, "View")
+        app.driver.click_button("View")
         wait_until(lambda: "New version available" in text(app), what="the update dialog")
         body = text(app)
         for line in ("Highlights", "Faster folder compare", "Download and Restart", "Release page"):
@@ -232,8 +223,8 @@ class Updates(AppTestCase):
         site = InstallSite(self)
         app = self.start(str(site.program), site.env)
         wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
-        click(app, "View")
-        click(app, "Download and Restart")
+        app.driver.click_button("View")
+        app.driver.click_button_ending_the_app("Download and Restart")
         # The application verifies the package, starts it once for its version, puts it in place,
         # lets go of its instance lock and starts it; the package here only notes that it ran.
         wait_until(site.marker.exists, what="the installed program to start")
@@ -249,7 +240,7 @@ class Updates(AppTestCase):
         package = site.files["/pkg"]
         app = self.start(str(site.program), site.env)
         wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
-        click(app, "View")
+        app.driver.click_button("View")
         for offered, error in (
                 (lambda: site.offer(for_another_machine(package)),
                  "The update package is a program for another kind of machine; it was not installed."),
@@ -261,7 +252,7 @@ class Updates(AppTestCase):
                  f"The update offers no package for this system ({PLATFORM_KEY})."),
         ):
             offered()
-            click(app, "Download and Restart")
+            app.driver.click_button("Download and Restart")
             wait_until(lambda: f"Update failed: {error}" in text(app), what=error)
             self.assertEqual(site.program.read_bytes(), old_program, error)
             self.assertEqual(site.folder_listing(), ["lumvexa"], error)
@@ -278,8 +269,8 @@ class Updates(AppTestCase):
         app = self.start(str(site.program), site.env)
         old_pid = app.app_pid
         wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
-        click(app, "View")
-        click(app, "Download and Restart")
+        app.driver.click_button("View")
+        app.driver.click_button_ending_the_app("Download and Restart")
         # The package answers its version, so it is put in place; started, it ends with status 1
         # before it comes up, and the former program is put back and started in its stead.
         self.assertEqual(app.wait_exit(), 0)

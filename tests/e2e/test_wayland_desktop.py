@@ -58,7 +58,7 @@ class RootfulXwayland(PrivateDisplay):
         self.session = session
 
     def start_server(self):
-        return self.launch_server(["Xwayland", "-nolisten", "tcp"], env={**os.environ, **self.session})
+        return self.launch_server(["Xwayland", *XVFB_OPTIONS], env={**os.environ, **self.session})
 
 
 class WaylandDesktop(AppTestCase):

@@ -17,16 +17,13 @@ namespace lumvexa {
 
 namespace {
 
-// `folder` opened for listing, with its metadata in `info`; nothing when it is missing or no folder.
+// `folder` opened for listing, with its metadata in `info`; nothing when it is no folder.
 Result<std::optional<Directory>> open_listed_folder(fs::path const& folder, struct stat& info)
 {
     if (has_embedded_nul(folder.native()))
         return std::optional<Directory> {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return std::optional<Directory> {};
+    if (::stat(folder.c_str(), &info) != 0)
         return folder_error("metadata", errno);
-    }
     if (!S_ISDIR(info.st_mode))
         return std::optional<Directory> {};
     int code = 0;

@@ -1,9 +1,9 @@
 #pragma once
 
 // Listing the supported images of a folder (scan_folder) or of a folder tree up to a limit
-// (scan_compare_folder). A path that is missing or no folder lists nothing; a folder that cannot be
-// read fails with its reason. Entries that cannot be read inside a folder are passed over. Blocking;
-// any thread.
+// (scan_compare_folder). A path that is no folder lists nothing; a folder that is missing or cannot
+// be read fails with its reason ("not_found: ..." for a missing one, as folder_error words it).
+// Entries that cannot be read inside a folder are passed over. Blocking; any thread.
 
 #include "commands/scanner/sort_order.h"
 #include "core/json.h"
@@ -48,8 +48,7 @@ inline constexpr uint64_t DEFAULT_COMPARE_SCAN_LIMIT = 5000;
 // The entry of `path` when it is (still) a supported image file.
 [[nodiscard]] std::optional<ImageFileEntry> build_image_file_entry(fs::path const& path);
 
-// The supported images directly inside `folder`, in natural name order; empty when it is missing or
-// no folder.
+// The supported images directly inside `folder`, in natural name order; empty when it is no folder.
 [[nodiscard]] Result<std::vector<fs::path>> list_folder_images(fs::path const& folder);
 
 // scan_folder: the images directly inside `folder`, sorted; ties keep natural name order.

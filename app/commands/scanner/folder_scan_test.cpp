@@ -54,7 +54,7 @@ TEST_F(ScanFixture, NothingToListAnswersEmpty)
     fs::create_directory(dir / "empty");
     image("sub/inside.png");
     fs::path const cut_short = dir.path().string() + std::string("\0/sub", 5); // would scan `dir` if cut at the NUL
-    for (auto const& folder : { dir / "missing", dir / "file.png", dir / "empty", cut_short }) {
+    for (auto const& folder : { dir / "file.png", dir / "empty", cut_short }) {
         SCOPED_TRACE(folder);
         EXPECT_TRUE(scan_folder(folder, SortMode::Natural).value().empty());
         auto const result = scan_compare_folder(folder, "natural", true, 7).value();
@@ -65,15 +65,20 @@ TEST_F(ScanFixture, NothingToListAnswersEmpty)
     }
 }
 
-TEST_F(ScanFixture, AFolderThatCannotBeReadFailsWithItsReason)
+TEST_F(ScanFixture, AFolderThatIsMissingOrCannotBeReadFailsWithItsReason)
 {
     image("closed/a.png");
+    image("file.png");
     fs::create_directory_symlink("loop", dir / "loop");
     struct Case {
         fs::path folder;
         char const* reason;
     };
-    std::vector<Case> cases { { dir / "loop", "scan_failed: metadata: " } };
+    std::vector<Case> cases {
+        { dir / "missing", "not_found: metadata: No such file or directory" },
+        { dir / "file.png" / "sub", "scan_failed: metadata: Not a directory" },
+        { dir / "loop", "scan_failed: metadata: " },
+    };
     // Permissions do not bind the superuser.
     if (::geteuid() != 0) {
         fs::permissions(dir / "closed", fs::perms::owner_exec);

@@ -32,6 +32,8 @@ beforeEach(() => {
     set_folder_position: () => null,
     get_file_identity: () => new Promise(() => {}),
     get_thumbnail_data_url: () => '',
+    scan_tree_children: ({ folder }) =>
+      folder === '/photos' ? [{ entry_type: 'folder', path: '/photos/sub', name: 'sub', has_images: true, file_size: 0 }] : [],
   });
 });
 
@@ -140,5 +142,21 @@ describe('Browse list', () => {
       folder: '/photos',
       filename: 'two 100%.jpg',
     });
+  });
+});
+
+describe('Browse folder panel', () => {
+  it('closes once the pointer moves outside the folder header, also after the row under it went away', async () => {
+    const { browse } = await shown();
+    await fireEvent.click(screen.getByRole('button', { name: 'Change folder' }));
+    await vi.advanceTimersByTimeAsync(0);
+    await fireEvent.click(screen.getByText('sub'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(browse.folder).toBe('/photos/sub');
+    // The chosen row is gone; the pointer over what the panel shows now keeps it open.
+    await fireEvent.mouseMove(screen.getByText('No subfolders'));
+    expect(document.querySelector('.folder-panel')).not.toBeNull();
+    await fireEvent.mouseMove(document.querySelector('.canvas-area canvas')!);
+    expect(document.querySelector('.folder-panel')).toBeNull();
   });
 });

@@ -114,25 +114,30 @@ describe('opening a folder', () => {
     expect(host.callsOf('get_folder_position')).toHaveLength(0);
   });
 
-  it('clears the search and playback, and keeps the folder with an empty list and its reason when the scan fails', async () => {
-    hostWith({
-      scan_folder: ({ folder }) => {
-        if (folder === '/locked') throw new Error('permission_denied: /locked');
+  it.each([
+    ['/photos/locked', 'permission_denied: read_dir: Permission denied', { key: 'single.directoryAccessDenied' }, false],
+    ['/photos/holiday 2019/', 'not_found: metadata: No such file or directory', { key: 'single.namedFolderGone', values: { name: 'holiday 2019' } }, true],
+    ['/photos/odd', 'scan_failed: metadata: Too many levels of symbolic links', { key: 'single.directoryLoadFailed' }, false],
+  ])('keeps %s open with an empty list and says why its scan failed', async (folder, failure, said, forgotten) => {
+    const host = hostWith({
+      scan_folder: (args) => {
+        if (args.folder === folder) throw new Error(failure);
         return A;
       },
     });
-    const reportError = vi.fn();
-    const browse = newBrowse({ reportError });
+    const browse = newBrowse();
     await browse.openFolderPath('/a');
     browse.setSearchText('a2');
     browse.playback.setMode('loop');
-    await expect(browse.openFolderPath('/locked')).rejects.toThrow('permission_denied');
-    expect([browse.folder, browse.images, browse.searchText, browse.playback.mode]).toEqual(['/locked', [], '', 'manual']);
-    expect(browse.emptyText).toBe('single.directoryAccessDenied');
+    await expect(browse.openFolderPath(folder)).rejects.toThrow(failure);
+    expect([browse.folder, browse.images, browse.searchText, browse.playback.mode]).toEqual([folder, [], '', 'manual']);
+    expect(browse.emptyText).toEqual(said);
+    // Only a folder that is gone leaves the history, which drops folders that no longer exist.
+    expect(host.callsOf('add_history')).toEqual([{ category: 'single', folder: '/a' }, ...(forgotten ? [{ category: 'single', folder }] : [])]);
     await browse.openFolderPath('/a');
-    expect(browse.emptyText).toBe('single.noImagesInFolder');
+    expect(browse.emptyText).toEqual({ key: 'single.noImagesInFolder' });
     browse.closeFolder();
-    expect(browse.emptyText).toBe('single.emptyTitle');
+    expect(browse.emptyText).toEqual({ key: 'single.emptyTitle' });
   });
 
   it('lets the newest of two overlapping opens set the list', async () => {
@@ -338,11 +343,13 @@ describe('saving a rotation', () => {
   it.each([
     [true, 1],
     [false, 0],
-  ])('asks before writing through a link (answer %s)', async (answer, saves) => {
-    const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: '/real/photo.jpg' };
-    const [browse, host, confirm] = await rotated({}, link, answer);
+  ])('asks before writing through a link, naming the file it leads to (answer %s)', async (answer, saves) => {
+    // The listing holds the target as written in the link; its identity, the file itself.
+    const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: '../real/photo.jpg' };
+    const identity = { content_signature: 'sig-link.jpg', is_symlink: true, symlink_target_path: '/real/photo.jpg' };
+    const [browse, host, confirm] = await rotated({ get_file_identity: () => identity }, link, answer);
     await browse.saveTransform();
-    expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ message: expect.stringContaining('/real/photo.jpg') }));
+    expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ message: expect.stringContaining(':\n/real/photo.jpg\n') }));
     expect(host.callsOf('save_image_transform')).toHaveLength(saves);
     if (saves) expect(host.callsOf('save_image_transform')[0]).toMatchObject({ confirmSymlinkTarget: true });
     expect(browse.picture.hasTransform).toBe(!answer);
@@ -387,6 +394,14 @@ describe('saving a rotation', () => {
     expect(browse.saveDisabled).toBe(true);
     await browse.saveTransform();
     expect(host.callsOf('save_image_transform')).toHaveLength(0);
+    expect(browse.toasts.status.text).toBe('Cannot save: the symlink target cannot be resolved.');
+  });
+
+  it('refuses a link whose target cannot be resolved any more without asking', async () => {
+    const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: 'photo.jpg' };
+    const [browse, host, confirm] = await rotated({ get_file_identity: () => ({ content_signature: 'sig-link.jpg', symlink_target_path: null }) }, link);
+    await browse.saveTransform();
+    expect([confirm.mock.calls.length, host.callsOf('save_image_transform').length]).toEqual([0, 0]);
     expect(browse.toasts.status.text).toBe('Cannot save: the symlink target cannot be resolved.');
   });
 });

@@ -4,8 +4,9 @@ import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import type { ReportError } from '$lib/report-error';
-import { language, type TextKey } from '$lib/i18n';
-import { folderErrorKey } from '$lib/folder-error';
+import { language, type TextKey, type TextValues } from '$lib/i18n';
+import { folderErrorKey, forgetIfGone } from '$lib/folder-error';
+import { fileName } from '$lib/paths';
 import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
@@ -44,6 +45,12 @@ export function readKeptBrowseView(value: unknown): KeptBrowseView | null {
   const fields = fieldsOf(value);
   const folder = textOf(fields?.folder);
   return fields && folder ? { folder, path: textOf(fields.path), ...readKeptZoom(fields) } : null;
+}
+
+/** What Browse says without an image: a text of the interface with its values. */
+export interface EmptyText {
+  key: TextKey;
+  values?: TextValues;
 }
 
 export interface OpenOptions {
@@ -115,8 +122,14 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   readonly filtered = $derived(this.#search.filter(this.#images));
   readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
   readonly total = $derived(this.filtered.length);
-  /** What the list and the canvas say without an image: why the folder could not be listed, that it holds no image, or that none is open. */
-  readonly emptyText = $derived<TextKey>(this.#folderError || (this.#folder ? 'single.noImagesInFolder' : 'single.emptyTitle'));
+  /**
+   * What the list and the canvas say without an image: that the folder is gone (by its name), why
+   * else it could not be listed, that it holds no image, or that none is open.
+   */
+  readonly emptyText = $derived.by<EmptyText>(() => {
+    if (this.#folderError === 'single.folderGone') return { key: 'single.namedFolderGone', values: { name: fileName(this.#folder) } };
+    return { key: this.#folderError || (this.#folder ? 'single.noImagesInFolder' : 'single.emptyTitle') };
+  });
   readonly linkTargetMissing = $derived(!!this.current?.is_symlink && !this.current.symlink_target_path);
   readonly saveDisabled = $derived(
     !this.picture.hasTransform || this.#saving || !this.current || this.linkTargetMissing,
@@ -193,9 +206,11 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     this.#folderError = '';
 
     const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode }).catch((error: unknown) => {
+      const reason = folderErrorKey(error);
+      forgetIfGone(reason, 'single', folder);
       if (generation === this.#listGeneration) {
         this.#listFolder = folder;
-        this.#folderError = folderErrorKey(error);
+        this.#folderError = reason;
       }
       throw error;
     });
@@ -349,19 +364,20 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   // Saving
 
   /**
-   * Writes the unsaved rotation and mirroring into the file. A link asks first, naming its target.
-   * After a successful save the folder is read again and the same file selected and reloaded; a
-   * failure there is reported on its own and does not undo "Image saved".
+   * Writes the unsaved rotation and mirroring into the file. A link asks first, naming the file it
+   * leads to. After a successful save the folder is read again and the same file selected and
+   * reloaded; a failure there is reported on its own and does not undo "Image saved".
    */
   async saveTransform(): Promise<void> {
     const record = this.current;
     if (!record || !this.picture.hasTransform || this.#saving) return;
     if (record.is_symlink) {
-      if (!record.symlink_target_path) {
+      const target = record.symlink_target_path && (await this.#linkTarget(record.path));
+      if (!target) {
         this.toasts.status.show(language.text('transform.saveSymlinkTargetUnavailable'));
         return;
       }
-      const message = language.text('transform.saveSymlinkConfirm', { path: record.symlink_target_path });
+      const message = language.text('transform.saveSymlinkConfirm', { path: target });
       if (!(await this.#services.confirm({ message, confirm: 'settings.save', cancel: 'settings.cancel' }))) return;
     }
     this.#saving = true;
@@ -390,6 +406,15 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
       this.#saving = false;
     }
     this.#services.save?.();
+  }
+
+  /**
+   * The file the link at `path` leads to now, every link on the way resolved, as its identity names
+   * it; the listing keeps the target as written in the link. Null when it cannot be resolved.
+   */
+  async #linkTarget(path: string): Promise<string | null> {
+    const identity = await bestEffort(invoke('get_file_identity', { path }), 'a link whose target cannot be looked up is not saved through');
+    return identity?.symlink_target_path ?? null;
   }
 
   async #reloadSaved(saved: ImageFileEntry): Promise<void> {

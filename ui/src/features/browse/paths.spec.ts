@@ -43,6 +43,7 @@ describe('sidebar width and folder panel texts', () => {
   it.each([
     ['permission_denied: /x', 'single.directoryAccessDenied'],
     ['Operation not permitted', 'single.directoryAccessDenied'],
+    ['not_found: metadata: No such file or directory (os error 2)', 'single.folderGone'],
     ['No such file', 'single.directoryLoadFailed'],
   ])('%s → %s', (error, key) => expect(folderErrorKey(error)).toBe(key));
 

@@ -6,7 +6,7 @@ import { bestEffort } from '$lib/best-effort';
 import { loadImageWithReadability, pixelRatio, type LoadedImage, type Size } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { entryImageUrl, recordSignature, withIdentity } from '$lib/image-url';
-import { folderErrorKey } from '$lib/folder-error';
+import { folderErrorKey, forgetIfGone } from '$lib/folder-error';
 import type { TextKey } from '$lib/i18n';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
 import { checkedPicture } from '$lib/picture-failure';
@@ -168,7 +168,9 @@ export class CompareSide implements SideView {
     const superseded = () => generation !== this.#loadGeneration;
     const answer = await invoke('scan_compare_folder', { folder, sortMode: SORT_MODE, recursive, limit: COMPARE_SCAN_LIMIT }).catch(
       (error: unknown) => {
-        if (!superseded()) this.#setList(folder, [], 0, 0, folderErrorKey(error));
+        const reason = folderErrorKey(error);
+        forgetIfGone(reason, this.category, folder);
+        if (!superseded()) this.#setList(folder, [], 0, 0, reason);
         throw error;
       },
     );

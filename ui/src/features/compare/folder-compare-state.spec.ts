@@ -62,6 +62,23 @@ describe('loading folders', () => {
     expect([state.a.folderError, state.a.images.length, state.a.unlisted]).toEqual(['', 3, 2]);
   });
 
+  it('says that a folder chosen from the history is gone, and lets the history forget it', async () => {
+    const { host } = controllableHost({ '/b': listing('/b', 3) }, [], {
+      scan_compare_folder: ({ folder }) => {
+        if (folder === '/gone') throw new Error('not_found: metadata: No such file or directory (os error 2)');
+        return scan(listing('/b', 3));
+      },
+    });
+    const state = newState();
+    await state.loadSide('B', '/b');
+    await state.chooseHistory('A', { folder: '/gone' });
+    expect([state.a.folder, state.a.images.length, state.a.folderError, state.b.images.length]).toEqual(['/gone', 0, 'single.folderGone', 3]);
+    expect(host.callsOf('add_history')).toEqual([
+      { category: 'compare_b', folder: '/b' },
+      { category: 'compare_a', folder: '/gone' },
+    ]);
+  });
+
   it('drops the answers of a superseded load', async () => {
     const folders = { '/old': listing('/old', 2), '/new': listing('/new', 4) };
     const { waiting } = controllableHost(folders, ['scan_compare_folder']);
