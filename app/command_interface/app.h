@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace lumvexa {
 
@@ -48,6 +49,11 @@ struct App {
     // Called once a settings save has changed the language setting, so that the native texts
     // follow; any thread.
     std::function<void(App&)> language_setting_changed;
+    // Called when the pages start waiting for the user's word in the reload message (true) or are
+    // loaded again (false); any thread.
+    std::function<void(App&, bool waiting)> reload_wait_changed;
+    // Called when the page of the window `label` was lost with its web process; any thread.
+    std::function<void(App&, std::string_view label)> page_lost;
 };
 
 } // namespace lumvexa

@@ -22,7 +22,8 @@ struct RgbaImage {
 };
 
 // An image on the clipboard: encoded bytes whose leading bytes name a format the image library
-// reads, or pixels the desktop decoded from another image type.
+// reads, or pixels the desktop decoded from another image type; an image of another type whose
+// header declares more than the pixel limit (image_core) comes as that size without pixels.
 using ClipboardImageData = std::variant<std::string, RgbaImage>;
 
 class Clipboard {
@@ -31,9 +32,7 @@ public:
 
     // The clipboard's image, nothing when it holds none: its targets are checked first, then
     // "image/png", "image/tiff" and any other image type are tried in this order. Fails with the
-    // desktop's error text, or with the too-large text of the pixel limit (image_core) for pixels
-    // the desktop would decode into a larger image (known from the header, before decoding). Any thread; blocks until the
-    // desktop answers.
+    // desktop's error text. Any thread; blocks until the desktop answers.
     [[nodiscard]] virtual Result<std::optional<ClipboardImageData>> read_image() = 0;
 
     // Whether the clipboard's targets name an image type. Fails with the desktop's error text. Any

@@ -93,6 +93,8 @@ struct ToolWindowSpec {
     bool focused { false };
     bool focusable { true };
     bool transparent { false }; // no background and no shadow: the page paints every pixel
+    // The window this one belongs to, which never rises over it.
+    std::optional<std::string> owner;
 };
 
 class DesktopWindows {

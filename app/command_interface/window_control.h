@@ -4,7 +4,7 @@
 // tests use a table of labels. Any thread: operations called on the main thread take effect at
 // once, from another thread they are queued to the main loop in the order sent; queries from
 // another thread wait for the main loop's answer. A missing window is ignored by the operations
-// and answers false or nothing.
+// and answers false or nothing, and so is every window once the application is ending.
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include "core/file_descriptor.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -249,13 +250,13 @@ Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, F
 
 namespace {
 
-// Reads until the end of the file, or fails once more than `max_bytes` arrive.
-Result<std::string> read_all(int fd, size_t max_bytes)
+// Reads until the end of the file, or until `limit` bytes arrived.
+Result<std::string> read_up_to(int fd, size_t limit)
 {
     std::string content;
     char buffer[65536];
-    for (;;) {
-        ssize_t const count = ::read(fd, buffer, sizeof buffer);
+    while (content.size() < limit) {
+        ssize_t const count = ::read(fd, buffer, std::min(sizeof buffer, limit - content.size()));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -263,11 +264,14 @@ Result<std::string> read_all(int fd, size_t max_bytes)
         }
         if (count == 0)
             break;
-        if (content.size() + static_cast<size_t>(count) > max_bytes)
-            return error("File is larger than " + std::to_string(max_bytes) + " bytes.");
         content.append(buffer, static_cast<size_t>(count));
     }
     return content;
+}
+
+std::string larger_than_text(size_t max_bytes)
+{
+    return "File is larger than " + std::to_string(max_bytes) + " bytes.";
 }
 
 } // namespace
@@ -297,8 +301,21 @@ Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, Fo
     if (::fstat(file.get(), &info) != 0)
         return error(system_error_text(errno));
     if (static_cast<uint64_t>(info.st_size) > max_bytes)
-        return error("File is larger than " + std::to_string(max_bytes) + " bytes.");
-    return read_all(file.get(), max_bytes);
+        return error(larger_than_text(max_bytes));
+    // The file may grow after the size was read.
+    auto content = TRY(read_up_to(file.get(), max_bytes + 1));
+    if (content.size() > max_bytes)
+        return error(larger_than_text(max_bytes));
+    return content;
+}
+
+Result<FileStart> read_regular_file_start(fs::path const& path, size_t max_bytes, FollowLinks follow)
+{
+    auto const file = TRY(open_regular_file(path, follow));
+    auto content = TRY(read_up_to(file.get(), max_bytes + 1));
+    bool const whole = content.size() <= max_bytes;
+    content.resize(std::min(content.size(), max_bytes));
+    return FileStart { std::move(content), whole };
 }
 
 } // namespace lumvexa

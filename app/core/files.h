@@ -96,4 +96,12 @@ enum class FollowLinks {
 // itself is refused. Fails with the system error text, or a text naming the size limit.
 [[nodiscard]] Result<std::string> read_regular_file(fs::path const& path, size_t max_bytes, FollowLinks = FollowLinks::Yes);
 
+// The first `max_bytes` of a regular file (see read_regular_file), for deciding about a file that
+// may be too large to read whole; `whole` tells whether that was all of it.
+struct FileStart {
+    std::string bytes;
+    bool whole { true };
+};
+[[nodiscard]] Result<FileStart> read_regular_file_start(fs::path const& path, size_t max_bytes, FollowLinks = FollowLinks::Yes);
+
 } // namespace lumvexa

@@ -90,6 +90,23 @@ TEST(WriteFileAtomic, KeepsTheUsersOwnTmpFileAndReportsFailures)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }
 
+TEST(RegularFile, IsReadWholeWithinItsLimitOrOnlyAsFarAsTheLimit)
+{
+    TempDir dir;
+    for (auto const& [size, whole] : { std::pair { 7, true }, std::pair { 8, true }, std::pair { 9, false }, std::pair { 100000, false } }) {
+        auto const path = dir / ("f" + std::to_string(size));
+        testing::write_text(path, std::string(static_cast<size_t>(size), 'x'));
+        auto const read = read_regular_file(path, 8);
+        EXPECT_EQ(read ? std::string("read") : read.error(), whole ? "read" : "File is larger than 8 bytes.") << size;
+        auto const start = read_regular_file_start(path, 8);
+        ASSERT_TRUE(start) << size;
+        EXPECT_EQ(start->bytes, std::string(std::min<size_t>(static_cast<size_t>(size), 8), 'x')) << size;
+        EXPECT_EQ(start->whole, whole) << size;
+    }
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(read_regular_file_start(dir / "fifo", 8).error(), "Not a regular file.");
+}
+
 TEST(PrivateFolder, OnlyAFolderOfThisUserWithMode0700Passes)
 {
     TempDir dir;

@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <glib.h>
 #include <memory>
@@ -170,6 +171,32 @@ std::string_view trim_unicode_whitespace(std::string_view text)
             content_end = end;
     }
     return text.substr(begin, content_end - begin);
+}
+
+std::string fill_in(std::string_view pattern, std::initializer_list<std::pair<std::string_view, std::string_view>> values)
+{
+    std::string filled;
+    size_t at = 0;
+    while (at < pattern.size()) {
+        size_t const open = pattern.find('{', at);
+        size_t const close = open == std::string_view::npos ? open : pattern.find('}', open);
+        if (close == std::string_view::npos) {
+            filled += pattern.substr(at);
+            break;
+        }
+        std::string_view const name = pattern.substr(open + 1, close - open - 1);
+        auto const value = std::ranges::find(values, name, [](auto const& entry) { return entry.first; });
+        filled += pattern.substr(at, open - at);
+        if (value == values.end()) {
+            // Not a place of ours: the brace stays, and the search goes on after it.
+            filled += '{';
+            at = open + 1;
+            continue;
+        }
+        filled += value->second;
+        at = close + 1;
+    }
+    return filled;
 }
 
 } // namespace lumvexa

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lumvexa {
 
@@ -19,5 +21,8 @@ namespace lumvexa {
 
 // Trims Unicode white space from both ends of UTF-8 text.
 [[nodiscard]] std::string_view trim_unicode_whitespace(std::string_view text);
+
+// `pattern` with each "{name}" of `values` replaced by its value; other braces are kept as they are.
+[[nodiscard]] std::string fill_in(std::string_view pattern, std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
 } // namespace lumvexa

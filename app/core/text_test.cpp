@@ -44,6 +44,15 @@ TEST(Text, UnicodeLowerCase)
     EXPECT_EQ(to_lower_unicode("\xef\xbc\xa1"), "\xef\xbd\x81");                                           // full-width A
 }
 
+TEST(Text, FillInReplacesTheNamedPlacesOnly)
+{
+    EXPECT_EQ(fill_in("{width} × {height} px", { { "width", "16001" }, { "height", "16000" } }), "16001 × 16000 px");
+    EXPECT_EQ(fill_in("{a}{a}", { { "a", "x" } }), "xx");
+    // Unknown names, lone and unclosed braces stay; a value is never read as a place.
+    EXPECT_EQ(fill_in("{other} {} {{a}} {a", { { "a", "{a}" } }), "{other} {} {{a}} {a");
+    EXPECT_EQ(fill_in("", { { "a", "x" } }), "");
+}
+
 TEST(PathText, ComponentsAndFileName)
 {
     using List = std::vector<std::string_view>;

@@ -1,7 +1,6 @@
 #include "host/application.h"
 
 #include "command_interface/app.h"
-#include "commands/automation/automation_intake.h"
 #include "core/files.h"
 #include "core/process.h"
 #include "core/text.h"
@@ -72,11 +71,17 @@ int run(int argc, char** argv)
     }
     // A later start hands its arguments to the running instance and ends here.
     auto claimed = SingleInstance::claim(app_cache_dir(), arguments, current_folder());
-    if (claimed && !*claimed)
+    if (claimed && !claimed->instance) {
+        // Where an update's watcher started this program after a launch had started it already, the
+        // instance that confirmed taking this launch runs: the update came up.
+        if (claimed->confirmed)
+            report_ready();
         return 0;
+    }
     if (!claimed)
         std::fprintf(stderr, "single instance: %s; running on its own\n", claimed.error().c_str());
-    std::unique_ptr<SingleInstance> instance = claimed ? claimed.release_value() : nullptr;
+    // Never destroyed: its listener thread may be waiting for the main loop as that ends.
+    SingleInstance* const instance = claimed ? claimed->instance.release() : nullptr;
 
     // Everything below lives until the process ends; it is never torn down (see the end of run).
     auto& app = *new App;
@@ -113,10 +118,22 @@ int run(int argc, char** argv)
         answer_file_dialog_call(*windows, args, label, reply);
     });
     add_window_calls(*bridge, *windows);
+    // A launch that arrives once the end is decided finds no instance and starts the program
+    // again, instead of being taken by one that is going away.
+    auto* desktop = new GtkDesktop(*windows, [instance] {
+        if (instance)
+            instance->stop_accepting();
+    });
     windows->set_close_rule([&app](std::string const& label) { return handle_window_close_request(app, label); });
-    windows->set_on_last_closed([] { MainLoop::quit(0); });
-    windows->set_on_reload_wait([&app](bool waiting) { note_pages_wait_for_reload(app, waiting); });
-    auto* desktop = new GtkDesktop(*windows);
+    windows->set_on_last_closed([desktop] { desktop->exit(0); });
+    windows->set_on_reload_wait([&app](bool waiting) {
+        if (app.reload_wait_changed)
+            app.reload_wait_changed(app, waiting);
+    });
+    windows->set_on_page_lost([&app](std::string const& label) {
+        if (app.page_lost)
+            app.page_lost(app, label);
+    });
     app.main_thread = desktop;
     app.events = desktop;
     app.windows = desktop;
@@ -144,12 +161,12 @@ int run(int argc, char** argv)
     });
 
     int const status = MainLoop::run();
+    app_exit(app);
     // Worker and helper threads may still run: end without tearing anything down under them.
     std::fflush(stdout);
     std::fflush(stderr);
     if (auto const& successor = desktop->requested_successor()) {
-        // The successor must be able to claim the single-instance lock.
-        instance.reset();
+        // The instance stopped taking launches before the loop ended: the successor can take its place.
         if (auto started = start_program_detached(*successor); !started) {
             std::fprintf(stderr, "lumvexa: starting %s failed: %s\n", successor->front().c_str(), started.error().c_str());
             _exit(1);

@@ -54,8 +54,8 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
         gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
-// The pixels GdkPixbuf decodes from `bytes`, refused once their header declares an image larger
-// than the clipboard allows; nothing when it reads no image from them.
+// The pixels GdkPixbuf decodes from `bytes`, never decoded once their header declares an image
+// larger than the clipboard allows (then only that size); nothing when it reads no image from them.
 std::optional<Answer> decode_with_pixbuf(std::span<guchar const> bytes)
 {
     image_core::DeclaredSize declared;
@@ -64,7 +64,7 @@ std::optional<Answer> decode_with_pixbuf(std::span<guchar const> bytes)
     bool const written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), nullptr);
     bool const closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
     if (larger_than_allowed(declared))
-        return Answer(image_core::check_pixel_limit(declared.width, declared.height).release_error());
+        return Answer(std::optional<ClipboardImageData>(RgbaImage { uint32_t(declared.width), uint32_t(declared.height), {} }));
     GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     if (!pixbuf)
         return std::nullopt;

@@ -177,7 +177,7 @@ TEST_F(ClipboardFixture, ReadsPngBytesTextAndOtherImageTypes)
     EXPECT_EQ(image.pixels, (std::vector<uint8_t> { 255, 0, 0, 255 }));
 
     // Header bombs are never decoded here: a JPEG comes as its bytes, whose header the image
-    // library checks before decoding; a BMP claiming 20000 × 20000 is refused from its header.
+    // library checks before decoding; a BMP claiming 20000 × 20000 comes as that size alone.
     auto const jpeg = testing::jpeg_claiming(20000, 20000);
     write_text(dir / "bomb.jpg", jpeg);
     own_with_xclip("image/jpeg", dir / "bomb.jpg");
@@ -191,9 +191,13 @@ TEST_F(ClipboardFixture, ReadsPngBytesTextAndOtherImageTypes)
     std::memcpy(huge_bmp.data() + 18, sides, sizeof sides);
     write_text(dir / "bomb.bmp", huge_bmp);
     own_with_xclip("image/bmp", dir / "bomb.bmp");
-    auto const refused = read_from_worker();
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "20000 × 20000 is larger than the 256-megapixel limit");
+    auto const declared = read_from_worker();
+    ASSERT_TRUE(declared) << declared.error();
+    ASSERT_TRUE(declared->has_value());
+    auto const& claimed = std::get<RgbaImage>(**declared);
+    EXPECT_EQ(claimed.width, 20000u);
+    EXPECT_EQ(claimed.height, 20000u);
+    EXPECT_TRUE(claimed.pixels.empty());
 }
 
 } // namespace

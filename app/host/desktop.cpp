@@ -12,14 +12,16 @@
 
 namespace lumvexa::host {
 
-GtkDesktop::GtkDesktop(Windows& windows)
+GtkDesktop::GtkDesktop(Windows& windows, std::function<void()> before_end)
     : m_windows(windows)
+    , m_before_end(std::move(before_end))
 {
 }
 
 template<typename T>
 T GtkDesktop::ask(std::function<T()> const& question)
 {
+    // Once the main loop has ended there are no windows to ask about: false or nothing.
     T answer {};
     MainLoop::run_and_wait([&] { answer = question(); });
     return answer;
@@ -128,16 +130,22 @@ void GtkDesktop::notify(std::string const& body)
     });
 }
 
+void GtkDesktop::end(int status)
+{
+    m_before_end();
+    MainLoop::quit(status);
+}
+
 void GtkDesktop::exit(int status)
 {
-    MainLoop::quit(status);
+    MainLoop::run_on_main([this, status] { end(status); });
 }
 
 void GtkDesktop::restart(std::vector<std::string> successor)
 {
     MainLoop::post([this, successor = std::move(successor)] {
         m_successor = successor;
-        MainLoop::quit(0);
+        end(0);
     });
 }
 

@@ -15,7 +15,8 @@ namespace lumvexa::host {
 
 class GtkDesktop final : public MainThread, public Events, public WindowControl, public lumvexa::Desktop {
 public:
-    explicit GtkDesktop(Windows& windows);
+    // `before_end` runs on the main thread when `exit` or `restart` is about to end the main loop.
+    GtkDesktop(Windows& windows, std::function<void()> before_end);
 
     void post(std::function<void()> job) override;
     void post_after(std::chrono::milliseconds delay, std::function<void()> job) override;
@@ -44,8 +45,11 @@ private:
     void with_window(std::string_view label, void (*operation)(Window&));
     template<typename T>
     T ask(std::function<T()> const& question);
+    // Ends the main loop with `status`. Main thread.
+    void end(int status);
 
     Windows& m_windows;
+    std::function<void()> m_before_end;
     std::optional<std::vector<std::string>> m_successor;
 };
 

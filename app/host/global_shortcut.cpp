@@ -41,7 +41,7 @@ void KeybinderShortcut::on_key(char const*, void* self)
 Result<void> KeybinderShortcut::grab(ParsedShortcut const& shortcut)
 {
     Result<void> outcome;
-    MainLoop::run_and_wait([&] {
+    bool const ran = MainLoop::run_and_wait([&] {
         // Binding the same keys twice would run the handler twice for one press.
         if (m_grabbed == shortcut)
             return;
@@ -55,6 +55,8 @@ Result<void> KeybinderShortcut::grab(ParsedShortcut const& shortcut)
         m_grabbed = shortcut;
         m_accelerator = std::move(accelerator);
     });
+    if (!ran)
+        return error(MAIN_LOOP_ENDED);
     return outcome;
 }
 

@@ -1,9 +1,11 @@
 #include "host/main_loop.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
-#include <future>
 #include <gtk/gtk.h>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace lumvexa::host {
@@ -12,6 +14,18 @@ namespace {
 
 std::thread::id g_main_thread;
 int g_exit_status = 0;
+
+// What threads waiting in run_and_wait look at: their job's progress, and whether the loop ended.
+std::mutex g_waits_mutex;
+std::condition_variable g_waits_changed;
+bool g_loop_ended = false;
+
+void note_loop_ended(bool ended)
+{
+    std::lock_guard const lock(g_waits_mutex);
+    g_loop_ended = ended;
+    g_waits_changed.notify_all();
+}
 
 gboolean run_job(gpointer data)
 {
@@ -64,24 +78,54 @@ void MainLoop::run_on_main(std::function<void()> job)
         post(std::move(job));
 }
 
-void MainLoop::run_and_wait(std::function<void()> const& job)
+bool MainLoop::run_and_wait(std::function<void()> const& job)
 {
-    if (is_main_thread())
-        return job();
-    std::promise<void> done;
-    post([&] {
+    if (is_main_thread()) {
+        job();
+        return true;
+    }
+    // Shared with the posted job, which outlives this call when the loop ends before it.
+    struct Progress {
+        bool started = false;
+        bool done = false;
+        bool abandoned = false;
+    };
+    auto const progress = std::make_shared<Progress>();
+    {
+        std::lock_guard const lock(g_waits_mutex);
+        if (g_loop_ended)
+            return false;
+    }
+    post([progress, &job] {
+        {
+            std::lock_guard const lock(g_waits_mutex);
+            if (progress->abandoned)
+                return;
+            progress->started = true;
+        }
         struct Done {
-            std::promise<void>& done;
-            ~Done() { done.set_value(); }
-        } const signal { done };
+            Progress& progress;
+            ~Done()
+            {
+                std::lock_guard const lock(g_waits_mutex);
+                progress.done = true;
+                g_waits_changed.notify_all();
+            }
+        } const signal { *progress };
         job();
     });
-    done.get_future().wait();
+    std::unique_lock lock(g_waits_mutex);
+    // A job that has started runs to its end: `job` is only ours until then.
+    g_waits_changed.wait(lock, [&] { return progress->done || (g_loop_ended && !progress->started); });
+    progress->abandoned = !progress->done;
+    return progress->done;
 }
 
 int MainLoop::run()
 {
+    note_loop_ended(false);
     gtk_main();
+    note_loop_ended(true);
     return g_exit_status;
 }
 

@@ -8,6 +8,9 @@
 
 namespace lumvexa::host {
 
+// Why a call that needs the main loop failed once it had ended.
+inline constexpr char MAIN_LOOP_ENDED[] = "the application is ending";
+
 class MainLoop {
 public:
     // Records the calling thread as the main thread. Call once, before anything else here.
@@ -23,10 +26,13 @@ public:
     static void post_after(std::chrono::milliseconds delay, std::function<void()> job);
     // Runs `job` now when called on the main thread, else posts it.
     static void run_on_main(std::function<void()> job);
-    // Runs `job` on the main thread and waits for it. Any thread.
-    static void run_and_wait(std::function<void()> const& job);
+    // Runs `job` on the main thread and waits for it; true once it ran. From another thread, false at
+    // once when the loop has ended, and as soon as it ends before it got to `job`, which then never
+    // runs. Any thread.
+    static bool run_and_wait(std::function<void()> const& job);
 
-    // Runs the loop until `quit`; returns the status given to `quit`.
+    // Runs the loop until `quit`; returns the status given to `quit`. From its return on, other
+    // threads no longer wait for the main thread (run_and_wait).
     static int run();
     static void quit(int status);
 };

@@ -31,6 +31,10 @@ constexpr char const* ACK = "ok\n";
 // How long a later start may take to send its line, and how many may be sending at once.
 constexpr int CLIENT_SECONDS = 5;
 constexpr size_t MAX_CLIENTS = 64;
+// How long a later start waits for the running instance's answer.
+constexpr int ANSWER_SECONDS = 10;
+// How many instances a later start tries that close its hand-over unanswered (they are ending).
+constexpr int HAND_OVER_ATTEMPTS = 3;
 
 uint64_t fnv1a(std::string_view text)
 {
@@ -91,21 +95,38 @@ Reading read_some(int fd, std::string& received)
     return Reading::Failed;
 }
 
-// Reads up to the first line feed (not included), blocking; nothing on error, time-out or an
-// oversized line.
-std::optional<std::string> read_line(int fd)
-{
-    std::string line;
-    if (read_some(fd, line) == Reading::Line)
-        return line;
-    return std::nullopt;
-}
-
 void set_timeout(int fd, int seconds)
 {
     timeval timeout { seconds, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+enum class HandOver {
+    // The instance answered that it holds the launch.
+    Confirmed,
+    // No answer in time: the launch may still be taken.
+    Unconfirmed,
+    // The instance closed the connection without taking the launch.
+    Refused,
+};
+
+// Sends the hand-over line to the running instance connected on `fd` and reads its answer.
+HandOver hand_over(int fd, std::string const& line)
+{
+    set_timeout(fd, ANSWER_SECONDS);
+    if (!write_all(fd, line))
+        return HandOver::Refused;
+    std::string answer;
+    switch (read_some(fd, answer)) {
+    case Reading::Line:
+        return HandOver::Confirmed;
+    case Reading::More:
+        return HandOver::Unconfirmed;
+    case Reading::Failed:
+        break;
+    }
+    return HandOver::Refused;
 }
 
 // Connects to a running instance; nothing when none listens.
@@ -131,7 +152,7 @@ fs::path instance_socket_path(fs::path const& folder)
     return fs::path("/tmp") / ("lumvexa-" + std::to_string(::getuid())) / name;
 }
 
-Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(fs::path const& folder, std::vector<std::string> const& arguments,
+Result<SingleInstance::Claim> SingleInstance::claim(fs::path const& folder, std::vector<std::string> const& arguments,
     std::string const& working_folder)
 {
     TRY(ensure_directory(folder));
@@ -139,37 +160,38 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(fs::path const& fo
     if (socket_path.parent_path() != folder)
         TRY(ensure_private_folder(socket_path.parent_path()));
     auto const address = TRY(socket_address(socket_path));
+    Json arguments_json = Json::array();
+    for (auto const& argument : arguments)
+        arguments_json.push_back(to_utf8_lossy(argument));
+    auto const line = to_json_text(Json { { "argv", std::move(arguments_json) }, { "cwd", to_utf8_lossy(working_folder) } }) + "\n";
 
-    // The lock makes "is one running? else become it" one step among racing starts.
-    FileDescriptor lock(::open((folder / "instance.sock.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (lock.get() < 0)
-        return error("instance lock: " + system_error_text(errno));
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
+    for (int attempt = 1;; ++attempt) {
+        // The lock makes "is one running? else become it" one step among racing starts.
+        FileDescriptor const lock(::open((folder / "instance.sock.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (lock.get() < 0)
             return error("instance lock: " + system_error_text(errno));
-    }
+        while (::flock(lock.get(), LOCK_EX) != 0) {
+            if (errno != EINTR)
+                return error("instance lock: " + system_error_text(errno));
+        }
 
-    if (auto running = connect_to(address)) {
-        Json arguments_json = Json::array();
-        for (auto const& argument : arguments)
-            arguments_json.push_back(to_utf8_lossy(argument));
-        Json const message { { "argv", std::move(arguments_json) }, { "cwd", to_utf8_lossy(working_folder) } };
-        set_timeout(running->get(), 10);
-        if (!write_all(running->get(), to_json_text(message) + "\n"))
-            return error("cannot hand the launch over to the running instance: " + system_error_text(errno));
-        (void)read_line(running->get());
-        return std::unique_ptr<SingleInstance>();
+        auto running = connect_to(address);
+        if (!running) {
+            // Nobody listens: whatever socket file is left is stale.
+            ::unlink(socket_path.c_str());
+            FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (listener.get() < 0
+                || ::bind(listener.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0
+                || ::chmod(socket_path.c_str(), 0600) != 0
+                || ::listen(listener.get(), 16) != 0)
+                return error("instance socket " + socket_path.native() + ": " + system_error_text(errno));
+            return Claim { .instance = std::unique_ptr<SingleInstance>(new SingleInstance(listener.release())) };
+        }
+        if (auto const handed = hand_over(running->get(), line); handed != HandOver::Refused)
+            return Claim { .confirmed = handed == HandOver::Confirmed };
+        if (attempt == HAND_OVER_ATTEMPTS)
+            return error("every running instance reached was ending and took no launch");
     }
-
-    // Nobody listens: whatever socket file is left is stale.
-    ::unlink(socket_path.c_str());
-    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (listener.get() < 0
-        || ::bind(listener.get(), reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0
-        || ::chmod(socket_path.c_str(), 0600) != 0
-        || ::listen(listener.get(), 16) != 0)
-        return error("instance socket " + socket_path.native() + ": " + system_error_text(errno));
-    return std::unique_ptr<SingleInstance>(new SingleInstance(listener.release()));
 }
 
 SingleInstance::SingleInstance(int listener)
@@ -179,11 +201,19 @@ SingleInstance::SingleInstance(int listener)
 
 SingleInstance::~SingleInstance()
 {
-    // Wakes the listener thread out of accept().
-    ::shutdown(m_listener, SHUT_RDWR);
+    stop_accepting();
     if (m_thread.joinable())
         m_thread.join();
-    ::close(m_listener);
+    if (m_listener >= 0)
+        ::close(m_listener);
+}
+
+void SingleInstance::stop_accepting()
+{
+    std::lock_guard const lock(m_mutex);
+    // Refuses new connections and wakes the listener thread.
+    if (!std::exchange(m_stopping, true) && m_listener >= 0)
+        ::shutdown(m_listener, SHUT_RDWR);
 }
 
 void SingleInstance::serve(Handler handler)
@@ -233,6 +263,48 @@ int poll_timeout(std::list<Client> const& clients, std::chrono::steady_clock::ti
     return int(std::clamp<int64_t>(wait, 0, CLIENT_SECONDS * 1000));
 }
 
+// Reads what the clients polled in `revents` sent, answering and collecting each complete line;
+// drops a client once its line is in, it failed or its time is up.
+std::vector<std::string> take_lines(std::list<Client>& clients, std::vector<pollfd>::const_iterator revents,
+    std::chrono::steady_clock::time_point now)
+{
+    std::vector<std::string> lines;
+    for (auto client = clients.begin(); client != clients.end(); ++revents) {
+        auto const reading = revents->revents ? read_some(client->socket.get(), client->received) : Reading::More;
+        if (reading == Reading::Line) {
+            (void)write_all(client->socket.get(), ACK);
+            lines.push_back(std::move(client->received));
+        }
+        if (reading != Reading::More || now >= client->deadline)
+            client = clients.erase(client);
+        else
+            ++client;
+    }
+    return lines;
+}
+
+// Accepts one later start of this user onto `clients`; false when the listener failed.
+bool accept_client(int listener, std::list<Client>& clients, std::chrono::steady_clock::time_point now)
+{
+    FileDescriptor client(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (client.get() < 0) {
+        if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
+            return true;
+        std::fprintf(stderr, "single instance: %s\n", system_error_text(errno).c_str());
+        return false;
+    }
+    // Only this user's own processes may hand a launch over.
+    ucred peer {};
+    socklen_t peer_size = sizeof peer;
+    if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != ::getuid())
+        return true;
+    // So many waiting at once: the one waiting longest makes room.
+    if (clients.size() >= MAX_CLIENTS)
+        clients.erase(std::min_element(clients.begin(), clients.end(), [](Client const& a, Client const& b) { return a.deadline < b.deadline; }));
+    clients.push_back(Client { std::move(client), now + std::chrono::seconds(CLIENT_SECONDS), {} });
+    return true;
+}
+
 } // namespace
 
 void SingleInstance::listen_loop(Handler const& handler) noexcept
@@ -254,40 +326,20 @@ void SingleInstance::listen_loop(Handler const& handler) noexcept
 
         auto const now = std::chrono::steady_clock::now();
         std::vector<std::string> lines;
-        auto revents = polled.begin() + 1;
-        for (auto client = clients.begin(); client != clients.end(); ++revents) {
-            auto const reading = revents->revents ? read_some(client->socket.get(), client->received) : Reading::More;
-            if (reading == Reading::Line) {
-                (void)write_all(client->socket.get(), ACK);
-                lines.push_back(std::move(client->received));
+        {
+            std::lock_guard const lock(m_mutex);
+            if (m_stopping) {
+                // Closing the socket refuses the starts not accepted yet; those accepted go with
+                // `clients`: all unanswered.
+                ::close(std::exchange(m_listener, -1));
+                return;
             }
-            if (reading != Reading::More || now >= client->deadline)
-                client = clients.erase(client);
-            else
-                ++client;
+            lines = take_lines(clients, polled.cbegin() + 1, now);
+            if (polled[0].revents != 0 && !accept_client(m_listener, clients, now))
+                return;
         }
         for (auto const& line : lines)
             take_hand_over(line, handler);
-
-        if (polled[0].revents == 0)
-            continue;
-        FileDescriptor client(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (client.get() < 0) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
-                continue;
-            if (errno != EINVAL) // EINVAL: shut down by the destructor
-                std::fprintf(stderr, "single instance: %s\n", system_error_text(errno).c_str());
-            return;
-        }
-        // Only this user's own processes may hand a launch over.
-        ucred peer {};
-        socklen_t peer_size = sizeof peer;
-        if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != ::getuid())
-            continue;
-        // So many waiting at once: the one waiting longest makes room.
-        if (clients.size() >= MAX_CLIENTS)
-            clients.erase(std::min_element(clients.begin(), clients.end(), [](Client const& a, Client const& b) { return a.deadline < b.deadline; }));
-        clients.push_back(Client { std::move(client), now + std::chrono::seconds(CLIENT_SECONDS), {} });
     }
 }
 

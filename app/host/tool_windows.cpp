@@ -122,6 +122,7 @@ Result<void> ToolWindows::open_tool_window(ToolWindowSpec const& spec)
         .on_all_workspaces = true,
         .focusable = spec.focusable,
         .transparent = spec.transparent,
+        .owner = spec.owner,
     };
     Window& window = m_windows.open(window_spec);
     gtk_widget_realize(GTK_WIDGET(window.window));

@@ -33,12 +33,14 @@ void IndicatorTray::create_indicator(std::string const& id, std::string const& t
 
 Result<void> IndicatorTray::set_menu(std::vector<TrayMenuEntry> const& entries)
 {
-    MainLoop::run_and_wait([&] {
+    bool const shown = MainLoop::run_and_wait([&] {
         // A menu given before the indicator exists is shown once it does.
         m_menu = entries;
         if (m_indicator)
             show_menu();
     });
+    if (!shown)
+        return error(MAIN_LOOP_ENDED);
     return {};
 }
 

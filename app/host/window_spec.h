@@ -29,6 +29,8 @@ struct WindowSpec {
     bool on_all_workspaces { false };
     bool focusable { true };
     bool transparent { false }; // no background: the page paints every pixel
+    // The label of the window this one belongs to and stays above (transient for it).
+    std::optional<std::string> owner;
 };
 
 } // namespace lumvexa::host

@@ -114,6 +114,8 @@ Window& Windows::open(WindowSpec const& spec)
     if (spec.on_all_workspaces)
         gtk_window_stick(window);
     gtk_window_set_accept_focus(window, spec.focusable);
+    if (Window const* owner = spec.owner ? find(*spec.owner) : nullptr)
+        gtk_window_set_transient_for(window, owner->window);
     if (spec.transparent) {
         // The page paints every pixel; with a compositor the rest stays see-through.
         if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
@@ -268,13 +270,54 @@ void Windows::hide(Window& window)
     gtk_widget_hide(GTK_WIDGET(window.window));
 }
 
+namespace {
+
+// Whether a window manager runs that offers `hint`; a bare X server offers none.
+bool window_manager_offers(GtkWindow* window, char const* hint)
+{
+    GdkScreen* screen = gtk_window_get_screen(window);
+    return GDK_IS_X11_SCREEN(screen) && gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string(hint));
+}
+
+// The shown windows that belong to `owner` and stay above it.
+std::vector<GdkWindow*> shown_windows_of(GtkWindow* owner)
+{
+    std::vector<GdkWindow*> owned;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        auto* window = GTK_WINDOW(item->data);
+        if (gtk_window_get_transient_for(window) == owner && gtk_widget_get_mapped(GTK_WIDGET(window)))
+            owned.push_back(gtk_widget_get_window(GTK_WIDGET(window)));
+    }
+    g_list_free(toplevels);
+    return owned;
+}
+
+} // namespace
+
 void Windows::focus(Window& window)
 {
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window.window));
     bool const minimised = native && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED);
     if (!is_visible(window) || minimised)
         return;
-    gtk_window_present_with_time(window.window, GDK_CURRENT_TIME);
+    // A window manager keeps the windows that belong to this one above it when it raises it.
+    auto const owned = native && GDK_IS_X11_WINDOW(native) && !window_manager_offers(window.window, "_NET_ACTIVE_WINDOW")
+        ? shown_windows_of(window.window)
+        : std::vector<GdkWindow*> {};
+    if (owned.empty()) {
+        gtk_window_present_with_time(window.window, GDK_CURRENT_TIME);
+        return;
+    }
+    // Without one GDK raises the window alone, over them: they rise first, and the window goes right
+    // beneath them, so that it never lies above them.
+    for (GdkWindow* above : owned)
+        gdk_window_raise(above);
+    gdk_window_restack(native, owned.front(), FALSE);
+    GdkDisplay* display = gdk_window_get_display(native);
+    gdk_x11_display_error_trap_push(display);
+    XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(native), RevertToParent, CurrentTime);
+    gdk_x11_display_error_trap_pop_ignored(display);
 }
 
 void Windows::request_attention(Window& window)
@@ -403,11 +446,10 @@ void Windows::make_fullscreen(Window& window)
 
 namespace {
 
-// Whether a window manager runs that moves windows for their programs (_NET_WM_MOVERESIZE).
+// Whether a window manager runs that moves windows for their programs.
 bool window_manager_moves(GtkWindow* window)
 {
-    GdkScreen* screen = gtk_window_get_screen(window);
-    return GDK_IS_X11_SCREEN(screen) && gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+    return window_manager_offers(window, "_NET_WM_MOVERESIZE");
 }
 
 } // namespace
@@ -417,12 +459,20 @@ bool Windows::start_dragging(Window& window)
     auto const pointer = read_pointer();
     if (!pointer || !pointer->left_button_down)
         return false;
+    GdkRectangle const start = frame(window);
     if (window_manager_moves(window.window)) {
+        // The window manager moves the window only on the pointer's next motion, counted from where
+        // its move begins: the window first takes the travel since the press itself, and the move
+        // begins where the pointer is now.
         Point const from = window.pressed_at.value_or(pointer->position);
-        gtk_window_begin_move_drag(window.window, GDK_BUTTON_PRIMARY, int(std::lround(from.x)), int(std::lround(from.y)), GDK_CURRENT_TIME);
+        int const travel_x = int(std::lround(pointer->position.x - from.x));
+        int const travel_y = int(std::lround(pointer->position.y - from.y));
+        if (travel_x != 0 || travel_y != 0)
+            move(window, start.x + travel_x, start.y + travel_y);
+        gtk_window_begin_move_drag(window.window, GDK_BUTTON_PRIMARY, int(std::lround(pointer->position.x)), int(std::lround(pointer->position.y)),
+            GDK_CURRENT_TIME);
         return true;
     }
-    GdkRectangle const start = frame(window);
     return follow_pointer(*this, window.label, window.pressed_at, [start](Window& moved, Point travel) {
         move(moved, start.x + int(std::lround(travel.x)), start.y + int(std::lround(travel.y)));
     });
@@ -665,6 +715,8 @@ void Windows::page_lost(Window& window)
     m_lost_again = m_lost_again || (window.page_lost_at && now - *window.page_lost_at < RELOAD_BY_ITSELF_AFTER_US);
     window.page_lost_at = now;
     m_lost_pages.insert(window.label);
+    if (m_on_page_lost)
+        m_on_page_lost(window.label);
     // The windows sharing the ended process all tell; they are answered together once they have.
     if (std::exchange(m_recovery_pending, true))
         return;

@@ -83,6 +83,8 @@ public:
     // Called with true when lost pages start waiting for the user's word in the reload message,
     // with false when they are loaded again.
     void set_on_reload_wait(std::function<void(bool waiting)> handler) { m_on_reload_wait = std::move(handler); }
+    // Called with the window's label when its page lost its web process.
+    void set_on_page_lost(std::function<void(std::string const& label)> handler) { m_on_page_lost = std::move(handler); }
 
     // Asks to close `label` under the close rule.
     void request_close(std::string const& label);
@@ -174,6 +176,7 @@ private:
     GtkWidget* m_reload_message { nullptr };
     bool m_waiting_for_reload { false };
     std::function<void(bool waiting)> m_on_reload_wait;
+    std::function<void(std::string const& label)> m_on_page_lost;
 };
 
 } // namespace lumvexa::host

@@ -1,17 +1,19 @@
 #include "image_core/image_failure.h"
 
+#include "core/text.h"
+
 namespace lumvexa::image_core {
 
-std::string ImageFailure::text() const
+std::string ImageFailure::text(ImageFailureTexts const& texts) const
 {
     switch (kind) {
     case Kind::TooLarge:
-        return std::to_string(width) + " × " + std::to_string(height) + " is larger than the " + std::to_string(MAX_IMAGE_MEGAPIXELS)
-            + "-megapixel limit";
-    case Kind::NotReadable: return NOT_READABLE_TEXT;
-    case Kind::Damaged: return DAMAGED_TEXT;
+        return fill_in(texts.too_large,
+            { { "width", std::to_string(width) }, { "height", std::to_string(height) }, { "limit", std::to_string(MAX_IMAGE_MEGAPIXELS) } });
+    case Kind::NotReadable: return std::string(texts.not_readable);
+    case Kind::Damaged: break;
     }
-    return DAMAGED_TEXT;
+    return std::string(texts.damaged);
 }
 
 char const* ImageFailure::kind_word() const

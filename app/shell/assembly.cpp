@@ -27,6 +27,8 @@ void create_shared_state(App& app)
         if (auto refreshed = refresh_auto_pin_tray(changed); !refreshed)
             std::fprintf(stderr, "Failed to build the auto-pin tray menu: %s\n", refreshed.error().c_str());
     };
+    app.reload_wait_changed = note_pages_wait_for_reload;
+    app.page_lost = note_page_lost;
 }
 
 bool is_servable_asset(std::string const& path)

@@ -1,6 +1,7 @@
 #include "shell/assembly.h"
 
 #include "command_interface/app.h"
+#include "commands/automation/automation_intake.h"
 #include "commands/state/app_state.h"
 #include "test_support/call_command.h"
 #include "test_support/fake_host.h"
@@ -37,6 +38,20 @@ TEST(Assembly, TrayMenuFollowsALanguageSaveWithoutRestart)
     save("en", "dark");
     ASSERT_EQ(host.tray.menus_set, 2);
     EXPECT_EQ(host.tray.menu.front().text, "Open Lumvexa");
+}
+
+// The host reports the reload message through the hook; the automation queue must hear of it.
+TEST(Assembly, TheReloadWaitReachesTheAutomationQueue)
+{
+    testing::TempDir const dir;
+    testing::ScopedEnv const data("XDG_DATA_HOME", dir.path().string());
+    App app;
+    create_shared_state(app);
+    ASSERT_TRUE(app.reload_wait_changed);
+    app.reload_wait_changed(app, true);
+    EXPECT_TRUE(app.pending_automation_requests->pages_wait_for_reload());
+    app.reload_wait_changed(app, false);
+    EXPECT_FALSE(app.pending_automation_requests->pages_wait_for_reload());
 }
 
 } // namespace

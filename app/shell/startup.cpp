@@ -29,6 +29,11 @@ void app_setup(App& app, std::vector<std::string> const& arguments)
     take_launch_arguments(app, arguments, Launch::First);
 }
 
+void app_exit(App& app)
+{
+    end_automation_requests(app);
+}
+
 void take_launch_arguments(App& app, std::vector<std::string> const& arguments, Launch launch)
 {
     if (!app.pending_automation_requests) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// What happens once per process after the main window exists and before the first run event: the
-// setup step, and the intake of the launch arguments of this launch and of every later one.
+// What happens once per process after the main window exists and before the first run event (the
+// setup step), the intake of the launch arguments of this launch and of every later one, and what
+// happens once the main loop has ended (the exit step).
 
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/state/app_state.h"
@@ -32,6 +33,11 @@ inline constexpr int64_t ABANDONED_TEMPORARY_FILE_AGE_SECONDS = 600;
 // The setup step: cache housekeeping, the removal of abandoned temporary files in the data folder,
 // settings, clipboard auto-pin, then the first launch's intake. Main thread.
 void app_setup(App& app, std::vector<std::string> const& arguments);
+
+// The exit step, once the main loop has ended, whichever way the application ends (quit from the
+// tray, the last window closed, the terms declined, the quit rule, the update restart): the
+// automation requests still open are answered as failed. Main thread.
+void app_exit(App& app);
 
 // Takes in the arguments of a launch (program path first): an automation request, else files to
 // open, else pending handoff files, else the main window is shown. Any thread.

@@ -1,11 +1,10 @@
 #include "automation/execute.h"
 
 #include "automation/handoff.h"
+#include "automation/held_status.h"
 #include "automation/launch.h"
 #include "automation/system.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <thread>
 
@@ -24,49 +23,19 @@ Expected<AutomationResult, CliError> execute_automation_request(AutomationReques
     return submitted_result(request, files.request_path);
 }
 
-namespace {
-
-// The answer to a time-out while the application holds the request, by the reason it gives.
-struct HeldAnswer {
-    std::string_view held;
-    char const* error_code;
-    std::string_view message;
-};
-constexpr std::array HELD_ANSWERS {
-    HeldAnswer { "terms", "request_held_for_terms", "Lumvexa is waiting for its terms to be accepted; the request will run once they are." },
-    HeldAnswer { "reload", "request_held_for_reload", "Lumvexa is waiting for its windows to be reloaded; the request will run once they are." },
-};
-
-HeldAnswer const* held_answer(std::string const& ack_path)
-{
-    auto const bytes = read_whole_file(automation_held_path(ack_path));
-    if (!bytes)
-        return nullptr;
-    auto const status = parse_json(bytes.value());
-    if (!status || !status.value().is_object())
-        return nullptr;
-    auto const held = status.value().find("held");
-    if (held == status.value().end() || !held->is_string())
-        return nullptr;
-    auto const found = std::ranges::find(HELD_ANSWERS, held->get<std::string>(), &HeldAnswer::held);
-    return found == HELD_ANSWERS.end() ? nullptr : &*found;
-}
-
-} // namespace
-
 Expected<AutomationResult, CliError> wait_for_ack(std::string const& ack_path, std::string const& request_path,
     std::string_view command, AckWait wait)
 {
-    auto const fail = [&](char const* code, std::string message) {
-        auto error = cli_error(std::string(command), code, std::move(message));
+    auto const fail = [&](std::string_view code, std::string message) {
+        auto error = cli_error(std::string(command), std::string(code), std::move(message));
         error.path = lossy_utf8(ack_path);
         return error;
     };
     auto const start = std::chrono::steady_clock::now();
     while (!file_status(ack_path)) {
         if (std::chrono::steady_clock::now() - start >= wait.limit) {
-            // The request still runs later: say so rather than that it failed.
-            if (auto const* held = held_answer(ack_path))
+            // The request still runs later: say so rather than that it failed, so it is not sent again.
+            if (auto const held = held_answer(ack_path))
                 return fail(held->error_code, std::string(held->message) + " Request: " + lossy_utf8(request_path));
             return fail("ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + lossy_utf8(request_path));
         }

@@ -1,6 +1,6 @@
 #include "automation/execute.h"
 
-#include "automation/handoff.h"
+#include "automation/held_status.h"
 
 #include "test_support/test_support.h"
 
@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace lumvexa::cli {
 namespace {
@@ -120,6 +121,15 @@ TEST_F(AckWaitTest, ATimeOutWhileTheApplicationHoldsTheRequestSaysWhy)
     for (auto const& c : std::initializer_list<Case> {
              { R"({"held":"terms"})", "request_held_for_terms", "Lumvexa is waiting for its terms to be accepted; the request will run once they are. Request: " + request },
              { R"({"held":"reload"})", "request_held_for_reload", "Lumvexa is waiting for its windows to be reloaded; the request will run once they are. Request: " + request },
+             { R"({"held":"queued"})", "request_still_running",
+                 "Lumvexa has taken the request and will carry it out after the requests before it; it will finish on its own, do not send it again. Request: " + request },
+             { R"({"held":"running"})", "request_still_running",
+                 "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again. Request: " + request },
+             { R"({"held":"running","pid":)" + std::to_string(::getpid()) + "}", "request_still_running",
+                 "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again. Request: " + request },
+             // The process that held it has ended without answering, or the status names none.
+             { R"({"held":"running","pid":2147483647})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
+             { R"({"held":"running","pid":0})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
              { R"({"held":"later"})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
              { "{", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
          }) {

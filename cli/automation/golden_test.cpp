@@ -1,11 +1,14 @@
 // The request, handoff and ACK files that the application's tests read too (tests/golden).
 
 #include "automation/execute.h"
+#include "automation/held_status.h"
 #include "automation/request.h"
 #include "automation/result.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace lumvexa::cli {
 namespace {
@@ -108,6 +111,26 @@ TEST(Golden, AcksDecodeAndWriteBackUnchanged)
     auto const failed = decode_automation_result(read_text(golden_dir() / "1797400000000-pin-failed.ack.json")).value();
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(print_automation_result(failed, false), "Lumvexa pin_failed failed: The pin window could not be opened.");
+}
+
+TEST(Golden, StatusFilesTellTheWaitingToolWhereTheRequestStands)
+{
+    lumvexa::testing::TempDir dir;
+    auto const ack = (dir / "1797400000000-show.ack.json").string();
+    for (auto const& [file, error_code] : std::initializer_list<std::pair<char const*, char const*>> {
+             { "1797400000000-show-terms.held", "request_held_for_terms" },
+             { "1797400000000-show-reload.held", "request_held_for_reload" },
+             { "1797400000000-show-queued.held", "request_still_running" },
+             { "1797400000000-show-running.held", "request_still_running" },
+         }) {
+        // The golden process id stands for a process that lives.
+        auto status = read_text(golden_dir() / file);
+        status.replace(status.find("4242"), 4, std::to_string(::getpid()));
+        lumvexa::testing::write_text(automation_held_path(ack), status);
+        auto const answer = held_answer(ack);
+        ASSERT_TRUE(answer) << file;
+        EXPECT_EQ(answer->error_code, error_code) << file;
+    }
 }
 
 } // namespace

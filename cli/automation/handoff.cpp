@@ -1,5 +1,6 @@
 #include "automation/handoff.h"
 
+#include "automation/held_status.h"
 #include "automation/system.h"
 
 #include <cerrno>
@@ -160,13 +161,6 @@ std::string sanitize_request_label(std::string_view label)
     return out;
 }
 
-std::string automation_held_path(std::string const& ack_path)
-{
-    constexpr std::string_view ACK_SUFFIX = ".ack.json";
-    std::string_view const stem = std::string_view(ack_path).substr(0, ack_path.size() - (ack_path.ends_with(ACK_SUFFIX) ? ACK_SUFFIX.size() : 0));
-    return std::string(stem) + ".held";
-}
-
 Expected<AutomationRequestFiles, CliError> write_automation_request(AutomationRequest const& request)
 {
     // Requests and handoffs go into the fallback in the shared temporary folder only when no one
@@ -186,26 +180,31 @@ Expected<AutomationRequestFiles, CliError> write_automation_request(AutomationRe
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt, ++millis) {
         std::string const stem = join_path(folder, std::to_string(millis) + "-" + label);
         std::string const request_path = stem + ".json";
+        AutomationRequestFiles files { request_path, std::nullopt };
+        AutomationRequest copy = request;
+        if (request.options.wait) {
+            files.ack_path = stem + ".ack.json";
+            copy.options.ack_path = lossy_utf8(*files.ack_path);
+        }
+        auto text = request_text(copy);
+        if (!text)
+            return step_error(request, "request_encode_failed", "Unable to encode automation request: " + text.error());
+        if (text.value().size() > MAX_REQUEST_FILE_BYTES) {
+            return step_error(request, "invalid_request",
+                "The request would take " + std::to_string(text.value().size()) + " bytes, more than the " + std::to_string(MAX_REQUEST_FILE_BYTES)
+                    + " bytes Lumvexa reads; shorten the label or the paths.");
+        }
+
         FileDescriptor file(create_exclusive(request_path));
         if (file.get() < 0) {
             if (errno == EEXIST)
                 continue;
             return step_error(request, "request_write_failed", "Unable to write automation request: " + system_error_text(errno), request_path);
         }
-
-        AutomationRequestFiles files { request_path, std::nullopt };
-        AutomationRequest copy = request;
-        if (request.options.wait) {
-            files.ack_path = stem + ".ack.json";
+        if (files.ack_path) {
             // A stale answer or status must not pass for this request's.
             ::unlink(files.ack_path->c_str());
             ::unlink(automation_held_path(*files.ack_path).c_str());
-            copy.options.ack_path = lossy_utf8(*files.ack_path);
-        }
-        auto text = request_text(copy);
-        if (!text) {
-            ::unlink(request_path.c_str());
-            return step_error(request, "request_encode_failed", "Unable to encode automation request: " + text.error());
         }
         if (auto written = write_and_close(std::move(file), text.value()); !written)
             return step_error(request, "request_write_failed", "Unable to write automation request: " + written.error(), request_path);

@@ -24,14 +24,11 @@ struct AutomationRequestFiles {
 // ASCII letters, digits, "-" and "_" of `label`, at most 40 of them.
 [[nodiscard]] std::string sanitize_request_label(std::string_view label);
 
-// The file in which the application says why a request waits, for the ACK path "<stem>.ack.json":
-// "<stem>.held", holding {"held":"terms"} or {"held":"reload"} while the request is held.
-[[nodiscard]] std::string automation_held_path(std::string const& ack_path);
-
 // Writes the request file (with the ACK path in it when the request waits) and publishes its
 // handoff file. Files are created exclusively, never through a link, with mode 0600 in folders of
-// mode 0700; a name taken in the same millisecond moves on to the next millisecond. Fails with the
-// CliError of the step that failed.
+// mode 0700; a name taken in the same millisecond moves on to the next millisecond. A request
+// whose file would be larger than MAX_REQUEST_FILE_BYTES is refused ("invalid_request") before a
+// file is written. Fails with the CliError of the step that failed.
 Expected<AutomationRequestFiles, CliError> write_automation_request(AutomationRequest const& request);
 
 } // namespace lumvexa::cli

@@ -1,4 +1,5 @@
 #include "automation/handoff.h"
+#include "automation/held_status.h"
 #include "automation/system.h"
 
 #include "test_support/test_support.h"
@@ -200,13 +201,29 @@ TEST_F(RequestWriter, NeverWritesThroughLinksAndClearsAStaleAck)
     EXPECT_FALSE(fs::is_symlink(files->request_path));
 
     // A leftover answer at the new request's ACK path is cleared before the request is written.
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 2000; ++i) {
         write_text(requests() / (std::to_string(now + i) + "-stale.ack.json"), "old");
+        write_text(requests() / (std::to_string(now + i) + "-stale.held"), R"({"held":"running"})");
+    }
     auto request = show_request(true);
     request.options.label = "stale";
     auto const fresh = write_automation_request(request);
     ASSERT_TRUE(fresh.has_value());
     EXPECT_FALSE(fs::exists(*fresh->ack_path));
+    EXPECT_FALSE(fs::exists(automation_held_path(*fresh->ack_path)));
+}
+
+TEST_F(RequestWriter, ARequestLargerThanTheApplicationReadsIsRefusedBeforeAnythingIsWritten)
+{
+    auto request = show_request(true);
+    request.options.label = std::string(MAX_REQUEST_FILE_BYTES, 'x');
+    auto const refused = write_automation_request(request);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().error_code, "invalid_request");
+    EXPECT_EQ(refused.error().command, "show");
+    EXPECT_TRUE(refused.error().message.ends_with(" bytes, more than the 1048576 bytes Lumvexa reads; shorten the label or the paths."))
+        << refused.error().message;
+    EXPECT_TRUE(entries(requests()).empty());
 }
 
 TEST_F(RequestWriter, Failures)

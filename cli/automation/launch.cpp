@@ -132,8 +132,8 @@ bool send_all(int fd, std::string_view bytes)
 }
 
 // Hands `argv` to the instance already running for the cache folder, as a second start of the
-// program would, without paying for that start. False when no instance of this user listens or
-// the hand-over breaks off before the whole message is out.
+// program would, without paying for that start. False when no instance of this user listens, or
+// when it closes the hand-over without answering (it is ending and took nothing).
 bool hand_over_to_running_instance(std::vector<std::string> const& argv)
 {
     std::string const path = instance_socket_path(automation_cache_dir());
@@ -158,11 +158,13 @@ bool hand_over_to_running_instance(std::vector<std::string> const& argv)
     auto const message = write_json(Json { { "argv", std::move(arguments) }, { "cwd", lossy_utf8(current_directory().value_or("")) } }, Layout::Compact);
     if (!message || !send_all(socket.get(), *message + "\n"))
         return false;
-    // The instance answers once it holds the whole line; like a second start, go on either way.
+    // The instance answers once it holds the whole line. Like a second start, take no answer in
+    // time as handed over: the line waits in the socket for it.
     char reply[8];
-    while (::recv(socket.get(), reply, sizeof reply, 0) < 0 && errno == EINTR) {
+    ssize_t got = 0;
+    while ((got = ::recv(socket.get(), reply, sizeof reply, 0)) < 0 && errno == EINTR) {
     }
-    return true;
+    return got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 } // namespace

@@ -28,7 +28,7 @@ namespace lumvexa::cli {
 [[nodiscard]] std::string instance_socket_path(std::string const& cache_dir);
 
 // Hands the request to the instance already running, as a second start of the program would;
-// when none runs, starts the program in its own session with its standard streams on /dev/null
+// when none runs, or it is ending and closes the hand-over unanswered, starts the program in its own session with its standard streams on /dev/null
 // and default signal dispositions, and returns once it runs (its exec succeeded). The child is
 // never a zombie of this process: an intermediate process that exits at once makes it an orphan.
 // Fails with the system's error text when it cannot start.

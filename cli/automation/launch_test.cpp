@@ -141,18 +141,26 @@ TEST(Launch, InstanceSocketFollowsTheApplicationsRule)
         "/tmp/lumvexa-" + std::to_string(::getuid()) + "/instance-cde0e6f50daea658.sock");
 }
 
+// A socket listening where the instance running for `cache_dir` would; -1 when it cannot.
+FileDescriptor listen_as_instance(std::string const& cache_dir)
+{
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::string const socket_path = instance_socket_path(cache_dir);
+    std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener.get(), 1) != 0)
+        return FileDescriptor(-1);
+    return listener;
+}
+
 TEST(Launch, RunningInstanceTakesTheRequestWithoutAStart)
 {
     TempDir cache;
     ScopedEnv cache_dir("LUMVEXA_CACHE_DIR", cache.path().string());
     ScopedEnv bin("LUMVEXA_APP_BIN", "/nonexistent/lumvexa"); // a start would fail
-    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::string const socket_path = instance_socket_path(cache.path().string());
-    std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
-    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener.get(), 1), 0);
+    auto const listener = listen_as_instance(cache.path().string());
+    ASSERT_GE(listener.get(), 0);
     std::string line;
     std::thread instance([&] {
         FileDescriptor client(::accept(listener.get(), nullptr, nullptr));
@@ -172,6 +180,20 @@ TEST(Launch, RunningInstanceTakesTheRequestWithoutAStart)
     ASSERT_TRUE(message.has_value()) << line;
     EXPECT_EQ((*message)["argv"], Json({ "/nonexistent/lumvexa", "--lumvexa-automation-request", "/r.json", "--lumvexa-no-focus" }));
     EXPECT_EQ((*message)["cwd"], fs::current_path().string());
+}
+
+TEST(Launch, AnInstanceThatClosesUnansweredLeavesTheRequestToAStart)
+{
+    TempDir cache;
+    ScopedEnv cache_dir("LUMVEXA_CACHE_DIR", cache.path().string());
+    ScopedEnv bin("LUMVEXA_APP_BIN", "/nonexistent/lumvexa");
+    auto const listener = listen_as_instance(cache.path().string());
+    ASSERT_GE(listener.get(), 0);
+    // An instance that is ending: it closes the connection without taking the request.
+    std::thread instance([&] { FileDescriptor client(::accept(listener.get(), nullptr, nullptr)); });
+    auto const launched = launch_application(request_of(CompareRequest {}, false), "/r.json");
+    instance.join();
+    EXPECT_EQ(launched.error(), "No such file or directory (os error 2)") << "the program is started";
 }
 
 } // namespace

@@ -26,6 +26,9 @@ struct AutomationRequest {
     return command_of(request).word;
 }
 
+// The largest request file the application reads; the tool writes none larger.
+inline constexpr size_t MAX_REQUEST_FILE_BYTES = size_t(1) << 20;
+
 // The request file's text: pretty JSON, "command", the options ("ack_path" only when present),
 // then the command's own members. Fails with the writer's description.
 Expected<std::string, std::string> request_text(AutomationRequest const& request);

@@ -1,7 +1,8 @@
 """What a person does with a pin in its first seconds, with the real pointer on a 1440 x 900 display of
 the test's own: click, double-click, drag, resize by the edge, Escape, pins over pins, the size a
-pin opens at, a pin that another window covered and left, and the controls of a pin that the pointer entered
-before they were ready. test_pin_desktop.py runs it without a window manager, test_pin_desktop_openbox.py under
+pin opens at, a pin that another window covered and left, the controls of a pin that the pointer entered
+before they were ready, the keyboard of a pin that opened under the resting pointer, and controls inside
+their own pin. test_pin_desktop.py runs it without a window manager, test_pin_desktop_openbox.py under
 openbox."""
 
 import contextlib
@@ -70,16 +71,26 @@ class PinDesktop(AppTestCase):
         self.app = self.start_app(env=ENGLISH, root=self.root)
         xdotool("mousemove", *FAR_AWAY)
 
-    def pin(self, width, height, *options, colour=(200, 40, 40, 255)):
-        """Pins a picture of this size with lumvexa-cli; answers its window once it is shown."""
-        before = set(self.pins())
-        picture = write_png(self.root / f"{width}x{height}-{len(before)}.png", width, height, colour)
+    def cli(self, *args):
         env = {**self.app.environment(), "LUMVEXA_APP_BIN": APP}
-        done = subprocess.run([CLI, "pin", "--image", str(picture), *options, "--json"], env=env, capture_output=True, timeout=TIMEOUT)
+        done = subprocess.run([CLI, *map(str, args), "--json"], env=env, capture_output=True, timeout=TIMEOUT)
         self.assertTrue(json.loads(done.stdout)["ok"], done)
+
+    def picture(self, width, height, colour=(200, 40, 40, 255)):
+        """A PNG of one colour and this size, under a name of its own."""
+        return write_png(self.root / f"{width}x{height}-{len(list(self.root.glob('*.png')))}.png", width, height, colour)
+
+    def new_pin(self, before):
+        """The pin window, not among `before`, once it is shown."""
         [window] = wait_until(lambda: [w for w in self.pins() if w not in before and xwininfo(w)["map_state"] == "IsViewable"],
                               what="the pin window")
         return window
+
+    def pin(self, width, height, *options, colour=(200, 40, 40, 255)):
+        """Pins a picture of this size with lumvexa-cli; answers its window once it is shown."""
+        before = set(self.pins())
+        self.cli("pin", "--image", self.picture(width, height, colour), *options)
+        return self.new_pin(before)
 
     def windows_titled(self, title):
         return [w for w in self.app.window_ids() if xprop(w, "WM_NAME").endswith(f'"{title}"')]
@@ -92,17 +103,17 @@ class PinDesktop(AppTestCase):
         return sorted(place(w)[:2] for w in self.windows_titled("Lumvexa Pin Controls") if xwininfo(w)["map_state"] == "IsViewable")
 
     @contextlib.contextmanager
-    def sights_of_controls(self, noted):
-        """Looks at the shown controls over and over while the block runs and answers every sight
-        for which `noted(shown)` holds: a check that controls do not show, not even for a moment."""
+    def sights_of(self, seen):
+        """Looks over and over while the block runs and answers every true sight of `seen()`: a check
+        that something does not happen, not even for a moment."""
         sights = []
         done = threading.Event()
 
         def look():
             while not done.is_set():
-                shown = self.shown_controls()
-                if noted(shown):
-                    sights.append(shown)
+                sight = seen()
+                if sight:
+                    sights.append(sight)
         watcher = threading.Thread(target=look, daemon=True)
         watcher.start()
         try:
@@ -187,6 +198,96 @@ class PinDesktop(AppTestCase):
         xdotool("key", "Escape")
         wait_until(lambda: not self.pins(), what="the pin to close")
 
+    def test_a_drag_whose_last_move_crosses_the_threshold_takes_the_pin_all_the_way(self):
+        pin = self.pin(400, 300, "--position", "top-left")
+        # The press becomes a drag only when the pointer has moved 4 pixels: here by its last move,
+        # after which the pointer rests with the button held.
+        for moves in ([(1, 0), (2, 0), (3, 0), (4, 0)], [(250, 120)]):
+            with self.subTest(last_move=moves[-1]):
+                start = place(pin)
+                pressed = (start[0] + 200, start[1] + 150)
+                self.hover(*pressed)
+                xdotool("mousedown", 1)
+                try:
+                    for dx, dy in moves:
+                        xdotool("mousemove", pressed[0] + dx, pressed[1] + dy)
+                    moved = (start[0] + dx, start[1] + dy, *start[2:])
+                    wait_until(lambda: place(pin) == moved, what="the pin under the resting pointer")
+                finally:
+                    xdotool("mouseup", 1)
+                self.leave()
+                self.assertEqual(place(pin), moved)
+
+    def main_window_field(self):
+        """A text field on the main window's page, given the keyboard focus; answers a reader of its text."""
+        main_window = self.app.main_window_id()
+        if self.window_manager:
+            xdotool("windowactivate", "--sync", main_window)
+        else:
+            xdotool("windowraise", main_window)
+            xdotool("windowfocus", "--sync", main_window)
+        self.app.driver.execute("""
+            const field = document.createElement('input');
+            field.id = 'typed-here';
+            document.body.append(field);
+            field.focus();""")
+        return lambda: self.app.driver.execute("return document.getElementById('typed-here').value")
+
+    def test_a_pin_that_opens_under_the_resting_pointer_leaves_the_keyboard_where_it_was(self):
+        typed = self.main_window_field()
+        # Asked for without the focus: the keys typed once its controls show still reach the field.
+        xdotool("mousemove", 224, 174)
+        pin = self.pin(400, 300, "--no-focus", "--position", "top-left")
+        self.assertEqual(place(pin)[:2], (24, 24))
+        wait_until(self.shown_controls, what="the controls of the pin under the pointer")
+        xdotool("type", "one")
+        wait_until(lambda: typed() == "one", what="the keys in the field")
+
+        # Auto-pin opens a copied picture in the middle of the screen, under the pointer.
+        self.cli("clipboard-watch", "--position", "center")
+        self.cli("clipboard-watch", "--on")
+        self.leave()
+        xdotool("mousemove", 720, 450)
+        before = set(self.pins())
+        self.copy_to_clipboard(self.picture(400, 300, (40, 160, 40, 255)))
+        x, y, width, height = place(self.new_pin(before))
+        self.assertTrue(x < 720 < x + width and y < 450 < y + height, (x, y, width, height))
+        wait_until(lambda: (x + (width - 386) // 2, y + height) in self.shown_controls(), what="the controls of the copied picture's pin")
+        xdotool("type", " two")
+        wait_until(lambda: typed() == "one two", what="the keys in the field")
+
+    def stacking(self):
+        """The top-level windows from the bottom of the stack up."""
+        if self.window_manager:
+            listed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True, text=True).stdout
+            return [int(window, 16) for window in listed.partition("#")[2].replace(",", " ").split()]
+        # xwininfo lists the root's children from the top down.
+        lines = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout.splitlines()
+        return [int(line.split()[0], 16) for line in reversed(lines) if line.strip().startswith("0x")]
+
+    def test_controls_inside_their_pin_stay_above_it(self):
+        # A pin as tall as the screen allows: its controls lie inside it, along its bottom edge.
+        pin = self.pin(600, 900, "--size", "600x900", "--position", "top-left")
+        x, y, width, height = place(pin)
+        self.hover(x + width // 2, y + 100)
+        [controls] = [w for w in self.windows_titled("Lumvexa Pin Controls") if xwininfo(w)["map_state"] == "IsViewable"]
+        left, top, across, tall = place(controls)
+        self.assertLess(top + tall, y + height)
+        # The pin page hears of each tick of the pin watch that saw the pointer move.
+        self.app.driver.execute("""
+            window.__regionReports = 0;
+            window.lumvexaHost.listen('pin:pointer-region-changed', () => { window.__regionReports += 1; });""")
+        reports = lambda: self.app.driver.execute("return window.__regionReports")
+        above = lambda: (lambda order: pin in order and controls in order and order.index(pin) > order.index(controls) and order)(self.stacking())
+        # The pointer moves over the picture and over the controls, in turn: every move focuses the
+        # pin, which never rises over its controls, not even for a moment.
+        with self.sights_of(above) as raised:
+            for step in range(16):
+                seen = reports()
+                xdotool("mousemove", left + 20 + 20 * step, top - 60 if step % 2 else top + tall // 2)
+                wait_until(lambda: reports() > seen, what="the pin watch to see the pointer move")
+        self.assertEqual(raised, [])
+
     def test_the_edge_band_resizes_keeping_the_shape(self):
         pin = self.pin(400, 300, "--position", "top-left")
         x, y, width, height = place(pin)
@@ -249,7 +350,7 @@ class PinDesktop(AppTestCase):
         shown_below = lambda: [y for _, y in self.shown_controls()]
         # Over both pins: the controls of the upper one only, from the pointer's arrival on and
         # however it moves there.
-        with self.sights_of_controls(lambda shown: below_lower in [y for _, y in shown]) as lower_shown:
+        with self.sights_of(lambda: (lambda shown: below_lower in [y for _, y in shown] and shown)(self.shown_controls())) as lower_shown:
             self.hover(150, 120, shown=lambda: shown_below() == [below_upper])
             for step in range(10):
                 xdotool("mousemove", 150 + 3 * step, 120)

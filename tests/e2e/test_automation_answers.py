@@ -1,7 +1,10 @@
 """Requests the application cannot run now or at all are answered truthfully: a command it does not
-know, or a request file it cannot read, is refused at once at the request's own ACK path; a request
-held back until the legal terms are accepted is reported as held, by lumvexa-cli and by its MCP
-server, and runs once the terms are accepted."""
+know, or a request file it cannot read (too large or too deeply nested included), is refused at
+once at the request's own ACK path, and one too large to write is refused by the tool itself; a
+request held back until the legal terms are accepted is reported as held, by lumvexa-cli and by its
+MCP server, and runs once the terms are accepted; a request that outlasts the tool's wait is
+reported as still running, and runs once; a request still open when the application ends is
+answered as failed."""
 
 import json
 import pathlib
@@ -17,6 +20,30 @@ from test_automation_executor import SHOWN
 from test_interface_shell import click, visible_text
 
 TERMS_HELD = "Lumvexa is waiting for its terms to be accepted; the request will run once they are."
+RUNNING = "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again."
+QUEUED = ("Lumvexa has taken the request and will carry it out after the requests before it; it will finish on its own, "
+          "do not send it again.")
+
+# Holds back every answer the page gives to a request it carried out, as a page still busy with it
+# would, until `window.__releaseAnswers()`; `window.__heldAnswers` counts those held.
+HOLD_ANSWERS = """
+const handler = window.webkit.messageHandlers.lumvexa;
+const post = handler.postMessage.bind(handler);
+const held = [];
+let holding = true;
+window.__heldAnswers = 0;
+window.__releaseAnswers = () => { holding = false; held.splice(0).forEach((release) => release()); };
+handler.postMessage = (text) => {
+  if (!holding || JSON.parse(text).invoke !== 'complete_automation_request') return post(text);
+  window.__heldAnswers += 1;
+  return new Promise((resolve) => held.push(() => resolve(post(text))));
+};
+"""
+
+
+def request_of(result):
+    """The request file a tool's message names after "Request: "."""
+    return pathlib.Path(result["message"].rsplit("Request: ", 1)[1])
 
 
 def mcp_call(env, tool, arguments):
@@ -39,6 +66,7 @@ def mcp_call(env, tool, arguments):
     finally:
         server.stdin.close()
         server.wait(timeout=TIMEOUT)
+        server.stdout.close()
 
 
 class RequestsAnsweredTruthfully(AppTestCase):
@@ -53,13 +81,22 @@ class RequestsAnsweredTruthfully(AppTestCase):
         requests = app.cache_dir / "automation-requests"
         requests.mkdir(parents=True, exist_ok=True)
         common = {"json": True, "wait": True, "focus": True, "output_dir": None, "label": None}
+        nested = {}
+        for _ in range(200):
+            nested = {"x": nested}
         for name, fields, message, code in (
             ("newer", {"command": "frobnicate"}, "Unsupported automation command: frobnicate", "unsupported_command"),
             ("no-view", {"command": "show", "folder": str(self.photos[0].parent)},
              "Invalid automation request: missing field `view`", "invalid_request"),
+            ("deep", {"command": "show", "folder": str(self.photos[0].parent), "view": "fit", "select": nested},
+             "Invalid automation request: nesting deeper than 127 levels", "invalid_request"),
+            # Its ACK path lies beyond the part of the file that is read.
+            ("large", {"command": "show", "folder": str(self.photos[0].parent), "view": "fit", "label": "x" * 1_100_000},
+             "Invalid automation request: File is larger than 1048576 bytes.", "invalid_request"),
         ):
             request, ack = requests / f"1-{name}.json", requests / f"1-{name}.ack.json"
-            request.write_text(json.dumps({**fields, **common, "ack_path": str(ack)}))
+            request.write_text(json.dumps({"command": fields["command"], **common, **fields, "ack_path": str(ack)},
+                                          separators=(",", ":")))
             started = time.monotonic()
             later = subprocess.run([APP, "--lumvexa-automation-request", str(request)], env=app.environment(),
                                    capture_output=True, timeout=TIMEOUT)
@@ -69,7 +106,19 @@ class RequestsAnsweredTruthfully(AppTestCase):
             answer = json.loads(ack.read_text())
             self.assertEqual((answer["ok"], answer["command"], answer["error_code"]), (False, fields["command"], code))
             self.assertTrue(answer["message"].startswith(message), answer["message"])
-        # Nothing of either ran.
+        # A request too large to be read is refused by the tool, before it writes anything.
+        started = time.monotonic()
+        through_mcp = mcp_call({**app.environment(), "LUMVEXA_APP_BIN": APP}, "lumvexa_show",
+                               {"folder": str(self.photos[0].parent), "label": "x" * 1_100_000})
+        print(f"too large refused {time.monotonic() - started:.2f} s after the call")
+        answer = through_mcp["structuredContent"]
+        self.assertTrue(through_mcp["isError"], answer)
+        self.assertEqual(answer["error_code"], "invalid_request", answer)
+        self.assertIn("more than the 1048576 bytes Lumvexa reads", answer["message"])
+        written = sorted(path.name for path in requests.glob("*.json") if not path.name.endswith(".ack.json"))
+        self.assertEqual(written, [f"1-{name}.json" for name in ("deep", "large", "newer", "no-view")])
+
+        # Nothing of them ran.
         self.assertEqual(app.driver.execute(SHOWN)["browse"], None)
 
     def test_a_request_held_for_the_terms_says_so_and_runs_once_they_are_accepted(self):
@@ -91,7 +140,7 @@ class RequestsAnsweredTruthfully(AppTestCase):
         self.assertIn(TERMS_HELD, json.dumps(through_mcp))
 
         # Accepted: each held request runs once and is answered at its ACK path.
-        request = pathlib.Path(result["message"].rsplit("Request: ", 1)[1])
+        request = request_of(result)
         ack = request.with_name(request.stem + ".ack.json")
         click(app, "input[type=checkbox]")
         click(app, "[role=dialog] button.primary")
@@ -99,6 +148,79 @@ class RequestsAnsweredTruthfully(AppTestCase):
         self.assertTrue(json.loads(ack.read_text())["ok"])
         self.assertFalse(request.with_name(request.stem + ".held").exists())
         wait_until(lambda: app.driver.execute(SHOWN)["browse"] is not None, what="Browse showing the folder")
+
+    def test_a_request_that_outlasts_the_wait_is_reported_as_still_running_and_runs_once(self):
+        with_terms_accepted(self.root)
+        app = self.start_app(env=ENGLISH, root=self.root)
+        app.driver.execute(HOLD_ANSWERS)
+        env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
+        folder = self.photos[0].parent
+        tool = subprocess.Popen([CLI, "--json", "show", "--folder", str(folder), "--select", self.photos[0].name],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(tool.kill)
+        # The page has carried the first request out but not answered it yet; the second waits its turn.
+        wait_until(lambda: app.driver.execute("return window.__heldAnswers") == 1, what="the page busy with the first request")
+        through_mcp = mcp_call(env, "lumvexa_show", {"folder": str(folder), "select": self.photos[1].name})
+        stdout, stderr = tool.communicate(timeout=TIMEOUT)
+        self.assertEqual(tool.returncode, 1, (stdout, stderr))
+        running = json.loads(stdout)
+        self.assertEqual((running["ok"], running["error_code"]), (False, "request_still_running"))
+        self.assertTrue(running["message"].startswith(RUNNING + " Request: "), running["message"])
+        queued = through_mcp["structuredContent"]
+        self.assertTrue(through_mcp["isError"], queued)
+        self.assertEqual(queued["error_code"], "request_still_running")
+        self.assertTrue(queued["message"].startswith(QUEUED + " Request: "), queued["message"])
+
+        # Both finish on their own, once each, and say so at their ACK paths; the status files go.
+        app.driver.execute("window.__releaseAnswers()")
+        for result in (running, queued):
+            request = request_of(result)
+            ack = request.with_name(request.stem + ".ack.json")
+            wait_until(ack.exists, what=f"the answer to {request.name}")
+            self.assertTrue(json.loads(ack.read_text())["ok"])
+            self.assertFalse(request.with_name(request.stem + ".held").exists())
+        wait_until(lambda: app.driver.execute(SHOWN)["browse"] == self.photos[1].name, what="Browse at the second request's picture")
+
+    def tool_waiting_for_show(self, env):
+        tool = subprocess.Popen([CLI, "--json", "show", "--folder", str(self.photos[0].parent)],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(tool.kill)
+        return tool
+
+    def assert_answered_as_ended(self, tool, message, started):
+        stdout, stderr = tool.communicate(timeout=TIMEOUT)
+        print(f"answered {time.monotonic() - started:.2f} s after the request was sent")
+        self.assertEqual(tool.returncode, 1, (stdout, stderr))
+        result = json.loads(stdout)
+        self.assertEqual((result["ok"], result["error_code"], result["message"]), (False, "app_exited", message))
+        self.assertEqual(list((self.root / "cache/automation-requests").glob("*.held")), [])
+
+    def test_a_request_held_for_the_terms_is_answered_when_they_are_declined(self):
+        app = self.start_app(env=ENGLISH, root=self.root)
+        wait_until(lambda: "Before using Lumvexa" in visible_text(app), what="the consent dialog")
+        started = time.monotonic()
+        tool = self.tool_waiting_for_show({**app.environment(), "LUMVEXA_APP_BIN": APP})
+        wait_until(lambda: list((app.cache_dir / "automation-requests").glob("*.held")), what="the request held for the terms")
+        try:
+            click(app, "[role=dialog] button.quiet")  # Decline and Exit
+        except Exception:
+            pass  # the session may end with the application
+        self.assertEqual(app.wait_exit(), 0)
+        self.assert_answered_as_ended(tool, "Lumvexa ended before the request could run.", started)
+
+    def test_a_request_the_page_is_carrying_out_is_answered_when_the_last_window_closes(self):
+        with_terms_accepted(self.root)
+        app = self.start_app(env=ENGLISH, root=self.root)
+        app.driver.execute(HOLD_ANSWERS)
+        started = time.monotonic()
+        tool = self.tool_waiting_for_show({**app.environment(), "LUMVEXA_APP_BIN": APP})
+        wait_until(lambda: app.driver.execute("return window.__heldAnswers") == 1, what="the page busy with the request")
+        try:
+            app.driver.execute("window.close()")
+        except Exception:
+            pass  # the session may end with the application
+        self.assertEqual(app.wait_exit(), 0)
+        self.assert_answered_as_ended(tool, "Lumvexa ended before the request could finish.", started)
 
 
 if __name__ == "__main__":

@@ -184,6 +184,17 @@ class AutomationExecutor(AppTestCase):
         self.assertEqual((result["workspace"], result["message"]), (None, "Updated Lumvexa clipboard auto pin."))
         self.assertTrue(result["metrics"]["paused"], result["metrics"])
 
+    def test_a_pin_of_browse_right_after_a_switch_to_another_workspace(self):
+        a, b = self.a, self.b
+        # Each request answered once done, the next sent at once: Browse is still drawing its
+        # picture, hidden behind the board, when the pin asks for it.
+        self.cli("show", "--folder", a[0].parent)
+        self.cli("board", "--images", a[1], b[0], "--replace")
+        self.pin_and_hand_off(["--current", "--source", "browse"], "Pinned the current Lumvexa view.", {"source": "browse"})
+        # The same with the main window hidden by the pins before: its page draws nothing meanwhile.
+        self.pin_and_hand_off(["--current", "--source", "free-compare"], "Pinned current Lumvexa Free Compare image.")
+        self.pin_and_hand_off(["--current", "--source", "browse"], "Pinned the current Lumvexa view.", {"source": "browse"})
+
     def test_views_reach_new_images_and_unused_options_are_named(self):
         a, b = self.a, self.b
         # JPEG photographs only: their fit scale in a tile is not 100 %.

@@ -96,9 +96,10 @@ class Pins(AppTestCase):
         for flag in ("_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY"):
             self.assertIn(flag, state)
         # The pin keeps its shape when the user resizes it by the edge band, with no aspect hint that
-        # would bend its size.
-        hints = dict(line.strip().partition(": ")[::2] for line in xprop(pin, "WM_NORMAL_HINTS").splitlines()[1:])
-        self.assertEqual(hints["program specified minimum size"], "48 by 36")
+        # would bend its size. GTK hands the size hints over at its next layout, maybe after the map.
+        size_hints = lambda: dict(line.strip().partition(": ")[::2] for line in xprop(pin, "WM_NORMAL_HINTS").splitlines()[1:])
+        hints = wait_until(lambda: (lambda hints: hints.get("program specified minimum size") == "48 by 36" and hints)(size_hints()),
+                           what="the pin's minimum size hint")
         self.assertNotIn("program specified minimum aspect ratio", hints)
         self.assertAlmostEqual(self.opacity(pin), 0.5, delta=1 / 255)
 

@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import AppTestCase, main, wait_until
+from harness import AppTestCase, PrivateDisplay, main, wait_until
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
@@ -118,6 +118,10 @@ return [input.value, document.querySelector('.dialog .error')?.textContent ?? ''
             self.save_screenshots(again)
 
     def test_super_is_recorded_as_command_and_works_as_the_global_shortcut(self):
+        # Keys typed on the display go to the window with its focus: on a display of the test's own,
+        # no window of another test can take it between the focus and the keys.
+        display = PrivateDisplay().start()
+        self.addCleanup(display.stop)
         app = self.start()
         self.open_panel(app)
         self.click(app, 'button[role="switch"][aria-label="Auto pin"]')

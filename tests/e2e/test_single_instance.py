@@ -1,5 +1,5 @@
-"""A second start hands its arguments to the running instance and ends with status 0; connections
-that send nothing hold up no request."""
+"""A second start hands its arguments to the running instance and ends with status 0, reporting that
+it came up when an update awaits it; connections that send nothing hold up no request."""
 
 import json
 import socket
@@ -23,6 +23,19 @@ class SingleInstance(AppTestCase):
         self.assertTrue(leftover.exists())
         self.assertIsNone(app.app.poll())
         self.assertEqual(app.main_window_id(), window)
+
+    def test_a_start_awaited_by_an_update_reports_once_handed_over(self):
+        """An update's watcher may start the new program after a launch has already started it: the
+        running instance's confirmation of the hand-over is the start's report that it came up."""
+        app = self.start_app()
+        ours, theirs = socket.socketpair()
+        with ours, theirs:
+            env = {**app.environment(), "LUMVEXA_READY_FD": str(theirs.fileno())}
+            second = subprocess.run([APP], env=env, pass_fds=(theirs.fileno(),), capture_output=True, timeout=TIMEOUT)
+            self.assertEqual(second.returncode, 0, second.stderr)
+            theirs.close()
+            self.assertEqual(ours.recv(1), b"1")
+        self.assertIsNone(app.app.poll())
 
     def test_idle_connections_hold_up_no_request(self):
         app = self.start_app()

@@ -1,8 +1,8 @@
 """The update check end to end: the development build answers without the network, and a build on
 a channel that updates itself finds a newer version on a local HTTPS manifest server and shows the
 notice, the toast and the dialog; it installs and starts a good package, refuses one that cannot
-run here or is signed for another version, keeping the old program, and undoes an update whose
-program does not come up, telling the user why.
+run here or is signed for another version, keeping the old program, undoes an update whose
+program does not come up, telling the user why, and restarts while launches keep arriving.
 
 LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the update dialog's reference screenshots under
 ui/tests/fixtures/screenshots."""
@@ -20,7 +20,7 @@ import subprocess
 import tempfile
 import threading
 
-from harness import ENGLISH, AppTestCase, main, wait_until
+from harness import CLI, ENGLISH, AppTestCase, main, scaled, wait_until, write_png
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
@@ -175,6 +175,33 @@ def text(app):
     return app.driver.execute("return document.body.innerText")
 
 
+class LaunchLoops:
+    """Threads that hand `command` to the application over and over, as an agent polling it does,
+    each launch with `limit` seconds to end; keeps the exit status of each launch that ended and the
+    command of each that did not."""
+
+    def __init__(self, command, env, count, limit):
+        self.command, self.env, self.limit = command, env, limit
+        self.statuses, self.hung = [], []
+        self.stopping = threading.Event()
+        self.threads = [threading.Thread(target=self.loop, daemon=True) for _ in range(count)]
+        for thread in self.threads:
+            thread.start()
+
+    def loop(self):
+        while not self.stopping.is_set():
+            try:
+                done = subprocess.run(self.command, env=self.env, capture_output=True, timeout=self.limit)
+                self.statuses.append(done.returncode)
+            except subprocess.TimeoutExpired:
+                self.hung.append(self.command)
+
+    def stop(self):
+        self.stopping.set()
+        for thread in self.threads:
+            thread.join()
+
+
 class Updates(AppTestCase):
     def start(self, program=None, env=None, language="en", theme="light"):
         root = tempfile.mkdtemp(prefix="lumvexa-e2e-")
@@ -233,6 +260,34 @@ class Updates(AppTestCase):
         # The former program, kept beside the new one until that ran, is gone.
         wait_until(lambda: site.folder_listing() == ["lumvexa"], what="the former program to be removed")
         self.assertIn("/pkg.minisig", [path for path, _ in site.server.requests])
+
+    def test_launches_during_the_restart_neither_hold_it_up_nor_hang(self):
+        site = InstallSite(self)
+        app = self.start(str(site.program), site.env)
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-shown-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        write_png(folder / "a.png")
+        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
+        app.driver.click_button("View")
+        # Each show is handed to the running instance; once that has let go, lumvexa-cli starts the
+        # program at LUMVEXA_APP_BIN itself, by then the new one, which here only ends. Only the
+        # watcher's start of it leaves the marker.
+        env = {**app.environment(), "LUMVEXA_APP_BIN": str(site.program)}
+        del env["LUMVEXA_TEST_RESTART_MARKER"]
+        launches = LaunchLoops([CLI, "--no-wait", "show", "--folder", str(folder)], env, count=4, limit=scaled(30))
+        self.addCleanup(launches.stop)
+        wait_until(lambda: len(launches.statuses) >= 8, what="launches handed over")
+        app.driver.click_button_ending_the_app("Download and Restart")
+        self.assertEqual(app.wait_exit(), 0)
+        # The watcher started the new program and had its report: the former one is gone.
+        wait_until(lambda: site.folder_listing() == ["lumvexa"], what="the former program to be removed")
+        self.assertEqual(site.program.read_bytes(), site.files["/pkg"])
+        self.assertEqual(site.marker.read_text().strip(), str(site.program))
+        count = len(launches.statuses)
+        wait_until(lambda: len(launches.statuses) >= count + 8, what="launches after the restart")
+        launches.stop()
+        self.assertEqual(launches.hung, [])
+        self.assertEqual(set(launches.statuses), {0})
 
     def test_a_package_that_cannot_run_here_is_refused_and_the_old_program_kept(self):
         site = InstallSite(self)

@@ -1,5 +1,6 @@
 """The interface outlives its web process: killed with SIGKILL, every window's page is loaded again
-and a lumvexa-cli request sent meanwhile runs once the main page is back; Browse comes back at the
+and a lumvexa-cli request sent meanwhile runs once the main page is back, while one the page was
+carrying out is answered as interrupted; Browse comes back at the
 same folder, picture and zoom, Folder Compare at the same folders, pair, mode and figure and Free
 Compare with the same tiles; killed again soon after, a native message waits for the user to reload."""
 
@@ -12,8 +13,9 @@ import subprocess
 import tempfile
 
 from app_steps import show_and_wait, with_terms_accepted
-from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, PrivateDisplay, main, wait_until, xprop
 from photos import photo_folder
+from test_automation_answers import HOLD_ANSWERS
 from test_automation_executor import SHOWN
 from test_free_compare import painted
 
@@ -31,6 +33,11 @@ return {
 };"""
 
 
+# Tests that answer a native message with a key, on a display of their own: there no window of
+# another test takes the focus between the message's and the key.
+ANSWER_WITH_A_KEY = {"test_a_page_that_dies_again_soon_waits_for_the_reload_message"}
+
+
 def cli(app, *args):
     done = subprocess.run([CLI, *map(str, args)], env={**app.environment(), "LUMVEXA_APP_BIN": APP},
                           capture_output=True, text=True, timeout=TIMEOUT)
@@ -40,6 +47,9 @@ def cli(app, *args):
 
 class WebProcessRecovery(AppTestCase):
     def setUp(self):
+        if self._testMethodName in ANSWER_WITH_A_KEY:
+            display = PrivateDisplay().start()
+            self.addCleanup(display.stop)
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-recovery-"))
         self.addCleanup(shutil.rmtree, self.root, True)
         with_terms_accepted(self.root)
@@ -97,6 +107,21 @@ class WebProcessRecovery(AppTestCase):
         # The pages share one web process again.
         self.assertEqual(len(self.app.web_processes()), 1)
         self.assertIsNone(self.reload_message())
+
+    def test_a_request_the_lost_page_was_carrying_out_is_answered_as_interrupted(self):
+        self.app.driver.execute(HOLD_ANSWERS)
+        tool = subprocess.Popen([CLI, "--json", "show", "--folder", str(self.photos[0].parent)],
+                                env={**self.app.environment(), "LUMVEXA_APP_BIN": APP},
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(tool.kill)
+        wait_until(lambda: self.app.driver.execute("return window.__heldAnswers") == 1, what="the page busy with the request")
+        self.kill_web_processes()
+        stdout, stderr = tool.communicate(timeout=TIMEOUT)
+        self.assertEqual(tool.returncode, 1, (stdout, stderr))
+        result = json.loads(stdout)
+        self.assertEqual((result["ok"], result["error_code"], result["message"]),
+                         (False, "request_interrupted", "Lumvexa's window stopped before the request could finish."))
+        self.assertEqual(list((self.root / "cache/automation-requests").glob("*.held")), [])
 
     def view(self):
         return self.app.driver.execute(VIEW)

@@ -35,12 +35,13 @@ Result<Json> complete_automation_request(CommandCall const& call)
     auto const& pending = call.app.pending_automation_requests;
     if (!pending)
         return error(std::string(QUEUE_MISSING_TEXT));
-    if (!pending->claim_ack_path(ack_path))
-        return error("No automation request is waiting for the ACK path " + ack_path + ".");
-    if (auto written = write_automation_ack(ack_path, *result); !written) {
-        pending->release_ack_path(ack_path);
+    Result<void> written = error("No automation request is waiting for the ACK path " + ack_path + ".");
+    pending->answer_running(PendingAutomationRequests::Runner::Interface, ack_path, [&](AutomationRequest const&) {
+        written = write_automation_ack(ack_path, *result);
+        return bool(written);
+    });
+    if (!written)
         return written.release_error();
-    }
     return Json(nullptr);
 }
 

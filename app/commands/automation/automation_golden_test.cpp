@@ -3,10 +3,13 @@
 #include "commands/automation/automation_intake.h"
 #include "commands/automation/automation_result.h"
 #include "commands/automation/native_requests.h"
+#include "commands/automation/request_hold.h"
 
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace lumvexa {
 namespace {
@@ -61,6 +64,19 @@ TEST(AutomationGolden, AckFilesAreWrittenByteForByte)
     acknowledge_direct_pin(pin, error("The pin window could not be opened."));
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_text(ack), read_text(golden_dir() / "1797400000000-pin-failed.ack.json"));
+}
+
+TEST(AutomationGolden, StatusFilesAreWrittenByteForByte)
+{
+    testing::TempDir dir;
+    auto const ack = dir / "1797400000000-show.ack.json";
+    for (auto const hold : { AutomationHold::Terms, AutomationHold::Reload, AutomationHold::Queued, AutomationHold::Running }) {
+        record_automation_hold(ack, hold);
+        auto const golden = "1797400000000-show-" + std::string(enum_text(hold)) + ".held";
+        auto expected = read_text(golden_dir() / golden);
+        expected.replace(expected.find("4242"), 4, std::to_string(::getpid()));
+        EXPECT_EQ(read_text(dir / "1797400000000-show.held"), expected) << golden;
+    }
 }
 
 TEST(AutomationGolden, TheHandoffNamesTheRequestWhoseAckPathIsItsOwn)

@@ -10,27 +10,56 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <span>
 #include <unistd.h>
 
 namespace lumvexa {
 
 namespace fs = std::filesystem;
 
-void PendingAutomationRequests::push(AutomationRequest request)
+namespace {
+
+constexpr std::string_view ENDED_BEFORE_RUN_TEXT = "Lumvexa ended before the request could run.";
+constexpr std::string_view ENDED_BEFORE_FINISH_TEXT = "Lumvexa ended before the request could finish.";
+constexpr std::string_view INTERRUPTED_TEXT = "Lumvexa's window stopped before the request could finish.";
+
+// Answers requests that cannot finish as failed; their status files go.
+void answer_unfinished(std::span<AutomationRequest const> requests, std::string_view code, std::string_view message)
 {
-    (void)m_mutex.locked([&]() -> Result<void> {
+    for (auto const& request : requests) {
+        acknowledge_automation_request(request, false, std::string(message), std::string(code));
+        if (request.options.ack_path)
+            record_automation_hold(*request.options.ack_path, std::nullopt);
+    }
+}
+
+} // namespace
+
+void PendingAutomationRequests::push(AutomationRequest request, AutomationHold hold)
+{
+    auto const queued = m_mutex.locked([&]() -> Result<bool> {
+        if (m_ended)
+            return false;
         m_requests.push_back(std::move(request));
-        return {};
+        // The requests queued before learn of a changed hold too.
+        bool const changed = std::exchange(m_queued_hold, hold) != hold;
+        for (auto const& queued_request : std::span(m_requests).subspan(changed ? 0 : m_requests.size() - 1)) {
+            if (queued_request.options.ack_path)
+                record_automation_hold(*queued_request.options.ack_path, hold);
+        }
+        return true;
     });
+    if (queued && !*queued)
+        answer_unfinished({ &request, 1 }, APP_EXITED_CODE, ENDED_BEFORE_RUN_TEXT);
 }
 
 std::vector<AutomationRequest> PendingAutomationRequests::take_all()
 {
     auto taken = m_mutex.locked([&]() -> Result<std::vector<AutomationRequest>> {
         for (auto const& request : m_requests) {
-            if (request.options.ack_path) {
-                m_handed_out_acks.insert(*request.options.ack_path);
-                record_automation_hold(*request.options.ack_path, std::nullopt);
+            if (auto const& ack = request.options.ack_path) {
+                record_automation_hold(*ack, AutomationHold::Running);
+                m_running.insert_or_assign(*ack, RunningRequest { request, Runner::Interface });
             }
         }
         return std::exchange(m_requests, {});
@@ -38,10 +67,11 @@ std::vector<AutomationRequest> PendingAutomationRequests::take_all()
     return taken ? taken.release_value() : std::vector<AutomationRequest> {};
 }
 
-void PendingAutomationRequests::hold_queued(std::optional<AutomationHold> hold)
+void PendingAutomationRequests::hold_queued(AutomationHold hold)
 {
-    // Under the lock: a request taken meanwhile must not be left marked as held.
+    // Under the lock: a request taken meanwhile must not be marked as queued again.
     (void)m_mutex.locked([&]() -> Result<void> {
+        m_queued_hold = hold;
         for (auto const& request : m_requests) {
             if (request.options.ack_path)
                 record_automation_hold(*request.options.ack_path, hold);
@@ -50,18 +80,79 @@ void PendingAutomationRequests::hold_queued(std::optional<AutomationHold> hold)
     });
 }
 
-bool PendingAutomationRequests::claim_ack_path(std::string const& ack_path)
+bool PendingAutomationRequests::start_running(AutomationRequest const& request)
 {
-    auto const claimed = m_mutex.locked([&]() -> Result<bool> { return m_handed_out_acks.erase(ack_path) == 1; });
-    return claimed && *claimed;
+    auto const started = m_mutex.locked([&]() -> Result<bool> {
+        if (m_ended)
+            return false;
+        if (auto const& ack = request.options.ack_path) {
+            record_automation_hold(*ack, AutomationHold::Running);
+            m_running.insert_or_assign(*ack, RunningRequest { request, Runner::Application });
+        }
+        return true;
+    });
+    if (started && !*started) {
+        answer_unfinished({ &request, 1 }, APP_EXITED_CODE, ENDED_BEFORE_RUN_TEXT);
+        return false;
+    }
+    return true;
 }
 
-void PendingAutomationRequests::release_ack_path(std::string const& ack_path)
+bool PendingAutomationRequests::answer_running(Runner runner, std::string const& ack_path, std::function<bool(AutomationRequest const&)> const& answer)
 {
+    auto claimed = m_mutex.locked([&]() -> Result<std::optional<RunningRequest>> {
+        auto const found = m_running.find(ack_path);
+        if (found == m_running.end() || found->second.runner != runner)
+            return std::optional<RunningRequest> {};
+        return std::optional(std::move(m_running.extract(found).mapped()));
+    });
+    if (!claimed || !*claimed)
+        return false;
+    if (answer((*claimed)->request)) {
+        record_automation_hold(ack_path, std::nullopt);
+        return true;
+    }
+    // Not written: open again for another try, unless the application ended meanwhile.
     (void)m_mutex.locked([&]() -> Result<void> {
-        m_handed_out_acks.insert(ack_path);
+        if (m_ended)
+            record_automation_hold(ack_path, std::nullopt);
+        else
+            m_running.insert_or_assign(ack_path, std::move(**claimed));
         return {};
     });
+    return true;
+}
+
+void PendingAutomationRequests::interrupt_interface_requests()
+{
+    auto const interrupted = m_mutex.locked([&]() -> Result<std::vector<AutomationRequest>> {
+        std::vector<AutomationRequest> taken;
+        std::erase_if(m_running, [&](auto& entry) {
+            if (entry.second.runner != Runner::Interface)
+                return false;
+            taken.push_back(std::move(entry.second.request));
+            return true;
+        });
+        return taken;
+    });
+    if (interrupted)
+        answer_unfinished(*interrupted, INTERRUPTED_CODE, INTERRUPTED_TEXT);
+}
+
+void PendingAutomationRequests::end()
+{
+    auto const open = m_mutex.locked([&]() -> Result<std::pair<std::vector<AutomationRequest>, std::vector<AutomationRequest>>> {
+        m_ended = true;
+        std::vector<AutomationRequest> running;
+        for (auto& entry : m_running)
+            running.push_back(std::move(entry.second.request));
+        m_running.clear();
+        return std::pair { std::exchange(m_requests, {}), std::move(running) };
+    });
+    if (!open)
+        return;
+    answer_unfinished(open->first, APP_EXITED_CODE, ENDED_BEFORE_RUN_TEXT);
+    answer_unfinished(open->second, APP_EXITED_CODE, ENDED_BEFORE_FINISH_TEXT);
 }
 
 bool PendingAutomationRequests::claim_request_file(fs::path const& path)
@@ -96,9 +187,9 @@ Result<std::string> read_handoff(fs::path const& handoff)
     return std::string(trim_unicode_whitespace(content));
 }
 
-void tell_held_requests(PendingAutomationRequests& pending)
+AutomationHold queued_hold(PendingAutomationRequests const& pending)
 {
-    pending.hold_queued(automation_hold(pending.pages_wait_for_reload(), legal_terms_accepted()));
+    return automation_hold(pending.pages_wait_for_reload(), legal_terms_accepted());
 }
 
 bool is_direct_pin(AutomationRequest const& request)
@@ -144,7 +235,18 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
                 "pin_dispatch_failed");
             return true;
         }
-        perform_direct_pin(app, std::move(request));
+        if (!pending->start_running(request))
+            return true;
+        perform_direct_pin(app, std::move(request), [pending](AutomationRequest const& request, DirectPinOutcome const& outcome) {
+            auto const answer = [&](AutomationRequest const& running) {
+                acknowledge_direct_pin(running, outcome);
+                return true;
+            };
+            if (auto const& ack = request.options.ack_path)
+                pending->answer_running(PendingAutomationRequests::Runner::Application, *ack, answer);
+            else
+                answer(request);
+        });
         return true;
     }
     if (auto const* watch = std::get_if<ClipboardWatchRequest>(&request.kind)) {
@@ -154,8 +256,7 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
     }
     bool const is_pin = std::holds_alternative<PinRequest>(request.kind);
     bool const focus = request.options.focus;
-    pending->push(std::move(request));
-    tell_held_requests(*pending);
+    pending->push(std::move(request), queued_hold(*pending));
     if (app.windows && app.events && app.windows->window_exists(MAIN_WINDOW_LABEL))
         app.events->emit_all(AUTOMATION_REQUEST_AVAILABLE_EVENT, nullptr);
     if (is_pin)
@@ -171,8 +272,20 @@ void note_pages_wait_for_reload(App& app, bool waiting)
 {
     if (auto const pending = app.pending_automation_requests) {
         pending->set_pages_wait_for_reload(waiting);
-        tell_held_requests(*pending);
+        pending->hold_queued(queued_hold(*pending));
     }
+}
+
+void note_page_lost(App& app, std::string_view label)
+{
+    if (auto const pending = app.pending_automation_requests; pending && label == MAIN_WINDOW_LABEL)
+        pending->interrupt_interface_requests();
+}
+
+void end_automation_requests(App& app)
+{
+    if (auto const pending = app.pending_automation_requests)
+        pending->end();
 }
 
 bool drain_automation_handoffs(App& app)

@@ -19,6 +19,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -35,42 +37,79 @@ inline constexpr std::string_view AUTOMATION_REQUEST_AVAILABLE_EVENT = "automati
 // Handoff files are a path and a line break; anything larger is refused unread.
 inline constexpr size_t MAX_HANDOFF_BYTES = 64 * 1024;
 
+// How a request still open is answered when it cannot finish: the application ended
+// (APP_EXITED_CODE), or the page that carried it out lost its web process (INTERRUPTED_CODE).
+inline constexpr std::string_view APP_EXITED_CODE = "app_exited";
+inline constexpr std::string_view INTERRUPTED_CODE = "request_interrupted";
+
 // The requests waiting for the interface, in arrival order, and what this run has already done
-// with requests: the request files dispatched (each at most once per run) and the ACK paths the
-// interface was handed and has not completed yet. Thread-safe; the lock is held only for the
-// list and set operations themselves.
+// with requests: the request files dispatched (each at most once per run) and the requests being
+// carried out, by the interface or by the application itself, until they are answered. It owns
+// where each request that a tool waits for stands, and tells that tool through the request's
+// status file (request_hold.h). Thread-safe; the lock is held only for the list and set
+// operations and the status files they change.
 class PendingAutomationRequests {
 public:
-    // Appends one request. Does nothing when the lock is poisoned.
-    void push(AutomationRequest);
+    // Who carries out a request once it left the queue.
+    enum class Runner {
+        Interface,   // the main page, which took it with take_pending_automation_requests
+        Application, // the application itself (a direct pin)
+    };
 
-    // Moves every request out, oldest first, and records their ACK paths as handed out; their
-    // status files (request_hold.h) go. Nothing, with the queue untouched, when the lock is
-    // poisoned.
+    // Appends one request; its tool is told that it is held or waits for its turn (`hold`). Once
+    // the application has ended the request is answered as such instead. Does nothing when the
+    // lock is poisoned.
+    void push(AutomationRequest, AutomationHold hold);
+
+    // Moves every request out, oldest first: from now on the interface carries them out (their
+    // tools are told so) until complete_automation_request answers them. Nothing, with the queue
+    // untouched, when the lock is poisoned.
     [[nodiscard]] std::vector<AutomationRequest> take_all();
 
-    // Tells the tools of every queued request why it waits (`hold`) or that it no longer does
-    // (nothing), through the status files beside their ACK files.
-    void hold_queued(std::optional<AutomationHold> hold);
+    // Tells the tools of every queued request why it waits now.
+    void hold_queued(AutomationHold hold);
+
+    // The application carries out `request` itself (a direct pin) from now until it is answered.
+    // False once the application has ended: the request is then answered as such.
+    [[nodiscard]] bool start_running(AutomationRequest const& request);
+
+    // Answers the request that `runner` carries out for `ack_path`, once: `answer` writes its ACK
+    // and tells whether it was written. Written, the request is done and its status file goes; not
+    // written, it stays open for another try. False, calling nothing, when `runner` carries out no
+    // request for `ack_path` (never taken, answered before, or ended).
+    bool answer_running(Runner runner, std::string const& ack_path, std::function<bool(AutomationRequest const&)> const& answer);
+
+    // The interface's page lost its web process: the requests it was carrying out are answered as
+    // interrupted. Those still queued stay for the page that replaces it.
+    void interrupt_interface_requests();
+
+    // The application ends: every request still queued or being carried out is answered as failed
+    // (APP_EXITED_CODE) and its status file goes; a request that arrives later is answered so at
+    // once.
+    void end();
 
     // Whether the pages wait for the user's word in the reload message.
     [[nodiscard]] bool pages_wait_for_reload() const { return m_pages_wait_for_reload; }
     void set_pages_wait_for_reload(bool waiting) { m_pages_wait_for_reload = waiting; }
-
-    // Claims `ack_path` for completion: true once for each ACK path that take_all handed out.
-    // release_ack_path gives it back after a failed write so the interface may try again.
-    [[nodiscard]] bool claim_ack_path(std::string const& ack_path);
-    void release_ack_path(std::string const& ack_path);
 
     // Records the request file `path` (made canonical) as dispatched; false when it was before.
     // Once the lock is poisoned nothing is claimed any more.
     [[nodiscard]] bool claim_request_file(std::filesystem::path const& path);
 
 private:
+    struct RunningRequest {
+        AutomationRequest request;
+        Runner runner;
+    };
+
     PoisonableMutex m_mutex;
     std::vector<AutomationRequest> m_requests;
-    std::set<std::string> m_handed_out_acks;
+    // By ACK path; requests that nobody waits for are not kept.
+    std::map<std::string, RunningRequest, std::less<>> m_running;
     std::set<std::filesystem::path> m_dispatched_files;
+    // The hold the queued requests' tools were last told.
+    AutomationHold m_queued_hold { AutomationHold::Queued };
+    bool m_ended { false };
     std::atomic<bool> m_pages_wait_for_reload { false };
 };
 
@@ -88,16 +127,23 @@ private:
 
 // Routes one request read from `request_file`: a pin of an image file or of the clipboard is
 // posted to the main thread and acknowledged there; clipboard-watch goes to the auto-pin
-// controller and is acknowledged; any other request is queued (its tool told when it is held, see
+// controller and is acknowledged; any other request is queued (its tool told where it stands, see
 // request_hold.h), "automation:request-available" is sent (to every window, when the window "main"
-// exists), and the main window is shown unless the request is a pin. Returns
-// false, doing nothing, when the queue is not registered or that file was dispatched before in
-// this run. Any thread.
+// exists), and the main window is shown unless the request is a pin. Returns false, doing nothing,
+// when the queue is not registered or that file was dispatched before in this run. Any thread.
 bool dispatch_automation_request(App&, AutomationRequest, std::filesystem::path const& request_file);
 
 // The pages start waiting for the user's word in the reload message (true) or are loaded again
 // (false): the tools whose requests wait in the queue are told why they wait now. Any thread.
 void note_pages_wait_for_reload(App&, bool waiting);
+
+// The page of the window `label` lost its web process: when it is the main page, the requests it
+// was carrying out are answered as interrupted. Any thread.
+void note_page_lost(App&, std::string_view label);
+
+// The application ends: every request still held, queued or being carried out is answered as
+// failed and its status file removed (PendingAutomationRequests::end). Any thread.
+void end_automation_requests(App&);
 
 // Takes in every handoff file in path order: each is read (a regular file of at most
 // MAX_HANDOFF_BYTES), removed, and only when the removal succeeded (the file is claimed) is the

@@ -51,6 +51,20 @@ protected:
     }
 
     fs::path write_show(std::string const& name) { return write_request(name, R"({"command":"show","view":"fit"})"); }
+    fs::path write_clipboard_pin(std::string const& name) { return write_request(name, R"({"command":"pin","clipboard":true,"current":false,"position":"center","opacity":1,"always_on_top":true})"); }
+
+    void dispatch(fs::path const& path) { EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(path), path)); }
+
+    // "taken": taken by the page; "queued": held for the terms; "pin": a direct pin whose window is
+    // still being opened.
+    void open_a_request_in_each_state()
+    {
+        dispatch(write_show("taken"));
+        ASSERT_EQ(taken_labels().size(), 1u);
+        dispatch(write_show("queued"));
+        ASSERT_TRUE(app.pending_automation_requests->start_running(*parse_automation_request(write_clipboard_pin("pin"))));
+        ASSERT_EQ(held("pin"), "running");
+    }
 
     void write_handoff(std::string const& name, std::string const& content) { write_text(handoffs_dir() / name, content); }
 
@@ -71,7 +85,15 @@ protected:
         return names;
     }
 
-    Json ack(std::string const& name) const { return Json::parse(read_text(requests_dir() / (name + ".ack.json"))); }
+    std::string ack_file(std::string const& name) const { return (requests_dir() / (name + ".ack.json")).string(); }
+    Json ack(std::string const& name) const { return Json::parse(read_text(ack_file(name))); }
+
+    // Where the status file of a request says it stands, when there is one.
+    std::optional<std::string> held(std::string const& name) const
+    {
+        auto const path = requests_dir() / (name + ".held");
+        return fs::exists(path) ? std::optional(Json::parse(read_text(path))["held"].get<std::string>()) : std::nullopt;
+    }
 
     TempDir m_cache;
     ScopedEnv m_cache_env;
@@ -180,6 +202,7 @@ TEST_F(AutomationIntake, RoutesEachKind)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to open direct pin window: Unsupported image file: /i.png\n");
     EXPECT_EQ(ack("pin-file")["error_code"], "pin_failed");
     EXPECT_EQ(ack("pin-file")["workspace"], "pin");
+    EXPECT_EQ(held("pin-file"), std::nullopt);
 
     // Clipboard-watch goes to the auto-pin controller, which is not registered.
     auto const watch = write_request("watch", R"({"command":"clipboard-watch","action":"on"})");
@@ -234,6 +257,8 @@ TEST_F(AutomationIntake, ARequestThatCannotBeTakenIsAnsweredAtItsOwnAckPath)
         std::optional<std::pair<std::string, std::string>> answer; // message start, error code
     };
     auto const own_ack = [&](std::string const& name) { return (requests_dir() / (name + ".ack.json")).string(); };
+    std::string const deep = std::string(200, '[') + std::string(200, ']');
+    std::string const huge(MAX_AUTOMATION_REQUEST_BYTES, 'x');
     std::vector<Case> const cases {
         { "newer", R"({"command":"frobnicate","json":false,"wait":true,"focus":true,"ack_path":"{ACK}"})",
             std::pair { "Unsupported automation command: frobnicate", "unsupported_command" } },
@@ -243,6 +268,19 @@ TEST_F(AutomationIntake, ARequestThatCannotBeTakenIsAnsweredAtItsOwnAckPath)
         { "ack-twice", R"({"command":"frobnicate","ack_path":"{ACK}","ack_path":"{ACK}"})", std::nullopt },
         { "ack-elsewhere", R"({"command":"frobnicate","ack_path":")" + (m_cache / "other.ack.json").string() + R"("})", std::nullopt },
         { "not-json", R"({"command":"frobnicate","ack_path":"{ACK}",)", std::nullopt },
+        // Deeper than a request may be, before or after the ACK path.
+        { "deep", R"({"command":"show","ack_path":"{ACK}","x":)" + deep + "}",
+            std::pair { "Invalid automation request: nesting deeper than 127 levels", "invalid_request" } },
+        { "deep-first", R"({"command":"show","x":)" + deep + R"(,"ack_path":"{ACK}"})",
+            std::pair { "Invalid automation request: nesting deeper than 127 levels", "invalid_request" } },
+        // Larger than a request may be: the ACK path after the limit is the file's own.
+        { "large", R"({"command":"show","wait":true,"label":")" + huge + R"(","ack_path":"{ACK}"})",
+            std::pair { "Invalid automation request: File is larger than 1048576 bytes.", "invalid_request" } },
+        { "large-first", R"({"command":"show","ack_path":"{ACK}","label":")" + huge + R"("})",
+            std::pair { "Invalid automation request: File is larger than 1048576 bytes.", "invalid_request" } },
+        { "large-unwaited", R"({"command":"show","wait":false,"label":")" + huge + R"("})", std::nullopt },
+        { "large-elsewhere", R"({"command":"show","ack_path":")" + (m_cache / "other.ack.json").string() + R"(","label":")" + huge + R"("})", std::nullopt },
+        { "large-array", "[" + huge + "]", std::nullopt },
     };
     for (auto const& c : cases) {
         auto text = c.text;
@@ -275,36 +313,82 @@ TEST_F(AutomationIntake, ARequestThatCannotBeTakenIsAnsweredAtItsOwnAckPath)
     EXPECT_EQ(ack("drained")["message"], "Unsupported automation command: frobnicate");
 }
 
-TEST_F(AutomationIntake, AQueuedRequestTellsItsToolWhyItIsHeld)
+TEST_F(AutomationIntake, AQueuedRequestTellsItsToolWhereItStands)
 {
-    auto const held = [&](std::string const& name) -> std::optional<std::string> {
-        auto const path = requests_dir() / (name + ".held");
-        return fs::exists(path) ? std::optional(read_text(path)) : std::nullopt;
-    };
-    auto const queue = [&](std::string const& name) {
-        auto const path = write_show(name);
-        EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(path), path));
-    };
+    auto const queue = [&](std::string const& name) { dispatch(write_show(name)); };
 
     // A fresh profile: the terms are not accepted.
     queue("1");
-    EXPECT_EQ(held("1"), R"({"held":"terms"})");
+    EXPECT_EQ(held("1"), "terms");
     note_pages_wait_for_reload(app, true);
-    EXPECT_EQ(held("1"), R"({"held":"reload"})");
+    EXPECT_EQ(held("1"), "reload");
     queue("2");
-    EXPECT_EQ(held("2"), R"({"held":"reload"})");
+    EXPECT_EQ(held("2"), "reload");
 
-    // Reloaded with the terms still pending, then taken: the status goes with the request.
+    // Reloaded with the terms still pending, then taken by the interface.
     note_pages_wait_for_reload(app, false);
-    EXPECT_EQ(held("1"), R"({"held":"terms"})");
+    EXPECT_EQ(held("1"), "terms");
     EXPECT_EQ(taken_labels().size(), 2u);
-    EXPECT_EQ(held("1"), std::nullopt);
-    EXPECT_EQ(held("2"), std::nullopt);
+    EXPECT_EQ(held("1"), "running");
+    EXPECT_EQ(held("2"), "running");
 
-    // Terms accepted: nothing holds a request.
-    write_text(m_data / "lumvexa/state.json", R"({"accepted_legal_revision":"2026-07-01"})");
+    // Terms accepted: a request waits only for its turn, and the one queued before learns so too.
     queue("3");
-    EXPECT_EQ(held("3"), std::nullopt);
+    write_text(m_data / "lumvexa/state.json", R"({"accepted_legal_revision":"2026-07-01"})");
+    queue("4");
+    EXPECT_EQ(held("3"), "queued");
+    EXPECT_EQ(held("4"), "queued");
+
+    // A request nobody waits for has no status.
+    dispatch(write_request("5", R"({"command":"show","view":"fit"})", false));
+    EXPECT_EQ(held("5"), std::nullopt);
+}
+
+TEST_F(AutomationIntake, RequestsStillOpenWhenTheApplicationEndsAreAnsweredAsFailed)
+{
+    open_a_request_in_each_state();
+    end_automation_requests(app);
+    for (auto const& [name, message] : std::initializer_list<std::pair<std::string, std::string>> {
+             { "taken", "Lumvexa ended before the request could finish." },
+             { "queued", "Lumvexa ended before the request could run." },
+             { "pin", "Lumvexa ended before the request could finish." },
+         }) {
+        auto const answer = ack(name);
+        EXPECT_EQ(answer["ok"], false) << name;
+        EXPECT_EQ(answer["error_code"], "app_exited") << name;
+        EXPECT_EQ(answer["message"], message) << name;
+        EXPECT_EQ(held(name), std::nullopt) << name;
+    }
+    EXPECT_EQ(ack("pin")["command"], "pin");
+    EXPECT_EQ(ack("pin")["workspace"], "pin");
+
+    // The interface and the pin that finish later write nothing more.
+    auto& pending = *app.pending_automation_requests;
+    EXPECT_FALSE(pending.answer_running(PendingAutomationRequests::Runner::Interface, ack_file("taken"), [](auto const&) { return true; }));
+    EXPECT_FALSE(pending.answer_running(PendingAutomationRequests::Runner::Application, ack_file("pin"), [](auto const&) { return true; }));
+
+    // A request that arrives after the end is answered at once, and not run.
+    dispatch(write_show("late"));
+    EXPECT_EQ(ack("late")["error_code"], "app_exited");
+    EXPECT_EQ(held("late"), std::nullopt);
+    dispatch(write_clipboard_pin("late-pin"));
+    EXPECT_EQ(ack("late-pin")["error_code"], "app_exited");
+    EXPECT_TRUE(taken_labels().empty());
+}
+
+TEST_F(AutomationIntake, ALostMainPageAnswersTheRequestsItWasCarryingOut)
+{
+    open_a_request_in_each_state();
+    note_page_lost(app, "pin-1"); // a pin's page carries out no request
+    EXPECT_FALSE(fs::exists(ack_file("taken")));
+    note_page_lost(app, "main");
+    EXPECT_EQ(ack("taken")["error_code"], "request_interrupted");
+    EXPECT_EQ(ack("taken")["message"], "Lumvexa's window stopped before the request could finish.");
+    EXPECT_EQ(held("taken"), std::nullopt);
+    // The queued request waits for the page that replaces it; the pin is the application's own.
+    EXPECT_EQ(held("queued"), "terms");
+    EXPECT_EQ(held("pin"), "running");
+    EXPECT_EQ(taken_labels(), std::vector<std::string> { ack_file("queued") });
 }
 
 // The two commands, called by name as the interface calls them.
@@ -355,8 +439,10 @@ TEST_F(AutomationCommands, CompleteWritesOnlyAckPathsThatWereHandedOutOnce)
     EXPECT_FALSE(call("complete_automation_request", { { "ackPath", elsewhere.string() }, { "result", result_json() } }));
     EXPECT_FALSE(fs::exists(elsewhere));
 
+    EXPECT_EQ(held("1"), "running");
     auto const done = call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } });
     ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(held("1"), std::nullopt);
     EXPECT_TRUE(done->is_null());
     EXPECT_EQ(read_text(ack_path).substr(0, 15), "{\n  \"ok\": true,");
     EXPECT_LT(read_text(ack_path).find("\"a\": 2"), read_text(ack_path).find("\"b\": 1"));
@@ -371,8 +457,18 @@ TEST_F(AutomationCommands, AFailedWriteCanBeRetried)
     ASSERT_TRUE(call("take_pending_automation_requests", Json::object()));
     fs::create_directories(ack_path + "/occupied");
     EXPECT_FALSE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
+    EXPECT_EQ(held("1"), "running");
     fs::remove_all(ack_path);
     EXPECT_TRUE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
+    EXPECT_EQ(held("1"), std::nullopt);
+}
+
+TEST_F(AutomationCommands, ThePageCannotAnswerARequestTheApplicationCarriesOut)
+{
+    ASSERT_TRUE(app.pending_automation_requests->start_running(*parse_automation_request(write_clipboard_pin("pin"))));
+    EXPECT_FALSE(call("complete_automation_request", { { "ackPath", ack_file("pin") }, { "result", result_json() } }));
+    EXPECT_FALSE(fs::exists(ack_file("pin")));
+    EXPECT_EQ(held("pin"), "running");
 }
 
 } // namespace

@@ -476,26 +476,106 @@ Result<AutomationRequest> parse_automation_request(std::filesystem::path const& 
     return request;
 }
 
+namespace {
+
+// The members of a request's outermost object that decide whether and where to answer a request
+// that cannot be taken, read as far as the text goes: at any depth, up to a fault or the end of
+// the text. Nothing but these texts is kept.
+class RequestHeadReader {
+public:
+    bool null() { return value(nullptr); }
+    bool boolean(bool given) { return value(given); }
+    bool number_integer(Json::number_integer_t) { return value(nullptr); }
+    bool number_unsigned(Json::number_unsigned_t) { return value(nullptr); }
+    bool number_float(Json::number_float_t, std::string const&) { return value(nullptr); }
+    bool string(std::string& given) { return value(std::move(given)); }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(size_t)
+    {
+        is_object = is_object || m_depth == 0;
+        return open();
+    }
+    bool start_array(size_t) { return open(); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string& key)
+    {
+        if (m_depth == 1)
+            m_key = std::move(key);
+        return true;
+    }
+    bool parse_error(size_t, std::string const&, nlohmann::detail::exception const&) { return false; }
+
+    bool is_object { false };
+    std::optional<std::string> command;
+    // Every value given for "ack_path", strings as they are, anything else as null.
+    std::vector<Json> ack_paths;
+    std::optional<bool> wait;
+
+private:
+    bool open()
+    {
+        if (m_depth == 1)
+            value(nullptr);
+        ++m_depth;
+        return true;
+    }
+    bool close()
+    {
+        --m_depth;
+        return true;
+    }
+    bool value(Json given)
+    {
+        if (m_depth != 1)
+            return true;
+        if (m_key == "command" && given.is_string())
+            command = given.get<std::string>();
+        else if (m_key == "ack_path")
+            ack_paths.push_back(std::move(given));
+        else if (m_key == "wait" && given.is_boolean())
+            wait = given.get<bool>();
+        return true;
+    }
+
+    size_t m_depth { 0 };
+    std::string m_key;
+};
+
+// Where a request file that cannot be taken is answered: the "ack_path" it gives once, when that
+// is its own ACK path; or its own ACK path when the file was cut at the size limit before any
+// "ack_path" and it did not say that nobody waits.
+std::optional<std::filesystem::path> refusal_ack_path(std::filesystem::path const& path, FileStart const& start, RequestHeadReader const& head)
+{
+    if (!head.is_object)
+        return std::nullopt;
+    if (head.ack_paths.size() == 1 && head.ack_paths.front().is_string()) {
+        auto const& ack = head.ack_paths.front().get_ref<std::string const&>();
+        return is_own_ack_path(path, ack) ? std::optional<std::filesystem::path>(ack) : std::nullopt;
+    }
+    if (head.ack_paths.empty() && !start.whole && head.wait != false)
+        return automation_ack_path_for(path);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<AutomationRequestRefusal> automation_request_refusal(std::filesystem::path const& path, std::string_view failure)
 {
-    auto const bytes = read_regular_file(path, MAX_AUTOMATION_REQUEST_BYTES);
-    if (!bytes)
+    // Never more than a request file may hold is read, whatever the file's size.
+    auto const start = read_regular_file_start(path, MAX_AUTOMATION_REQUEST_BYTES);
+    if (!start)
         return std::nullopt;
-    auto const parsed = parse_strict_json(*bytes, MAX_REQUEST_DEPTH);
-    if (!parsed || !parsed->value.is_object())
+    RequestHeadReader head;
+    bool const read_through = Json::sax_parse(start->bytes, &head, Json::input_format_t::json, true, false);
+    // A file read whole must be JSON; one cut at the limit ends where it was cut.
+    if (start->whole && !read_through)
         return std::nullopt;
-    auto const& object = parsed->value;
-    bool const ack_given_twice
-        = std::ranges::any_of(parsed->duplicate_keys, [](auto const& keys) { return keys == std::vector<std::string> { "ack_path" }; });
-    auto const ack = object.find("ack_path");
-    if (ack_given_twice || ack == object.end() || !ack->is_string() || !is_own_ack_path(path, ack->get<std::string>()))
+    auto ack = refusal_ack_path(path, *start, head);
+    if (!ack)
         return std::nullopt;
-    AutomationRequestRefusal refusal { .ack_path = ack->get<std::string>(), .command = {}, .message = {}, .error_code = {} };
-    auto const command = object.find("command");
-    bool const names_command = command != object.end() && command->is_string();
-    if (names_command)
-        refusal.command = command->get<std::string>();
-    if (names_command && std::ranges::find(COMMAND_TAGS, refusal.command) == COMMAND_TAGS.end()) {
+    AutomationRequestRefusal refusal { .ack_path = std::move(*ack), .command = head.command.value_or(""), .message = {}, .error_code = {} };
+    if (head.command && std::ranges::find(COMMAND_TAGS, refusal.command) == COMMAND_TAGS.end()) {
         refusal.message = "Unsupported automation command: " + refusal.command;
         refusal.error_code = UNSUPPORTED_COMMAND_CODE;
     } else {

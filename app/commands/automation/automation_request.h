@@ -223,9 +223,12 @@ inline constexpr std::string_view UNSUPPORTED_COMMAND_CODE = "unsupported_comman
 inline constexpr std::string_view INVALID_REQUEST_CODE = "invalid_request";
 
 // What to answer for the request file at `path`, which failed to parse with `failure`: nothing
-// unless the file holds a JSON object whose "ack_path" (given once) is the file's own ACK path.
-// A "command" the application does not know is "Unsupported automation command: <command>";
-// anything else "Invalid automation request: <failure>". Reads the file again. Any thread.
+// unless the file holds a JSON object (nested to any depth) whose "ack_path" (given once) is the
+// file's own ACK path, or is larger than MAX_AUTOMATION_REQUEST_BYTES and names no other ACK path
+// nor "wait" false before that limit: it is then answered at its own ACK path. A "command" the
+// application does not know is "Unsupported automation command: <command>"; anything else
+// "Invalid automation request: <failure>". Reads the file again, never more than the limit. Any
+// thread.
 [[nodiscard]] std::optional<AutomationRequestRefusal> automation_request_refusal(std::filesystem::path const& path, std::string_view failure);
 
 // The only ACK path a request file may name: the file's name with its extension "json" replaced by

@@ -8,13 +8,13 @@
 
 namespace lumvexa {
 
-std::optional<AutomationHold> automation_hold(bool pages_wait_for_reload, bool terms_accepted)
+AutomationHold automation_hold(bool pages_wait_for_reload, bool terms_accepted)
 {
     if (pages_wait_for_reload)
         return AutomationHold::Reload;
     if (!terms_accepted)
         return AutomationHold::Terms;
-    return std::nullopt;
+    return AutomationHold::Queued;
 }
 
 std::optional<std::filesystem::path> automation_held_path_for(std::filesystem::path const& ack_path)
@@ -37,6 +37,9 @@ void record_automation_hold(std::filesystem::path const& ack_path, std::optional
     }
     Json status = Json::object();
     status["held"] = std::string(enum_text(*hold));
+    // The tool trusts the status only while this process lives: one that ended abnormally answers
+    // nothing more.
+    status["pid"] = ::getpid();
     (void)write_file_atomic(*held, json_text(status, JsonLayout::Compact), Flush::No, ".held.tmp");
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// Why a request queued for the interface waits rather than runs, told to the tool that waits for
-// it: a small status file beside the request's ACK file holds {"held":"terms"} or
-// {"held":"reload"} while the request waits and is gone once the interface takes it.
+// Where a request that its tool waits for stands, told to that tool: a small status file beside
+// the request's ACK file holds {"held":"terms"}, {"held":"reload"}, {"held":"queued"} or
+// {"held":"running"} with the application's process id ({"held":"running","pid":4242}) from the
+// moment the application takes the request until it is answered. The tool reads it only when its
+// wait runs out, to say whether the request will still run.
 
 #include "core/enum_text.h"
 
@@ -14,17 +16,19 @@
 namespace lumvexa {
 
 enum class AutomationHold {
-    Terms,  // the legal terms are not accepted yet
-    Reload, // the pages wait for the user's word in the reload message
+    Terms,   // queued; the legal terms are not accepted yet
+    Reload,  // queued; the pages wait for the user's word in the reload message
+    Queued,  // queued; nothing holds it, it waits for its turn
+    Running, // being carried out, by the interface or by the application itself
 };
 template<>
 struct EnumTexts<AutomationHold> {
-    static constexpr std::array<std::string_view, 2> texts { "terms", "reload" };
+    static constexpr std::array<std::string_view, 4> texts { "terms", "reload", "queued", "running" };
 };
 
-// The hold of a request queued now: the reload while the pages wait for it (nothing runs before),
-// else the terms while they are not accepted; nothing when the interface can take it.
-[[nodiscard]] std::optional<AutomationHold> automation_hold(bool pages_wait_for_reload, bool terms_accepted);
+// The hold of a queued request: the reload while the pages wait for it (nothing runs before),
+// else the terms while they are not accepted, else its turn.
+[[nodiscard]] AutomationHold automation_hold(bool pages_wait_for_reload, bool terms_accepted);
 
 // The status file of the ACK file "<stem>.ack.json": "<stem>.held" beside it. Nothing for any
 // other name.

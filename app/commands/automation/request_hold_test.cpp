@@ -4,20 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace lumvexa {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string status_text(std::string const& held)
+{
+    return R"({"held":")" + held + R"(","pid":)" + std::to_string(::getpid()) + "}";
+}
 
 TEST(RequestHold, TheReloadComesBeforeTheTerms)
 {
     struct Case {
         bool waiting_for_reload;
         bool terms_accepted;
-        std::optional<AutomationHold> hold;
+        AutomationHold hold;
     };
     for (auto const& c : std::initializer_list<Case> {
-             { false, true, std::nullopt },
+             { false, true, AutomationHold::Queued },
              { false, false, AutomationHold::Terms },
              { true, true, AutomationHold::Reload },
              { true, false, AutomationHold::Reload },
@@ -40,9 +47,11 @@ TEST(RequestHold, RecordingWritesAndRemovesTheStatus)
     auto const ack = folder / "1-show.ack.json";
     auto const held = folder / "1-show.held";
     record_automation_hold(ack, AutomationHold::Terms);
-    EXPECT_EQ(testing::read_text(held), R"({"held":"terms"})");
+    EXPECT_EQ(testing::read_text(held), status_text("terms"));
     record_automation_hold(ack, AutomationHold::Reload);
-    EXPECT_EQ(testing::read_text(held), R"({"held":"reload"})");
+    EXPECT_EQ(testing::read_text(held), status_text("reload"));
+    record_automation_hold(ack, AutomationHold::Running);
+    EXPECT_EQ(testing::read_text(held), status_text("running"));
     record_automation_hold(ack, std::nullopt);
     EXPECT_FALSE(fs::exists(held));
     EXPECT_FALSE(fs::exists(ack));

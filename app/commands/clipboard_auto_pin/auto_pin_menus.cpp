@@ -5,6 +5,7 @@
 #include "command_interface/events.h"
 #include "command_interface/window_control.h"
 #include "commands/clipboard_auto_pin/auto_pin_operations.h"
+#include "core/text.h"
 
 #include <array>
 #include <utility>
@@ -41,6 +42,10 @@ struct MenuTexts {
     std::string_view shortcut_settings;
     std::string_view dock_settings;
     std::string_view quit;
+    // Why a copied picture was not pinned: the reasons the interface gives for a picture, and any
+    // other failure's text in {reason}.
+    image_core::ImageFailureTexts picture;
+    std::string_view not_pinned;
 };
 
 constexpr MenuTexts ENGLISH_TEXTS {
@@ -56,6 +61,8 @@ constexpr MenuTexts ENGLISH_TEXTS {
     .shortcut_settings = "Change the auto pin shortcut...",
     .dock_settings = "Auto pin settings...",
     .quit = "Quit Lumvexa",
+    .picture = image_core::ENGLISH_FAILURE_TEXTS,
+    .not_pinned = "Auto pin could not pin the copied image: {reason}",
 };
 
 constexpr MenuTexts SIMPLIFIED_CHINESE_TEXTS {
@@ -71,6 +78,8 @@ constexpr MenuTexts SIMPLIFIED_CHINESE_TEXTS {
     .shortcut_settings = "修改自动钉图快捷键...",
     .dock_settings = "自动钉图设置...",
     .quit = "退出 Lumvexa",
+    .picture = { .too_large = "{width} × {height} 超过了 {limit} 百万像素的上限", .not_readable = "无法读取", .damaged = "无法解码" },
+    .not_pinned = "自动钉图无法钉住复制的图片：{reason}",
 };
 
 constexpr MenuTexts TRADITIONAL_CHINESE_TEXTS {
@@ -86,6 +95,8 @@ constexpr MenuTexts TRADITIONAL_CHINESE_TEXTS {
     .shortcut_settings = "修改自動釘圖快捷鍵...",
     .dock_settings = "自動釘圖設定...",
     .quit = "結束 Lumvexa",
+    .picture = { .too_large = "{width} × {height} 超過了 {limit} 百萬像素的上限", .not_readable = "無法讀取", .damaged = "無法解碼" },
+    .not_pinned = "自動釘圖無法釘住複製的圖片：{reason}",
 };
 
 MenuTexts const& menu_texts(InterfaceLanguage language)
@@ -122,6 +133,14 @@ std::string_view auto_pin_status_line(std::optional<ClipboardAutoPinStatus> cons
     if (!status || !status->enabled)
         return texts.off;
     return status->paused ? texts.paused : texts.listening;
+}
+
+std::string auto_pin_failure_notice(std::optional<image_core::ImageFailure> const& reason, std::string_view text, InterfaceLanguage language)
+{
+    auto const& texts = menu_texts(language);
+    if (reason)
+        return reason->text(texts.picture);
+    return fill_in(texts.not_pinned, { { "reason", text } });
 }
 
 std::vector<TrayMenuEntry> auto_pin_tray_menu(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language)

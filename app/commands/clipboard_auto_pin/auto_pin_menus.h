@@ -2,11 +2,13 @@
 
 // The auto-pin menus outside the windows: the tray icon's menu and the application menu of the
 // Dock (a model only: no Linux desktop shows one; the tray carries the same actions). Both lead to
-// the same four actions. The texts are in the interface language.
+// the same four actions. Their texts, and those of auto-pin's notifications, are in the interface
+// language.
 
 #include "command_interface/tray_service.h"
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/state/interface_language.h"
+#include "image_core/image_failure.h"
 
 #include <optional>
 #include <string>
@@ -30,6 +32,10 @@ inline constexpr std::string_view AUTO_PIN_OPEN_SETTINGS_EVENT = "clipboard-auto
 // The status line of the menus: listening, paused or off (also without a status); also the
 // notification of a pause or resume.
 [[nodiscard]] std::string_view auto_pin_status_line(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language);
+
+// The notification of a copied picture that was not pinned: the picture's `reason` when it has one,
+// else the failure's `text` after a line that says what failed.
+[[nodiscard]] std::string auto_pin_failure_notice(std::optional<image_core::ImageFailure> const& reason, std::string_view text, InterfaceLanguage language);
 
 // The tray menu for a status; without one (no controller) as for auto-pin off.
 [[nodiscard]] std::vector<TrayMenuEntry> auto_pin_tray_menu(std::optional<ClipboardAutoPinStatus> const& status, InterfaceLanguage language);

@@ -2,9 +2,12 @@
 
 #include "command_interface/app.h"
 #include "commands/clipboard_auto_pin/auto_pin_shortcut.h"
+#include "core/text.h"
 #include "test_support/fake_host.h"
 #include "test_support/test_support.h"
 
+#include <array>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace lumvexa {
@@ -128,6 +131,62 @@ TEST(AutoPinMenus, TrayIdsAndTheirActions)
     EXPECT_EQ(host.tray.menu.at(3).text, "恢复自动钉图");
     handle_auto_pin_tray_menu(app, "clipboard-auto-pin-toggle-paused");
     EXPECT_EQ(host.tray.menu.at(3).text, "暂停自动钉图");
+}
+
+TEST(AutoPinNotices, FailuresInEachLanguage)
+{
+    using enum image_core::ImageFailure::Kind;
+    image_core::ImageFailure const too_large { TooLarge, 16001, 16000 }, not_readable { NotReadable }, damaged { Damaged };
+    std::string const other = "Pin window creation did not return.";
+    struct Case {
+        InterfaceLanguage language;
+        std::array<std::string, 4> notices; // too large, not readable, damaged, another failure
+    };
+    Case const cases[] = {
+        { InterfaceLanguage::English,
+            { "16001 × 16000 is larger than the 256-megapixel limit", "Cannot be read", "Cannot be decoded",
+                "Auto pin could not pin the copied image: Pin window creation did not return." } },
+        { InterfaceLanguage::SimplifiedChinese,
+            { "16001 × 16000 超过了 256 百万像素的上限", "无法读取", "无法解码", "自动钉图无法钉住复制的图片：Pin window creation did not return." } },
+        { InterfaceLanguage::TraditionalChinese,
+            { "16001 × 16000 超過了 256 百萬像素的上限", "無法讀取", "無法解碼", "自動釘圖無法釘住複製的圖片：Pin window creation did not return." } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(int(c.language));
+        // The picture's reason speaks for itself; the failure's own text, in English, is left out.
+        EXPECT_EQ(auto_pin_failure_notice(too_large, "Failed to decode clipboard image: x", c.language), c.notices[0]);
+        EXPECT_EQ(auto_pin_failure_notice(not_readable, "The clipboard did not answer", c.language), c.notices[1]);
+        EXPECT_EQ(auto_pin_failure_notice(damaged, "Failed to decode clipboard image: x", c.language), c.notices[2]);
+        EXPECT_EQ(auto_pin_failure_notice(std::nullopt, other, c.language), c.notices[3]);
+    }
+    // English is the program's own text of each reason.
+    EXPECT_EQ(auto_pin_failure_notice(too_large, "", InterfaceLanguage::English), too_large.text());
+}
+
+// The interface's text of `key` in the dictionary block that begins with `block`.
+std::string interface_text(std::string const& dictionary, std::string_view block, std::string_view key)
+{
+    size_t const start = dictionary.find(block);
+    size_t const entry = dictionary.find("\"" + std::string(key) + "\": \"", start);
+    if (start == std::string::npos || entry == std::string::npos || entry > dictionary.find("\n};", start))
+        return "";
+    size_t const begin = entry + key.size() + 5;
+    return dictionary.substr(begin, dictionary.find('"', begin) - begin);
+}
+
+TEST(AutoPinNotices, ReasonsSayWhatTheInterfaceSays)
+{
+    using enum image_core::ImageFailure::Kind;
+    auto const dictionary = testing::read_text(std::filesystem::path(LUMVEXA_SOURCE_DIR) / "ui/src/lib/i18n/dictionary.ts");
+    image_core::ImageFailure const too_large { TooLarge, 7, 8 };
+    for (auto const& [language, block] : { std::pair { InterfaceLanguage::English, "const en = {" },
+             { InterfaceLanguage::SimplifiedChinese, "const zhHans" }, { InterfaceLanguage::TraditionalChinese, "const zhHant" } }) {
+        SCOPED_TRACE(block);
+        EXPECT_EQ(auto_pin_failure_notice(too_large, "", language),
+            fill_in(interface_text(dictionary, block, "picture.tooLarge"), { { "width", "7" }, { "height", "8" }, { "limit", "256" } }));
+        EXPECT_EQ(auto_pin_failure_notice(image_core::ImageFailure { NotReadable }, "", language), interface_text(dictionary, block, "picture.notReadable"));
+        EXPECT_EQ(auto_pin_failure_notice(image_core::ImageFailure { Damaged }, "", language), interface_text(dictionary, block, "picture.damaged"));
+    }
 }
 
 TEST(AutoPinMenus, RefreshWithoutATrayDoesNothing)

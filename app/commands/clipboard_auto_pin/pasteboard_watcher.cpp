@@ -3,6 +3,7 @@
 #include "command_interface/app.h"
 #include "command_interface/clipboard_service.h"
 #include "command_interface/main_thread.h"
+#include "commands/clipboard_auto_pin/auto_pin_menus.h"
 #include "commands/clipboard_auto_pin/auto_pin_operations.h"
 #include "commands/pin/pasteboard_image.h"
 #include "core/detached_thread.h"
@@ -60,9 +61,10 @@ Result<void> open_pin_on_main(App& app, DirectPinRequest request, DirectPinPlace
     return {};
 }
 
-void record_failure(App& app, ClipboardAutoPinController& controller, std::string text)
+// Records why the copied picture was not pinned; `reason` is the picture's own, when it has one.
+void record_failure(App& app, ClipboardAutoPinController& controller, std::string text, std::optional<image_core::ImageFailure> reason = {})
 {
-    notify_while_main_hidden(app, text);
+    notify_while_main_hidden(app, auto_pin_failure_notice(reason, text, current_interface_language()));
     auto const status = controller.locked([&](auto& fields) {
         fields.error = std::move(text);
         return auto_pin_status_snapshot(fields);
@@ -182,12 +184,13 @@ void watch_pasteboard_once(App& app, ClipboardAutoPinController& controller, std
     }
     std::this_thread::sleep_for(settle);
 
-    auto read = read_clipboard_image_rgba(app.clipboard);
+    auto taken = take_clipboard_image(app.clipboard);
+    if (auto* failure = std::get_if<ClipboardImageFailure>(&taken))
+        return record_failure(app, controller, std::move(failure->text), failure->reason);
+    auto& read = std::get<std::optional<RgbaImage>>(taken);
     if (!read)
-        return record_failure(app, controller, read.error());
-    if (!*read)
         return;
-    RgbaImage image = std::move(**read);
+    RgbaImage image = std::move(*read);
     auto const change_key = pasteboard_change_key(change, image);
     auto const content_key = pasteboard_content_key(image);
     bool const pinned_before = controller.locked([&](auto const& fields) {

@@ -200,6 +200,22 @@ TEST_F(WatcherTest, FailuresAreToldByANotificationWhileTheMainWindowIsHidden)
     EXPECT_EQ(copy(RgbaImage { 16002, 16000, {} }), 0u);
     ASSERT_EQ(host.desktop.notifications.size(), 1u);
     EXPECT_EQ(host.desktop.notifications[0], "16002 × 16000 is larger than the 256-megapixel limit");
+
+    // In the interface language, by the picture's reason; the status keeps the program's own text.
+    auto state = read_app_state_file();
+    state.language_mode = "zh-Hans";
+    ASSERT_TRUE(write_app_state_file(state));
+    host.desktop.notifications.clear();
+    EXPECT_EQ(copy(RgbaImage { 16003, 16000, {} }), 0u);
+    host.clipboard.copy(std::optional<ClipboardImageData>(std::string("not an image")));
+    EXPECT_EQ(look(), 0u);
+    host.clipboard.changes++;
+    host.clipboard.answer = error("The clipboard did not answer");
+    EXPECT_EQ(look(), 0u);
+    app.main_thread = nullptr;
+    EXPECT_EQ(copy(solid(20, 20, 5)), 0u);
+    EXPECT_EQ(host.desktop.notifications, (std::vector<std::string> { "16003 × 16000 超过了 256 百万像素的上限", "无法解码", "无法读取", "自动钉图无法钉住复制的图片：Failed to dispatch pin window creation: no main thread" }));
+    EXPECT_EQ(read_auto_pin_status(*controller).error, "Failed to dispatch pin window creation: no main thread");
 }
 
 } // namespace

@@ -19,7 +19,19 @@ using image_core::ensure_vips;
 using image_core::take_vips_error;
 using image_core::VipsImagePtr;
 
-constexpr char const* DECODE_FAILED = "Failed to decode clipboard image: ";
+ClipboardImageFailure damaged(std::string const& detail)
+{
+    return { { image_core::ImageFailure::Kind::Damaged }, "Failed to decode clipboard image: " + detail };
+}
+
+// An image over the pixel limit, told with its size.
+std::optional<ClipboardImageFailure> over_pixel_limit(uint32_t width, uint32_t height)
+{
+    auto const failure = image_core::over_pixel_limit(width, height);
+    if (!failure)
+        return std::nullopt;
+    return ClipboardImageFailure { *failure, failure->text() };
+}
 
 // Runs one libvips operation that makes `out` from `in`, replacing `in` on success.
 template<typename Operation>
@@ -48,27 +60,28 @@ uint64_t unique_nanos()
 
 } // namespace
 
-Result<RgbaImage> decode_clipboard_image(std::string_view bytes)
+std::variant<RgbaImage, ClipboardImageFailure> decode_clipboard_image(std::string_view bytes)
 {
     ensure_vips();
     auto const format = image_core::format_from_signature(std::span(reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size()));
     if (!format || !image_core::source_loader(*format))
-        return error(std::string(DECODE_FAILED) + "unknown image format");
+        return damaged("unknown image format");
     // The source borrows the bytes; they outlive every use below.
     std::unique_ptr<VipsSource, decltype(&g_object_unref)> source(vips_source_new_from_memory(bytes.data(), bytes.size()), &g_object_unref);
     VipsImagePtr image(source ? image_core::load_source(*format, source.get()) : nullptr);
     if (!image)
-        return error(DECODE_FAILED + take_vips_error("unknown image format"));
+        return damaged(take_vips_error("unknown image format"));
     auto const width = static_cast<uint32_t>(vips_image_get_width(image.get()));
     auto const height = static_cast<uint32_t>(vips_image_get_height(image.get()));
-    TRY(image_core::check_pixel_limit(width, height));
+    if (auto const too_large = over_pixel_limit(width, height))
+        return *too_large;
 
     bool const converted = apply(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); })
         && (vips_image_get_format(image.get()) == VIPS_FORMAT_UCHAR || apply(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }))
         && (vips_image_get_bands(image.get()) != 3 || apply(image, [](VipsImage* in, VipsImage** out) { return vips_bandjoin_const1(in, out, 255.0, nullptr); }))
         && (vips_image_get_bands(image.get()) <= 4 || apply(image, [](VipsImage* in, VipsImage** out) { return vips_extract_band(in, out, 0, "n", 4, nullptr); }));
     if (!converted || vips_image_get_bands(image.get()) != 4)
-        return error(DECODE_FAILED + take_vips_error("unsupported pixel layout"));
+        return damaged(take_vips_error("unsupported pixel layout"));
 
     // Rows go straight into the one buffer: a large image is held once, never twice.
     size_t const row_bytes = size_t(width) * 4;
@@ -79,22 +92,36 @@ Result<RgbaImage> decode_clipboard_image(std::string_view bytes)
                 VIPS_REGION_ADDR(region, rect.left, rect.top + y), size_t(rect.width) * 4);
     });
     if (!computed)
-        return error(DECODE_FAILED + computed.error());
+        return damaged(computed.error());
     return decoded;
+}
+
+std::variant<std::optional<RgbaImage>, ClipboardImageFailure> take_clipboard_image(Clipboard* clipboard)
+{
+    if (!clipboard)
+        return std::optional<RgbaImage> {};
+    auto read = clipboard->read_image();
+    if (!read)
+        return ClipboardImageFailure { { image_core::ImageFailure::Kind::NotReadable }, read.error() };
+    if (!*read)
+        return std::optional<RgbaImage> {};
+    if (auto* pixels = std::get_if<RgbaImage>(&**read)) {
+        if (auto const too_large = over_pixel_limit(pixels->width, pixels->height))
+            return *too_large;
+        return std::optional<RgbaImage>(std::move(*pixels));
+    }
+    auto decoded = decode_clipboard_image(std::get<std::string>(**read));
+    if (auto* failure = std::get_if<ClipboardImageFailure>(&decoded))
+        return std::move(*failure);
+    return std::optional<RgbaImage>(std::get<RgbaImage>(std::move(decoded)));
 }
 
 Result<std::optional<RgbaImage>> read_clipboard_image_rgba(Clipboard* clipboard)
 {
-    if (!clipboard)
-        return std::optional<RgbaImage> {};
-    auto data = TRY(clipboard->read_image());
-    if (!data)
-        return std::optional<RgbaImage> {};
-    if (auto* pixels = std::get_if<RgbaImage>(&*data)) {
-        TRY(image_core::check_pixel_limit(pixels->width, pixels->height));
-        return std::optional<RgbaImage>(std::move(*pixels));
-    }
-    return std::optional<RgbaImage>(TRY(decode_clipboard_image(std::get<std::string>(*data))));
+    auto taken = take_clipboard_image(clipboard);
+    if (auto* failure = std::get_if<ClipboardImageFailure>(&taken))
+        return error(std::move(failure->text));
+    return std::get<std::optional<RgbaImage>>(std::move(taken));
 }
 
 Result<std::string> save_clipboard_image(uint32_t width, uint32_t height, std::vector<uint8_t> pixels)

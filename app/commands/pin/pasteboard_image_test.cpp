@@ -36,38 +36,58 @@ std::string encode(char const* format, int width, int height, int bands)
     return bytes;
 }
 
+// The pixels of bytes that decode; a failure's text fails the test.
+RgbaImage decoded(std::string_view bytes)
+{
+    auto result = decode_clipboard_image(bytes);
+    if (auto const* failure = std::get_if<ClipboardImageFailure>(&result)) {
+        ADD_FAILURE() << failure->text;
+        return {};
+    }
+    return std::get<RgbaImage>(std::move(result));
+}
+
+// Why bytes do not decode; nothing when they do.
+std::optional<ClipboardImageFailure> refusal(std::string_view bytes)
+{
+    auto result = decode_clipboard_image(bytes);
+    if (auto const* failure = std::get_if<ClipboardImageFailure>(&result))
+        return *failure;
+    return std::nullopt;
+}
+
 TEST(PasteboardImage, DecodesAnyFormatIntoRgba)
 {
-    auto const png = decode_clipboard_image(TINY_PNG);
-    ASSERT_TRUE(png) << png.error();
-    EXPECT_EQ(png->width, 2u);
-    EXPECT_EQ(png->height, 1u);
-    EXPECT_EQ(png->pixels, TINY_PIXELS);
+    auto const png = decoded(TINY_PNG);
+    EXPECT_EQ(png.width, 2u);
+    EXPECT_EQ(png.height, 1u);
+    EXPECT_EQ(png.pixels, TINY_PIXELS);
 
     // Grey TIFF and RGB JPEG come out as opaque RGBA.
     for (auto const& [format, bands] : { std::pair { ".tif", 1 }, { ".jpg", 3 }, { ".png", 2 } }) {
         SCOPED_TRACE(format);
-        auto const decoded = decode_clipboard_image(encode(format, 3, 2, bands));
-        ASSERT_TRUE(decoded) << decoded.error();
-        EXPECT_EQ(decoded->width, 3u);
-        EXPECT_EQ(decoded->pixels.size(), 3u * 2 * 4);
-        EXPECT_EQ(decoded->pixels[3], bands == 2 ? 0 : 255);
+        auto const image = decoded(encode(format, 3, 2, bands));
+        EXPECT_EQ(image.width, 3u);
+        ASSERT_EQ(image.pixels.size(), 3u * 2 * 4);
+        EXPECT_EQ(image.pixels[3], bands == 2 ? 0 : 255);
     }
 
     // Content that only an untrusted decoder reads (SVG, PPM) is refused like garbage.
     for (auto const& bytes : { std::string("definitely not an image"), std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"),
              std::string("P6\n1 1\n255\n\x01\x02\x03") }) {
-        auto const refused = decode_clipboard_image(bytes);
-        ASSERT_FALSE(refused);
-        EXPECT_TRUE(refused.error().starts_with("Failed to decode clipboard image: ")) << refused.error();
+        auto const refused = refusal(bytes);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->reason.kind, image_core::ImageFailure::Kind::Damaged);
+        EXPECT_TRUE(refused->text.starts_with("Failed to decode clipboard image: ")) << refused->text;
     }
 
     // The clipboard takes what the pixel limit allows, whatever the shape, and refuses the rest from
     // the header with the one too-large text.
-    EXPECT_TRUE(decode_clipboard_image(encode(".png", 20000, 1, 1)));
-    auto const huge = decode_clipboard_image(testing::png_claiming(16001, 16000));
-    ASSERT_FALSE(huge);
-    EXPECT_EQ(huge.error(), "16001 × 16000 is larger than the 256-megapixel limit");
+    EXPECT_EQ(decoded(encode(".png", 20000, 1, 1)).width, 20000u);
+    auto const huge = refusal(testing::png_claiming(16001, 16000));
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->reason, (image_core::ImageFailure { image_core::ImageFailure::Kind::TooLarge, 16001, 16000 }));
+    EXPECT_EQ(huge->text, "16001 × 16000 is larger than the 256-megapixel limit");
 }
 
 TEST(PasteboardImage, ReadsBytesOrPixels)
@@ -82,11 +102,28 @@ TEST(PasteboardImage, ReadsBytesOrPixels)
     clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 1, 1, { 1, 2, 3, 4 } });
     EXPECT_EQ(read_clipboard_image_rgba(&clipboard).value()->pixels, (std::vector<uint8_t> { 1, 2, 3, 4 }));
 
-    clipboard.answer = std::optional<ClipboardImageData>(RgbaImage { 20000, 20000, {} });
-    EXPECT_EQ(read_clipboard_image_rgba(&clipboard).error(), "20000 × 20000 is larger than the 256-megapixel limit");
-
-    clipboard.answer = error("The clipboard did not answer");
-    EXPECT_EQ(read_clipboard_image_rgba(&clipboard).error(), "The clipboard did not answer");
+    // Each failure with its reason, also for pixels the desktop declared without decoding them.
+    using enum image_core::ImageFailure::Kind;
+    struct Refusal {
+        Result<std::optional<ClipboardImageData>> answer;
+        image_core::ImageFailure reason;
+        std::string text;
+    };
+    Refusal const refusals[] = {
+        { std::optional<ClipboardImageData>(RgbaImage { 20000, 20000, {} }), { TooLarge, 20000, 20000 }, "20000 × 20000 is larger than the 256-megapixel limit" },
+        { std::optional<ClipboardImageData>(testing::png_claiming(16001, 16000)), { TooLarge, 16001, 16000 }, "16001 × 16000 is larger than the 256-megapixel limit" },
+        { std::optional<ClipboardImageData>(std::string("not an image")), { Damaged }, "Failed to decode clipboard image: unknown image format" },
+        { error("The clipboard did not answer"), { NotReadable }, "The clipboard did not answer" },
+    };
+    for (auto const& refused : refusals) {
+        SCOPED_TRACE(refused.text);
+        clipboard.answer = refused.answer;
+        auto taken = take_clipboard_image(&clipboard);
+        ASSERT_TRUE(std::holds_alternative<ClipboardImageFailure>(taken));
+        EXPECT_EQ(std::get<ClipboardImageFailure>(taken).reason, refused.reason);
+        EXPECT_EQ(std::get<ClipboardImageFailure>(taken).text, refused.text);
+        EXPECT_EQ(read_clipboard_image_rgba(&clipboard).error(), refused.text);
+    }
 }
 
 TEST(PasteboardImage, SavesPngFilesInTheClipboardFolder)
@@ -110,10 +147,9 @@ TEST(PasteboardImage, SavesPngFilesInTheClipboardFolder)
     auto const number = [](std::string const& path) { return std::stoull(fs::path(path).stem().string().substr(10)); };
     EXPECT_LT(number(*first), number(*second));
 
-    auto const saved = decode_clipboard_image(read_text(*first));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->width, 10u);
-    EXPECT_EQ(saved->pixels, pixels);
+    auto const saved = decoded(read_text(*first));
+    EXPECT_EQ(saved.width, 10u);
+    EXPECT_EQ(saved.pixels, pixels);
 }
 
 } // namespace

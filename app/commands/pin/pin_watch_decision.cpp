@@ -170,8 +170,9 @@ struct Tick {
     // Hidden while disabled or with the pointer outside, kept while the pointer is on them. On the
     // content they show when the pointer moves or when the pause that a suppression set is over,
     // never within that pause; resting past the delay hides them. A watch's first look counts as a
-    // move: a pointer that was on the pin before its controls were ready gets them.
-    void show_or_hide(bool cursor_moved, bool anything_moved)
+    // move: a pointer that was on the pin before its controls were ready gets them. The pin takes
+    // the keyboard only from a pointer that travelled over it, never from one it opened under.
+    void show_or_hide(bool cursor_moved, bool pointer_travelled)
     {
         bool const shown = record.controls_shown;
         record.last_cursor = seen.cursor;
@@ -193,7 +194,7 @@ struct Tick {
             record.show_at.reset();
             return;
         }
-        effects.focus_pin = anything_moved;
+        effects.focus_pin = pointer_travelled;
         bool const pause_over = record.show_at && now >= *record.show_at;
         if (cursor_moved ? (!record.show_at || pause_over) : (!shown && pause_over)) {
             effects.show_controls = true;
@@ -231,11 +232,14 @@ PinWatchDecision decide_pin_watch_tick(PinMonitorRecord const& record, PinWatchS
         return { tick.record, tick.effects };
     }
     bool const cursor_moved = tick.record.last_cursor != seen.cursor;
+    // Seen at two different places: a first look, or the first after the pointer could not be
+    // read, is no travel.
+    bool const pointer_travelled = cursor_moved && tick.record.last_cursor && seen.cursor;
     bool const region_changed = tick.record.last_region != tick.region;
     bool const frame_changed = tick.record.last_pin_frame != seen.pin_frame;
     tick.follow_pointer();
     tick.report_region(cursor_moved, region_changed, frame_changed);
-    tick.show_or_hide(cursor_moved, cursor_moved || region_changed || frame_changed);
+    tick.show_or_hide(cursor_moved, pointer_travelled);
     return { tick.record, tick.effects };
 }
 

@@ -84,7 +84,7 @@ TEST(PinWatchDecision, Ticks)
                 EXPECT_TRUE(r.controls_shown);
                 EXPECT_EQ(r.hide_deadline, T + DELAY);
             } },
-        { "a watch's first look finds the pointer already resting on the pin: the controls show",
+        { "a watch's first look finds the pointer already resting on the pin: the controls show, the keyboard stays where it was",
             [](PinMonitorRecord& r) {
                 r.last_cursor.reset();
                 r.last_region.reset();
@@ -92,8 +92,14 @@ TEST(PinWatchDecision, Ticks)
                 r.last_pin_frame.reset();
             },
             sight(ON_CONTENT, PointerRegion::Content),
-            { .cursor = CursorIcon::Move, .pointer_region_report = PointerRegion::Content, .place_controls = true, .focus_pin = true, .show_controls = true },
+            { .cursor = CursorIcon::Move, .pointer_region_report = PointerRegion::Content, .place_controls = true, .show_controls = true },
             [](PinMonitorRecord const& r) { EXPECT_TRUE(r.controls_shown); } },
+        { "a pointer read again after a failed reading shows the controls and leaves the keyboard",
+            [](PinMonitorRecord& r) {
+                r.last_cursor.reset();
+                r.last_region = PointerRegion::Outside;
+            },
+            sight(ON_CONTENT, PointerRegion::Content), { .pointer_region_report = PointerRegion::Content, .show_controls = true } },
         { "back from outside, the controls show",
             [](PinMonitorRecord& r) {
                 r.last_cursor = OUTSIDE;
@@ -169,7 +175,7 @@ TEST(PinWatchDecision, Ticks)
         { "the page of a pin that is gone hears no end of its drag",
             window_dragged,
             sight(ON_CONTENT, PointerRegion::Outside, false, std::nullopt),
-            { .cursor = CursorIcon::Move, .place_controls = true, .focus_pin = true } },
+            { .cursor = CursorIcon::Move, .place_controls = true } },
         { "held in pan mode, the image follows the pointer",
             panning,
             sight(MOVED_ON_CONTENT, PointerRegion::Content, true),
@@ -183,8 +189,9 @@ TEST(PinWatchDecision, Ticks)
                 EXPECT_FALSE(r.pan_anchor);
                 EXPECT_EQ(r.show_at, T + SHOW_AFTER_SUPPRESSION);
             } },
-        { "a moved pin window takes its shown controls along", shown, sight(ON_CONTENT, PointerRegion::Content, false, Rect { 120, 100, 400, 300 }),
-            { .pointer_region_report = PointerRegion::Content, .place_controls = true, .controls_were_shown = true, .focus_pin = true },
+        { "a pin window moved under the resting pointer takes its shown controls along and leaves the keyboard", shown,
+            sight(ON_CONTENT, PointerRegion::Content, false, Rect { 120, 100, 400, 300 }),
+            { .pointer_region_report = PointerRegion::Content, .place_controls = true, .controls_were_shown = true },
             [](PinMonitorRecord const& r) { EXPECT_EQ(r.last_pin_frame, (Rect { 120, 100, 400, 300 })); } },
     };
     for (auto const& c : cases) {

@@ -176,6 +176,7 @@ Result<void> build_pin_controls_window(App& app, std::string const& pin_id, Cont
         .focused = false,
         .focusable = false,
         .transparent = true,
+        .owner = pin_label,
     }));
     windows.set_window_ignores_pointer(controls_label, true);
     TRY(resize_pin_controls_window(app, pin_label, controls_label, mode, false));

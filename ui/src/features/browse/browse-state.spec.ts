@@ -474,6 +474,29 @@ describe('pinning the view', () => {
     expect([browse.toasts.pin.text, browse.canPin]).toEqual([toast, true]);
   });
 
+  it('tells a pin from outside where the picture stands: on its way, drawn, or why there is none', async () => {
+    hostWith({ scan_folder: ({ folder }) => (folder === '/a' ? [A[0], entry('/a', 'broken.jpg')] : []), get_metadata: () => null });
+    const browse = newBrowse();
+    const canvas = document.createElement('canvas');
+    expect(browse.pinSource(canvas)).toEqual({ problem: 'Browse has no image to pin' });
+    await browse.openFolderPath('/a');
+    expect(browse.pinSource(canvas)).toBe('pending'); // asking started the load
+    await flush();
+    // Loaded, but the canvas has not yet drawn it at a size of its own.
+    expect(browse.pinSource(canvas)).toBe('pending');
+    browse.picture.setCanvasSize({ width: 400, height: 300 });
+    browse.picture.setDrawn(true);
+    expect(browse.pinSource(canvas)).toBe('ready');
+    expect(browse.pinSource(undefined)).toBe('pending');
+    browse.picture.setDrawn(false); // a change waits for the next frame
+    expect(browse.pinSource(canvas)).toBe('pending');
+
+    browse.next();
+    browse.showCurrent();
+    await flush();
+    expect(browse.pinSource(canvas)).toEqual({ problem: 'Browse cannot show broken.jpg: Cannot be read' });
+  });
+
   it('pins an image selected just before, once its picture is loaded', async () => {
     hostWith();
     const browse = newBrowse();

@@ -4,9 +4,10 @@ import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import type { ReportError } from '$lib/report-error';
-import { language, type TextKey, type TextValues } from '$lib/i18n';
+import { language, translate, type TextKey, type TextValues } from '$lib/i18n';
 import { folderErrorKey, forgetIfGone } from '$lib/folder-error';
 import { fileName } from '$lib/paths';
+import { failureText } from '$lib/picture-failure';
 import { centredRect } from '$lib/canvas';
 import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
 import { invalidateMetadata } from '$lib/metadata-cache';
@@ -15,6 +16,7 @@ import { readKeptZoom, type KeptZoom } from '$lib/zoom-pan.svelte';
 import { isPlaybackMode, Playback, storePlayback, storedPlayback } from '$lib/playback.svelte';
 import type { ImageFileEntry, PinSession, SortMode, ViewMode } from '$lib/records';
 import type { Ask } from '$lib/components/confirmation.svelte';
+import type { PinSourceState } from '../pin/automation';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
 import { findFileIndex, parentFolder } from './paths';
 import { PictureState } from './picture-state.svelte';
@@ -443,6 +445,22 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
 
   get canPin() {
     return !!this.current && !!this.picture.shown && !this.picture.loading && !this.#pinning;
+  }
+
+  /**
+   * Where the current picture stands for a pin of what `canvas` shows; starts showing it when it
+   * is not yet.
+   */
+  pinSource(canvas: HTMLCanvasElement | undefined): PinSourceState {
+    this.showCurrent();
+    const record = this.current;
+    if (!record) return { problem: 'Browse has no image to pin' };
+    const picture = this.picture;
+    if (picture.loading || this.#pinning) return 'pending';
+    if (picture.failure?.path === record.path) {
+      return { problem: `Browse cannot show ${record.filename}: ${failureText(picture.failure.failure, (key, values) => translate('en', key, values))}` };
+    }
+    return canvas && picture.shown && picture.drawn ? 'ready' : 'pending';
   }
 
   /** Pins what `canvas` shows of the current picture; a problem shows as the pin toast. Answers the new pin. */

@@ -74,6 +74,8 @@ export class PictureState {
   #transform = $state.raw<Transform>(IDENTITY_TRANSFORM);
   #canvasSize = $state.raw<Size>({ width: 0, height: 0 });
   #inspecting = $state(false);
+  /** The canvas shows the picture as it stands: no drawing waits for the next frame. */
+  #drawn = false;
 
   get shown() {
     return this.#shown;
@@ -115,6 +117,16 @@ export class PictureState {
   /** Pixel picking is on. */
   get inspecting() {
     return this.#inspecting;
+  }
+
+  /** The canvas, laid out, shows the picture as it stands now. */
+  get drawn() {
+    return this.#drawn && this.#canvasSize.width > 0 && this.#canvasSize.height > 0;
+  }
+
+  /** The canvas draws what changed on its next frame (`false`), or has just drawn it (`true`). */
+  setDrawn(drawn: boolean): void {
+    this.#drawn = drawn;
   }
 
   setInspecting(inspecting: boolean): void {

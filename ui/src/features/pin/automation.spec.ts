@@ -1,6 +1,7 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { automationIntake, automationRequest as request, itFails, setUpAutomationSpec } from '../shell/fake-automation';
 import { fakeViews, pin } from '../shell/fake-views';
+import { PIN_SOURCE_DEADLINE_MS } from './automation';
 import { pinImageFile } from './openers';
 
 vi.mock('./openers', () => ({ pinImageFile: vi.fn() }));
@@ -39,6 +40,50 @@ describe('a pin request', () => {
     ['a pin of an empty clipboard', { command: 'pin', image: null, clipboard: true, source: null, focus: true }, 'pin', 'single', 'No clipboard image was available to pin',
       { save_clipboard_image_to_temp: () => { throw new Error('no image'); } }],
   ]);
+
+  describe('of what Browse shows', () => {
+    const current = { command: 'pin', image: null, clipboard: false, source: 'browse', focus: true };
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    it.each([
+      ['shown', 'visible', []],
+      // A hidden page draws nothing: the main window shows beneath the window in use, then steps aside.
+      ['hidden', 'hidden', [{}]],
+    ])('waits while the picture is on its way or not yet drawn, then pins it, in a %s page', async (_, visibility, shownUnfocused) => {
+      vi.useFakeTimers();
+      vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(visibility as DocumentVisibilityState);
+      const { run, acks, views, host } = automationIntake();
+      views.browseView.pinSource.mockReturnValueOnce('pending').mockReturnValueOnce('pending');
+      const done = run.run(request(current));
+      await vi.advanceTimersByTimeAsync(1000);
+      await done;
+      expect(views.browseView.pinSource).toHaveBeenCalledTimes(3);
+      expect(views.browseView.pinCurrentView).toHaveBeenCalledTimes(1);
+      expect(acks[0].result).toMatchObject({ ok: true, message: 'Pinned the current Lumvexa view.' });
+      expect(host.callsOf('window:show-unfocused').slice(0, 1)).toEqual(shownUnfocused);
+      expect(host.callsOf('window:hide')).toHaveLength(1);
+    });
+
+    it('fails at once with why it has no picture, or after the deadline with a picture still on its way', async () => {
+      vi.useFakeTimers();
+      const { run, acks, views } = automationIntake();
+      views.browseView.pinSource.mockReturnValueOnce({ problem: 'Browse cannot show a.jpg: Cannot be decoded' });
+      await run.run(request(current));
+      views.browseView.pinSource.mockReturnValue('pending');
+      const done = run.run(request(current));
+      await vi.advanceTimersByTimeAsync(PIN_SOURCE_DEADLINE_MS - 200);
+      expect(acks).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(400);
+      await done;
+      expect(acks.map(({ result }) => [result.ok, result.message, result.metrics])).toEqual([
+        [false, 'Browse cannot show a.jpg: Cannot be decoded', { active_tab: 'single' }],
+        [false, 'Browse did not show its picture within 10 s', { active_tab: 'single' }],
+      ]);
+      expect(views.browseView.pinCurrentView).not.toHaveBeenCalled();
+    });
+  });
 
   it('fails a pin whose view shows nothing, and one whose window cannot open', async () => {
     const { run, acks, views } = automationIntake();

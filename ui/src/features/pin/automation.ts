@@ -1,17 +1,32 @@
 // Automation of pins: a pin of an image file, of the clipboard, or of what a workspace shows.
+import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import { fileName } from '$lib/paths';
+import { showWindowUnfocused } from '$lib/windows';
 import type { PinSession } from '$lib/records';
 import type { AutomationHandler, RequestOf } from '../automation/handler';
 import { pinImageFile, type PinOptions } from './openers';
 
 type PinRequest = RequestOf<'pin'>;
 
+/**
+ * Where a view's picture stands for a pin of what it shows: drawn and ready, still on its way
+ * (loading, or not yet drawn at the view's size), or why there is none.
+ */
+export type PinSourceState = 'ready' | 'pending' | { problem: string };
+
+/** How long a pin waits for its view's picture; the tool waits 15 s for the answer. */
+export const PIN_SOURCE_DEADLINE_MS = 10_000;
+/** A hidden page draws no frames: the wait looks again after this at the latest. */
+const LOOK_AGAIN_MS = 100;
+
 /** What a pin request asks of the workspaces whose current image it pins. */
 export interface PinSourceViews {
   /** The mounted Browse view: what it pins comes from its canvas. */
   browseView?: {
+    /** Where its picture stands; asking starts showing the current picture when it is not yet. */
+    pinSource(): PinSourceState;
     /** The new pin, or null when nothing was pinned. */
     pinCurrentView(options: PinOptions): Promise<PinSession | null>;
   };
@@ -31,6 +46,35 @@ function pinOptionsOf(request: PinRequest, maxEdge: number): PinOptions {
     focus: request.focus !== false,
     maxEdge,
   };
+}
+
+function nextFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, LOOK_AGAIN_MS);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      resolve();
+    });
+  });
+}
+
+/**
+ * Waits until the view named `name` has its picture ready, after every interface update and frame;
+ * fails with why it has none, or once the deadline passed while it was still on its way. A hidden
+ * page lays out and draws nothing: the main window shows meanwhile, beneath the window in use,
+ * until the pin takes over.
+ */
+async function waitForPinSource(name: string, source: () => PinSourceState): Promise<void> {
+  const deadline = performance.now() + PIN_SOURCE_DEADLINE_MS;
+  for (;;) {
+    const state = source();
+    if (state === 'ready') return;
+    if (state !== 'pending') throw new Error(state.problem);
+    if (performance.now() >= deadline) throw new Error(`${name} did not show its picture within ${PIN_SOURCE_DEADLINE_MS / 1000} s`);
+    if (document.visibilityState === 'hidden') await bestEffort(showWindowUnfocused(), 'a page left hidden waits until the deadline');
+    await tick();
+    await nextFrame();
+  }
 }
 
 export const openPin: AutomationHandler<PinRequest, PinSourceViews> = {
@@ -66,6 +110,8 @@ export const openPin: AutomationHandler<PinRequest, PinSourceViews> = {
       };
     }
     const browse = await page.open('browseView');
+    // A view that another request just hid or filled shows its picture a moment later.
+    await waitForPinSource('Browse', () => browse.pinSource());
     if (!(await browse.pinCurrentView(options))) throw new Error('Nothing in Browse could be pinned');
     return { message: 'Pinned the current Lumvexa view.', metrics: { source } };
   },

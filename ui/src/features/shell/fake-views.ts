@@ -3,6 +3,7 @@ import { vi } from 'vitest';
 import { BOARD_CAPACITY } from '$lib/board-geometry';
 import type { ImageFailure, PinSession } from '$lib/records';
 import type { PictureFailure } from '../browse/picture-state.svelte';
+import type { PinSourceState } from '../pin/automation';
 
 /** A pin session with only its id filled in. */
 export function pin(pinId: string): PinSession {
@@ -20,7 +21,10 @@ export function fakeViews(lists: { browse?: unknown[]; compareA?: unknown[]; com
       applyView: vi.fn(async (_view: string) => {}),
       picture: { failure: null as PictureFailure | null },
     },
-    browseView: { pinCurrentView: vi.fn(async (_options: object): Promise<PinSession | null> => pin('p2')) },
+    browseView: {
+      pinSource: vi.fn((): PinSourceState => 'ready'),
+      pinCurrentView: vi.fn(async (_options: object): Promise<PinSession | null> => pin('p2')),
+    },
     compare: {
       a: { images: lists.compareA ?? [] },
       b: { images: lists.compareB ?? [] },
