@@ -51,15 +51,20 @@ bool web_views_decode(ImageFormat format)
 }
 
 // The image fitted into the box, turned as its orientation tag says; null with libvips' error set.
+// Damaged pixel data fails the copy, as it fails the file's metadata: a copy never shows a part
+// of a picture.
 VipsImage* fitted(CheckedSource const& checked, uint32_t box)
 {
     VipsImage* made = nullptr;
     if (checked.format != ImageFormat::Jpeg) {
-        vips_thumbnail_source(checked.source.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);
+        vips_thumbnail_source(checked.source.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, "option_string",
+            "fail_on=error", nullptr);
         return made;
     }
     VipsImage* loaded = nullptr;
-    if (vips_jpegload_source(checked.source.get(), &loaded, "shrink", jpeg_shrink(checked, box), "access", VIPS_ACCESS_SEQUENTIAL, nullptr) != 0)
+    if (vips_jpegload_source(checked.source.get(), &loaded, "shrink", jpeg_shrink(checked, box), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+            VIPS_FAIL_ON_ERROR, nullptr)
+        != 0)
         return nullptr;
     VipsImagePtr const shrunk(loaded);
     vips_thumbnail_image(shrunk.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);

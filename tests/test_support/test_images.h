@@ -176,8 +176,8 @@ inline std::string jpeg_claiming(uint16_t width, uint16_t height)
     return bytes;
 }
 
-// A 3 × 2 24-bit BMP, bottom row first, rows padded to four bytes (libvips saves no BMP here).
-inline std::string bmp_of_3x2()
+// A 24-bit BMP of `width` × `height` with the pixel data `pixels` (libvips saves no BMP here).
+inline std::string bmp_with(uint32_t width, uint32_t height, std::string const& pixels)
 {
     auto const le = [](uint32_t value, int bytes) {
         std::string out;
@@ -185,9 +185,33 @@ inline std::string bmp_of_3x2()
             out += char((value >> (8 * i)) & 0xff);
         return out;
     };
-    std::string const pixels(2 * 12, '\x40');
-    return "BM" + le(54 + uint32_t(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(3, 4) + le(2, 4) + le(1, 2) + le(24, 2)
-        + le(0, 4) + le(uint32_t(pixels.size()), 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
+    return "BM" + le(54 + uint32_t(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(width, 4) + le(height, 4) + le(1, 2)
+        + le(24, 2) + le(0, 4) + le(uint32_t(pixels.size()), 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
+}
+
+// A 3 × 2 24-bit BMP, bottom row first, rows padded to four bytes.
+inline std::string bmp_of_3x2()
+{
+    return bmp_with(3, 2, std::string(2 * 12, '\x40'));
+}
+
+// A tiny HEIC whose image's header ('ispe' property) claims `width` × `height` pixels.
+inline std::string heic_claiming(uint32_t width, uint32_t height)
+{
+    auto const image = make_vips_image(64, 64, 3, [](uint32_t, uint32_t, int) { return 128.0; });
+    void* buffer = nullptr;
+    size_t length = 0;
+    if (vips_heifsave_buffer(image.get(), &buffer, &length, nullptr) != 0)
+        throw std::runtime_error(image_core::take_vips_error());
+    std::string bytes(static_cast<char const*>(buffer), length);
+    g_free(buffer);
+    auto const property = bytes.find("ispe");
+    if (property == std::string::npos)
+        throw std::runtime_error("no image size property");
+    auto const be32 = [](uint32_t v) { return std::string { char(v >> 24), char(v >> 16), char(v >> 8), char(v) }; };
+    // The box type, its version and flags, then width and height.
+    bytes.replace(property + 8, 8, be32(width) + be32(height));
+    return bytes;
 }
 
 } // namespace lumvexa::testing

@@ -50,7 +50,8 @@ Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size
     double const short_side = double(std::min(width, height));
     int const box = int(std::clamp(std::ceil(double(size) * long_side / short_side), 1.0, double(VIPS_MAX_COORD)));
     VipsImage* made = nullptr;
-    if (vips_thumbnail_source(source.get(), &made, box, "height", box, "size", VIPS_SIZE_DOWN, nullptr) != 0)
+    // Damaged pixel data fails the thumbnail, as it fails the file's metadata and its picture.
+    if (vips_thumbnail_source(source.get(), &made, box, "height", box, "size", VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr) != 0)
         return error(take_vips_error("thumbnail failed"));
     VipsImagePtr image(made);
 
