@@ -578,6 +578,12 @@ def screen_size():
 class AppTestCase(unittest.TestCase):
     """A test case with helpers to start the application and stop it afterwards."""
 
+    def use_own_display(self):
+        """Runs the rest of the test on an X server of its own (PrivateDisplay): for a test that types
+        on the keyboard, or whose interface reacts to the pointer, which the tests beside it move."""
+        display = PrivateDisplay().start()
+        self.addCleanup(display.stop)
+
     def start_app(self, *args, **options):
         app = Lumvexa(args, **options)
         self.addCleanup(app.stop)
