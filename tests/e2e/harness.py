@@ -204,6 +204,13 @@ class WebDriver:
             .find((button) => button.textContent.trim() === arguments[0]).click()""", label)
         wait_until(lambda: not self.execute("return !!document.querySelector('[role=dialog]')"), what="the dialog to close")
 
+    def click(self, selector):
+        """Clicks the first element that matches the CSS `selector` once it is there and enabled: a
+        click on a disabled control does nothing."""
+        wait_until(lambda: self.execute("const element = document.querySelector(arguments[0]);"
+                                        " if (!element || element.disabled) return false; element.click(); return true;",
+                                        selector), what=f"{selector} to click")
+
     def click_button(self, label):
         """Clicks the enabled button whose text or accessible name is `label` once it is there."""
         wait_until(lambda: self.execute(FIND_BUTTON + "button?.click(); return !!button;", label),

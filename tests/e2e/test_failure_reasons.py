@@ -25,7 +25,6 @@ import photos
 from app_steps import ACTIVE_NAME, PAINTED, RIGHT, click_history_entry, open_multi, open_single, press, records
 from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, png_bytes, wait_until
 from hostile_images import bmp_bomb, heic_bomb
-from test_browse import click
 
 TOO_LARGE = "20000 × 20000 is larger than the 256-megapixel limit"
 NOT_READABLE = "Cannot be read"
@@ -140,14 +139,14 @@ class FailureReasons(AppTestCase):
     def open_from_history(self, app, category, button, folder):
         """Opens `folder` from the history popup of `button`, with `folder` put in `category` first."""
         app.invoke("add_history", {"category": category, "folder": str(folder)})
-        click(app, f"button[aria-label='{button}']")
+        app.driver.click(f"button[aria-label='{button}']")
         click_history_entry(app, folder)
 
     def test_browse_says_why_on_the_canvas_and_in_the_row(self):
         app = self.start(self.folder / "a-photo.jpg")
         wait_until(lambda: app.driver.execute(ACTIVE_NAME) == "a-photo.jpg", what="a-photo.jpg selected")
         wait_until(lambda: app.driver.execute(PAINTED), what="a-photo.jpg painted")
-        click(app, "button[aria-label='Expand image list']")
+        app.driver.click("button[aria-label='Expand image list']")
         active_row = "return document.querySelector('.browse-image-row.active')?.textContent ?? ''"
         for name, reason in FAILURES.items():
             press(app, RIGHT)
@@ -219,7 +218,7 @@ class FailureReasons(AppTestCase):
         wait_until(lambda: app.driver.execute("return document.querySelector('.pair-text')?.textContent")
                    == f"A 1/1 / B 1/{len(FAILURES) + 1}", what="both folders")
         self.assertIsNone(app.driver.execute(UNLISTED))
-        click(app, "button[aria-label='Current-folder mode. Click to include subfolders.']")
+        app.driver.click("button[aria-label='Current-folder mode. Click to include subfolders.']")
         self.assertEqual(wait_until(lambda: app.driver.execute(UNLISTED), what="pane A to count what it could not list"),
                          "Images not listed because their paths are too long: 1")
         self.assertEqual(app.driver.execute("return document.querySelector('.pair-text').textContent"),

@@ -126,7 +126,7 @@ class WebProcessRecovery(AppTestCase):
         return self.app.driver.execute(VIEW)
 
     def click(self, selector):
-        self.app.driver.execute("document.querySelector(arguments[0]).click()", selector)
+        self.app.driver.click(selector)
 
     def press(self, key):
         self.app.driver.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
