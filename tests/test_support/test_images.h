@@ -157,17 +157,23 @@ inline std::string png_claiming(uint32_t width, uint32_t height)
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", "");
 }
 
+// The file `save` (a vips_*save_buffer operation) makes of `image`.
+inline std::string saved_bytes(VipsImage* image, int (*save)(VipsImage*, void**, size_t*, ...))
+{
+    void* buffer = nullptr;
+    size_t length = 0;
+    if (save(image, &buffer, &length, nullptr) != 0)
+        throw std::runtime_error(image_core::take_vips_error());
+    std::string bytes(static_cast<char const*>(buffer), length);
+    g_free(buffer);
+    return bytes;
+}
+
 // A small JPEG whose frame header claims `width` × `height` pixels: a bomb to any decoder that
 // trusts the header.
 inline std::string jpeg_claiming(uint16_t width, uint16_t height)
 {
-    auto const image = make_vips_image(8, 8, 3, pattern);
-    void* buffer = nullptr;
-    size_t length = 0;
-    if (vips_jpegsave_buffer(image.get(), &buffer, &length, nullptr) != 0)
-        throw std::runtime_error(image_core::take_vips_error());
-    std::string bytes(static_cast<char const*>(buffer), length);
-    g_free(buffer);
+    auto bytes = saved_bytes(make_vips_image(8, 8, 3, pattern).get(), vips_jpegsave_buffer);
     // The baseline frame header: marker, length, precision, then height and width.
     auto const frame = bytes.find("\xff\xc0");
     if (frame == std::string::npos)
@@ -198,13 +204,7 @@ inline std::string bmp_of_3x2()
 // A tiny HEIC whose image's header ('ispe' property) claims `width` × `height` pixels.
 inline std::string heic_claiming(uint32_t width, uint32_t height)
 {
-    auto const image = make_vips_image(64, 64, 3, [](uint32_t, uint32_t, int) { return 128.0; });
-    void* buffer = nullptr;
-    size_t length = 0;
-    if (vips_heifsave_buffer(image.get(), &buffer, &length, nullptr) != 0)
-        throw std::runtime_error(image_core::take_vips_error());
-    std::string bytes(static_cast<char const*>(buffer), length);
-    g_free(buffer);
+    auto bytes = saved_bytes(make_vips_image(64, 64, 3, [](uint32_t, uint32_t, int) { return 128.0; }).get(), vips_heifsave_buffer);
     auto const property = bytes.find("ispe");
     if (property == std::string::npos)
         throw std::runtime_error("no image size property");
