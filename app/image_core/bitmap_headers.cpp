@@ -3,6 +3,7 @@
 #include "core/files.h"
 
 #include <array>
+#include <climits>
 #include <span>
 #include <vector>
 
@@ -35,12 +36,17 @@ std::optional<DibHeader> read_dib_header(int fd, uint64_t offset)
         return std::nullopt;
     DibHeader header { .size = u32(fields, 0) };
     if (header.size == 12) {
+        header.width = u16(fields, 4);
+        header.height = u16(fields, 6);
         header.bit_count = u16(fields, 10);
         return header;
     }
     if (count < fields.size())
         return std::nullopt;
-    header.top_down = int32_t(u32(fields, 8)) < 0;
+    header.width = int32_t(u32(fields, 4));
+    auto const height = int32_t(u32(fields, 8));
+    header.top_down = height < 0;
+    header.height = height == INT32_MIN ? 0 : uint32_t(height < 0 ? -height : height);
     header.bit_count = u16(fields, 14);
     header.compression = u32(fields, 16);
     return header;

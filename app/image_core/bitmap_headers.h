@@ -18,6 +18,10 @@ inline constexpr uint32_t BI_BITFIELDS = 3;
 struct DibHeader {
     // 12 (OS/2 1.x), 40, 52, 56, 64 (OS/2 2.x), 108, 124 or another size.
     uint32_t size { 0 };
+    // As stored: not positive in a broken header.
+    int32_t width { 0 };
+    // Rows, whichever way they are stored; 0 in a broken header.
+    uint32_t height { 0 };
     uint16_t bit_count { 0 };
     // BI_RGB for the 12-byte header, which names none.
     uint32_t compression { BI_RGB };

@@ -100,6 +100,36 @@ VipsImage* load_source(ImageFormat format, VipsSource* source)
     return out;
 }
 
+namespace {
+
+// The size declared by a header that the format's decoder refused to open: libheif and ImageMagick
+// refuse pictures over limits of their own before the application's limit is asked. libheif's
+// header is read again with its size limit lifted (no pixel is decoded); a BMP's size is in fixed
+// fields of its header. Nothing for other formats and for headers that say no size.
+std::optional<DeclaredSize> size_behind_refusal(ImageFormat format, int fd)
+{
+    if (format == ImageFormat::Heif || format == ImageFormat::Avif) {
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            return std::nullopt;
+        std::unique_ptr<VipsSource, decltype(&g_object_unref)> const source(vips_source_new_from_descriptor(fd), &g_object_unref);
+        VipsImage* header = nullptr;
+        if (!source || vips_heifload_source(source.get(), &header, "unlimited", TRUE, nullptr) != 0) {
+            vips_error_clear();
+            return std::nullopt;
+        }
+        VipsImagePtr const owned(header);
+        return DeclaredSize { uint64_t(header->Xsize), uint64_t(header->Ysize) };
+    }
+    if (format != ImageFormat::Bmp)
+        return std::nullopt;
+    auto const dib = read_bmp_header(fd);
+    if (!dib || dib->width <= 0 || dib->height == 0)
+        return std::nullopt;
+    return DeclaredSize { uint64_t(dib->width), dib->height };
+}
+
+} // namespace
+
 VipsImage* load_image(ImageFormat format, int fd)
 {
     if (format == ImageFormat::Bmp || format == ImageFormat::Ico)
@@ -214,7 +244,11 @@ std::variant<ImageSource, ImageFailure> ImageSource::examine(fs::path const& pat
         return ImageFailure { ImageFailure::Kind::NotReadable };
     VipsImagePtr image(load_image(format, file->get()));
     if (!image) {
-        std::fprintf(stderr, "image: %s: %s\n", path.c_str(), take_vips_error("no decoder").c_str());
+        auto const reason = take_vips_error("no decoder");
+        if (auto const declared = size_behind_refusal(format, file->get()))
+            if (auto const too_large = over_pixel_limit(declared->width, declared->height))
+                return *too_large;
+        std::fprintf(stderr, "image: %s: %s\n", path.c_str(), reason.c_str());
         return ImageFailure { ImageFailure::Kind::Damaged };
     }
     if (auto const too_large = over_pixel_limit(uint64_t(image->Xsize), uint64_t(image->Ysize)))
@@ -276,6 +310,13 @@ Result<DecodedImage> ImageSource::decode_upright()
     if (m_orientation == 1)
         return image;
     return apply_turn(image, upright_turn(m_orientation));
+}
+
+std::optional<ImageFailure> find_damage(ImageSource& source)
+{
+    if (uint64_t(source.width()) * source.height() > LARGE_DECODE_PIXELS || source.verify())
+        return std::nullopt;
+    return ImageFailure { ImageFailure::Kind::Damaged };
 }
 
 Result<void> ImageSource::verify()

@@ -64,7 +64,7 @@ class ImageSource {
 public:
     // Reads the header of a regular file with the decoder of `format`, never another one; answers
     // why not when that fails: not readable, damaged (also for formats without a decoder here) or
-    // too large.
+    // too large (also when the decoder refused a header that declares more than the pixel limit).
     [[nodiscard]] static std::variant<ImageSource, ImageFailure> examine(std::filesystem::path const&, ImageFormat);
     // The same, failing with the failure's text.
     [[nodiscard]] static Result<ImageSource> open(std::filesystem::path const&, ImageFormat);
@@ -103,6 +103,12 @@ private:
     int m_pages;
     int m_orientation;
 };
+
+// Why the picture of `source` cannot be shown for its pixel data: its pixels are decoded without
+// keeping them (in sequence, a few rows at a time), and damaged when they do not decode. A large
+// image is not decoded here: decoding it costs as much as its picture, whose making finds the
+// damage. Nothing when no damage is found. Any thread.
+[[nodiscard]] std::optional<ImageFailure> find_damage(ImageSource&);
 
 // The image in the file at `path` with the decoder its leading bytes name, else its extension,
 // header only; or why it cannot be shown (a file that cannot be read, no decoder or broken content,

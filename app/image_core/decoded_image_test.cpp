@@ -182,7 +182,7 @@ TEST(DecodedImage, ReadsBitmapsAndIconsAsTheyAreShown)
     auto const red = make_vips_image(16, 16, 4, [](uint32_t, uint32_t, int c) { return c == 0 || c == 3 ? 255.0 : 0.0; });
     auto const green = make_vips_image(32, 32, 4, [](uint32_t, uint32_t, int c) { return c == 1 || c == 3 ? 255.0 : 0.0; });
     // An icon shows its largest image, wherever it stands.
-    write_text(dir / "two.ico", icon_of({ { 16, 16, 32, encoded(red.get(), ".png") }, { 32, 32, 32, encoded(green.get(), ".png") } }));
+    write_text(dir / "two.ico", icon_of({ { 16, 16, 32, saved_bytes(red.get(), vips_pngsave_buffer) }, { 32, 32, 32, saved_bytes(green.get(), vips_pngsave_buffer) } }));
     struct Case {
         char const* name;
         uint32_t side;

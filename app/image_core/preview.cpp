@@ -91,13 +91,16 @@ VipsImage* fit_into_box(CheckedImage& opened, uint32_t box)
     if (checked.source && thumbnail_shrinks_on_load(checked.format)) {
         // The loader reads the source itself.
         opened.image.reset();
-        vips_thumbnail_source(checked.source.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, nullptr);
+        vips_thumbnail_source(checked.source.get(), &made, int(box), "height", int(box), "size", VIPS_SIZE_DOWN, "option_string",
+            "fail_on=error", nullptr);
         return made;
     }
     VipsImagePtr image;
     if (checked.format == ImageFormat::Jpeg) {
         opened.image.reset();
-        if (vips_jpegload_source(checked.source.get(), &made, "shrink", jpeg_shrink(checked, box), "access", VIPS_ACCESS_SEQUENTIAL, nullptr) != 0)
+        if (vips_jpegload_source(checked.source.get(), &made, "shrink", jpeg_shrink(checked, box), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                VIPS_FAIL_ON_ERROR, nullptr)
+            != 0)
             return nullptr;
         image.reset(made);
     } else {

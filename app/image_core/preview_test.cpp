@@ -141,11 +141,19 @@ TEST(Preview, RefusesWhatItCannotScaleAndWhatFitsAsItIs)
     write_image(dir / "wide.jpg", 400, 200, 3, pattern);
     write_text(dir / "text.png", "not an image at all");
     write_text(dir / "bomb.png", png_claiming(100000, 100000));
+    // Headers that read over pixel data that does not: no copy shows a part of the picture.
+    write_image(dir / "large.png", 400, 300, 3, pattern);
+    write_image(dir / "large.jpg", 400, 300, 3, pattern);
+    for (auto const* name : { "large.png", "large.jpg" }) {
+        auto const whole = read_text(dir / name);
+        write_text(dir / (std::string("cut-") + name), whole.substr(0, whole.size() / 2));
+    }
     struct Case {
         char const* name;
         uint32_t box;
     };
-    for (auto const& c : { Case { "small.png", 0 }, Case { "small.png", MAX_PREVIEW_BOX + 1 }, Case { "text.png", 64 }, Case { "bomb.png", 64 }, Case { "wide.jpg", 400 }, Case { "small.png", 4 } }) {
+    for (auto const& c : { Case { "small.png", 0 }, Case { "small.png", MAX_PREVIEW_BOX + 1 }, Case { "text.png", 64 }, Case { "bomb.png", 64 },
+             Case { "wide.jpg", 400 }, Case { "small.png", 4 }, Case { "cut-large.png", 64 }, Case { "cut-large.jpg", 64 } }) {
         SCOPED_TRACE(c.name);
         auto const file = open_regular_file(dir / c.name);
         ASSERT_TRUE(file);

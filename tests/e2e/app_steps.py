@@ -81,7 +81,11 @@ def choose_folder(app, side, folder):
     if app.invoke("add_history", {"category": f"compare_{side.lower()}", "folder": str(folder)}) != ("ok", None):
         raise RuntimeError("add_history failed")
     main_window = app.main_window_id()
-    app.driver.execute("document.querySelector(`button[aria-label='Choose folder ${arguments[0]}']`).click()", side)
+    # The button is disabled while a side loads: a click then does nothing.
+    wait_until(lambda: app.driver.execute(
+        "const button = document.querySelector(`button[aria-label='Choose folder ${arguments[0]}']`);"
+        " if (!button || button.disabled) return false; button.click(); return true;", side),
+        what=f"the button to choose folder {side}")
     chooser = wait_until(lambda: next((w for w in app.window_ids(only_visible=True) if w != main_window), None),
                          what="the folder chooser")
     subprocess.run(["xdotool", "windowfocus", "--sync", str(chooser)], check=True)

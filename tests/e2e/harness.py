@@ -204,20 +204,32 @@ class WebDriver:
             .find((button) => button.textContent.trim() === arguments[0]).click()""", label)
         wait_until(lambda: not self.execute("return !!document.querySelector('[role=dialog]')"), what="the dialog to close")
 
+    def click(self, selector):
+        """Clicks the first element that matches the CSS `selector` once it is there and enabled: a
+        click on a disabled control does nothing."""
+        wait_until(lambda: self.execute("const element = document.querySelector(arguments[0]);"
+                                        " if (!element || element.disabled) return false; element.click(); return true;",
+                                        selector), what=f"{selector} to click")
+
     def click_button(self, label):
         """Clicks the enabled button whose text or accessible name is `label` once it is there."""
         wait_until(lambda: self.execute(FIND_BUTTON + "button?.click(); return !!button;", label),
                    what=f"the button {label}")
 
     def click_button_ending_the_app(self, label):
-        """Clicks the button `label` for an effect that may end the application, which can come before
-        WebDriver answers a script that clicks: the click runs once the script has answered, an answer
-        lost with the application is no failure, and the caller waits for the effect itself."""
-        script = FIND_BUTTON + "if (button) setTimeout(() => button.click()); return !!button;"
+        """Clicks the button `label` for an effect that may end the application (see
+        `execute_ending_the_app`) once the button is there."""
+        wait_until(lambda: self.execute_ending_the_app(FIND_BUTTON + "if (button) setTimeout(() => button.click()); return !!button;",
+                                                       label) is not False, what=f"the button {label}")
+
+    def execute_ending_the_app(self, script, *args):
+        """Runs `script`, whose effect may end the application and so come before WebDriver answers a
+        script that has it at once: `script` defers that effect (setTimeout) until it has answered. An
+        answer lost with the application is no failure (None); the caller waits for the effect."""
         try:
-            wait_until(lambda: self.execute(script, label), what=f"the button {label}")
+            return self.execute(script, *args)
         except (OSError, WebDriverError):
-            pass
+            return None
 
     def url(self):
         return self.command("GET", "/url")
@@ -572,6 +584,12 @@ def screen_size():
 
 class AppTestCase(unittest.TestCase):
     """A test case with helpers to start the application and stop it afterwards."""
+
+    def use_own_display(self):
+        """Runs the rest of the test on an X server of its own (PrivateDisplay): for a test that types
+        on the keyboard, or whose interface reacts to the pointer, which the tests beside it move."""
+        display = PrivateDisplay().start()
+        self.addCleanup(display.stop)
 
     def start_app(self, *args, **options):
         app = Lumvexa(args, **options)

@@ -1,5 +1,5 @@
 """Header bombs: image files of a few hundred bytes whose headers claim hundreds of megapixels, made
-from tiny images that ImageMagick writes."""
+from tiny images that ImageMagick (or libvips, for HEIC) writes."""
 
 import pathlib
 import struct
@@ -28,6 +28,24 @@ def jpeg_bomb():
     return bytes(jpeg)
 
 
+def bmp_bomb():
+    bmp = tiny_image("bmp")
+    bmp[18:26] = struct.pack("<ii", CLAIMED, CLAIMED)
+    return bytes(bmp)
+
+
+def heic_bomb():
+    """A HEIC of 64 × 64 whose image size property claims CLAIMED × CLAIMED: libheif refuses it
+    before decoding."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "tiny.heic"
+        subprocess.run(["vips", "black", str(path), "64", "64", "--bands", "3"], check=True)
+        heic = bytearray(path.read_bytes())
+    at = heic.index(b"ispe") + 8
+    heic[at:at + 8] = struct.pack(">II", CLAIMED, CLAIMED)
+    return bytes(heic)
+
+
 def header_bombs(folder):
     """Five header bombs (PNG, JPEG, GIF, WebP, BMP) in `folder`; answers their paths in name order."""
     gif = tiny_image("gif")
@@ -38,10 +56,8 @@ def header_bombs(folder):
     at = webp.index(b"VP8L") + 9
     fields = struct.unpack("<I", webp[at:at + 4])[0] & ~((1 << 28) - 1)
     webp[at:at + 4] = struct.pack("<I", fields | 16383 | 16383 << 14)
-    bmp = tiny_image("bmp")
-    bmp[18:26] = struct.pack("<ii", CLAIMED, CLAIMED)
     files = {"a-bomb.png": png_bytes(CLAIMED, CLAIMED, b"\0" * 64), "b-bomb.jpg": jpeg_bomb(), "c-bomb.gif": gif,
-             "d-bomb.webp": webp, "e-bomb.bmp": bmp}
+             "d-bomb.webp": webp, "e-bomb.bmp": bmp_bomb()}
     folder = pathlib.Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     for name, data in files.items():

@@ -17,7 +17,7 @@ from app_steps import with_terms_accepted
 from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until
 from photos import photo_folder
 from test_automation_executor import SHOWN
-from test_interface_shell import click, visible_text
+from test_interface_shell import visible_text
 
 TERMS_HELD = "Lumvexa is waiting for its terms to be accepted; the request will run once they are."
 RUNNING = "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again."
@@ -142,8 +142,8 @@ class RequestsAnsweredTruthfully(AppTestCase):
         # Accepted: each held request runs once and is answered at its ACK path.
         request = request_of(result)
         ack = request.with_name(request.stem + ".ack.json")
-        click(app, "input[type=checkbox]")
-        click(app, "[role=dialog] button.primary")
+        app.driver.click("input[type=checkbox]")
+        app.driver.click("[role=dialog] button.primary")
         wait_until(ack.exists, what="the held request's answer")
         self.assertTrue(json.loads(ack.read_text())["ok"])
         self.assertFalse(request.with_name(request.stem + ".held").exists())
@@ -201,10 +201,7 @@ class RequestsAnsweredTruthfully(AppTestCase):
         started = time.monotonic()
         tool = self.tool_waiting_for_show({**app.environment(), "LUMVEXA_APP_BIN": APP})
         wait_until(lambda: list((app.cache_dir / "automation-requests").glob("*.held")), what="the request held for the terms")
-        try:
-            click(app, "[role=dialog] button.quiet")  # Decline and Exit
-        except Exception:
-            pass  # the session may end with the application
+        app.driver.click_button_ending_the_app("Decline and Exit")
         self.assertEqual(app.wait_exit(), 0)
         self.assert_answered_as_ended(tool, "Lumvexa ended before the request could run.", started)
 
@@ -215,10 +212,7 @@ class RequestsAnsweredTruthfully(AppTestCase):
         started = time.monotonic()
         tool = self.tool_waiting_for_show({**app.environment(), "LUMVEXA_APP_BIN": APP})
         wait_until(lambda: app.driver.execute("return window.__heldAnswers") == 1, what="the page busy with the request")
-        try:
-            app.driver.execute("window.close()")
-        except Exception:
-            pass  # the session may end with the application
+        app.driver.execute_ending_the_app("setTimeout(() => window.close())")
         self.assertEqual(app.wait_exit(), 0)
         self.assert_answered_as_ended(tool, "Lumvexa ended before the request could finish.", started)
 

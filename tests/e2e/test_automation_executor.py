@@ -14,7 +14,7 @@ from app_steps import with_terms_accepted
 from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop
 from photos import photo_folder
 from test_free_compare import tiles
-from test_interface_shell import click, visible_text
+from test_interface_shell import visible_text
 
 # What the window shows: the active tab, Browse's selected image, Folder Compare's pair and mode,
 # the board's tiles and whether it pans in sync.
@@ -309,8 +309,8 @@ class GonePaths(AppTestCase):
         folders["gone-board"].rmdir()
         folders["locked"].chmod(0)
         self.addCleanup(folders["locked"].chmod, 0o755)
-        click(app, "input[type=checkbox]")
-        click(app, "[role=dialog] button.primary")
+        app.driver.click("input[type=checkbox]")
+        app.driver.click("[role=dialog] button.primary")
 
         for process, (args, message) in zip(waiting, cases):
             stdout, stderr = process.communicate(timeout=TIMEOUT)

@@ -33,9 +33,6 @@ note();
 PLAY_TITLE = "return document.querySelectorAll('.playback-control-group button')[1].getAttribute('aria-label')"
 
 
-def click(app, selector):
-    app.driver.execute("document.querySelector(arguments[0]).click()", selector)
-
 
 def middle(app, selector):
     """The middle of the element's box, in the page's coordinates."""
@@ -88,7 +85,7 @@ class Browse(AppTestCase):
         button = "button[aria-label='Recent folders']"
         wait_until(lambda: app.driver.execute("return document.querySelector(arguments[0]) !== null", button),
                    what="the Recent folders button")
-        click(app, button)
+        app.driver.click(button)
         click_history_entry(app, folder)
 
     def wait_shown(self, app, name, before=None):
@@ -131,7 +128,7 @@ class Browse(AppTestCase):
         self.assertNotIn("No images in the current folder", app.driver.execute("return document.body.innerText"))
         # The history forgets a folder that is gone.
         wait_until(lambda: app.invoke("get_history")[1]["single_folder_history"] == [], what="the history without the folder")
-        click(app, "button[aria-label='Recent folders']")
+        app.driver.click("button[aria-label='Recent folders']")
         wait_until(lambda: "No recent folders" in app.driver.execute("return document.body.innerText"),
                    what="the popup without the folder")
 
@@ -158,11 +155,11 @@ class Browse(AppTestCase):
         width, height = shown_size(photo)
         app = self.start(photo)
         self.wait_shown(app, photo.name)
-        click(app, "button[aria-label='Rotate 90° clockwise']")
+        app.driver.click("button[aria-label='Rotate 90° clockwise']")
         wait_until(lambda: app.driver.execute(
             "return document.querySelector(\"button[aria-label='Save rotation/flip to image file']\")?.disabled === false"),
             what="save enabled")
-        click(app, "button[aria-label='Save rotation/flip to image file']")
+        app.driver.click("button[aria-label='Save rotation/flip to image file']")
         wait_until(lambda: "Image saved" in app.driver.execute("return document.body.innerText"), what="Image saved")
         self.assertEqual(shown_size(photo), (height, width))
 
@@ -177,12 +174,12 @@ class Browse(AppTestCase):
         original = target.read_bytes()
         app = self.start(link)
         self.wait_shown(app, link.name)
-        click(app, "button[aria-label='Rotate 90° clockwise']")
+        app.driver.click("button[aria-label='Rotate 90° clockwise']")
         for answer in ("Cancel", "Save"):
             wait_until(lambda: app.driver.execute(
                 "return document.querySelector(\"button[aria-label='Save rotation/flip to image file']\")?.disabled === false"),
                 what="save enabled")
-            click(app, "button[aria-label='Save rotation/flip to image file']")
+            app.driver.click("button[aria-label='Save rotation/flip to image file']")
             question = app.driver.dialog_text()
             self.assertIn("Save to symlink target?", question)
             self.assertIn(f"it points to: {target.resolve()} ", " ".join(question.split()))
@@ -211,7 +208,7 @@ class Browse(AppTestCase):
         self.assertIn("Cannot be decoded", failure)
         wait_until(lambda: not app.driver.execute(PAINTED), what="the previous picture gone")
         # A file given at launch collapses the list; its rows load their metadata once shown.
-        click(app, "button[aria-label='Expand image list']")
+        app.driver.click("button[aria-label='Expand image list']")
         wait_until(lambda: "Cannot be decoded" in app.driver.execute(
             "return document.querySelector('.browse-image-row.active').textContent"), what="the row to say so")
 
@@ -224,7 +221,7 @@ class Browse(AppTestCase):
         app = self.start(self.photos[0])
         wait_until(lambda: app.driver.execute(ACTIVE_NAME) == names[0], what=f"{names[0]} selected")
         app.driver.execute(RECORD_STEPS)
-        click(app, ".playback-wrapper button")
+        app.driver.click(".playback-wrapper button")
         wait_until(lambda: app.driver.execute("return document.querySelectorAll('.playback-mode').length === 3"),
                    what="the playback popover")
         app.driver.execute("document.querySelectorAll('.playback-mode')[2].click()")  # Loop
@@ -255,7 +252,7 @@ class Browse(AppTestCase):
 
         # Back from the full-screen viewer, Browse plays on with the viewer's settings.
         main_handle = app.driver.command("GET", "/window")
-        click(app, "button[aria-label='Enter fullscreen viewer']")
+        app.driver.click("button[aria-label='Enter fullscreen viewer']")
         app.driver.switch_to_page("fullscreen-viewer")
         try:
             press(app, ESCAPE)

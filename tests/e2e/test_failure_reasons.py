@@ -1,8 +1,13 @@
-"""Why a picture or a folder cannot be shown, in Browse and in Folder Compare, with real photographs:
-a valid picture over the pixel limit (or a header that claims as much) names its size and the
-limit, a file the application may not read says that it cannot be read, a folder it may not read says so in the list and on its pane, and
-a Folder Compare pair with one such side still shows the other side's picture, and a pane counts
-the images below the path limit that its folder's listing found but could not take.
+"""Why a picture or a folder cannot be shown, with real photographs. One table of pictures that
+cannot be shown, each with its reason: a valid picture over the pixel limit and headers that claim
+as much (PNG, and BMP and HEIC, whose decoders refuse such headers themselves), a file the
+application may not read, text named .png, and photographs cut off after a header that reads. Every
+view says "Cannot show <name>" and the reason: Browse on its canvas and in the file's row, Folder
+Compare on the failed pane (the other side still shows), the Free Compare board on the tile, the
+single and the multi full-screen viewer; no view draws a part of a damaged picture. The answers of
+show, board and compare stay ok and name each picture with its reason. A folder that cannot be read
+says so in Browse's list and on Folder Compare's pane, and a pane counts the images below the path
+limit that its folder's listing found but could not take.
 
 The application runs without the superuser's power over file permissions, so a file or folder of
 mode 000 is unreadable to it."""
@@ -17,19 +22,38 @@ import tempfile
 import zlib
 
 import photos
-from app_steps import ACTIVE_NAME, PAINTED, RIGHT, click_history_entry, press
-from harness import APP, CLI, ENGLISH, AppTestCase, main, png_bytes, wait_until
-from test_browse import click
+from app_steps import ACTIVE_NAME, PAINTED, RIGHT, click_history_entry, open_multi, open_single, press, records
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, png_bytes, wait_until
+from hostile_images import bmp_bomb, heic_bomb
 
 TOO_LARGE = "20000 × 20000 is larger than the 256-megapixel limit"
 NOT_READABLE = "Cannot be read"
+DAMAGED = "Cannot be decoded"
 FOLDER_NOT_READABLE = "Access to this folder is required."
 
+# The pictures that cannot be shown, in name order after a-photo.jpg, with the reason of each.
+FAILURES = {
+    "b-large.png": TOO_LARGE,
+    "c-locked.jpg": NOT_READABLE,
+    "d-bomb.png": TOO_LARGE,
+    "e-bomb.bmp": TOO_LARGE,
+    "f-bomb.heic": TOO_LARGE,
+    "g-text.png": DAMAGED,
+    "h-cut.png": DAMAGED,
+    "i-cut.jpg": DAMAGED,
+}
+
+# The title and the reason of the note in the element that `arguments[0]` selects, or null.
+NOTE = """
+const note = document.querySelector(arguments[0])?.querySelector('[role=alert]');
+return note ? [note.querySelector('strong').textContent, note.querySelector('span').textContent] : null;"""
 # The alert over pane A or B (0 or 1), or null.
 PANE_ALERT = "return document.querySelectorAll('.pane-area')[arguments[0]].querySelector('[role=alert]')?.innerText.trim() ?? null"
 # Whether pane A or B paints a picture: opaque pixels of more than one colour around its centre.
 PANE_PAINTED = PAINTED.replace("document.querySelector('.canvas-area canvas')",
                                "document.querySelectorAll('.pane-area canvas')[arguments[0]]")
+# Whether the single viewer's canvas paints a picture there.
+VIEWER_PAINTED = PAINTED.replace(".canvas-area canvas", ".viewer-canvas")
 
 # The count of images that pane A's folder listing could not take, or null.
 UNLISTED = "return document.querySelectorAll('.pane-area')[0].querySelector('.unlisted-note')?.textContent ?? null"
@@ -47,6 +71,11 @@ def large_png(path, width=20000, height=20000):
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
 
+def cut_in_half(source, target):
+    data = pathlib.Path(source).read_bytes()
+    pathlib.Path(target).write_bytes(data[:len(data) // 2])
+
+
 class FailureReasons(AppTestCase):
     @classmethod
     def setUpClass(cls):
@@ -60,6 +89,13 @@ class FailureReasons(AppTestCase):
         shutil.copyfile(sources[1], locked_file)
         locked_file.chmod(0)
         (cls.folder / "d-bomb.png").write_bytes(png_bytes(20000, 20000, b"\0" * 64))
+        (cls.folder / "e-bomb.bmp").write_bytes(bmp_bomb())
+        (cls.folder / "f-bomb.heic").write_bytes(heic_bomb())
+        (cls.folder / "g-text.png").write_text("just some text\n" * 64)
+        png = cls.root / "photo.png"
+        subprocess.run(["vips", "thumbnail", str(sources[2]), str(png), "1200"], check=True)
+        cut_in_half(png, cls.folder / "h-cut.png")
+        cut_in_half(sources[2], cls.folder / "i-cut.jpg")
         cls.locked = cls.root / "locked"
         cls.locked.mkdir()
         shutil.copyfile(sources[2], cls.locked / "inside.jpg")
@@ -92,24 +128,31 @@ class FailureReasons(AppTestCase):
         state.write_text(json.dumps({"language_mode": "en", "last_tab": tab, "accepted_legal_revision": "2026-07-01"}))
         return self.start_app(*map(str, args), env=ENGLISH, root=root, bound_by_permissions=True)
 
+    def answer(self, app, *args):
+        """The result of a `lumvexa-cli` request, which must be ok."""
+        env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
+        done = subprocess.run([CLI, "--json", *map(str, args)], env=env, capture_output=True, timeout=TIMEOUT)
+        result = json.loads(done.stdout)
+        self.assertTrue(result["ok"], result)
+        return result
+
     def open_from_history(self, app, category, button, folder):
         """Opens `folder` from the history popup of `button`, with `folder` put in `category` first."""
         app.invoke("add_history", {"category": category, "folder": str(folder)})
-        click(app, f"button[aria-label='{button}']")
+        app.driver.click(f"button[aria-label='{button}']")
         click_history_entry(app, folder)
 
-    def test_browse_says_why_in_the_list_and_on_the_canvas(self):
+    def test_browse_says_why_on_the_canvas_and_in_the_row(self):
         app = self.start(self.folder / "a-photo.jpg")
         wait_until(lambda: app.driver.execute(ACTIVE_NAME) == "a-photo.jpg", what="a-photo.jpg selected")
         wait_until(lambda: app.driver.execute(PAINTED), what="a-photo.jpg painted")
-        click(app, "button[aria-label='Expand image list']")
+        app.driver.click("button[aria-label='Expand image list']")
         active_row = "return document.querySelector('.browse-image-row.active')?.textContent ?? ''"
-        canvas_alert = "return document.querySelector('.canvas-area [role=alert]')?.innerText ?? ''"
-        for name, reason in (("b-large.png", TOO_LARGE), ("c-locked.jpg", NOT_READABLE)):
+        for name, reason in FAILURES.items():
             press(app, RIGHT)
             wait_until(lambda: app.driver.execute(ACTIVE_NAME) == name, what=f"{name} selected")
-            alert = wait_until(lambda: app.driver.execute(canvas_alert), what=f"the reason for {name}")
-            self.assertEqual(alert.split("\n"), [f"Cannot show {name}", reason])
+            note = wait_until(lambda: app.driver.execute(NOTE, ".canvas-area"), what=f"the reason for {name}")
+            self.assertEqual(note, [f"Cannot show {name}", reason])
             wait_until(lambda: reason in app.driver.execute(active_row), what=f"the row of {name} to say why")
             self.assertFalse(app.driver.execute(PAINTED))
 
@@ -119,30 +162,67 @@ class FailureReasons(AppTestCase):
                    == FOLDER_NOT_READABLE, what="the list to say that the folder cannot be read")
         self.assertIn(FOLDER_NOT_READABLE, app.driver.execute("return document.querySelector('.canvas-area').innerText"))
 
-    def test_folder_compare_says_why_on_the_failed_pane_and_shows_the_other(self):
+    def test_the_full_screen_viewers_say_why(self):
+        app = self.start()
+        paths = [self.folder / "a-photo.jpg", *(self.folder / name for name in FAILURES)]
+        open_single(app, records(paths))
+        app.driver.switch_to_page("fullscreen-viewer")
+        wait_until(lambda: app.driver.execute(VIEWER_PAINTED), what="a-photo.jpg in the viewer")
+        for name, reason in FAILURES.items():
+            press(app, RIGHT)
+            # The picture shown before gives way to the reason.
+            note = wait_until(lambda: (note := app.driver.execute(NOTE, ".fullscreen-viewer")) and note[0].endswith(name) and note,
+                              what=f"the viewer's reason for {name}")
+            self.assertEqual(note, [f"Cannot show {name}", reason])
+            self.assertFalse(app.driver.execute(VIEWER_PAINTED))
+
+        app.driver.switch_to_page("main")
+        open_multi(app, [{"id": name, "path": str(self.folder / name), "filename": name, "content_signature": ""}
+                         for name in FAILURES])
+        app.driver.switch_to_page("multi-fullscreen-viewer")
+        for name, reason in FAILURES.items():
+            cell = f".multi-fullscreen-cell[aria-label='{name}']"
+            note = wait_until(lambda: app.driver.execute(NOTE, cell), what=f"the cell's reason for {name}")
+            self.assertEqual(note, [f"Cannot show {name}", reason])
+            self.assertEqual(app.driver.execute(f"return getComputedStyle(document.querySelector(\"{cell} img\")).visibility"),
+                             "hidden")
+
+    def test_folder_compare_and_the_board_say_why_and_the_answers_name_each_picture(self):
         app = self.start(tab="compare")
-        env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
-        for failed, reason in (("b-large.png", TOO_LARGE), ("c-locked.jpg", NOT_READABLE), ("d-bomb.png", TOO_LARGE)):
-            subprocess.run([CLI, "--json", "compare", "--a", self.folder / failed, "--b", self.folder / "a-photo.jpg"],
-                           env=env, check=True, capture_output=True)
-            alert = wait_until(lambda: (text := app.driver.execute(PANE_ALERT, 0)) and failed in text and text,
-                               what=f"pane A to say why {failed} fails")
-            self.assertEqual(alert.split("\n"), [f"Cannot show {failed}", reason])
+        photo = self.folder / "a-photo.jpg"
+        for name, reason in FAILURES.items():
+            result = self.answer(app, "compare", "--a", self.folder / name, "--b", photo)
+            self.assertEqual(result["warnings"], [f"Cannot show {name}: {reason}"])
+            alert = wait_until(lambda: (text := app.driver.execute(PANE_ALERT, 0)) and name in text and text,
+                               what=f"pane A to say why {name} fails")
+            self.assertEqual(alert.split("\n"), [f"Cannot show {name}", reason])
             wait_until(lambda: app.driver.execute(PANE_PAINTED, 1), what="pane B to show a-photo.jpg")
             self.assertIsNone(app.driver.execute(PANE_ALERT, 1))
             self.assertFalse(app.driver.execute(PANE_PAINTED, 0))
 
+        # Free Compare: a show of one picture, then a board of the photograph and every picture but
+        # the one it may not read, which fails a board request before the board changes.
+        result = self.answer(app, "show", "--image", self.folder / "g-text.png")
+        self.assertEqual(result["warnings"], [f"Cannot show g-text.png: {DAMAGED}"])
+        shown = [name for name, reason in FAILURES.items() if reason != NOT_READABLE]
+        result = self.answer(app, "board", "--images", photo, *(self.folder / name for name in shown), "--replace")
+        self.assertEqual(result["warnings"], [f"Cannot show {name}: {FAILURES[name]}" for name in shown])
+        for name in shown:
+            note = wait_until(lambda: app.driver.execute(NOTE, f".multi-tile[aria-label='{name}']"), what=f"the tile of {name}")
+            self.assertEqual(note, [f"Cannot show {name}", FAILURES[name]])
+        self.assertIsNone(app.driver.execute(NOTE, ".multi-tile[aria-label='a-photo.jpg']"))
+
         # Below a chain of folders whose paths outgrow the path limit, an image is found but cannot be
         # listed: the pane counts it.
-        subprocess.run([CLI, "--json", "dir-compare", "--a-dir", self.deep, "--b-dir", self.folder],
-                       env=env, check=True, capture_output=True)
-        wait_until(lambda: app.driver.execute("return document.querySelector('.pair-text').textContent") == "A 1/1 / B 1/4",
-                   what="both folders")
+        self.answer(app, "dir-compare", "--a-dir", self.deep, "--b-dir", self.folder)
+        wait_until(lambda: app.driver.execute("return document.querySelector('.pair-text')?.textContent")
+                   == f"A 1/1 / B 1/{len(FAILURES) + 1}", what="both folders")
         self.assertIsNone(app.driver.execute(UNLISTED))
-        click(app, "button[aria-label='Current-folder mode. Click to include subfolders.']")
+        app.driver.click("button[aria-label='Current-folder mode. Click to include subfolders.']")
         self.assertEqual(wait_until(lambda: app.driver.execute(UNLISTED), what="pane A to count what it could not list"),
                          "Images not listed because their paths are too long: 1")
-        self.assertEqual(app.driver.execute("return document.querySelector('.pair-text').textContent"), "A 1/1 / B 1/4")
+        self.assertEqual(app.driver.execute("return document.querySelector('.pair-text').textContent"),
+                         f"A 1/1 / B 1/{len(FAILURES) + 1}")
 
         # A folder that cannot be read says so on its pane.
         self.open_from_history(app, "compare_b", "B history", self.locked)

@@ -98,7 +98,7 @@ image.src = 'asset://localhost/' + path.split('/').slice(1).map(encodeURICompone
 
 def click(app, label):
     """Clicks a button of the board's toolbar."""
-    app.driver.execute("document.querySelector(`.board-toolbar button[aria-label='${arguments[0]}']`).click()", label)
+    app.driver.click(f".board-toolbar button[aria-label='{label}']")
 
 
 def point(app, x, y):

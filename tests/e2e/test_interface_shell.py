@@ -45,9 +45,6 @@ def press(app, *keys):
     app.driver.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
 
 
-def click(app, selector):
-    app.driver.execute("document.querySelector(arguments[0]).click()", selector)
-
 
 def choose(app, dropdown_label, option_label):
     app.driver.execute("""
@@ -78,8 +75,8 @@ class InterfaceShell(AppTestCase):
 
     def accept_terms(self, app):
         wait_until(lambda: "Before using Lumvexa" in visible_text(app), what="the consent dialog")
-        click(app, "input[type=checkbox]")
-        click(app, "[role=dialog] button.primary")
+        app.driver.click("input[type=checkbox]")
+        app.driver.click("[role=dialog] button.primary")
         wait_until(lambda: saved_state(app), what="the settings record")
 
     def test_consent_tabs_language_and_theme(self):
@@ -96,8 +93,8 @@ class InterfaceShell(AppTestCase):
         self.assertIsNone(saved_state(app))
         self.assertEqual(tab_selected(app), "Browse")
 
-        click(app, "input[type=checkbox]")
-        click(app, "[role=dialog] button.primary")
+        app.driver.click("input[type=checkbox]")
+        app.driver.click("[role=dialog] button.primary")
         state = wait_until(lambda: saved_state(app), what="the settings record")
         self.assertEqual(state["accepted_legal_revision"], "2026-07-01")
         self.assertEqual(state["accepted_locale"], "en-US")
@@ -111,7 +108,7 @@ class InterfaceShell(AppTestCase):
 
         # Language: every visible text follows at once, without a reload.
         app.driver.execute("window.__sameDocument = true")
-        click(app, "button.gear")
+        app.driver.click("button.gear")
         choose(app, "Language", "Simplified Chinese")
         wait_until(lambda: tab_selected(app) == "浏览", what="Chinese texts")
         text = visible_text(app)
@@ -208,8 +205,8 @@ class InterfaceShell(AppTestCase):
         self.assertEqual(app.driver.execute(FOCUSED), "User Agreement")
 
         # "Download Skill" once the terms are accepted.
-        click(app, "input[type=checkbox]")
-        click(app, "[role=dialog] button.primary")
+        app.driver.click("input[type=checkbox]")
+        app.driver.click("[role=dialog] button.primary")
         app.driver.execute("document.querySelector('button.skill').click()")
         self.assertEqual(wait_until(lambda: app.driver.execute(address_shown), what="the address"), "https://lumvexa.app/en/")
         app.driver.answer_dialog("Close")

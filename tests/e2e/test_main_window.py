@@ -48,10 +48,7 @@ class MainWindow(AppTestCase):
     def test_closing_the_last_window_ends_the_application(self):
         app = self.start_app()
         app.main_window_id()
-        try:
-            app.driver.execute("window.close()")
-        except Exception:
-            pass  # the session may end with the application
+        app.driver.execute_ending_the_app("setTimeout(() => window.close())")
         self.assertEqual(app.wait_exit(), 0)
 
     def test_webdriver_can_launch_the_application(self):

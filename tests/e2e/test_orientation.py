@@ -73,8 +73,7 @@ def hover(app, x, y):
 
 
 def click(app, selector, label):
-    app.driver.execute("document.querySelector(`${arguments[0]} button[aria-label='${arguments[1]}']`).click()",
-                       selector, label)
+    app.driver.click(f"{selector} button[aria-label='{label}']")
 
 
 def close_to(colour, expected, tolerance):

@@ -149,9 +149,12 @@ class Pins(AppTestCase):
         refused = self.cli("--image", str(notes), expect_ok=False)
         self.assertEqual((refused["error_code"], refused["message"]), ("pin_failed", f"Unsupported image file: {notes}"))
         # A supported name on what no decoder reads fails as well, with the exit status of a failure
-        # and its reason: damaged, or larger than the pixel limit (told from the header).
+        # and its reason: damaged (also a photograph cut off after a header that reads, of which a
+        # pin would show nothing), or larger than the pixel limit (told from the header).
         damaged = "Cannot be decoded"
+        photo = self.photo.read_bytes()
         refusals = {"text.png": (b"just some text", damaged), "short.png": (b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", damaged),
+                    "cut.jpg": (photo[:len(photo) // 2], damaged),
                     "drawing.png": (b'<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>', damaged),
                     "bomb.png": (png_bytes(60000, 60000, b"\0" * 64), "60000 × 60000 is larger than the 256-megapixel limit")}
         for name, (content, reason) in refusals.items():

@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import AppTestCase, PrivateDisplay, main, wait_until
+from harness import AppTestCase, main, wait_until
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
@@ -39,6 +39,9 @@ return {
 
 class SettingsPanel(AppTestCase):
     def setUp(self):
+        # The panel closes when the pointer wanders away from it, and keys go to the window with the
+        # focus: no other test moves the pointer or takes the focus on a display of this test's own.
+        self.use_own_display()
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
         self.addCleanup(shutil.rmtree, self.root, True)
         self.state_path = self.root / "home/.local/share/lumvexa/state.json"
@@ -58,14 +61,8 @@ class SettingsPanel(AppTestCase):
         self.click(app, 'button[role="option"]', option)
 
     def open_panel(self, app):
-        # The panel closes when the pointer wanders away from it, and the display's pointer is shared
-        # with the tests beside this one: a panel closed before it was read is opened again.
-        def opened():
-            facts = app.driver.execute(PANEL_FACTS)
-            if not facts and app.driver.execute("return document.querySelector('.gear')?.ariaExpanded !== 'true'"):
-                self.click(app, ".gear")
-            return facts
-        return wait_until(opened, what="the settings panel")
+        self.click(app, ".gear")
+        return wait_until(lambda: app.driver.execute(PANEL_FACTS), what="the settings panel")
 
     def stored(self):
         return json.loads(self.state_path.read_text())
@@ -118,10 +115,6 @@ return [input.value, document.querySelector('.dialog .error')?.textContent ?? ''
             self.save_screenshots(again)
 
     def test_super_is_recorded_as_command_and_works_as_the_global_shortcut(self):
-        # Keys typed on the display go to the window with its focus: on a display of the test's own,
-        # no window of another test can take it between the focus and the keys.
-        display = PrivateDisplay().start()
-        self.addCleanup(display.stop)
         app = self.start()
         self.open_panel(app)
         self.click(app, 'button[role="switch"][aria-label="Auto pin"]')

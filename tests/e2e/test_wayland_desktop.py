@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 
 from app_steps import with_terms_accepted
-from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, Lumvexa, PrivateDisplay, main, stop_process, wait_until, write_png, xprop, xwininfo
+from harness import APP, CLI, ENGLISH, TIMEOUT, XVFB_OPTIONS, AppTestCase, Lumvexa, PrivateDisplay, main, stop_process, wait_until, write_png, xprop, xwininfo
 
 SOCKET = "lumvexa-wayland"
 WIDTH, HEIGHT = 1920, 1080

@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 
 from app_steps import show_and_wait, with_terms_accepted
-from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, PrivateDisplay, main, wait_until, xprop
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop
 from photos import photo_folder
 from test_automation_answers import HOLD_ANSWERS
 from test_automation_executor import SHOWN
@@ -48,8 +48,7 @@ def cli(app, *args):
 class WebProcessRecovery(AppTestCase):
     def setUp(self):
         if self._testMethodName in ANSWER_WITH_A_KEY:
-            display = PrivateDisplay().start()
-            self.addCleanup(display.stop)
+            self.use_own_display()
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-recovery-"))
         self.addCleanup(shutil.rmtree, self.root, True)
         with_terms_accepted(self.root)
@@ -127,7 +126,7 @@ class WebProcessRecovery(AppTestCase):
         return self.app.driver.execute(VIEW)
 
     def click(self, selector):
-        self.app.driver.execute("document.querySelector(arguments[0]).click()", selector)
+        self.app.driver.click(selector)
 
     def press(self, key):
         self.app.driver.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [

@@ -157,17 +157,23 @@ inline std::string png_claiming(uint32_t width, uint32_t height)
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", "");
 }
 
+// The file `save` (a vips_*save_buffer operation) makes of `image`.
+inline std::string saved_bytes(VipsImage* image, int (*save)(VipsImage*, void**, size_t*, ...))
+{
+    void* buffer = nullptr;
+    size_t length = 0;
+    if (save(image, &buffer, &length, nullptr) != 0)
+        throw std::runtime_error(image_core::take_vips_error());
+    std::string bytes(static_cast<char const*>(buffer), length);
+    g_free(buffer);
+    return bytes;
+}
+
 // A small JPEG whose frame header claims `width` × `height` pixels: a bomb to any decoder that
 // trusts the header.
 inline std::string jpeg_claiming(uint16_t width, uint16_t height)
 {
-    auto const image = make_vips_image(8, 8, 3, pattern);
-    void* buffer = nullptr;
-    size_t length = 0;
-    if (vips_jpegsave_buffer(image.get(), &buffer, &length, nullptr) != 0)
-        throw std::runtime_error(image_core::take_vips_error());
-    std::string bytes(static_cast<char const*>(buffer), length);
-    g_free(buffer);
+    auto bytes = saved_bytes(make_vips_image(8, 8, 3, pattern).get(), vips_jpegsave_buffer);
     // The baseline frame header: marker, length, precision, then height and width.
     auto const frame = bytes.find("\xff\xc0");
     if (frame == std::string::npos)
@@ -185,23 +191,14 @@ inline std::string little_endian(uint32_t value, int bytes)
     return out;
 }
 
-// A `width` × `height` BMP of one colour (`blue`, `green`, `red`), bottom row first, rows padded to
-// four bytes, whose info header has `header_size` bytes (40 or more; libvips saves no BMP here):
-// 24-bit, or with `bitfields` 32-bit X8R8G8B8, its masks after a 40-byte header or inside a longer one.
-inline std::string bmp_of_one_colour(uint32_t header_size, bool bitfields, uint32_t width, uint32_t height, uint8_t blue, uint8_t green,
-    uint8_t red)
+// A BMP of `width` × `height` with the pixel data `pixels`, whose info header has `header_size`
+// bytes (40 or more; libvips saves no BMP here): 24-bit, or with `bitfields` 32-bit X8R8G8B8, its
+// masks after a 40-byte header or inside a longer one.
+inline std::string bmp_file(uint32_t header_size, bool bitfields, uint32_t width, uint32_t height, std::string const& pixels)
 {
-    uint16_t const bit_count = bitfields ? 32 : 24;
-    std::string row;
-    for (uint32_t x = 0; x < width; ++x)
-        row += std::string { char(blue), char(green), char(red) } + (bitfields ? std::string(1, '\0') : std::string());
-    row.resize((row.size() + 3) / 4 * 4, '\0');
-    std::string pixels;
-    for (uint32_t y = 0; y < height; ++y)
-        pixels += row;
     std::string info = little_endian(header_size, 4) + little_endian(width, 4) + little_endian(height, 4) + little_endian(1, 2)
-        + little_endian(bit_count, 2) + little_endian(bitfields ? 3 : 0, 4) + little_endian(uint32_t(pixels.size()), 4) + little_endian(2835, 4)
-        + little_endian(2835, 4) + little_endian(0, 4) + little_endian(0, 4);
+        + little_endian(bitfields ? 32 : 24, 2) + little_endian(bitfields ? 3 : 0, 4) + little_endian(uint32_t(pixels.size()), 4)
+        + little_endian(2835, 4) + little_endian(2835, 4) + little_endian(0, 4) + little_endian(0, 4);
     std::string const masks = little_endian(0xff0000, 4) + little_endian(0xff00, 4) + little_endian(0xff, 4);
     if (header_size > 40)
         info += masks;
@@ -212,10 +209,31 @@ inline std::string bmp_of_one_colour(uint32_t header_size, bool bitfields, uint3
     return "BM" + little_endian(offset + uint32_t(pixels.size()), 4) + little_endian(0, 4) + little_endian(offset, 4) + info + pixels;
 }
 
-// A 3 × 2 24-bit BMP.
+// A 24-bit BMP of `width` × `height` with the pixel data `pixels`.
+inline std::string bmp_with(uint32_t width, uint32_t height, std::string const& pixels)
+{
+    return bmp_file(40, false, width, height, pixels);
+}
+
+// A `width` × `height` BMP (as bmp_file makes it) of one colour (`blue`, `green`, `red`), bottom
+// row first, rows padded to four bytes.
+inline std::string bmp_of_one_colour(uint32_t header_size, bool bitfields, uint32_t width, uint32_t height, uint8_t blue, uint8_t green,
+    uint8_t red)
+{
+    std::string row;
+    for (uint32_t x = 0; x < width; ++x)
+        row += std::string { char(blue), char(green), char(red) } + (bitfields ? std::string(1, '\0') : std::string());
+    row.resize((row.size() + 3) / 4 * 4, '\0');
+    std::string pixels;
+    for (uint32_t y = 0; y < height; ++y)
+        pixels += row;
+    return bmp_file(header_size, bitfields, width, height, pixels);
+}
+
+// A 3 × 2 24-bit BMP, bottom row first, rows padded to four bytes.
 inline std::string bmp_of_3x2()
 {
-    return bmp_of_one_colour(40, false, 3, 2, 0x40, 0x40, 0x40);
+    return bmp_with(3, 2, std::string(2 * 12, '\x40'));
 }
 
 // One image of an icon file: a PNG, or a bitmap without its file header.
@@ -240,15 +258,16 @@ inline std::string icon_of(std::vector<IconImage> const& images)
     return directory + body;
 }
 
-// `image` as the bytes of a file in the format of `suffix` (".png", ".jpg" ...).
-inline std::string encoded(VipsImage* image, char const* suffix)
+// A tiny HEIC whose image's header ('ispe' property) claims `width` × `height` pixels.
+inline std::string heic_claiming(uint32_t width, uint32_t height)
 {
-    void* buffer = nullptr;
-    size_t length = 0;
-    if (vips_image_write_to_buffer(image, suffix, &buffer, &length, nullptr) != 0)
-        throw std::runtime_error(image_core::take_vips_error());
-    std::string bytes(static_cast<char const*>(buffer), length);
-    g_free(buffer);
+    auto bytes = saved_bytes(make_vips_image(64, 64, 3, [](uint32_t, uint32_t, int) { return 128.0; }).get(), vips_heifsave_buffer);
+    auto const property = bytes.find("ispe");
+    if (property == std::string::npos)
+        throw std::runtime_error("no image size property");
+    auto const be32 = [](uint32_t v) { return std::string { char(v >> 24), char(v >> 16), char(v >> 8), char(v) }; };
+    // The box type, its version and flags, then width and height.
+    bytes.replace(property + 8, 8, be32(width) + be32(height));
     return bytes;
 }
 

@@ -2,7 +2,6 @@
 
 #include "command_interface/app.h"
 #include "command_interface/events.h"
-#include "command_interface/main_thread.h"
 #include "command_interface/window_control.h"
 #include "commands/automation/automation_result.h"
 #include "commands/automation/native_requests.h"
@@ -238,8 +237,7 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
         }
         if (!pending->start_running(request))
             return true;
-        app.main_thread->post([&app, pending, request = std::move(request)] {
-            auto const outcome = open_pin_for_automation_request(app, request);
+        perform_direct_pin(app, std::move(request), [pending](AutomationRequest const& request, DirectPinOutcome const& outcome) {
             auto const answer = [&](AutomationRequest const& running) {
                 acknowledge_direct_pin(running, outcome);
                 return true;

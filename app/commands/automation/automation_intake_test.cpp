@@ -194,7 +194,7 @@ TEST_F(AutomationIntake, RoutesEachKind)
     EXPECT_TRUE(windows.operations.empty());
     EXPECT_FALSE(fs::exists(requests_dir() / "pin-current.ack.json"));
 
-    // A pin of a file runs on the main thread; a file that is no image fails it.
+    // A pin of a file is checked, then opened on the main thread; a file that is no image fails it.
     auto const file = write_request("pin-file",
         R"({"command":"pin","image":"/i.png","clipboard":false,"current":false,"position":"center","opacity":1,"always_on_top":true})");
     ::testing::internal::CaptureStderr();

@@ -1,15 +1,17 @@
 #include "commands/automation/native_requests.h"
 
 #include "command_interface/app.h"
+#include "command_interface/main_thread.h"
 #include "commands/automation/automation_result.h"
 #include "commands/clipboard_auto_pin/auto_pin_operations.h"
 #include "commands/pin/pin_windows.h"
+#include "core/thread_pool.h"
 
 #include <cstdio>
 
 namespace lumvexa {
 
-Result<std::optional<std::string>> open_pin_for_automation_request(App& app, AutomationRequest const& request)
+DirectPinOutcome open_pin_for_automation_request(App& app, AutomationRequest const& request)
 {
     auto const* pin = std::get_if<PinRequest>(&request.kind);
     if (!pin)
@@ -24,6 +26,22 @@ Result<std::optional<std::string>> open_pin_for_automation_request(App& app, Aut
         .focus = request.options.focus,
     };
     return open_direct_pin_window(app, direct);
+}
+
+void perform_direct_pin(App& app, AutomationRequest request, std::function<void(AutomationRequest const&, DirectPinOutcome const&)> answer)
+{
+    auto perform = [&app, request = std::move(request), answer = std::move(answer)]() mutable {
+        auto const* pin = std::get_if<PinRequest>(&request.kind);
+        if (pin && pin->image) {
+            if (auto checked = check_pin_image(*pin->image); !checked)
+                return answer(request, checked.release_error());
+        }
+        app.main_thread->post([&app, request = std::move(request), answer = std::move(answer)] { answer(request, open_pin_for_automation_request(app, request)); });
+    };
+    if (app.pool)
+        app.pool->post(std::move(perform));
+    else
+        perform();
 }
 
 namespace {
@@ -98,7 +116,7 @@ std::vector<std::string> direct_pin_warnings(AutomationRequest const& request)
 
 } // namespace
 
-void acknowledge_direct_pin(AutomationRequest const& request, Result<std::optional<std::string>> const& outcome)
+void acknowledge_direct_pin(AutomationRequest const& request, DirectPinOutcome const& outcome)
 {
     if (!outcome) {
         std::fprintf(stderr, "Failed to open direct pin window: %s\n", outcome.error().c_str());

@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,19 @@ namespace lumvexa {
 
 struct App;
 
+// What a direct pin came to: the new pin's id, nothing when no image was available, or the failure
+// text.
+using DirectPinOutcome = Result<std::optional<std::string>>;
+
 // Opens the pin window of a pin request that names an image file or the clipboard. Main thread
-// only. Answers the new pin's id, nothing when no image was available, or the failure text.
-[[nodiscard]] Result<std::optional<std::string>> open_pin_for_automation_request(App&, AutomationRequest const&);
+// only.
+[[nodiscard]] DirectPinOutcome open_pin_for_automation_request(App&, AutomationRequest const&);
+
+// Performs a pin request that names an image file or the clipboard and hands its outcome to
+// `answer`: an image file that a pin would show nothing of is refused (check_pin_image, on the
+// worker pool), else the pin window opens on the main thread (open_pin_for_automation_request).
+// Needs the application's main thread. Any thread; `answer` runs on either.
+void perform_direct_pin(App&, AutomationRequest, std::function<void(AutomationRequest const&, DirectPinOutcome const&)> answer);
 
 // The auto-pin controller's operations, bound to the application. Each answers the controller's
 // status after the change, or the failure text. Any thread; they take the controller's lock.
@@ -44,7 +55,7 @@ inline constexpr std::string_view AUTO_PIN_CONTROLLER_MISSING_TEXT = "Clipboard 
 
 // Acknowledges a direct pin from its outcome (pin id, no image, or failure text); a failure also
 // leaves "Failed to open direct pin window: ..." on standard error.
-void acknowledge_direct_pin(AutomationRequest const&, Result<std::optional<std::string>> const& outcome);
+void acknowledge_direct_pin(AutomationRequest const&, DirectPinOutcome const& outcome);
 
 // Acknowledges a clipboard-watch request from its outcome; a failure also leaves
 // "Failed to apply clipboard-watch request: ..." on standard error.

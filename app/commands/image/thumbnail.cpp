@@ -52,6 +52,7 @@ Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size
     double const long_side = double(std::max(width, height));
     double const short_side = double(std::min(width, height));
     auto const box = uint32_t(std::clamp(std::ceil(double(size) * long_side / short_side), 1.0, double(VIPS_MAX_COORD)));
+    // Damaged pixel data fails the thumbnail, as it fails the file's metadata and its picture.
     VipsImagePtr image(image_core::fit_into_box(*opened, box));
     if (!image)
         return error(take_vips_error("thumbnail failed"));

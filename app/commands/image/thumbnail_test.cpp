@@ -125,6 +125,13 @@ TEST_F(ThumbnailTest, NeverThumbnailsWhatIsNotASupportedImage)
 {
     std::string const svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)";
     write_text(dir / "evil.png", svg);
+    // Nor a part of a picture whose pixel data is cut off after a header that reads.
+    for (auto const* name : { "cut.jpg", "cut.png" }) {
+        write_image(dir / name, 400, 300, 3, pattern);
+        auto const whole = read_text(dir / name);
+        write_text(dir / name, whole.substr(0, whole.size() / 2));
+        EXPECT_FALSE(run_command("get_thumbnail_data_url", { { "path", (dir / name).string() }, { "size", 16 } })) << name;
+    }
     write_image(dir / "real.png", 8, 8, 3, pattern);
     std::filesystem::copy_file(dir / "real.png", dir / "notes.txt");
     ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);

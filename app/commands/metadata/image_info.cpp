@@ -4,7 +4,6 @@
 #include "core/text.h"
 #include "file_access/file_signature.h"
 #include "file_access/image_file.h"
-#include "image_core/decode_turn.h"
 #include "image_core/decoded_image.h"
 
 #include <fcntl.h>
@@ -45,14 +44,8 @@ std::optional<ImageInfo> read_image_info(fs::path const& path)
         return info;
     }
     auto& source = std::get<image_core::ImageSource>(examined);
-    // A small image is decoded to find damage; a large one is read from its header alone, its
-    // damage found when its picture is made: decoding it here would cost hundreds of megabytes
-    // before the picture itself.
-    bool const large = uint64_t(source.width()) * source.height() > image_core::LARGE_DECODE_PIXELS;
-    if (!large && !source.verify()) {
-        info.failure = ImageFailure { ImageFailure::Kind::Damaged };
+    if ((info.failure = image_core::find_damage(source)))
         return info;
-    }
     // The size as shown, so that everything sized from it takes the picture's shape.
     info.width = source.upright_width();
     info.height = source.upright_height();

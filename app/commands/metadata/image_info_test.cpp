@@ -96,6 +96,12 @@ TEST(GetMetadata, HostileFilesGiveEmptyMetadataAndTheReason)
             too_large(65535, 65535), "65535 × 65535 is larger than the 256-megapixel limit" },
         { "wrong.webp", "RIFF\x10\0\0\0WEBPVP8 \x04\0\0\0junk", "WEBP", damaged, "Cannot be decoded" },
         { "bad.bmp", "BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xff\xff\xff\x7f\xff\xff\xff\x7f\x01\0\x18\0", "BMP", damaged, "Cannot be decoded" },
+        // ImageMagick and libheif refuse these headers before the pixel limit is asked: the limit's
+        // text all the same.
+        { "bomb.bmp", bmp_with(20000, 20000, "\x40\x40\x40"), "BMP", too_large(20000, 20000),
+            "20000 × 20000 is larger than the 256-megapixel limit" },
+        { "bomb.heic", heic_claiming(20000, 20000), "HEIF", too_large(20000, 20000), "20000 × 20000 is larger than the 256-megapixel limit" },
+        { "truncated.bmp", bmp_with(300, 300, "\x40\x40\x40"), "BMP", damaged, "Cannot be decoded" },
         { "bad.ico", std::string("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0\xff\xff\0\0\x16\0\0\0", 22), "ICO", damaged, "Cannot be decoded" },
         { "bad.tif", std::string("II*\0\x08\0\0\0\x01\0\0\x01\x04\0\x01\0\0\0\xff\xff\xff\x7f", 22), "TIFF", damaged, "Cannot be decoded" },
     };

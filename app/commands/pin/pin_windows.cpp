@@ -88,6 +88,17 @@ Result<std::optional<std::string>> pin_source_path(App& app, DirectPinRequest co
     return std::optional(TRY(save_clipboard_image(image->width, image->height, std::move(image->pixels))));
 }
 
+// The image file a pin shows, its header read; refused with the reason a pin request answers.
+Result<image_core::ImageSource> open_pin_image(std::string const& path)
+{
+    if (!probe_image_file(path))
+        return error("Unsupported image file: " + path);
+    auto examined = image_core::examine_image_file(path);
+    if (auto const* failure = std::get_if<image_core::ImageFailure>(&examined))
+        return error(path + ": " + failure->text());
+    return std::get<image_core::ImageSource>(std::move(examined));
+}
+
 // The user's resizing keeps the shape the pin opened with (its size rule's size, which a requested
 // size may make other than the image's), down to a longer side of 48 points; the window's size
 // itself is never changed here.
@@ -176,6 +187,14 @@ Result<void> build_pin_controls_window(App& app, std::string const& pin_id, Cont
 
 } // namespace
 
+Result<void> check_pin_image(std::string const& path)
+{
+    auto image = TRY(open_pin_image(path));
+    if (auto const damage = image_core::find_damage(image))
+        return error(path + ": " + damage->text());
+    return {};
+}
+
 Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinRequest const& pin, DirectPinPlacement const& placement)
 {
     auto const source = TRY(pin_source_path(app, pin));
@@ -184,13 +203,8 @@ Result<std::optional<std::string>> open_direct_pin_window(App& app, DirectPinReq
     std::string const& path = *source;
     ClipboardCopy clipboard_copy { pin.image ? std::string() : path };
 
-    if (!probe_image_file(path))
-        return error("Unsupported image file: " + path);
     // The header gives the size; the pixels are decoded by what shows them.
-    auto const examined = image_core::examine_image_file(path);
-    if (auto const* failure = std::get_if<image_core::ImageFailure>(&examined))
-        return error(path + ": " + failure->text());
-    auto const& image = std::get<image_core::ImageSource>(examined);
+    auto const image = TRY(open_pin_image(path));
 
     auto& windows = desktop(app);
     auto const primary = windows.primary_monitor();

@@ -33,6 +33,12 @@ struct DirectPinPlacement {
     NaturalSize natural_size { NaturalSize::No };
 };
 
+// Refuses an image file that a pin would show nothing of, with the text open_direct_pin_window
+// refuses it with: not a supported image file, a header that cannot be read or is over the pixel
+// limit, or pixel data that does not decode (found by decoding it, which may take a while: not on
+// the main thread). Any thread.
+[[nodiscard]] Result<void> check_pin_image(std::string const& path);
+
 // Opens the pin window, after writing its session file; its controls window follows 150 ms later.
 // Answers the pin id, nothing when there is no image to pin, or the failure text.
 [[nodiscard]] Result<std::optional<std::string>> open_direct_pin_window(App&, DirectPinRequest const&, DirectPinPlacement const& = {});

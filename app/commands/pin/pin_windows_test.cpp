@@ -134,6 +134,32 @@ TEST_F(DirectPinTest, RefusesWhatIsNoImage)
     EXPECT_TRUE(host.desktop_windows.opened.empty());
 }
 
+TEST_F(DirectPinTest, TheCheckRefusesWhatAPinWouldShowNothingOf)
+{
+    testing::write_image(cache / "photo.jpg", 64, 48, 3, testing::pattern);
+    auto const jpeg = testing::read_text(cache / "photo.jpg");
+    EXPECT_TRUE(check_pin_image((cache / "photo.jpg").string()));
+    // The window's own refusals, with the same texts; then pixel data that does not decode under a
+    // header that reads, which only the check finds.
+    struct Refused {
+        char const* name;
+        std::string content;
+        std::string reason;
+    };
+    for (auto const& [name, content, reason] : {
+             Refused { "notes.txt", "hello", "Unsupported image file: " + (cache / "notes.txt").string() },
+             Refused { "text.png", "just some text", (cache / "text.png").string() + ": Cannot be decoded" },
+             Refused { "bomb.bmp", testing::bmp_with(20000, 20000, "\x40"),
+                 (cache / "bomb.bmp").string() + ": 20000 × 20000 is larger than the 256-megapixel limit" },
+             Refused { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), (cache / "truncated.jpg").string() + ": Cannot be decoded" },
+         }) {
+        SCOPED_TRACE(name);
+        auto const path = cache / name;
+        testing::write_text(path, content);
+        EXPECT_EQ(check_pin_image(path.string()).error(), reason);
+    }
+}
+
 TEST_F(DirectPinTest, ControlsWindowNeedsItsPin)
 {
     schedule_pin_controls_window(app, "a/b", ControlsMode::Full, true);

@@ -1,17 +1,51 @@
 // Why a picture cannot be shown, in the user's language: the one rule of every view that shows a
 // picture, from the reason the native side gives in the file's metadata.
-import type { Translate } from './i18n';
+import { bestEffort } from './best-effort';
+import { translate, type Translate } from './i18n';
+import { loadMetadata } from './metadata-cache';
 import type { ImageFailure, ImageMetadata } from './records';
 
 const failureWithout = (kind: ImageFailure['kind']): ImageFailure => ({ kind, width: 0, height: 0, limit_megapixels: 0 });
 
 /**
- * The failure of a picture that did not load, from its file's metadata: the reason the metadata
- * gives; damaged when the file decodes natively yet not in the page; not readable without metadata.
+ * Why a picture the page loaded nothing of cannot be shown, from its file's metadata: the reason the
+ * metadata gives; damaged when the file decodes natively yet not in the page; not readable without
+ * metadata.
  */
 export function failureOf(metadata: ImageMetadata | null): ImageFailure {
   if (!metadata) return failureWithout('not_readable');
   return metadata.failure ?? failureWithout('damaged');
+}
+
+/**
+ * Why the picture of a file cannot be shown once the page has `loaded` one of it or not: the reason
+ * its metadata gives outweighs a picture the page made of damaged data. Null when the picture shows.
+ */
+export function pictureFailure(loaded: boolean, metadata: ImageMetadata | null): ImageFailure | null {
+  return loaded ? (metadata?.failure ?? null) : failureOf(metadata);
+}
+
+const metadataOf = (path: string, signature: string) =>
+  bestEffort(loadMetadata(path, signature), 'a file that cannot be read has no metadata either');
+
+/** `pictureFailure` with the metadata of the file `path` in the version `signature`. */
+export async function pictureVerdict(loaded: boolean, path: string, signature: string): Promise<ImageFailure | null> {
+  return pictureFailure(loaded, await metadataOf(path, signature));
+}
+
+/** A picture a view loaded, or why it cannot be shown instead. */
+export type CheckedPicture<T> = { picture: T; failure: null } | { picture: null; failure: ImageFailure };
+
+/**
+ * The picture that `load` gives of the file `path` in the version `signature` (nothing or a
+ * rejection: none), checked against the file's metadata, which is asked for side by side.
+ */
+export async function checkedPicture<T>(load: Promise<T | null>, path: string, signature: string): Promise<CheckedPicture<T>> {
+  const metadata = metadataOf(path, signature);
+  const picture = await load.catch(() => null);
+  if (picture === null) return { picture: null, failure: failureOf(await metadata) };
+  const failure = pictureFailure(true, await metadata);
+  return failure ? { picture: null, failure } : { picture, failure: null };
 }
 
 /** "20000 × 20000 is larger than the 256-megapixel limit", "Cannot be read" or "Cannot be decoded". */
@@ -29,3 +63,12 @@ export function failureText(failure: ImageFailure, t: Translate): string {
     }
   }
 }
+
+const english: Translate = (key, values) => translate('en', key, values);
+
+/** The reason in English, as automation answers and the native side's refusals give it. */
+export const englishFailureText = (failure: ImageFailure) => failureText(failure, english);
+
+/** "Cannot show broken.png: Cannot be decoded", in English. */
+export const englishFailureSentence = (name: string, failure: ImageFailure) =>
+  `${english('picture.cannotShow', { name })}: ${englishFailureText(failure)}`;

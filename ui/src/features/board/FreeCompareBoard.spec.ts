@@ -208,8 +208,8 @@ describe('given identities that answer late', () => {
 
     const [bad, good] = tiles();
     const alert = within(bad).getByRole('alert');
-    expect(alert.textContent).toContain('Image failed to load');
-    expect(alert.textContent).toContain('Failed to load <img src=x onerror=alert(1)>.png.');
+    expect(alert.textContent).toContain('Cannot show <img src=x onerror=alert(1)>.png');
+    expect(alert.textContent).toContain('Cannot be read');
     expect(bad.querySelector('img')).toBeNull();
     expect(within(good).queryByRole('alert')).toBeNull();
     expect(board.firstImagePath()).toBe('/x/<img src=x onerror=alert(1)>.png');
@@ -225,6 +225,64 @@ describe('given identities that answer late', () => {
     expect(picked.callsOf('get_file_identity')).toEqual([{ path: '/z/fixed.png' }]);
     expect(board.items[0].filename).toBe('fixed.png');
     expect(board.lastFolder).toBe('/z');
+  });
+});
+
+describe('pictures that cannot be shown', () => {
+  const damaged = { kind: 'damaged', width: 0, height: 0, limit_megapixels: 256 };
+  const tooLarge = { kind: 'too_large', width: 20000, height: 20000, limit_megapixels: 256 };
+
+  it('say why on their tiles, as the native side or the page found, and answer their verdicts', async () => {
+    // The page draws something of every file; the native side knows better of two of them.
+    const failures: Record<string, unknown> = { '/v/damaged.png': damaged, '/v/large.png': tooLarge };
+    host = installFakeHost({ get_file_identity: ids.handler, get_metadata: ({ path }) => ({ path, failure: failures[path as string] ?? null }) });
+    const board = mount();
+    const paths = ['/v/damaged.png', '/v/large.png', '/v/fine.png', '/v/gone.png'];
+    board.addPaths(paths);
+    const verdicts = board.verdicts(paths);
+    await settle();
+    for (const path of paths.slice(0, 3)) ids.resolve(path);
+    ids.reject('/v/gone.png');
+    await settle();
+
+    expect(await Promise.all(verdicts)).toEqual([damaged, tooLarge, null, expect.objectContaining({ kind: 'not_readable' })]);
+    const notes = tiles().map((tile) => {
+      const note = within(tile).queryByRole('alert');
+      return note && [note.querySelector('strong')?.textContent, note.querySelector('span')?.textContent];
+    });
+    expect(notes).toEqual([
+      ['Cannot show damaged.png', 'Cannot be decoded'],
+      ['Cannot show large.png', '20000 × 20000 is larger than the 256-megapixel limit'],
+      null,
+      ['Cannot show gone.png', 'Cannot be read'],
+    ]);
+    expect(board.items.map((item) => item.status)).toEqual(['error', 'error', 'ready', 'error']);
+
+    // A picture the page cannot load of a file that decodes natively is damaged.
+    board.imageLoadFailed(board.items[2].id);
+    await settle();
+    expect([board.items[2].status, board.items[2].failure?.kind]).toEqual(['error', 'damaged']);
+    // A removed item's verdict no longer waits.
+    board.addPaths(['/v/later.png']);
+    const later = board.verdicts(['/v/later.png'])[0];
+    board.removeItem(board.items[4].id);
+    expect(await later).toBeNull();
+  });
+
+  it('tell a pin of a tile that fails, or shows nothing', async () => {
+    const reportError = vi.fn();
+    const board = new BoardState(() => 480, reportError);
+    const canvas = document.createElement('canvas');
+    Object.defineProperties(canvas, { clientWidth: { value: 100 }, clientHeight: { value: 100 } });
+    installFakeHost({
+      save_pin_snapshot: () => {
+        throw new Error('disk full');
+      },
+    });
+    await board.pinTile(canvas, { x: 0, y: 0, width: 100, height: 100 }, 'a.png');
+    expect(reportError).toHaveBeenCalledWith(expect.anything(), 'pin.errorCreate');
+    await board.pinTile(canvas, { x: 200, y: 0, width: 100, height: 100 }, 'a.png');
+    expect(board.toast?.key).toBe('pin.errorNoVisibleContent');
   });
 });
 

@@ -3,6 +3,8 @@ import { BOARD_CAPACITY } from '$lib/board-geometry';
 import { invoke } from '$lib/host';
 import { errorMessage, ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
 import { requireFolder, requireImageFile } from '../automation/paths';
+import { pictureWarnings } from '../automation/pictures';
+import type { ImageFailure } from '$lib/records';
 
 /** What the main page asks of the Free Compare board. */
 export interface FreeCompareBoardApi {
@@ -14,7 +16,12 @@ export interface FreeCompareBoardApi {
   setSyncPan(enabled: boolean): void;
   /** "fit", "actual" or "center" for every tile; anything else does nothing. */
   applyView(view: unknown): void;
+  /** Why the picture of each path cannot be shown, or null, once the board knows. */
+  verdicts(paths: readonly string[]): Promise<ImageFailure | null>[];
 }
+
+/** The warnings of the pictures the board cannot show, among `paths` just put on it. */
+const boardWarnings = (board: FreeCompareBoardApi, paths: readonly string[]) => pictureWarnings(paths, board.verdicts(paths));
 
 type BoardViews = { board?: FreeCompareBoardApi };
 
@@ -29,7 +36,10 @@ export const showImage: AutomationHandler<RequestOf<'show'> & { image: string },
     return {
       message: 'Opened Lumvexa Free Compare.',
       metrics: { active_tab: page.activeTab(), image: request.image, images_count: 1 },
-      warnings: ignoredOptionWarnings({ zoom: request.zoom !== null, select: request.select !== null }),
+      warnings: [
+        ...ignoredOptionWarnings({ zoom: request.zoom !== null, select: request.select !== null }),
+        ...(await boardWarnings(board, [request.image])),
+      ],
     };
   },
 };
@@ -50,7 +60,7 @@ async function boardPaths(request: RequestOf<'board'>): Promise<string[]> {
 /**
  * Puts the named images on the board, else those of the folder. Every path is tested before the
  * board changes: one that is gone fails the request and leaves the board as it was. The answer
- * counts the images added and names those the board had no room for.
+ * counts the images added and names those the board had no room for, and those it cannot show.
  */
 export const fillBoard: AutomationHandler<RequestOf<'board'>, BoardViews> = {
   workspace: () => 'free-compare',
@@ -66,6 +76,7 @@ export const fillBoard: AutomationHandler<RequestOf<'board'>, BoardViews> = {
       limit: request.images.length > 0 && request.limit !== BOARD_CAPACITY,
     });
     if (left.length > 0) warnings.push(`Not added, the board holds at most ${BOARD_CAPACITY} images: ${left.join(', ')}`);
+    warnings.push(...(await boardWarnings(board, paths.slice(0, added))));
     return {
       message: 'Opened Lumvexa Free Compare.',
       metrics: { active_tab: page.activeTab(), images_count: added, folder: request.folder ?? null },

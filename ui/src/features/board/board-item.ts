@@ -2,7 +2,7 @@
 
 import { DEFAULT_VIEWPORT, type BoardViewport } from '$lib/board-geometry';
 import { fileName } from '$lib/paths';
-import type { ImageMetadata } from '$lib/records';
+import type { ImageFailure, ImageMetadata } from '$lib/records';
 
 export type ItemStatus = 'loading' | 'ready' | 'error';
 
@@ -17,6 +17,8 @@ export interface FreeCompareItem {
   filename: string;
   metadata: ImageMetadata;
   status: ItemStatus;
+  /** Why the picture cannot be shown, while the status is "error". */
+  failure: ImageFailure | null;
   viewport: BoardViewport;
 }
 
@@ -54,6 +56,7 @@ export function loadingItem(id: string, path: string): FreeCompareItem {
     filename: fileName(path),
     metadata: placeholderMetadata(path),
     status: 'loading',
+    failure: null,
     viewport: { ...DEFAULT_VIEWPORT },
   };
 }

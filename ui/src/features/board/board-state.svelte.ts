@@ -1,11 +1,15 @@
 // The Free Compare board: its images in board order, the two modes, the toast and the board-wide
 // view command. Kept in memory only; created once with the main page.
 
+import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import type { Rect } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { entryImageUrl } from '$lib/image-url';
 import { parentFolder } from '$lib/paths';
+import { failureOf, pictureVerdict } from '$lib/picture-failure';
+import type { ImageFailure } from '$lib/records';
+import { afterPreviews } from '$lib/scaled-source';
 import { pickImageFile, pickImageFiles } from '$lib/pickers';
 import type { TextKey, TextValues } from '$lib/i18n';
 import type { ReportError } from '$lib/report-error';
@@ -37,6 +41,18 @@ export interface BoardViewCommand extends ViewCommand {
   readonly items: ReadonlySet<string>;
 }
 
+/** An item's verdict: why its picture cannot be shown, or null once it is known to show. */
+interface Verdict {
+  readonly promise: Promise<ImageFailure | null>;
+  readonly settle: (failure: ImageFailure | null) => void;
+}
+
+function newVerdict(): Verdict {
+  let settle: (failure: ImageFailure | null) => void = () => {};
+  const promise = new Promise<ImageFailure | null>((resolve) => (settle = resolve));
+  return { promise, settle };
+}
+
 /** What showing the board again needs: its images' paths in board order. */
 export type KeptBoardView = string[];
 
@@ -57,6 +73,8 @@ export class BoardState implements KeepsView<KeptBoardView> {
   #toastTimer: ReturnType<typeof setTimeout> | undefined;
   /** The identity request each item waits for; older answers lose. */
   #pending = new Map<string, number>();
+  /** Each item's verdict, by id, settled once known; a removed or replaced item's with null. */
+  #verdicts = new Map<string, Verdict>();
   #requests = 0;
   readonly #reportError: ReportError;
 
@@ -105,8 +123,20 @@ export class BoardState implements KeepsView<KeptBoardView> {
     if (paths.length > room) this.#showToast({ key: 'multi.limitToast', values: { count: BOARD_CAPACITY }, anchor: null });
     const added = paths.slice(0, room).map((path) => loadingItem(newItemId(), path));
     this.#items.push(...added);
-    for (const item of added) void this.#loadIdentity(item.id, item.source.path);
+    for (const item of added) this.#load(item.id, item.source.path);
     return added.length;
+  }
+
+  /**
+   * Why the picture of the newest item showing each of `paths` cannot be shown, or null for one that
+   * shows (or is no longer on the board); each settles once the native side has said.
+   */
+  verdicts(paths: readonly string[]): Promise<ImageFailure | null>[] {
+    const newestFirst = [...this.#items].reverse();
+    return paths.map((path) => {
+      const item = newestFirst.find((candidate) => candidate.source.path === path);
+      return (item && this.#verdicts.get(item.id)?.promise) ?? Promise.resolve(null);
+    });
   }
 
   /** The add picker, on the last folder; a cancelled picker changes nothing. */
@@ -145,16 +175,18 @@ export class BoardState implements KeepsView<KeptBoardView> {
     if (index < 0) return;
     this.rememberFolderOf(path);
     this.#items[index] = loadingItem(id, path);
-    void this.#loadIdentity(id, path);
+    this.#load(id, path);
   }
 
   removeItem(id: string): void {
     this.#pending.delete(id);
+    this.#forgetVerdict(id);
     this.#items = this.#items.filter((item) => item.id !== id);
   }
 
   clear(): void {
     this.#pending.clear();
+    for (const id of [...this.#verdicts.keys()]) this.#forgetVerdict(id);
     this.#items = [];
     this.#mode = 'none';
   }
@@ -210,17 +242,19 @@ export class BoardState implements KeepsView<KeptBoardView> {
     }
   }
 
+  /** The page could not load a tile's picture: the tile says why. */
   imageLoadFailed(id: string): void {
     const item = this.#items.find((candidate) => candidate.id === id);
-    if (item) item.status = 'error';
+    if (item) void this.#judge(id, item.source.path, false);
   }
 
-  /** Pins what a tile's canvas shows; a failure is only logged, and nothing visible is not reported. */
+  /** Pins what a tile's canvas shows; a failure is shown as the status toast. */
   async pinTile(canvas: HTMLCanvasElement, display: Rect, title: string): Promise<void> {
     try {
-      await pinVisibleView(canvas, display, 'free-compare', title, { maxEdge: this.#pinMaxEdge() });
+      if (!(await pinVisibleView(canvas, display, 'free-compare', title, { maxEdge: this.#pinMaxEdge() })))
+        this.#showToast({ key: 'pin.errorNoVisibleContent', anchor: null });
     } catch (error) {
-      console.warn('Failed to pin Free Compare tile', error);
+      this.#reportError(error, 'pin.errorCreate');
     }
   }
 
@@ -257,17 +291,59 @@ export class BoardState implements KeepsView<KeptBoardView> {
     this.#toastTimer = setTimeout(() => (this.#toast = null), TOAST_MS);
   }
 
-  async #loadIdentity(id: string, path: string): Promise<void> {
+  /** Loads a new item: its identity, then the native side's verdict on its picture. */
+  #load(id: string, path: string): void {
+    this.#forgetVerdict(id);
+    this.#verdicts.set(id, newVerdict());
+    void this.#loadIdentity(id, path).then(async (ready) => {
+      if (ready) await this.#judge(id, path, true);
+    });
+  }
+
+  /** Settles the item's verdict with null, and forgets it. */
+  #forgetVerdict(id: string): void {
+    this.#verdicts.get(id)?.settle(null);
+    this.#verdicts.delete(id);
+  }
+
+  /**
+   * Takes the verdict on the picture of the item `id` while it shows `path`: the native side's
+   * alone while the page's load of it has not failed (`loaded`), else with that failure. The item
+   * shows why its picture cannot be shown. The metadata decodes the whole file: it is asked for
+   * once the tiles' copies are in.
+   */
+  async #judge(id: string, path: string, loaded: boolean): Promise<void> {
+    const shown = () => this.#items.find((candidate) => candidate.id === id && candidate.source.path === path);
+    await tick();
+    await afterPreviews();
+    const signature = shown()?.metadata.content_signature;
+    if (signature === undefined) return;
+    const failure = await pictureVerdict(loaded, path, signature);
+    const item = shown();
+    if (!item || item.metadata.content_signature !== signature) return;
+    if (failure) this.#fail(item, failure);
+    this.#verdicts.get(id)?.settle(failure);
+  }
+
+  #fail(item: FreeCompareItem, failure: ImageFailure): void {
+    item.failure = failure;
+    item.status = 'error';
+  }
+
+  /** Answers whether the item became ready; one whose identity cannot be read cannot be shown. */
+  async #loadIdentity(id: string, path: string): Promise<boolean> {
     const request = ++this.#requests;
     this.#pending.set(id, request);
     const identity = await bestEffort(invoke('get_file_identity', { path }), 'the tile shows that its image could not be loaded');
     // Only the latest request of a tile that still shows this path may change it.
     const item = this.#items.find((candidate) => candidate.id === id);
-    if (this.#pending.get(id) !== request || !item || item.source.path !== path) return;
+    if (this.#pending.get(id) !== request || !item || item.source.path !== path) return false;
     this.#pending.delete(id);
     if (!identity) {
-      item.status = 'error';
-      return;
+      const failure = failureOf(null);
+      this.#fail(item, failure);
+      this.#verdicts.get(id)?.settle(failure);
+      return false;
     }
     const { file_size, modified, modified_unix_nanos, content_signature, is_symlink, symlink_target_path } = identity;
     item.metadata = {
@@ -281,5 +357,6 @@ export class BoardState implements KeepsView<KeptBoardView> {
     };
     item.displayUrl = entryImageUrl(item.metadata);
     item.status = 'ready';
+    return true;
   }
 }

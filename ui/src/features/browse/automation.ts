@@ -2,6 +2,8 @@
 import { ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
 import type { ViewMode } from '$lib/records';
 import { requireFolder } from '../automation/paths';
+import { failureWarning } from '../automation/pictures';
+import type { PictureFailure } from './picture-state.svelte';
 
 /** What the main page asks of the Browse view. */
 export interface BrowseViewApi {
@@ -11,6 +13,8 @@ export interface BrowseViewApi {
   openFolderPath(folder: string): unknown;
   /** Shows the opened picture at the view once it is there. */
   applyView(view: ViewMode): Promise<void>;
+  /** The picture shown, or why it cannot be. */
+  readonly picture: { readonly failure: PictureFailure | null };
 }
 
 /** A selected file of a shown folder: a bare name is joined onto the folder, a path stays as it is. */
@@ -20,7 +24,10 @@ export function joinSelect(folder: string, select: string): string {
   return folder.replace(/[/\\]+$/, '') + separator + select;
 }
 
-/** Opens the folder, at its selected file when the request names one; either must be there. */
+/**
+ * Opens the folder, at its selected file when the request names one; either must be there. The
+ * answer names the picture opened when it cannot be shown.
+ */
 export const showFolder: AutomationHandler<RequestOf<'show'>, { browse?: BrowseViewApi }> = {
   workspace: () => 'browse',
   async run(request, page) {
@@ -34,10 +41,11 @@ export const showFolder: AutomationHandler<RequestOf<'show'>, { browse?: BrowseV
       await browse.openFolderPath(request.folder);
     }
     await browse.applyView(request.view);
+    const failed = browse.picture.failure;
     return {
       message: 'Opened Lumvexa Browse.',
       metrics: { active_tab: page.activeTab(), image: null, folder: request.folder },
-      warnings: ignoredOptionWarnings({ zoom: request.zoom !== null }),
+      warnings: [...ignoredOptionWarnings({ zoom: request.zoom !== null }), ...(failed ? [failureWarning(failed.path, failed.failure)] : [])],
     };
   },
 };

@@ -141,14 +141,17 @@ describe('a copy that takes long', () => {
 describe('a file that fails to load', () => {
   const tooLarge: ImageFailure = { kind: 'too_large', width: 20000, height: 20000, limit_megapixels: 256 };
   const notReadable: ImageFailure = { kind: 'not_readable', width: 0, height: 0, limit_megapixels: 256 };
+  const damaged: ImageFailure = { kind: 'damaged', width: 0, height: 0, limit_megapixels: 256 };
   it.each([
-    ['damaged when its metadata gives no reason', null, null, 'damaged'],
-    ['not readable without metadata', 'missing', null, 'not_readable'],
-    ['too large as its metadata says', null, tooLarge, 'too_large'],
-    ['not readable as its metadata says', null, notReadable, 'not_readable'],
-  ] as const)('takes the place of the picture shown before: %s', async (_case, size, failure, kind) => {
+    ['damaged when its metadata gives no reason', true, null, null, 'damaged'],
+    ['not readable without metadata', true, 'missing', null, 'not_readable'],
+    ['too large as its metadata says', true, null, tooLarge, 'too_large'],
+    ['not readable as its metadata says', true, null, notReadable, 'not_readable'],
+    // The page draws a part of a damaged file, or nothing, and calls it loaded.
+    ['damaged as its metadata says, though the page loaded it', false, null, damaged, 'damaged'],
+  ] as const)('takes the place of the picture shown before: %s', async (_case, fails, size, failure, kind) => {
     const picture = await loaded({ width: 800, height: 600 });
-    failing.add('/a/broken.jpg');
+    if (fails) failing.add('/a/broken.jpg');
     stored.size = size;
     reported.failure = failure;
     expect(await picture.load(picture.beginLoad(), '/a/broken.jpg', 'asset://localhost/a/broken.jpg', 's2')).toBe(false);

@@ -13,8 +13,8 @@ import {
   type Transform,
 } from '$lib/canvas';
 import { bestEffort } from '$lib/best-effort';
-import { loadMetadata, storedSize } from '$lib/metadata-cache';
-import { failureOf } from '$lib/picture-failure';
+import { storedSize } from '$lib/metadata-cache';
+import { checkedPicture } from '$lib/picture-failure';
 import type { ImageFailure } from '$lib/records';
 import { fittedBox, holdsWholePicture, neededEdge, nextSource, previewUrl } from '$lib/scaled-source';
 import { ZoomPan, type KeptZoom } from '$lib/zoom-pan.svelte';
@@ -170,13 +170,21 @@ export class PictureState {
   /**
    * Loads the picture of `url` (the file `path` in the version `signature`) for the load
    * `generation`. Only the newest load may change the picture; the picture shown before stays
-   * while it loads, and a failure takes its place, so no picture stands for a file it is not.
+   * while it loads, and a failure takes its place, so no picture stands for a file it is not; so
+   * does the reason the file's metadata gives against a picture the page made of damaged data.
    * Answers whether this load's picture is now shown.
    */
   async load(generation: number, path: string, url: string, signature: string): Promise<boolean> {
     try {
-      const { image, natural, box } = await this.#loadFitted(path, url, signature, () => this.isCurrent(generation));
+      const loaded = this.#loadFitted(path, url, signature, () => this.isCurrent(generation));
+      const checked = await checkedPicture(loaded, path, signature);
       if (!this.isCurrent(generation)) return false;
+      if (checked.failure) {
+        this.#drop();
+        this.#failure = { path, failure: checked.failure };
+        return false;
+      }
+      const { image, natural, box } = checked.picture;
       this.#shown = image;
       this.#natural = natural;
       this.#shownBox = box;
@@ -187,13 +195,6 @@ export class PictureState {
       this.#letGoOfOtherFiles();
       this.fit();
       return true;
-    } catch {
-      const metadata = await bestEffort(loadMetadata(path, signature), 'a file that cannot be read has no metadata either');
-      if (this.isCurrent(generation)) {
-        this.#drop();
-        this.#failure = { path, failure: failureOf(metadata) };
-      }
-      return false;
     } finally {
       if (this.isCurrent(generation)) this.#finishLoading();
     }

@@ -2,12 +2,16 @@
 import type { CompareMode } from '$lib/records';
 import { ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
 import { requireFolder } from '../automation/paths';
+import { pictureWarnings } from '../automation/pictures';
+import type { ImageFailure } from '$lib/records';
 
 /** What the main page asks of the Folder Compare view. */
 export interface FolderCompareApi {
   readonly a: { readonly images: readonly unknown[] };
   readonly b: { readonly images: readonly unknown[] };
   openTemporaryPair(pathA: string, pathB: string, mode: CompareMode): Promise<void>;
+  /** Why the pictures of sides A and B cannot be shown, or null, once each side knows. */
+  verdicts(): Promise<ImageFailure | null>[];
   openDirectoriesForAutomation(
     dirA: string,
     dirB: string,
@@ -30,11 +34,14 @@ export const comparePair: AutomationHandler<RequestOf<'compare'>, CompareViews> 
     return {
       message: 'Opened Lumvexa Folder Compare pair.',
       metrics: { active_tab: page.activeTab(), a_path: request.a_path, b_path: request.b_path, mode: request.mode },
-      warnings: ignoredOptionWarnings({
-        metrics: request.metrics,
-        board: request.board,
-        snapshot: request.snapshot,
-      }),
+      warnings: [
+        ...ignoredOptionWarnings({
+          metrics: request.metrics,
+          board: request.board,
+          snapshot: request.snapshot,
+        }),
+        ...(await pictureWarnings([request.a_path, request.b_path], compare.verdicts())),
+      ],
     };
   },
 };

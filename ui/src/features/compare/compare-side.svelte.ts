@@ -9,7 +9,7 @@ import { entryImageUrl, recordSignature, withIdentity } from '$lib/image-url';
 import { folderErrorKey, forgetIfGone } from '$lib/folder-error';
 import type { TextKey } from '$lib/i18n';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
-import { failureOf } from '$lib/picture-failure';
+import { checkedPicture } from '$lib/picture-failure';
 import { holdsWholePicture, neededEdge, nextSource, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { HistoryCategory, HistoryEntry, HistoryRecord, ImageFailure, ImageFileEntry, ImageMetadata } from '$lib/records';
 import { clampIndex, type SiblingFolders } from './pairs';
@@ -248,8 +248,9 @@ export class CompareSide implements SideView {
   // The picture
 
   /**
-   * Shows the current entry from a copy scaled for the pane, else from the file itself. Answers
-   * whether a picture came for it. `renewed` hears of a file changed since it was listed.
+   * Shows the current entry from a copy scaled for the pane, else from the file itself, unless the
+   * file's metadata says why it cannot be shown. Answers whether a picture came for it. `renewed`
+   * hears of a file changed since it was listed.
    */
   async show(renewed: () => void): Promise<boolean> {
     this.shownKey = this.key;
@@ -266,13 +267,13 @@ export class CompareSide implements SideView {
       entry = await this.#refreshIdentity(entry, renewed);
       if (token !== this.#imageToken) return false;
       this.#url = entryImageUrl(entry);
-      const loaded = await this.#firstLook();
+      const checked = await checkedPicture(this.#firstLook(), entry.path, recordSignature(entry));
       if (token !== this.#imageToken) return false;
-      if (!loaded) {
-        const metadata = await bestEffort(loadMetadata(entry.path, this.key), 'a file that cannot be read has no metadata either');
-        if (token === this.#imageToken) this.#fail(failureOf(metadata));
+      if (checked.failure) {
+        this.#fail(checked.failure);
         return false;
       }
+      const loaded = checked.picture;
       this.image = loaded.image;
       this.readable = loaded.rgbReadable;
       this.shownBox = loaded.box;
@@ -312,7 +313,7 @@ export class CompareSide implements SideView {
     const copy = await bestEffort(this.#load(previewUrl(this.#url, box)), 'without a copy the file itself is drawn');
     if (copy) return { ...copy, box };
     this.#sourceBox = Infinity;
-    const full = await bestEffort(this.#load(this.#url), 'a file that does not load leaves its pane empty');
+    const full = await bestEffort(this.#load(this.#url), 'a file that does not load says why on its pane');
     return full && { ...full, box: Infinity };
   }
 

@@ -65,6 +65,7 @@ export function controllableHost(folders: Record<string, ImageFileEntry[]>, held
     set_folder_position: () => null,
     scan_tree_children: () => [],
     get_file_identity: ({ path }) => ({ path, content_signature: `sig:${path}` }),
+    get_metadata: ({ path }) => ({ path, width: 4, height: 3, failure: null }),
     prepare_compare_pair: ({ jobId }) => ({ job_id: jobId, pair_key: '', metrics: metricsFor(1) }),
     cancel_compare_job: () => null,
     get_history: () => ({ single_folder_history: [], compare_a_history: [], compare_b_history: [] }),

@@ -317,25 +317,33 @@ describe('pictures', () => {
 
   it('says why a side cannot show its picture while the other side shows its own', async () => {
     const tooLarge = { kind: 'too_large', width: 20000, height: 20000, limit_megapixels: 256 };
-    controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) }, [], {
-      get_metadata: ({ path }) => ({ path, width: 0, height: 0, failure: path === '/a/img0.jpg' ? tooLarge : null }),
+    // Folders of its own: the page's metadata cache outlives a test.
+    const damaged = { kind: 'damaged', width: 0, height: 0, limit_megapixels: 256 };
+    const failures: Record<string, unknown> = { '/large/img0.jpg': tooLarge, '/large/img2.jpg': damaged };
+    controllableHost({ '/large': listing('/large', 3), '/b': listing('/b', 3) }, [], {
+      get_metadata: ({ path }) => ({ path, width: 0, height: 0, failure: failures[path as string] ?? null }),
       prepare_compare_pair: () => {
         throw new Error(`20000 × 20000 is larger than the 256-megapixel limit`);
       },
     });
-    const noFirstOfA = (url: string) => (url.includes('/a/img0.jpg') ? Promise.reject(new Error('refused')) : loadByUrl(url));
+    const noFirstOfA = (url: string) => (url.includes('/large/img0.jpg') ? Promise.reject(new Error('refused')) : loadByUrl(url));
     const state = new FolderCompareState({ settings: settings(), loadImage: noFirstOfA });
-    await state.loadSide('A', '/a');
+    await state.loadSide('A', '/large');
     await state.loadSide('B', '/b');
     await settle();
     expect([state.a.image, state.a.failure, state.b.failure]).toEqual([null, tooLarge, null]);
     expect(state.b.image).not.toBeNull();
     expect([state.panes.showsContent('A'), state.panes.showsContent('B')]).toEqual([false, true]);
 
-    // The next pair shows on both sides; a file that cannot be read at all is not readable.
+    // The next pair shows on both sides.
     state.stepPair(1);
     await settle();
     expect([state.a.failure, state.a.image !== null]).toEqual([null, true]);
+
+    // A picture the page made of damaged data gives way to the reason.
+    state.stepPair(1);
+    await settle();
+    expect([state.a.failure, state.a.image, state.b.image !== null]).toEqual([damaged, null, true]);
   });
 
   it('learns the size from the file itself before showing one side at actual size', async () => {

@@ -5,7 +5,7 @@ import { bestEffort } from '$lib/best-effort';
 import type { Size } from '$lib/canvas';
 import { invoke } from '$lib/host';
 import { pickFolder } from '$lib/pickers';
-import type { CompareMode, CompareResult, HistoryEntry, ImageFileEntry, PinSession } from '$lib/records';
+import type { CompareMode, CompareResult, HistoryEntry, ImageFailure, ImageFileEntry, PinSession } from '$lib/records';
 import type { PageMode } from '../settings/settings-state.svelte';
 import { CompareInput } from './compare-input';
 import { ComparePanes } from './compare-panes.svelte';
@@ -374,6 +374,14 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
         this.inspector.refresh();
       });
     }
+  }
+
+  /** Why the pictures of sides A and B cannot be shown, or null, each once its side has shown or failed. */
+  verdicts(): Promise<ImageFailure | null>[] {
+    return [this.#a, this.#b].map(async (side) => {
+      await side.shown;
+      return side.failure;
+    });
   }
 
   /** Makes every load under way out of date and empties the view. */

@@ -15,9 +15,9 @@ afterEach(() => {
   delete window.lumvexaHost;
 });
 
-function host(windowCreate: () => unknown = () => null) {
+function host(windowCreate: () => unknown = () => null, metadata: object = { width: 4000, height: 3000, failure: null }) {
   return installFakeHost({
-    get_metadata: () => ({ width: 4000, height: 3000 }),
+    get_metadata: () => metadata,
     'window:find': () => null,
     'window:primary-monitor': () => monitor,
     'window:create': windowCreate,
@@ -32,6 +32,12 @@ function host(windowCreate: () => unknown = () => null) {
 }
 
 describe('the pin openers', () => {
+  it('refuse an image file whose picture cannot be shown, with the reason, and open no window', async () => {
+    const fake = host(undefined, { width: 0, height: 0, failure: { kind: 'damaged', width: 0, height: 0, limit_megapixels: 256 } });
+    await expect(pinImageFile('/photos/broken.png', 'broken.png', 'free-compare')).rejects.toThrow('/photos/broken.png: Cannot be decoded');
+    expect(fake.callsOf('window:create')).toEqual([]);
+  });
+
   it('open an image file as a hidden window, place and show it, then ask for its controls', async () => {
     const fake = host();
     const session = await pinImageFile('/photos/a.jpg', 'a.jpg', 'single', { opacity: 3, alwaysOnTop: false });

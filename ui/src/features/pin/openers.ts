@@ -3,6 +3,7 @@
 import { bestEffort } from '$lib/best-effort';
 import type { Rect, Size } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
+import { englishFailureText } from '$lib/picture-failure';
 import type { PinCorner, PinSession } from '$lib/records';
 import {
   createWindow,
@@ -130,10 +131,14 @@ function newSession(pinId: string, snapshotPath: string, sourceKind: string, tit
   };
 }
 
-/** Pins an image file at its pixel size, fitted to the maximum edge. */
+/**
+ * Pins an image file at its pixel size, fitted to the maximum edge. Refuses, with the reason, a file
+ * whose picture cannot be shown.
+ */
 export async function pinImageFile(path: string, title: string, sourceKind: string, options: PinOptions = {}): Promise<PinSession> {
   const settings = complete(options);
   const metadata = await invoke('get_metadata', { path });
+  if (metadata.failure) throw new Error(`${path}: ${englishFailureText(metadata.failure)}`);
   const pixels = { width: metadata.width, height: metadata.height };
   const session = newSession(newPinId(), path, sourceKind, title, settings);
   return openPinWindow(

@@ -24,6 +24,11 @@ describe('the pin page state', () => {
     }
   });
 
+  it('says why its picture cannot be shown when not even its file loads', async () => {
+    const { pin } = await started(session(), null, () => Promise.reject(new Error('Image load failed')));
+    expect([pin.loading, pin.error, pin.failure?.kind]).toEqual([false, '', 'not_readable']);
+  });
+
   it.each([
     ['a window that the page shows', false, 1],
     ['a window that its opener showed already', true, 0],

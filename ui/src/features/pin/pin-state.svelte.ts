@@ -6,7 +6,9 @@
 import { bestEffort } from '$lib/best-effort';
 import type { Size } from '$lib/canvas';
 import { invoke, listen, type Unlisten } from '$lib/host';
-import type { PinInteractionMode, PinSession } from '$lib/records';
+import type { TextKey } from '$lib/i18n';
+import { pictureVerdict } from '$lib/picture-failure';
+import type { ImageFailure, PinInteractionMode, PinSession } from '$lib/records';
 import {
   currentMonitor,
   destroyWindow,
@@ -51,7 +53,9 @@ export class PinState implements PinReport {
 
   #loadImage: ImageLoader = () => Promise.reject(new Error('no loader'));
   #loading = $state(true);
-  #error = $state('');
+  #error = $state<TextKey | ''>('');
+  /** Why the picture cannot be shown, when not even its file loads. */
+  #failure = $state.raw<ImageFailure | null>(null);
   #opacity = $state(1);
   #closing = false;
   #frames = new FrameGate();
@@ -68,9 +72,12 @@ export class PinState implements PinReport {
   get loading() {
     return this.#loading;
   }
-  /** A text key of "pin." or the loader's own message; empty without a problem. */
+  /** The text key of a pin without its session; empty with one. */
   get error() {
     return this.#error;
+  }
+  get failure() {
+    return this.#failure;
   }
   get opacity() {
     return this.#opacity;
@@ -208,10 +215,16 @@ export class PinState implements PinReport {
     }
     this.#loading = true;
     this.#error = '';
+    this.#failure = null;
     this.#opacity = clampOpacity(session.initialOpacity);
     this.#applyOpacity();
     try {
       await this.source.open(session, this.view.canvas);
+    } catch {
+      // Not even the file itself loads: the pin says why.
+      this.#failure = await pictureVerdict(false, session.snapshotPath, '');
+    }
+    if (!this.#failure) {
       this.view.reset();
       const unknown = 'a monitor that cannot be asked for is passed over';
       const monitor = (await bestEffort(currentMonitor(), unknown)) ?? (await bestEffort(primaryMonitor(), unknown));
@@ -219,11 +232,8 @@ export class PinState implements PinReport {
       this.controls.setLargest(largest);
       bestEffort(setMaxSize(largest), WINDOW_STEP);
       void this.#connectControls();
-    } catch (error) {
-      this.#error = error instanceof Error ? error.message : String(error);
-    } finally {
-      this.#loading = false;
     }
+    this.#loading = false;
     await this.#present(session);
   }
 

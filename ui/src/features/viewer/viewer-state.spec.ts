@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LoadedImage } from '$lib/canvas';
+import type { CheckedPicture } from '$lib/picture-failure';
+import type { ImageFailure } from '$lib/records';
 import { normaliseFullscreenSession, normaliseMultiSession, type IndexReport, type PlaybackReport, type ViewerImage } from './session';
 import { FullscreenViewerState, type ViewerEnvironment } from './viewer-state.svelte';
 
@@ -16,13 +18,14 @@ const loaded = (width = 400, height = 300): LoadedImage => ({
   image: { naturalWidth: width, naturalHeight: height } as HTMLImageElement,
   rgbReadable: true,
 });
+const showing = (picture: LoadedImage) => ({ picture, failure: null });
 
 function viewerWith(session: Record<string, unknown>, env: Partial<ViewerEnvironment> = {}) {
   const indexReports: IndexReport[] = [];
   const playbackReports: PlaybackReport[] = [];
   const closeWindow = vi.fn(async () => undefined);
   const viewer = new FullscreenViewerState({
-    loadImage: async () => loaded(),
+    loadPicture: async () => showing(loaded()),
     reportIndex: (report) => indexReports.push(report),
     reportPlayback: (report) => playbackReports.push(report),
     closeWindow,
@@ -181,31 +184,34 @@ describe('the single viewer', () => {
     expect(playbackReports).toEqual([{ mode: 'loop', running: true, interval: 1, sessionId: 'n' }]);
   });
 
-  it('drops the answer of a superseded load and keeps the image when a load fails', async () => {
-    const pending = new Map<string, (value: LoadedImage) => void>();
-    let fail = false;
-    const { viewer } = viewerWith(
-      {},
-      {
-        loadImage: (image) =>
-          fail ? Promise.reject(new Error('gone')) : new Promise((resolve) => pending.set(image.path, resolve)),
-      },
-    );
+  it('drops the answer of a superseded load, and says why an image cannot be shown in its place', async () => {
+    const pending = new Map<string, (value: CheckedPicture<LoadedImage>) => void>();
+    const { viewer } = viewerWith({}, { loadPicture: (image) => new Promise((resolve) => pending.set(image.path, resolve)) });
     viewer.next();
-    pending.get('/photos/1.jpg')?.(loaded(10, 10));
-    pending.get('/photos/0.jpg')?.(loaded(20, 20));
+    pending.get('/photos/1.jpg')?.(showing(loaded(10, 10)));
+    pending.get('/photos/0.jpg')?.(showing(loaded(20, 20)));
     await vi.advanceTimersByTimeAsync(0);
-    expect(viewer.image?.naturalWidth).toBe(10);
-    fail = true;
+    expect([viewer.image?.naturalWidth, viewer.failure]).toEqual([10, null]);
+
     viewer.next();
     await vi.advanceTimersByTimeAsync(0);
-    expect(viewer.image?.naturalWidth).toBe(10);
-    expect(viewer.loading).toBe(false);
+    // The picture shown before stays while the next one loads...
+    expect([viewer.image?.naturalWidth, viewer.loading]).toEqual([10, true]);
+    const damaged: ImageFailure = { kind: 'damaged', width: 0, height: 0, limit_megapixels: 256 };
+    pending.get('/photos/2.jpg')?.({ picture: null, failure: damaged });
+    await vi.advanceTimersByTimeAsync(0);
+    // ...and gives way to the reason once it fails.
+    expect([viewer.image, viewer.failure, viewer.loading, viewer.canPin]).toEqual([null, damaged, false, false]);
+
+    viewer.previous();
+    pending.get('/photos/1.jpg')?.(showing(loaded(10, 10)));
+    await vi.advanceTimersByTimeAsync(0);
+    expect([viewer.image?.naturalWidth, viewer.failure]).toEqual([10, null]);
   });
 
   describe('zoom and pan', () => {
     async function shown(width: number, height: number) {
-      const setup = viewerWith({}, { loadImage: async () => loaded(width, height) });
+      const setup = viewerWith({}, { loadPicture: async () => showing(loaded(width, height)) });
       setup.viewer.setCanvasSize({ width: 1000, height: 500 });
       await vi.advanceTimersByTimeAsync(0);
       return setup.viewer;

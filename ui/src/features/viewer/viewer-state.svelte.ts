@@ -4,7 +4,9 @@
 import { bestEffort } from '$lib/best-effort';
 import { centredRect, clampPan, fitScale, loadImageWithReadability, rotatedSize, type LoadedImage, type Rect, type Size, type Transform } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
-import { entryImageUrl } from '$lib/image-url';
+import { entryImageUrl, recordSignature } from '$lib/image-url';
+import { checkedPicture, type CheckedPicture } from '$lib/picture-failure';
+import type { ImageFailure } from '$lib/records';
 import { Playback } from '$lib/playback.svelte';
 import { closeWindow } from '$lib/windows';
 import { ZoomPan } from '$lib/zoom-pan.svelte';
@@ -25,7 +27,8 @@ export type NavigationToast = 'navigation.firstImage' | 'navigation.lastImage';
 
 /** What the viewer needs from outside; tests replace it. */
 export interface ViewerEnvironment {
-  loadImage(image: ViewerImage): Promise<LoadedImage>;
+  /** The picture of the image, or why it cannot be shown. */
+  loadPicture(image: ViewerImage): Promise<CheckedPicture<LoadedImage>>;
   reportIndex(report: IndexReport): void;
   reportPlayback(report: PlaybackReport): void;
   /** Closes the viewer's window; rejects when it cannot. */
@@ -35,7 +38,7 @@ export interface ViewerEnvironment {
 const UNHEARD = 'Browse follows the viewer where it can; the viewer works the same without it';
 
 const defaultEnvironment: ViewerEnvironment = {
-  loadImage: (image) => loadImageWithReadability(image.path, () => entryImageUrl(image)),
+  loadPicture: (image) => checkedPicture(loadImageWithReadability(image.path, () => entryImageUrl(image)), image.path, recordSignature(image)),
   reportIndex: (report) => bestEffort(emitTo(MAIN_WINDOW, 'fullscreen:index', report), UNHEARD),
   reportPlayback: (report) => bestEffort(emitTo(MAIN_WINDOW, 'fullscreen:playback', report), UNHEARD),
   async closeWindow() {
@@ -63,6 +66,8 @@ export class FullscreenViewerState {
   #lastPlaybackReport: string | null = null;
 
   #image = $state<HTMLImageElement | null>(null);
+  /** Why the current image cannot be shown; null while it shows or loads. */
+  #failure = $state.raw<ImageFailure | null>(null);
   #rgbReadable = $state(false);
   #loading = $state(false);
   #loadGeneration = 0;
@@ -103,6 +108,9 @@ export class FullscreenViewerState {
   }
   get image() {
     return this.#image;
+  }
+  get failure() {
+    return this.#failure;
   }
   get loading() {
     return this.#loading;
@@ -169,27 +177,27 @@ export class FullscreenViewerState {
     this.hideControls();
   }
 
+  /**
+   * Loads the current image; the one shown before stays while it loads, and a failure takes its
+   * place, so that no picture stands for a file it is not.
+   */
   async #loadCurrent(): Promise<void> {
     const record = this.current;
     if (!record) {
       this.#image = null;
+      this.#failure = null;
       this.#loading = false;
       return;
     }
     const generation = ++this.#loadGeneration;
     this.#loading = true;
     this.#rgbReadable = false;
-    const hadImage = this.#image !== null;
-    try {
-      const loaded = await this.#env.loadImage(record);
-      if (generation !== this.#loadGeneration) return;
-      this.#image = loaded.image;
-      this.#rgbReadable = loaded.rgbReadable;
-      this.#view.fit();
-    } catch {
-      if (generation !== this.#loadGeneration) return;
-      if (!hadImage) this.#image = null;
-    }
+    const { picture, failure } = await this.#env.loadPicture(record);
+    if (generation !== this.#loadGeneration) return;
+    this.#image = picture?.image ?? null;
+    this.#rgbReadable = picture?.rgbReadable ?? false;
+    this.#failure = failure;
+    this.#view.fit();
     this.#loading = false;
   }
 

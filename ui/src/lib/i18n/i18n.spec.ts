@@ -1,6 +1,6 @@
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { detectSystemLocale, dictionary, isTextKey, language, t, translate, type TextKey } from './index';
+import { detectSystemLocale, dictionary, language, t, translate, type TextKey } from './index';
 
 const placeholders = (text: string) => (text.match(/{[a-zA-Z]+}/g) ?? []).sort();
 
@@ -43,17 +43,6 @@ describe('translate', () => {
     ['en', 'playback.seconds', { seconds: 2, unused: 'x' }, '2s'],
   ] as const)('%s %s', (locale, key, values, expected) => {
     expect(translate(locale, key, values)).toBe(expected);
-  });
-});
-
-describe('isTextKey', () => {
-  it.each([
-    ['pin.errorCreate', true],
-    ['pin.noSuchError', false],
-    ['toString', false],
-    ['', false],
-  ])('%j is %s', (text, expected) => {
-    expect(isTextKey(text)).toBe(expected);
   });
 });
 

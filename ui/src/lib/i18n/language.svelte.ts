@@ -13,11 +13,6 @@ export function detectSystemLocale(): Locale {
   return chosen !== undefined && Object.hasOwn(dictionary, chosen) ? (chosen as Locale) : 'en';
 }
 
-/** Whether `text`, which arrived as data (a native error, say), names a text of the dictionary. */
-export function isTextKey(text: string): text is TextKey {
-  return Object.hasOwn(dictionary.en, text);
-}
-
 /** Text of `key` in `locale`, falling back to English and then to the key itself. */
 export function translate(locale: string, key: TextKey, values?: TextValues): string {
   const table = dictionary[locale as Locale] ?? dictionary.en;
