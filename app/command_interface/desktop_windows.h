@@ -43,7 +43,7 @@ struct PointerState {
     bool left_button_down { false };
     // The label of the application's window uppermost at the pointer; empty when another program's
     // window, or none, is uppermost there; nothing where the desktop cannot tell.
-    std::optional<std::string> window_under;
+    std::optional<std::string> window_under {};
 };
 
 // A side or a corner of a window, by which the user resizes it.
@@ -94,7 +94,7 @@ struct ToolWindowSpec {
     bool focusable { true };
     bool transparent { false }; // no background and no shadow: the page paints every pixel
     // The window this one belongs to, which never rises over it.
-    std::optional<std::string> owner;
+    std::optional<std::string> owner {};
 };
 
 class DesktopWindows {

@@ -135,7 +135,7 @@ Window& Windows::open(WindowSpec const& spec)
     g_signal_connect(window, "unrealize", G_CALLBACK(unwatch_exposes), view);
 
     Window& entry = m_windows[spec.label];
-    entry = Window { spec.label, window, view, "app://localhost/" + spec.url, false, {}, {}, {}, {}, {}, {} };
+    entry = Window { .label = spec.label, .window = window, .view = view, .address = "app://localhost/" + spec.url };
     if (spec.min_width || spec.min_height)
         entry.min_size = std::pair { spec.min_width.value_or(1), spec.min_height.value_or(1) };
     if (spec.max_width || spec.max_height)

@@ -29,31 +29,31 @@ inline constexpr std::string_view WINDOW_CLOSE_REQUESTED_EVENT = "window:close-r
 inline constexpr std::string_view BUTTON_NOT_HELD = "The pointer's button is not held.";
 
 struct Window {
-    std::string label;
+    std::string label {};
     GtkWindow* window { nullptr }; // owned by GTK as a toplevel
     WebKitWebView* view { nullptr };
     // The page's address.
-    std::string address;
+    std::string address {};
     // Events wait here while the page loads.
     bool page_ready { false };
-    std::vector<std::pair<std::string, std::string>> pending_events;
+    std::vector<std::pair<std::string, std::string>> pending_events {};
     // Size limits in logical pixels, kept so that changing one keeps the other.
-    std::optional<std::pair<int, int>> min_size;
-    std::optional<std::pair<int, int>> max_size;
+    std::optional<std::pair<int, int>> min_size {};
+    std::optional<std::pair<int, int>> max_size {};
     // The content's width / height that the user's resizing by an edge keeps; none: the shape the
     // window has when the resize begins.
-    std::optional<double> aspect;
+    std::optional<double> aspect {};
     // The geometry last reported to the page.
     GdkRectangle reported { 0, 0, 0, 0 };
     // When the web process last ended under the page (monotonic microseconds).
-    std::optional<gint64> page_lost_at;
+    std::optional<gint64> page_lost_at {};
     // The view the page last reported (JSON text, memory only), and whether the page was loaded
     // again after its web process ended and has not yet taken that view back.
-    std::string kept_view;
+    std::string kept_view {};
     bool view_to_hand_back { false };
     // Where the primary button went down on the page, in the root window's logical pixels, until it
     // comes up: a move or resize by the pointer keeps that point under the pointer.
-    std::optional<Point> pressed_at;
+    std::optional<Point> pressed_at {};
 };
 
 // A monitor in physical pixels, with the scale factor that turns logical pixels into physical ones.

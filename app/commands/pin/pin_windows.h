@@ -17,9 +17,9 @@ struct App;
 
 // A pin of an image file or, without one, of the clipboard's image.
 struct DirectPinRequest {
-    std::optional<std::string> image;
+    std::optional<std::string> image {};
     bool clipboard { false };
-    std::optional<Extent> size;
+    std::optional<Extent> size {};
     double opacity { 1 }; // applied clamped to 0..1, kept as given in the session
     bool always_on_top { true };
     PinPosition position { PinPosition::Center };
