@@ -12,8 +12,8 @@
 namespace lumvexa {
 
 struct TrayMenuEntry {
-    std::string id; // empty for an entry without an action of its own
-    std::string text;
+    std::string id {}; // empty for an entry without an action of its own
+    std::string text {};
     bool enabled { true };
     bool separator { false };
 

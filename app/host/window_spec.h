@@ -11,14 +11,14 @@ struct WindowSpec {
     std::string label;
     std::string url; // a page of the application, relative to app://localhost/
     std::string title;
-    std::optional<int> x;
-    std::optional<int> y;
+    std::optional<int> x {};
+    std::optional<int> y {};
     int width { 800 };
     int height { 600 };
     std::optional<int> min_width;
     std::optional<int> min_height;
-    std::optional<int> max_width;
-    std::optional<int> max_height;
+    std::optional<int> max_width {};
+    std::optional<int> max_height {};
     bool resizable { true };
     bool decorated { true };
     bool visible { true };
@@ -30,7 +30,7 @@ struct WindowSpec {
     bool focusable { true };
     bool transparent { false }; // no background: the page paints every pixel
     // The label of the window this one belongs to and stays above (transient for it).
-    std::optional<std::string> owner;
+    std::optional<std::string> owner {};
 };
 
 } // namespace lumvexa::host

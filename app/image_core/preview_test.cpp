@@ -88,7 +88,7 @@ TEST(Preview, EveryOrientationShowsUprightInBothCopies)
         auto const small = load_pixels(dir / "scaled");
         ASSERT_EQ(small.width, 40);
         ASSERT_EQ(small.height, 30);
-        for (auto const [x, y] : { std::pair { 10, 7 }, std::pair { 30, 7 }, std::pair { 10, 22 }, std::pair { 30, 22 } })
+        for (auto const& [x, y] : { std::pair { 10, 7 }, std::pair { 30, 7 }, std::pair { 10, 22 }, std::pair { 30, 22 } })
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(small.at(x, y, c), quarters(x * 2, y * 2, c), 12) << x << "," << y;
 

@@ -10,11 +10,11 @@ namespace lumvexa::cli {
 
 struct BoardRequest {
     std::vector<std::string> images;
-    std::optional<std::string> folder;
+    std::optional<std::string> folder {};
     uint64_t limit = 9;
     bool append = true;
     bool replace = false;
-    std::optional<bool> sync_pan;
+    std::optional<bool> sync_pan {};
     AutomationView view = AutomationView::Fit;
     bool snapshot = false;
 };

@@ -20,8 +20,8 @@ LUMVEXA_ENUM_WORDS(ClipboardWatchAction, "on", "off", "pause", "resume", "toggle
 
 struct ClipboardWatchRequest {
     ClipboardWatchAction action = ClipboardWatchAction::Configure;
-    std::optional<std::string> shortcut;
-    std::optional<std::string> position;
+    std::optional<std::string> shortcut {};
+    std::optional<std::string> position {};
 };
 
 template<>

@@ -28,7 +28,7 @@ struct DirCompareRequest {
     CompareMode mode = CompareMode::SideBySide;
     bool summary = false;
     bool snapshot = false;
-    std::optional<uint64_t> limit;
+    std::optional<uint64_t> limit {};
 };
 
 template<>

@@ -19,9 +19,9 @@ struct PinRequest {
     std::optional<std::string> image;
     bool clipboard = false;
     bool current = false;
-    std::optional<PinSource> source;
+    std::optional<PinSource> source {};
     PinPosition position = PinPosition::TopRight;
-    std::optional<WindowSize> size;
+    std::optional<WindowSize> size {};
     double opacity = 1.0;
     bool always_on_top = true;
 };

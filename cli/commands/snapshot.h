@@ -18,10 +18,10 @@ LUMVEXA_ENUM_WORDS(SnapshotFormat, "png")
 
 struct SnapshotRequest {
     std::optional<SnapshotWorkspace> workspace;
-    std::optional<std::string> pin_id;
+    std::optional<std::string> pin_id {};
     SnapshotFormat format = SnapshotFormat::Png;
     bool include_ui = true;
-    std::optional<std::string> output;
+    std::optional<std::string> output {};
 };
 
 template<>

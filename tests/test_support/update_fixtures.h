@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 struct HttpAnswer {
     int status { 200 };
-    std::string body;
-    std::vector<std::string> headers;
+    std::string body {};
+    std::vector<std::string> headers {};
     // Waited before the body is sent, after the status line and headers.
     std::chrono::milliseconds body_delay { 0 };
 };

@@ -101,8 +101,8 @@ struct AutomationOptions {
     bool json { false };
     bool wait { true };
     bool focus { true };
-    std::optional<std::string> output_dir;
-    std::optional<std::string> label;
+    std::optional<std::string> output_dir {};
+    std::optional<std::string> label {};
     // Where the tool waits for the acknowledgement; absent when nobody waits.
     std::optional<std::string> ack_path;
 };
@@ -131,23 +131,23 @@ struct CompareRequest {
 };
 
 struct PinRequest {
-    std::optional<std::string> image;
+    std::optional<std::string> image {};
     bool clipboard { false };
     bool current { false };
-    std::optional<PinSource> source;
+    std::optional<PinSource> source {};
     PinPosition position { PinPosition::Center };
-    std::optional<WindowSize> size;
+    std::optional<WindowSize> size {};
     double opacity { 1.0 };
     bool always_on_top { true };
 };
 
 struct BoardRequest {
     std::vector<std::string> images;
-    std::optional<std::string> folder;
+    std::optional<std::string> folder {};
     uint64_t limit { 0 };
     bool append { false };
     bool replace { false };
-    std::optional<bool> sync_pan;
+    std::optional<bool> sync_pan {};
     AutomationView view { AutomationView::Fit };
     bool snapshot { false };
 };
@@ -160,21 +160,21 @@ struct DirCompareRequest {
     CompareMode mode { CompareMode::SideBySide };
     bool summary { false };
     bool snapshot { false };
-    std::optional<uint64_t> limit;
+    std::optional<uint64_t> limit {};
 };
 
 struct SnapshotRequest {
     std::optional<SnapshotWorkspace> workspace;
-    std::optional<std::string> pin_id;
+    std::optional<std::string> pin_id {};
     SnapshotFormat format { SnapshotFormat::Png };
     bool include_ui { false };
-    std::optional<std::string> output;
+    std::optional<std::string> output {};
 };
 
 struct ClipboardWatchRequest {
     ClipboardWatchAction action { ClipboardWatchAction::On };
-    std::optional<std::string> shortcut;
-    std::optional<std::string> position;
+    std::optional<std::string> shortcut {};
+    std::optional<std::string> position {};
 };
 
 // One request: the options every kind carries and the kind with its own members. Plain value; it

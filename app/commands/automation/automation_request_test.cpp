@@ -100,8 +100,9 @@ TEST(DeserializeAutomationRequest, AcceptsAndRefusesByTheRules)
         SCOPED_TRACE(c.name);
         auto const parsed = deserialize_automation_request(c.bytes);
         EXPECT_EQ(parsed.has_value(), c.accepted) << (parsed ? compact(*parsed) : parsed.error());
-        if (!parsed)
+        if (!parsed) {
             EXPECT_EQ(parsed.error().find('\n'), std::string::npos);
+        }
     }
 }
 

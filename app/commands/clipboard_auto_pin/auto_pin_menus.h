@@ -44,8 +44,8 @@ inline constexpr std::string_view AUTO_PIN_OPEN_SETTINGS_EVENT = "clipboard-auto
 [[nodiscard]] std::optional<AutoPinMenuAction> auto_pin_tray_action(std::string_view id);
 
 struct DockMenuItem {
-    std::string title;
-    std::optional<AutoPinMenuAction> action;
+    std::string title {};
+    std::optional<AutoPinMenuAction> action {};
     bool enabled { true };
     bool separator { false };
 

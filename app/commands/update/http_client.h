@@ -14,9 +14,9 @@ namespace lumvexa {
 
 struct HttpRequest {
     std::string url;
-    std::vector<std::string> headers;
+    std::vector<std::string> headers {};
     // A PEM file of trusted certificate authorities; empty means the system's trust store.
-    std::string ca_file;
+    std::string ca_file {};
     size_t max_body_bytes { 1 << 20 };
     // For the whole request, body included; zero means none (a stalled transfer still ends).
     std::chrono::milliseconds timeout { 5000 };

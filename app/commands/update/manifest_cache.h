@@ -25,7 +25,7 @@ struct CachedManifest {
     std::string platform;
     std::string channel;
     Json manifest;
-    std::optional<uint64_t> last_failure_at_unix;
+    std::optional<uint64_t> last_failure_at_unix {};
     uint32_t failure_count { 0 };
 };
 

@@ -27,7 +27,7 @@ struct UpdateConfig {
     // A PEM file of trusted certificate authorities; empty means the system's trust store.
     std::string ca_file;
     // The Base64 text of the minisign public key file that update packages are signed for.
-    std::string public_key;
+    std::string public_key {};
     std::string platform { "linux" };
     std::string manifest_channel { "official" };
 
