@@ -27,8 +27,8 @@ public:
 
     // What became of a start.
     struct Claim {
-        // This process is the instance {}; null when its launch went to the running one.
-        std::unique_ptr<SingleInstance> instance;
+        // This process is the instance; null when its launch went to the running one.
+        std::unique_ptr<SingleInstance> instance {};
         // Handed over, and the running instance answered that it holds the launch; one that does
         // not answer in time may still take it later.
         bool confirmed { false };
