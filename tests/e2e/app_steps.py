@@ -142,3 +142,16 @@ def show_and_wait(app, folder, select=None):
     if not answer["ok"]:
         raise AssertionError(f"lumvexa-cli show failed: {answer}")
     return time.monotonic() - started
+
+
+def click_toolbar_button(app, toolbar, label):
+    """Clicks the button `label` of the toolbar that the CSS selector `toolbar` finds."""
+    app.driver.click(f"{toolbar} button[aria-label='{label}']")
+
+
+def hover(app, x, y):
+    """Moves the pointer to (x, y) in page coordinates, from one pixel beside it: a view that was
+    still loading when the pointer came hears of it again."""
+    moves = [{"type": "pointerMove", "duration": 0, "x": int(x) + dx, "y": int(y)} for dx in (1, 0)]
+    app.driver.command("POST", "/actions", {"actions": [
+        {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]})

@@ -12,7 +12,7 @@ import shutil
 import subprocess
 import tempfile
 
-from app_steps import with_terms_accepted
+from app_steps import click_toolbar_button, hover, with_terms_accepted
 from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop, xwininfo
 from photos import FORENSICS
 from test_folder_compare import CANVAS_SAMPLES, FIT_MARGIN, magick_rgb
@@ -62,18 +62,6 @@ def with_orientation_typed_long(source, target):
             target.write_bytes(data)
             return
     raise AssertionError("no orientation entry")
-
-
-def hover(app, x, y):
-    """Moves the pointer to (x, y) in page coordinates, from one pixel beside it: a view that was
-    still loading when the pointer came hears of it again."""
-    moves = [{"type": "pointerMove", "duration": 0, "x": int(x) + dx, "y": int(y)} for dx in (1, 0)]
-    app.driver.command("POST", "/actions", {"actions": [
-        {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]})
-
-
-def click(app, selector, label):
-    app.driver.click(f"{selector} button[aria-label='{label}']")
 
 
 def close_to(colour, expected, tolerance):
@@ -159,7 +147,7 @@ class Orientation(AppTestCase):
         self.assertEqual((status, metadata["width"], metadata["height"]), ("ok", width, height))
 
         # The loupe names the file's pixel under the pointer and its colour.
-        click(self.app, ".browse-toolbar", PICK)
+        click_toolbar_button(self.app, ".browse-toolbar", PICK)
         left, top, box_width, box_height = view["box"]
         scale = min(box_width / width, box_height / height)
         at = (left + (box_width - width * scale) / 2 + 0.3 * width * scale, top + (box_height - height * scale) / 2 + 0.6 * height * scale)
@@ -174,14 +162,14 @@ class Orientation(AppTestCase):
             return (x, y, colour) if close_to(colour, magick_rgb(upright, x, y), 2) else None
         x, y, _ = wait_until(named, interval=0.5, what="the loupe's colour of the file's pixel")
         self.assertLessEqual(abs(x - 0.3 * width) + abs(y - 0.6 * height), 2 + width / 100)
-        click(self.app, ".browse-toolbar", PICK)
+        click_toolbar_button(self.app, ".browse-toolbar", PICK)
 
         # Rotated once and saved: the file holds the picture as shown, turned a quarter clockwise.
-        click(self.app, ".browse-toolbar", "Rotate 90° clockwise")
+        click_toolbar_button(self.app, ".browse-toolbar", "Rotate 90° clockwise")
         wait_until(lambda: self.app.driver.execute(
             "return document.querySelector(\".browse-toolbar button[aria-label='Save rotation/flip to image file']\")"
             "?.disabled === false"), what="save enabled")
-        click(self.app, ".browse-toolbar", "Save rotation/flip to image file")
+        click_toolbar_button(self.app, ".browse-toolbar", "Save rotation/flip to image file")
         # The toast of the picture saved before may still be up: the file itself tells when it is saved.
         wait_until(lambda: size_of(path) == (height, width), what=f"{path.name} saved turned")
         wait_until(lambda: "Image saved" in self.app.driver.execute("return document.body.innerText"), what="Image saved")

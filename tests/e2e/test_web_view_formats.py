@@ -20,7 +20,7 @@ import subprocess
 import tempfile
 
 import image_variants
-from app_steps import open_single, records, with_terms_accepted
+from app_steps import click_toolbar_button, hover, open_single, records, with_terms_accepted
 from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until
 from test_fullscreen_viewer import ESCAPE, RIGHT, press, x_window
 
@@ -91,19 +91,6 @@ def shows(variant, seen):
     if not seen or (seen["width"], seen["height"]) != (variant.width, variant.height):
         return False
     return all(got[3] == 0 if want[3] == 0 else close_to(got, want) for got, want in zip(seen["quarters"], variant.quarters))
-
-
-def hover(app, x, y):
-    """Moves the pointer to (x, y) in page coordinates, from one pixel beside it: a view that was
-    still loading when the pointer came hears of it again."""
-    moves = [{"type": "pointerMove", "duration": 0, "x": int(x) + dx, "y": int(y)} for dx in (1, 0)]
-    app.driver.command("POST", "/actions", {"actions": [
-        {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]})
-
-
-def click(app, selector, label):
-    app.driver.execute("document.querySelector(`${arguments[0]} button[aria-label='${arguments[1]}']`).click()",
-                       selector, label)
 
 
 class WebViewFormats(AppTestCase):
@@ -187,7 +174,7 @@ class WebViewFormats(AppTestCase):
         self.wait_for_quarters(f"{path.name} fitted in Browse", ".canvas-area canvas", size)
 
         # The loupe reads the pixel under the pointer from the picture itself.
-        click(self.app, ".browse-toolbar", PICK)
+        click_toolbar_button(self.app, ".browse-toolbar", PICK)
         left, top, width, height = self.app.driver.execute(
             "const r = document.querySelector('.canvas-area canvas').getBoundingClientRect();"
             "return [r.left, r.top, r.width, r.height];")
@@ -200,14 +187,14 @@ class WebViewFormats(AppTestCase):
             return "RGB：" in text and tuple(map(int, text.split("RGB：")[1].split()[0].split(",")))
         colour = wait_until(loupe_colour, interval=0.5, what=f"the loupe over {path.name}")
         self.assertTrue(close_to(colour, self.expected[1], 2), colour)
-        click(self.app, ".browse-toolbar", PICK)
+        click_toolbar_button(self.app, ".browse-toolbar", PICK)
 
         # Zoomed in past the picture's own size: 20 px around the canvas's centre, where the quarters meet.
         for _ in range(8):
-            click(self.app, ".browse-toolbar", "Zoom in")
+            click_toolbar_button(self.app, ".browse-toolbar", "Zoom in")
         around = [(0.5 + dx * 20 / width, 0.5 + dy * 20 / height) for dx, dy in ((-1, -1), (1, -1), (-1, 1), (1, 1))]
         self.wait_for_quarters(f"{path.name} zoomed in", ".canvas-area canvas", (width, height), fractions=around)
-        click(self.app, ".browse-toolbar", "Fit to window")
+        click_toolbar_button(self.app, ".browse-toolbar", "Fit to window")
 
     def check_compare(self):
         self.cli("compare", "--a", self.tiff, "--b", self.bmp, "--mode", "side-by-side")
