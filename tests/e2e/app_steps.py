@@ -155,3 +155,12 @@ def hover(app, x, y):
     moves = [{"type": "pointerMove", "duration": 0, "x": int(x) + dx, "y": int(y)} for dx in (1, 0)]
     app.driver.command("POST", "/actions", {"actions": [
         {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]})
+
+
+def run_cli(app, *args):
+    """Runs lumvexa-cli with `args` against `app` and checks that it succeeded."""
+    done = subprocess.run([CLI, *map(str, args)], env={**app.environment(), "LUMVEXA_APP_BIN": APP},
+                          capture_output=True, text=True, timeout=TIMEOUT)
+    if done.returncode != 0:
+        raise AssertionError(f"lumvexa-cli {args} failed: {done.stdout} {done.stderr}")
+    return done

@@ -204,6 +204,10 @@ class WebDriver:
             .find((button) => button.textContent.trim() === arguments[0]).click()""", label)
         wait_until(lambda: not self.execute("return !!document.querySelector('[role=dialog]')"), what="the dialog to close")
 
+    def text_of(self, selector):
+        """The text of the first element that matches the CSS `selector`; empty without one."""
+        return self.execute("return document.querySelector(arguments[0])?.textContent ?? ''", selector)
+
     def click(self, selector):
         """Clicks the first element that matches the CSS `selector` once it is there and enabled: a
         click on a disabled control does nothing."""

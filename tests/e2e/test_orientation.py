@@ -12,8 +12,8 @@ import shutil
 import subprocess
 import tempfile
 
-from app_steps import click_toolbar_button, hover, with_terms_accepted
-from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop, xwininfo
+from app_steps import click_toolbar_button, hover, run_cli, with_terms_accepted
+from harness import ENGLISH, AppTestCase, main, wait_until, xprop, xwininfo
 from photos import FORENSICS
 from test_folder_compare import CANVAS_SAMPLES, FIT_MARGIN, magick_rgb
 # A camera photograph whose EXIF is little-endian (1280 x 960, stored upright).
@@ -103,14 +103,6 @@ class Orientation(AppTestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.root, ignore_errors=True)
 
-    def cli(self, *args):
-        done = subprocess.run([CLI, *map(str, args)], env={**self.app.environment(), "LUMVEXA_APP_BIN": APP},
-                              capture_output=True, text=True, timeout=TIMEOUT)
-        self.assertEqual(done.returncode, 0, (args, done.stdout, done.stderr))
-
-    def text_of(self, selector):
-        return self.app.driver.execute("return document.querySelector(arguments[0])?.textContent ?? ''", selector)
-
     def test_every_orientation_is_shown_compared_read_saved_and_pinned_as_the_tag_says(self):
         self.app = self.start_app(env=ENGLISH, root=self.root)
         for tagged, upright in self.cases:
@@ -125,7 +117,7 @@ class Orientation(AppTestCase):
 
     def check_browse(self, path, upright):
         width, height = size_of(upright)
-        self.cli("show", "--folder", path.parent, "--select", path.name)
+        run_cli(self.app, "show", "--folder", path.parent, "--select", path.name)
         fractions = [list(f) for f in QUARTERS]
         expected = [magick_rgb(upright, math.floor(fx * width), math.floor(fy * height)) for fx, fy in QUARTERS]
         flat = path.name.startswith("o")
@@ -181,10 +173,10 @@ class Orientation(AppTestCase):
 
     def check_compare(self, tagged, upright):
         width, height = size_of(upright)
-        self.cli("compare", "--a", tagged, "--b", upright, "--mode", "difference")
-        wait_until(lambda: self.text_of(".compare-pane .label").endswith(f"/ {tagged.name}"), what="the pair")
-        wait_until(lambda: self.text_of(".similarity").strip() == "Similarity 100.0% / RMS 0.000",
-                   what=f"100 % for {tagged.name}, not {self.text_of('.similarity')}")
+        run_cli(self.app, "compare", "--a", tagged, "--b", upright, "--mode", "difference")
+        wait_until(lambda: self.app.driver.text_of(".compare-pane .label").endswith(f"/ {tagged.name}"), what="the pair")
+        wait_until(lambda: self.app.driver.text_of(".similarity").strip() == "Similarity 100.0% / RMS 0.000",
+                   what=f"100 % for {tagged.name}, not {self.app.driver.text_of('.similarity')}")
 
         # Both sides read the colour of the same place of the picture as shown.
         self.choose_mode("side-by-side")
@@ -198,7 +190,7 @@ class Orientation(AppTestCase):
 
         def read():
             hover(self.app, left + at[0], top + at[1])
-            text = self.text_of(".rgb-readout")
+            text = self.app.driver.text_of(".rgb-readout")
             return "RGB(" in text and text
         readout = wait_until(read, interval=0.5, what="a readout")
         self.assertEqual(readout.replace("|", " | ").split(), ["A", colour, "|", "B", colour], pixel)
@@ -217,7 +209,7 @@ class Orientation(AppTestCase):
         width, height = size_of(upright)
         pins = lambda: {w for w in self.app.window_ids(only_visible=True) if xprop(w, "WM_NAME").endswith('"Lumvexa Pin"')}
         before = pins()
-        self.cli("pin", "--image", path)
+        run_cli(self.app, "pin", "--image", path)
         [pin] = wait_until(lambda: pins() - before, what="the pin window")
         geometry = xwininfo(pin)
         self.assertGreater(geometry["height"], geometry["width"])

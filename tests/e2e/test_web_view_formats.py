@@ -20,8 +20,8 @@ import subprocess
 import tempfile
 
 import image_variants
-from app_steps import click_toolbar_button, hover, open_single, records, with_terms_accepted
-from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until
+from app_steps import click_toolbar_button, hover, open_single, records, run_cli, with_terms_accepted
+from harness import ENGLISH, AppTestCase, main, wait_until
 from test_fullscreen_viewer import ESCAPE, RIGHT, press, x_window
 
 GOLDEN = pathlib.Path(__file__).resolve().parents[1] / "golden/web-view-formats.json"
@@ -134,14 +134,6 @@ class WebViewFormats(AppTestCase):
                    if not shows(v, seen[v.path.name][kind])]
         self.assertEqual(unshown, [], "the program's answers that do not show the picture")
 
-    def cli(self, *args):
-        done = subprocess.run([CLI, *map(str, args)], env={**self.app.environment(), "LUMVEXA_APP_BIN": APP},
-                              capture_output=True, text=True, timeout=TIMEOUT)
-        self.assertEqual(done.returncode, 0, (args, done.stdout, done.stderr))
-
-    def text_of(self, selector):
-        return self.app.driver.execute("return document.querySelector(arguments[0])?.textContent ?? ''", selector)
-
     def wait_for_quarters(self, what, selector, size, margin=0, index=0, fractions=QUARTERS):
         """Waits until the canvas shows the colours of the picture's quarters at `fractions` of a
         picture of `size` fitted into it."""
@@ -169,8 +161,8 @@ class WebViewFormats(AppTestCase):
 
     def check_browse(self, path):
         size = self.sizes[path]
-        self.cli("show", "--folder", path.parent, "--select", path.name)
-        wait_until(lambda: path.name in self.text_of(".browse-image-row.active"), what=f"{path.name} selected")
+        run_cli(self.app, "show", "--folder", path.parent, "--select", path.name)
+        wait_until(lambda: path.name in self.app.driver.text_of(".browse-image-row.active"), what=f"{path.name} selected")
         self.wait_for_quarters(f"{path.name} fitted in Browse", ".canvas-area canvas", size)
 
         # The loupe reads the pixel under the pointer from the picture itself.
@@ -183,7 +175,7 @@ class WebViewFormats(AppTestCase):
 
         def loupe_colour():
             hover(self.app, *at)
-            text = self.text_of(".pixel-loupe")
+            text = self.app.driver.text_of(".pixel-loupe")
             return "RGB：" in text and tuple(map(int, text.split("RGB：")[1].split()[0].split(",")))
         colour = wait_until(loupe_colour, interval=0.5, what=f"the loupe over {path.name}")
         self.assertTrue(close_to(colour, self.expected[1], 2), colour)
@@ -197,8 +189,8 @@ class WebViewFormats(AppTestCase):
         click_toolbar_button(self.app, ".browse-toolbar", "Fit to window")
 
     def check_compare(self):
-        self.cli("compare", "--a", self.tiff, "--b", self.bmp, "--mode", "side-by-side")
-        wait_until(lambda: self.text_of(".compare-pane .label").endswith(f"/ {self.tiff.name}"), what="the pair")
+        run_cli(self.app, "compare", "--a", self.tiff, "--b", self.bmp, "--mode", "side-by-side")
+        wait_until(lambda: self.app.driver.text_of(".compare-pane .label").endswith(f"/ {self.tiff.name}"), what="the pair")
         # Both pictures are drawn with the same margin in panes of the same size.
         for index, path in enumerate((self.tiff, self.bmp)):
             self.wait_for_quarters(f"{path.name} in its pane", ".pane-area canvas", self.sizes[path], margin=20,
@@ -211,7 +203,7 @@ class WebViewFormats(AppTestCase):
 
         def read():
             hover(self.app, *at)
-            text = self.text_of(".rgb-readout")
+            text = self.app.driver.text_of(".rgb-readout")
             return "RGB(" in text and text
         readout = wait_until(read, interval=0.5, what="a readout")
         self.assertEqual(readout.replace("|", " | ").split(), ["A", colour, "|", "B", colour])
@@ -223,20 +215,20 @@ class WebViewFormats(AppTestCase):
         self.app.driver.switch_to_page("fullscreen-viewer")
         self.wait_for_quarters(f"{self.tiff.name} in the viewer", ".viewer-canvas", self.sizes[self.tiff])
         press(self.app, RIGHT)
-        wait_until(lambda: self.text_of(".page-label") == "2/2", what="the step to the bitmap")
+        wait_until(lambda: self.app.driver.text_of(".page-label") == "2/2", what="the step to the bitmap")
         self.wait_for_quarters(f"{self.bmp.name} in the viewer", ".viewer-canvas", self.sizes[self.bmp])
         press(self.app, ESCAPE)
         wait_until(lambda: x_window(self.app, "Lumvexa Fullscreen") is None, what="the viewer to close")
         self.app.driver.command("POST", "/window", {"handle": main_handle})
 
     def check_board(self):
-        self.cli("board", "--images", self.tiff, self.bmp)
+        run_cli(self.app, "board", "--images", self.tiff, self.bmp)
         for index, path in enumerate((self.tiff, self.bmp)):
             self.wait_for_quarters(f"{path.name} on the board", ".multi-tile canvas", self.sizes[path], margin=18,
                                    index=index)
 
     def check_pin(self):
-        self.cli("pin", "--image", self.bmp)
+        run_cli(self.app, "pin", "--image", self.bmp)
 
         def pin_page():
             for handle in self.app.driver.window_handles():
