@@ -13,6 +13,8 @@ namespace {
 
 // About one frame of the display.
 constexpr guint FOLLOW_INTERVAL_MS = 16;
+// Looks at a pointer whose button is up while the release is on its way to the window: half a second.
+constexpr int LOOKS_FOR_THE_RELEASE = 30;
 
 bool moves_left(WindowEdge edge)
 {
@@ -40,6 +42,15 @@ struct Following {
     Point start;
     std::optional<Point> last;
     std::function<void(Window&, Point)> step;
+    int looks_for_the_release { LOOKS_FOR_THE_RELEASE };
+
+    void step_to(Window& window, Point pointer)
+    {
+        if (pointer == last)
+            return;
+        last = pointer;
+        step(window, { pointer.x - start.x, pointer.y - start.y });
+    }
 };
 
 gboolean follow_once(gpointer data)
@@ -47,14 +58,19 @@ gboolean follow_once(gpointer data)
     auto& following = *static_cast<Following*>(data);
     auto* window = following.windows->find(following.label);
     auto const pointer = read_pointer();
-    // A release before the first look ends the drag where it began: nothing jumps.
-    if (!window || !pointer || !pointer->left_button_down)
+    if (!window || !pointer)
         return G_SOURCE_REMOVE;
-    if (pointer->position != following.last) {
-        following.last = pointer->position;
-        following.step(*window, { pointer->position.x - following.start.x, pointer->position.y - following.start.y });
+    if (pointer->left_button_down) {
+        following.step_to(*window, pointer->position);
+        return G_SOURCE_CONTINUE;
     }
-    return G_SOURCE_CONTINUE;
+    // The drag ends where the button came up, which a move since the last look may have changed; the
+    // pointer may have gone on since. A release before the first look ends it where it began.
+    if (!window->released_at && following.looks_for_the_release-- > 0)
+        return G_SOURCE_CONTINUE;
+    if (window->released_at && following.last)
+        following.step_to(*window, *window->released_at);
+    return G_SOURCE_REMOVE;
 }
 
 } // namespace

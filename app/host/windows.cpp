@@ -830,10 +830,14 @@ gboolean Windows::on_button(GtkWidget*, GdkEventButton* event, gpointer data)
     Window* window = binding.windows->find(binding.label);
     if (!window || event->button != GDK_BUTTON_PRIMARY)
         return FALSE;
-    if (event->type == GDK_BUTTON_PRESS)
-        window->pressed_at = Point { event->x_root, event->y_root };
-    else if (event->type == GDK_BUTTON_RELEASE)
+    Point const at { event->x_root, event->y_root };
+    if (event->type == GDK_BUTTON_PRESS) {
+        window->pressed_at = at;
+        window->released_at.reset();
+    } else if (event->type == GDK_BUTTON_RELEASE) {
         window->pressed_at.reset();
+        window->released_at = at;
+    }
     return FALSE;
 }
 

@@ -54,6 +54,8 @@ struct Window {
     // Where the primary button went down on the page, in the root window's logical pixels, until it
     // comes up: a move or resize by the pointer keeps that point under the pointer.
     std::optional<Point> pressed_at {};
+    // Where it last came up, until the next press: where a move or resize by the pointer ends.
+    std::optional<Point> released_at {};
 };
 
 // A monitor in physical pixels, with the scale factor that turns logical pixels into physical ones.

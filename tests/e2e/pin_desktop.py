@@ -218,6 +218,23 @@ class PinDesktop(AppTestCase):
                 self.leave()
                 self.assertEqual(place(pin), moved)
 
+    def test_a_release_together_with_the_last_move_takes_the_pin_all_the_way(self):
+        pin = self.pin(400, 300, "--position", "top-left")
+        start = place(pin)
+        pressed = (start[0] + 200, start[1] + 150)
+        self.hover(*pressed)
+        xdotool("mousedown", 1)
+        try:
+            xdotool("mousemove", pressed[0] + 10, pressed[1] + 10)
+            wait_until(lambda: place(pin)[:2] == (start[0] + 10, start[1] + 10), what="the drag under way")
+        finally:
+            # One command: the release comes before the pin could look at the pointer again.
+            xdotool("mousemove", pressed[0] + 30, pressed[1] + 20, "mouseup", 1)
+        moved = (start[0] + 30, start[1] + 20, *start[2:])
+        with contextlib.suppress(TimeoutError):
+            wait_until(lambda: place(pin) == moved, timeout=10, what="the pin where the pointer was released")
+        self.assertEqual(place(pin), moved)
+
     def main_window_field(self):
         """A text field on the main window's page, given the keyboard focus; answers a reader of its text."""
         main_window = self.app.main_window_id()
