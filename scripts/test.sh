@@ -38,9 +38,9 @@ step "interface checks and tests"
 step "unit tests (sanitizers)"
 ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs" --timeout $((5 * LUMVEXA_E2E_TIMEOUT))
 
-# Windows of tests running side by side share one display: a test that fails there runs once
-# more, and a second failure fails the run; the tests that needed a second run are named at the end.
-# An end-to-end test may take five of its wait deadlines in all.
+# A test that fails runs once more, and a second failure fails the run; the tests that needed a
+# second run are named at the end. An end-to-end test may take five of its wait deadlines in all.
+# The host tests share this display; each end-to-end test file starts an Xvfb of its own.
 step "unit, host and end-to-end tests"
 log=build/release/test-run.log
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- \

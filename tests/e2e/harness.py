@@ -521,11 +521,10 @@ XVFB_OPTIONS = ["-nolisten", "tcp", "-noreset"]
 
 
 class PrivateDisplay:
-    """An X server of the test's own (Xvfb, or what `start_server` of a subclass starts), optionally
-    with the openbox window manager, for tests that press and move the real pointer or need a window
-    manager or a screen size: they then neither disturb nor are disturbed by the tests that share the
-    run's display. While it runs, DISPLAY names it, for the application and for xdotool, xprop and
-    xwininfo alike."""
+    """An X server of its own (Xvfb, or what `start_server` of a subclass starts), optionally with the
+    openbox window manager: each test file runs on one, and a test that needs a window manager or a
+    screen size starts another. While it runs, DISPLAY names it, for the application and for
+    xdotool, xprop and xwininfo alike."""
 
     def __init__(self, width=1920, height=1080, window_manager=False):
         self.size = (width, height)
@@ -589,12 +588,6 @@ def screen_size():
 class AppTestCase(unittest.TestCase):
     """A test case with helpers to start the application and stop it afterwards."""
 
-    def use_own_display(self):
-        """Runs the rest of the test on an X server of its own (PrivateDisplay): for a test that types
-        on the keyboard, or whose interface reacts to the pointer, which the tests beside it move."""
-        display = PrivateDisplay().start()
-        self.addCleanup(display.stop)
-
     def start_app(self, *args, **options):
         app = Lumvexa(args, **options)
         self.addCleanup(app.stop)
@@ -651,11 +644,17 @@ class AppTestCase(unittest.TestCase):
 
 
 def main():
-    """Runs the calling test module; skips (status 77) without an X display."""
-    if not os.environ.get("DISPLAY"):
-        print("no X display: end-to-end tests skipped")
+    """Runs the calling test module on an Xvfb of its own: one pointer, keyboard focus and clipboard
+    that no test running beside it moves, takes or fills. Skips (status 77) without Xvfb."""
+    if not shutil.which("Xvfb"):
+        print("no Xvfb: end-to-end tests skipped")
         raise SystemExit(77)
-    unittest.main(module="__main__", verbosity=2)
+    display = PrivateDisplay().start()
+    try:
+        passed = unittest.main(module="__main__", verbosity=2, exit=False).result.wasSuccessful()
+    finally:
+        display.stop()
+    raise SystemExit(0 if passed else 1)
 
 
 def png_bytes(width, height, rows):

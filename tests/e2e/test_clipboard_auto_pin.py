@@ -30,11 +30,6 @@ def write_state(root, **settings):
 
 
 class ClipboardAutoPin(AppTestCase):
-    def setUp(self):
-        # The pin opens at the pointer, and the shortcut is pressed on the keyboard: no other test
-        # moves the one or grabs the other on a display of this test's own.
-        self.use_own_display()
-
     def start_with(self, **settings):
         root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
         self.addCleanup(shutil.rmtree, root, True)

@@ -23,8 +23,6 @@ def move_pointer(x, y):
 
 class Pins(AppTestCase):
     def setUp(self):
-        # The pin's controls follow the real pointer, which the tests beside this one would move too.
-        self.use_own_display()
         self.start("light")
 
     def start(self, theme):

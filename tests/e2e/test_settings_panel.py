@@ -39,9 +39,6 @@ return {
 
 class SettingsPanel(AppTestCase):
     def setUp(self):
-        # The panel closes when the pointer wanders away from it, and keys go to the window with the
-        # focus: no other test moves the pointer or takes the focus on a display of this test's own.
-        self.use_own_display()
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
         self.addCleanup(shutil.rmtree, self.root, True)
         self.state_path = self.root / "home/.local/share/lumvexa/state.json"

@@ -210,7 +210,6 @@ class Updates(AppTestCase):
         return self.start_app(root=root, env={**ENGLISH, **(env or {})}, **options)
 
     def test_development_build_answers_without_the_network(self):
-        self.use_own_display()  # the settings panel closes when another test moves the pointer
         app = self.start()
         self.assertEqual(app.invoke("check_for_update", {"locale": "en"}), ("ok", None))
         self.assertEqual(app.invoke("install_update"), ("error", "In-app updates are disabled for development builds."))

@@ -33,11 +33,6 @@ return {
 };"""
 
 
-# Tests that answer a native message with a key, on a display of their own: there no window of
-# another test takes the focus between the message's and the key.
-ANSWER_WITH_A_KEY = {"test_a_page_that_dies_again_soon_waits_for_the_reload_message"}
-
-
 def cli(app, *args):
     done = subprocess.run([CLI, *map(str, args)], env={**app.environment(), "LUMVEXA_APP_BIN": APP},
                           capture_output=True, text=True, timeout=TIMEOUT)
@@ -47,8 +42,6 @@ def cli(app, *args):
 
 class WebProcessRecovery(AppTestCase):
     def setUp(self):
-        if self._testMethodName in ANSWER_WITH_A_KEY:
-            self.use_own_display()
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-recovery-"))
         self.addCleanup(shutil.rmtree, self.root, True)
         with_terms_accepted(self.root)
