@@ -47,8 +47,13 @@ def start(root, enabled, watcher):
     write_state(root, clipboard_auto_pin_enabled=enabled, clipboard_auto_pin_position="auto")
     env = user_environment(root)
     watcher.drain()
-    app = subprocess.Popen([harness.APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(root / "app.log", "wb") as log:
+        app = subprocess.Popen([harness.APP], env=env, stdout=log, stderr=subprocess.STDOUT)
     watcher.wait_map()
+    if enabled:
+        # Answered once the start is through, auto-pin's look at what the clipboard held before among it:
+        # a copy made earlier would count as that.
+        subprocess.run([harness.CLI, "clipboard-watch", "--on"], env=env, check=True, stdout=subprocess.DEVNULL)
     time.sleep(SETTLE)
     return app
 
@@ -80,6 +85,10 @@ def main():
         finally:
             harness.stop_process(app)
         eog = [run_eog(watcher, image, SETTLE) for image in images[:3]]
+    except BaseException:
+        for log in sorted(work.glob("*/app.log")):
+            print(f"--- {log.parent.name}: lumvexa's output ---\n{log.read_text(errors='replace')[-4000:]}")
+        raise
     finally:
         for xclip in copies:
             harness.stop_process(xclip)

@@ -92,9 +92,15 @@ class FullscreenViewer(AppTestCase):
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen") is None, what="the viewer to close")
         wait_until(lambda: focused_window() == main_window, what="the focus back on the main window")
         app.driver.command("POST", "/window", {"handle": main_handle})
-        reports = wait_until(lambda: app.driver.execute(
-            "const r = window.__reports; return r.filter(([e]) => e === 'fullscreen:index').length >= 5 ? r : null"),
-            what="the reports")
+        reports = []
+
+        def five_index_reports():
+            reports[:] = app.driver.execute("return window.__reports")
+            return sum(event == "fullscreen:index" for event, _ in reports) >= 5
+        try:
+            wait_until(five_index_reports, what="the reports")
+        except TimeoutError:
+            self.fail(f"five index reports, not {reports}")
         indexes = [payload["index"] for event, payload in reports if event == "fullscreen:index"]
         self.assertEqual(indexes, [0, 1, 2, 1, 1])  # the session by event, three steps, the close
         last = [payload for event, payload in reports if event == "fullscreen:index"][-1]
