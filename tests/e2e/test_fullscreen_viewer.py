@@ -94,15 +94,18 @@ class FullscreenViewer(AppTestCase):
         app.driver.command("POST", "/window", {"handle": main_handle})
         reports = []
 
-        def five_index_reports():
+        def indexes():
+            return [payload["index"] for event, payload in reports if event == "fullscreen:index"]
+
+        def closed():
             reports[:] = app.driver.execute("return window.__reports")
-            return sum(event == "fullscreen:index" for event, _ in reports) >= 5
+            return indexes()[-4:] == [1, 2, 1, 1]  # three steps, the close
         try:
-            wait_until(five_index_reports, what="the reports")
+            wait_until(closed, what="the reports")
         except TimeoutError:
-            self.fail(f"five index reports, not {reports}")
-        indexes = [payload["index"] for event, payload in reports if event == "fullscreen:index"]
-        self.assertEqual(indexes, [0, 1, 2, 1, 1])  # the session by event, three steps, the close
+            self.fail(f"the reports of three steps and the close, not {reports}")
+        # A session that came by event is reported too; the page may start after it was sent and read it stored.
+        self.assertIn(indexes(), ([1, 2, 1, 1], [0, 1, 2, 1, 1]))
         last = [payload for event, payload in reports if event == "fullscreen:index"][-1]
         self.assertEqual(last, {"index": 1, "path": str(self.photos[1]), "sessionId": "browse-1"})
         self.assertIn(["fullscreen:playback", {"mode": "manual", "running": False, "interval": 3,
