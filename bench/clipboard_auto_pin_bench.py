@@ -51,8 +51,8 @@ def start(root, enabled, watcher):
         app = subprocess.Popen([harness.APP], env=env, stdout=log, stderr=subprocess.STDOUT)
     watcher.wait_map()
     if enabled:
-        # Answered once the start is through, auto-pin's look at what the clipboard held before among it:
-        # a copy made earlier would count as that.
+        # Answered after the start's own steps, among them auto-pin's note of what the clipboard
+        # already holds: a copy made before that note would not be pinned.
         subprocess.run([harness.CLI, "clipboard-watch", "--on"], env=env, check=True, stdout=subprocess.DEVNULL)
     time.sleep(SETTLE)
     return app
