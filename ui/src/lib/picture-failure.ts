@@ -64,11 +64,18 @@ export function failureText(failure: ImageFailure, t: Translate): string {
   }
 }
 
+/** What a view says in place of the picture of the file `name`: "Cannot show <name>", and why. */
+export function failureNote(name: string, failure: ImageFailure, t: Translate): { title: string; detail: string } {
+  return { title: t('picture.cannotShow', { name }), detail: failureText(failure, t) };
+}
+
 const english: Translate = (key, values) => translate('en', key, values);
 
 /** The reason in English, as automation answers and the native side's refusals give it. */
 export const englishFailureText = (failure: ImageFailure) => failureText(failure, english);
 
 /** "Cannot show broken.png: Cannot be decoded", in English. */
-export const englishFailureSentence = (name: string, failure: ImageFailure) =>
-  `${english('picture.cannotShow', { name })}: ${englishFailureText(failure)}`;
+export function englishFailureSentence(name: string, failure: ImageFailure): string {
+  const { title, detail } = failureNote(name, failure, english);
+  return `${title}: ${detail}`;
+}
