@@ -10,4 +10,4 @@ if [ -n "${DISPLAY:-}" ]; then
   exec build/release/app/lumvexa "$@"
 fi
 echo "No display: starting Lumvexa under Xvfb."
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- build/release/app/lumvexa "$@"
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" dbus-run-session -- build/release/app/lumvexa "$@"
