@@ -99,7 +99,7 @@ class Browse(AppTestCase):
         picture = self.wait_shown(app, names[1])
         self.assertIn(f"2/{len(names)}", app.driver.execute("return document.body.innerText"))
         # The copies were changed today, which the row says in the interface's language.
-        row = app.driver.execute("return document.querySelector('.browse-image-row.active').textContent")
+        row = app.driver.text_of(".browse-image-row.active")
         self.assertNotIn("今天", row)
         if datetime.date.today() == self.copied_on:
             self.assertIn("Modified Today ", row)
@@ -140,10 +140,10 @@ class Browse(AppTestCase):
         self.wait_shown(app, self.photos[0].name)
         pointer(app, middle(app, ".folder-button"), "click")
         row = ".folder-panel .entry-name"
-        wait_until(lambda: app.driver.execute(f"return document.querySelector('{row}')?.textContent") == "sub 1",
+        wait_until(lambda: app.driver.text_of(row) == "sub 1",
                    what="sub 1 in the panel")
         pointer(app, middle(app, row), "click")
-        wait_until(lambda: app.driver.execute("return document.querySelector('.folder-name').textContent") == "sub 1",
+        wait_until(lambda: app.driver.text_of(".folder-name") == "sub 1",
                    what="sub 1 opened")
         panel = "return document.querySelector('.folder-panel') !== null"
         self.assertTrue(app.driver.execute(panel), "the panel stays while the pointer is on it")

@@ -158,8 +158,8 @@ class FailureReasons(AppTestCase):
 
         # A folder that cannot be read says so in the list and on the canvas.
         self.open_from_history(app, "single", "Recent folders", self.locked)
-        wait_until(lambda: app.driver.execute("return document.querySelector('.list-empty')?.textContent")
-                   == FOLDER_NOT_READABLE, what="the list to say that the folder cannot be read")
+        wait_until(lambda: app.driver.text_of(".list-empty") == FOLDER_NOT_READABLE,
+                   what="the list to say that the folder cannot be read")
         self.assertIn(FOLDER_NOT_READABLE, app.driver.execute("return document.querySelector('.canvas-area').innerText"))
 
     def test_the_full_screen_viewers_say_why(self):
@@ -215,20 +215,19 @@ class FailureReasons(AppTestCase):
         # Below a chain of folders whose paths outgrow the path limit, an image is found but cannot be
         # listed: the pane counts it.
         self.answer(app, "dir-compare", "--a-dir", self.deep, "--b-dir", self.folder)
-        wait_until(lambda: app.driver.execute("return document.querySelector('.pair-text')?.textContent")
-                   == f"A 1/1 / B 1/{len(FAILURES) + 1}", what="both folders")
+        wait_until(lambda: app.driver.text_of(".pair-text") == f"A 1/1 / B 1/{len(FAILURES) + 1}", what="both folders")
         self.assertIsNone(app.driver.execute(UNLISTED))
         app.driver.click("button[aria-label='Current-folder mode. Click to include subfolders.']")
         self.assertEqual(wait_until(lambda: app.driver.execute(UNLISTED), what="pane A to count what it could not list"),
                          "Images not listed because their paths are too long: 1")
-        self.assertEqual(app.driver.execute("return document.querySelector('.pair-text').textContent"),
+        self.assertEqual(app.driver.text_of(".pair-text"),
                          f"A 1/1 / B 1/{len(FAILURES) + 1}")
 
         # A folder that cannot be read says so on its pane.
         self.open_from_history(app, "compare_b", "B history", self.locked)
         alert = wait_until(lambda: app.driver.execute(PANE_ALERT, 1), what="pane B to say that its folder cannot be read")
         self.assertEqual(alert.split("\n"), ["locked", FOLDER_NOT_READABLE])
-        self.assertTrue(app.driver.execute("return document.querySelector('.pair-text').textContent").endswith("/ B 0/0"))
+        self.assertTrue(app.driver.text_of(".pair-text").endswith("/ B 0/0"))
 
 
 if __name__ == "__main__":
