@@ -70,7 +70,8 @@ int run(int argc, char** argv)
         return 1;
     }
     // A later start hands its arguments to the running instance and ends here.
-    auto claimed = SingleInstance::claim(app_cache_dir(), arguments, current_folder());
+    std::string const working_folder = current_folder();
+    auto claimed = SingleInstance::claim(app_cache_dir(), arguments, working_folder);
     if (claimed && !claimed->instance) {
         // Where an update's watcher started this program after a launch had started it already, the
         // instance that confirmed taking this launch runs: the update came up.
@@ -154,8 +155,8 @@ int run(int argc, char** argv)
             handle_second_instance(app, later_arguments, working_folder);
         });
     }
-    MainLoop::post([&app, arguments] {
-        app_setup(app, arguments);
+    MainLoop::post([&app, arguments, working_folder] {
+        app_setup(app, arguments, working_folder);
         // The program is up: an updater waiting for it may let the former program go.
         report_ready();
     });

@@ -19,14 +19,15 @@ AppState read_settings_for_start()
     return gate_auto_pin_settings(read_app_state_file());
 }
 
-void app_setup(App& app, std::vector<std::string> const& arguments)
+void app_setup(App& app, std::vector<std::string> const& arguments, std::string const& working_folder)
 {
     run_cache_housekeeping();
     if (auto const data = app_data_dir())
         remove_abandoned_temporary_files(*data, ABANDONED_TEMPORARY_FILE_AGE_SECONDS);
     AppState const settings = read_settings_for_start();
     start_clipboard_auto_pin(app, settings);
-    take_launch_arguments(app, arguments, Launch::First);
+    // Relative paths name files in the folder the program was started in.
+    take_launch_arguments(app, resolve_launch_arguments(arguments, working_folder), Launch::First);
 }
 
 void app_exit(App& app)
@@ -58,7 +59,7 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
     show_main_window(app);
 }
 
-std::vector<std::string> resolve_forwarded_arguments(std::vector<std::string> arguments, std::string const& working_folder)
+std::vector<std::string> resolve_launch_arguments(std::vector<std::string> arguments, std::string const& working_folder)
 {
     if (working_folder.empty() || working_folder.front() != '/')
         return arguments;
@@ -74,7 +75,7 @@ std::vector<std::string> resolve_forwarded_arguments(std::vector<std::string> ar
 void handle_second_instance(App& app, std::vector<std::string> const& arguments, std::string const& working_folder)
 {
     // Relative paths name files in the later process's folder, not in ours.
-    take_launch_arguments(app, resolve_forwarded_arguments(arguments, working_folder), Launch::Later);
+    take_launch_arguments(app, resolve_launch_arguments(arguments, working_folder), Launch::Later);
 }
 
 } // namespace lumvexa

@@ -31,8 +31,9 @@ enum class Launch {
 inline constexpr int64_t ABANDONED_TEMPORARY_FILE_AGE_SECONDS = 600;
 
 // The setup step: cache housekeeping, the removal of abandoned temporary files in the data folder,
-// settings, clipboard auto-pin, then the first launch's intake. Main thread.
-void app_setup(App& app, std::vector<std::string> const& arguments);
+// settings, clipboard auto-pin, then the first launch's intake, its relative paths taken in
+// `working_folder`, the folder the program was started in. Main thread.
+void app_setup(App& app, std::vector<std::string> const& arguments, std::string const& working_folder);
 
 // The exit step, once the main loop has ended, whichever way the application ends (quit from the
 // tray, the last window closed, the terms declined, the quit rule, the update restart): the
@@ -43,9 +44,10 @@ void app_exit(App& app);
 // open, else pending handoff files, else the main window is shown. Any thread.
 void take_launch_arguments(App& app, std::vector<std::string> const& arguments, Launch launch);
 
-// Makes the relative paths among a later launch's arguments absolute against that launch's
-// working folder; the program path and "--" options stay as they are.
-[[nodiscard]] std::vector<std::string> resolve_forwarded_arguments(std::vector<std::string> arguments, std::string const& working_folder);
+// Makes the relative paths among a launch's arguments absolute against that launch's working
+// folder; the program path and "--" options stay as they are, and so does everything when the
+// folder is not absolute.
+[[nodiscard]] std::vector<std::string> resolve_launch_arguments(std::vector<std::string> arguments, std::string const& working_folder);
 
 // A later launch of the program handed over by the single-instance listener.
 void handle_second_instance(App& app, std::vector<std::string> const& arguments, std::string const& working_folder);

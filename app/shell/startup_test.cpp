@@ -54,13 +54,13 @@ TEST(Startup, AutomationRequestFlag)
     }
 }
 
-TEST(Startup, LaterLaunchPathsAreResolvedInTheirOwnFolder)
+TEST(Startup, LaunchPathsAreResolvedInTheirOwnFolder)
 {
     using Arguments = std::vector<std::string>;
     std::string const flag(AUTOMATION_REQUEST_FLAG);
-    EXPECT_EQ(resolve_forwarded_arguments({ "lumvexa", "a.png", "/abs/b.png", "sub/c.png", flag, "r.json", "--lumvexa-no-focus" }, "/home/u"),
+    EXPECT_EQ(resolve_launch_arguments({ "lumvexa", "a.png", "/abs/b.png", "sub/c.png", flag, "r.json", "--lumvexa-no-focus" }, "/home/u"),
         (Arguments { "lumvexa", "/home/u/a.png", "/abs/b.png", "/home/u/sub/c.png", flag, "/home/u/r.json", "--lumvexa-no-focus" }));
-    EXPECT_EQ(resolve_forwarded_arguments({ "lumvexa", "a.png" }, ""), (Arguments { "lumvexa", "a.png" }));
+    EXPECT_EQ(resolve_launch_arguments({ "lumvexa", "a.png" }, ""), (Arguments { "lumvexa", "a.png" }));
 }
 
 TEST(Startup, WithoutAutomationQueueOnlyTheFirstLaunchShowsTheMainWindow)
@@ -91,7 +91,7 @@ TEST(Startup, SetupRemovesAbandonedTemporaryFilesOfTheDataFolder)
     testing::FakeWindows windows;
     App app;
     app.windows = &windows;
-    app_setup(app, { "lumvexa" });
+    app_setup(app, { "lumvexa" }, "/");
     EXPECT_FALSE(fs::exists(data / ".state.json.a1b2c3d4.tmp"));
     EXPECT_FALSE(fs::exists(data / ".history.json.zz99zz99.tmp"));
     EXPECT_TRUE(fs::exists(data / "state.json.tmp"));

@@ -289,10 +289,12 @@ class Lumvexa:
     port, then attaches WebKitWebDriver to it; the application keeps its real launch arguments.
     launch mode: WebKitWebDriver starts the application itself.
     `env` adds variables to the application's environment; a value of None removes one.
-    `bound_by_permissions` (attach mode) runs it under BOUND_BY_PERMISSIONS."""
+    `bound_by_permissions` (attach mode) runs it under BOUND_BY_PERMISSIONS; `cwd` (attach mode) is the
+    folder it starts in."""
 
-    def __init__(self, args=(), mode="attach", root=None, env=None, program=APP, bound_by_permissions=False):
+    def __init__(self, args=(), mode="attach", root=None, env=None, program=APP, bound_by_permissions=False, cwd=None):
         self.args = list(args)
+        self.cwd = cwd
         self.program = program
         self.launcher = BOUND_BY_PERMISSIONS if bound_by_permissions else []
         self.mode = mode
@@ -356,8 +358,8 @@ class Lumvexa:
         if self.mode == "attach":
             self.inspector = f"127.0.0.1:{free_port()}"
             env["WEBKIT_INSPECTOR_SERVER"] = self.inspector
-            self.app = subprocess.Popen([*self.launcher, self.program, *self.args], env=env, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+            self.app = subprocess.Popen([*self.launcher, self.program, *self.args], env=env, cwd=self.cwd,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
             self.driver_process = subprocess.Popen([DRIVER, f"--port={driver_port}", f"--target={self.inspector}"],
                                                    env=env, stdout=self.log, stderr=subprocess.STDOUT)
             capabilities = {}

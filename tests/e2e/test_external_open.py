@@ -31,6 +31,20 @@ class ExternalOpen(AppTestCase):
         self.assertEqual(app.driver.execute("return window.__externalOpenEvents"), [None])
         self.assertEqual(app.invoke("take_pending_external_open_paths"), ("ok", [str(second), str(first)]))
 
+    def test_relative_paths_name_files_in_the_folder_each_launch_started_in(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-images-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        (folder / "sub").mkdir()
+        first, second = write_png(folder / "sub" / "a.png"), write_png(folder / "b.png")
+
+        app = self.start_app("sub/a.png", cwd=folder)
+        self.assertEqual(app.invoke("take_pending_external_open_paths"), ("ok", [str(first)]))
+
+        later = subprocess.run([APP, "../b.png"], cwd=folder / "sub", env=app.environment(), capture_output=True, timeout=60)
+        self.assertEqual(later.returncode, 0, later.stderr)
+        wait_until(lambda: app.invoke("take_pending_external_open_paths") == ("ok", [str(folder / "sub" / ".." / "b.png")]),
+                   what="the later launch's path, made absolute")
+
 
 if __name__ == "__main__":
     main()
