@@ -12,6 +12,7 @@
 #include <malloc.h>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace lumvexa::image_core {
 
@@ -172,7 +173,7 @@ Result<std::optional<EncodedPreview>> make_full_size_copy(int fd)
     GiveBackFreedMemory const give_back;
     auto opened = TRY(open_checked_image(fd, DecodeUrgency::Shown));
     int const orientation = opened.checked.orientation;
-    if (orientation == 1 && web_view_decodes(fd))
+    if (orientation == 1 && web_view_decodes(fd) && !larger_than_picture_needs(fd, opened.checked.width, opened.checked.height))
         return std::optional<EncodedPreview> {};
     auto image = std::move(opened.image);
     bool const turned = orientation != 1;
@@ -185,6 +186,14 @@ Result<std::optional<EncodedPreview>> make_full_size_copy(int fd)
     if (vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 0, "filter", VIPS_FOREIGN_PNG_FILTER_NONE, nullptr) != 0)
         return error(take_vips_error("upright copy encoding failed"));
     return std::optional(take_encoded(image.get(), buffer, length, "image/png"));
+}
+
+bool larger_than_picture_needs(int fd, uint64_t width, uint64_t height)
+{
+    struct stat facts { };
+    // A file whose size is unknown is taken for one too large: its copy shows it all the same.
+    return ::fstat(fd, &facts) != 0
+        || uint64_t(facts.st_size) > static_cast<unsigned __int128>(width) * height * MOST_BYTES_PER_PIXEL + ROOM_BESIDE_PIXELS;
 }
 
 Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
@@ -201,7 +210,7 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
         if (copy && *copy)
             return WebViewImage(std::move(**copy));
         // A file the web view decodes goes to it also when no copy can be made: it may show more.
-        if (copy || web_view_decodes(fd))
+        if (copy || (web_view_decodes(fd) && !larger_than_picture_needs(fd, declared.width, declared.height)))
             return WebViewImage(WholeFile {});
         return copy.release_error();
     }

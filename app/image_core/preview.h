@@ -50,10 +50,22 @@ struct EncodedPreview {
 // orientation tag says, as a PNG of its exact pixels that keeps only the colour profile. Web views
 // honour the tag of some files and not of others, and decode only some formats (web_view_decodes):
 // a file with the tag, or one the web view does not decode (HEIF turned by the decoder as the file
-// says), is shown only through this copy. Nothing for other images (the file itself shows them as
-// they are). Fails for formats the application cannot read and for images over the pixel limit.
-// Any thread.
+// says), is shown only through this copy, and so is a file far larger than its picture needs
+// (larger_than_picture_needs). Nothing for other images (the file itself shows them as they are).
+// Fails for formats the application cannot read and for images over the pixel limit. Any thread.
 [[nodiscard]] Result<std::optional<EncodedPreview>> make_full_size_copy(int fd);
+
+// The most bytes a picture's pixels may take in its file: 16-bit RGBA, stored without compression.
+inline constexpr uint64_t MOST_BYTES_PER_PIXEL = 8;
+
+// What a file may hold beside its pixels: metadata, colour profiles, embedded previews.
+inline constexpr uint64_t ROOM_BESIDE_PIXELS = uint64_t(16) << 20;
+
+// Whether the open file `fd` (not taken) is larger than a picture of `width` × `height` could need
+// (MOST_BYTES_PER_PIXEL for each pixel and ROOM_BESIDE_PIXELS): a small picture followed by
+// padding, appended data or the rest of a broken download. A web view reads and keeps every byte
+// of a file it is handed, so such a file never goes to one whole. Any thread.
+[[nodiscard]] bool larger_than_picture_needs(int fd, uint64_t width, uint64_t height);
 
 // Images whose header declares more pixels than this are never handed to a web view whole: it
 // decodes what it gets in full and keeps it (a 100-megapixel image takes 400 MB there).
@@ -71,7 +83,8 @@ using WebViewImage = std::variant<WholeFile, EncodedPreview>;
 // What a web view is handed for the image in the open file `fd` (not taken):
 // - with `box` > 0, the copy of make_preview when it makes one;
 // - else, when its header declares at most WEB_VIEW_PIXEL_BUDGET pixels, the copy of
-//   make_full_size_copy when it makes one, or the file itself when the web view decodes it;
+//   make_full_size_copy when it makes one, or the file itself when the web view decodes it and the
+//   file is not larger than its picture needs;
 // - else a copy that fits WHOLE_IMAGE_COPY_BOX.
 // Fails when none of these can be had: the image cannot be shown. Any thread.
 [[nodiscard]] Result<WebViewImage> image_for_web_view(int fd, uint32_t box);

@@ -161,12 +161,25 @@ TEST(Preview, RefusesWhatItCannotScaleAndWhatFitsAsItIs)
     }
 }
 
-TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudget)
+TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudgetAndWhatItsPictureNeeds)
 {
     TempDir const dir;
     write_image(dir / "small.png", 640, 480, 3, pattern);
     write_image(dir / "wide.jpg", 400, 200, 3, pattern);
     write_text(dir / "icon.bmp", bmp_of_3x2());
+    // Pictures followed by zeros (holes: the files take no room), and one just within the bound.
+    auto const padded = [&](char const* source, char const* name, uint64_t size) {
+        fs::copy_file(dir / source, dir / name);
+        fs::resize_file(dir / name, size);
+    };
+    padded("small.png", "tail.png", uint64_t(2) << 30);
+    padded("small.png", "roomy.png", 640 * 480 * MOST_BYTES_PER_PIXEL + ROOM_BESIDE_PIXELS);
+    padded("wide.jpg", "padded.jpg", uint64_t(512) << 20);
+    padded("icon.bmp", "tail.bmp", uint64_t(64) << 20);
+    write_image(dir / "large.png", 400, 300, 3, pattern);
+    auto const whole = read_text(dir / "large.png");
+    write_text(dir / "cut-tail.png", whole.substr(0, whole.size() / 2));
+    fs::resize_file(dir / "cut-tail.png", uint64_t(64) << 20);
     // Just over the budget, in a shape whose copy is quick to make.
     VipsImage* black = nullptr;
     ASSERT_EQ(vips_black(&black, 65000, 1540, nullptr), 0);
@@ -206,6 +219,15 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudget)
         { "scan.tif", 30, 30, 20, true },
         { "v3.bmp", 0, 6, 4, true },
         { "v3.bmp", 3, 3, 2, true },
+        { "tail.png", 0, 640, 480, true },
+        { "tail.png", 1024, 640, 480, true },
+        { "tail.png", 320, 320, 240, true },
+        { "roomy.png", 0, 0, 0, true },
+        { "padded.jpg", 0, 400, 200, true },
+        { "padded.jpg", MAX_PREVIEW_BOX, 400, 200, true },
+        { "tail.bmp", 0, 3, 2, true },
+        // Damaged, with a tail: no copy can be made, and the file is not handed whole instead.
+        { "cut-tail.png", 0, 0, 0, false },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.box));
@@ -219,6 +241,14 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudget)
         EXPECT_EQ(copy ? copy->width : 0, c.width);
         EXPECT_EQ(copy ? copy->height : 0, c.height);
     }
+
+    // The copy in place of a file with a tail holds the picture's exact pixels.
+    auto const file = open_regular_file(dir / "tail.png");
+    ASSERT_TRUE(file);
+    auto const shown = image_for_web_view(file->get(), 0);
+    ASSERT_TRUE(shown);
+    write_text(dir / "copy.png", std::get<EncodedPreview>(*shown).bytes());
+    EXPECT_EQ(load_pixels(dir / "copy.png").samples, load_pixels(dir / "small.png").samples);
 }
 
 } // namespace
