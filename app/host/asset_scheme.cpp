@@ -4,11 +4,66 @@
 #include "host/gobject.h"
 #include "image_core/preview.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <gio/gunixinputstream.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+// A file served whole, from its first byte to the size it had when it was checked: a file that grows
+// meanwhile (a download still being written) is served no further.
+struct LumvexaCheckedFileStream {
+    GInputStream parent;
+    int fd;
+    goffset offset;
+    goffset size;
+};
+
+struct LumvexaCheckedFileStreamClass {
+    GInputStreamClass parent;
+};
+
+G_DEFINE_TYPE(LumvexaCheckedFileStream, lumvexa_checked_file_stream, G_TYPE_INPUT_STREAM)
+
+static gssize lumvexa_checked_file_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error)
+{
+    auto* self = reinterpret_cast<LumvexaCheckedFileStream*>(stream);
+    if (g_cancellable_set_error_if_cancelled(cancellable, error))
+        return -1;
+    gsize const wanted = std::min<guint64>(count, guint64(self->size - self->offset));
+    ssize_t read;
+    do
+        read = ::pread(self->fd, buffer, wanted, self->offset);
+    while (read < 0 && errno == EINTR);
+    if (read < 0) {
+        int const code = errno;
+        g_set_error_literal(error, G_IO_ERROR, g_io_error_from_errno(code), g_strerror(code));
+        return -1;
+    }
+    self->offset += read;
+    return read;
+}
+
+static gboolean lumvexa_checked_file_stream_close(GInputStream* stream, GCancellable*, GError**)
+{
+    auto* self = reinterpret_cast<LumvexaCheckedFileStream*>(stream);
+    if (self->fd >= 0)
+        ::close(std::exchange(self->fd, -1));
+    return TRUE;
+}
+
+static void lumvexa_checked_file_stream_class_init(LumvexaCheckedFileStreamClass* type)
+{
+    type->parent.read_fn = lumvexa_checked_file_stream_read;
+    type->parent.close_fn = lumvexa_checked_file_stream_close;
+}
+
+static void lumvexa_checked_file_stream_init(LumvexaCheckedFileStream* self)
+{
+    self->fd = -1;
+}
 
 namespace lumvexa::host {
 
@@ -130,10 +185,10 @@ std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit)
         g_bytes_unref(owned);
         return body;
     }
-    // Reading the image moved the file's offset: the file is served from its start.
-    if (::lseek(file.file.get(), 0, SEEK_SET) != 0)
-        return std::nullopt;
-    return AssetBody { GObjectPtr<GInputStream>(g_unix_input_stream_new(file.file.release(), TRUE)), file.size, std::move(file.mime) };
+    auto* whole = static_cast<LumvexaCheckedFileStream*>(g_object_new(lumvexa_checked_file_stream_get_type(), nullptr));
+    whole->fd = file.file.release();
+    whole->size = file.size;
+    return AssetBody { GObjectPtr<GInputStream>(G_INPUT_STREAM(whole)), file.size, std::move(file.mime) };
 }
 
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope)

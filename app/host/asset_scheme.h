@@ -6,8 +6,9 @@
 // off the main thread; a file that cannot be scaled is served as it is. An image with an orientation
 // tag is always answered with a copy turned upright, so every page shows it as the thumbnails,
 // the comparison and the saved file see it, and an image the web view does not decode
-// (web_view_decodes) with a copy of its pixels. An image too large to hand a page whole is answered
-// with a copy. When no copy that it needs can be made, the answer is 422 (image_for_web_view).
+// (web_view_decodes) with a copy of its pixels. An image too large to hand a page whole, and a file
+// far larger than its picture needs, are answered with a copy. When no copy that it needs can be
+// made, the answer is 422 (image_for_web_view).
 
 #include "core/file_descriptor.h"
 #include "host/gobject.h"
@@ -44,8 +45,8 @@ struct AssetBody {
 };
 
 // The body for `file` asked for with the box `fit` (0 for the file itself): a copy made here or the
-// whole file from its first byte, as image_for_web_view decides; nothing when the image cannot be
-// shown. Any thread.
+// whole file from its first byte up to its checked `size`, as image_for_web_view decides; nothing
+// when the image cannot be shown. Any thread.
 [[nodiscard]] std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit);
 
 // The box edge in pixels of the scaled-down copy that `uri` asks for with the query value

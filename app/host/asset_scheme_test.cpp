@@ -81,6 +81,31 @@ TEST(AssetScheme, AnswersACopyOrTheWholeFileFromItsFirstByte)
     EXPECT_FALSE(body_of("bomb.png", 1024));
 }
 
+TEST(AssetScheme, ServesAGrowingFileNoFurtherThanItWasCheckedAndAPaddedOneAsACopy)
+{
+    TempDir const dir;
+    testing::write_noise_image(dir / "download.png", 320, 240, 3);
+    auto const file = testing::read_text(dir / "download.png");
+    auto opened = open_asset((dir / "download.png").string(), allow_all);
+    ASSERT_TRUE(opened);
+    // Written on after the check, as a download still on its way.
+    fs::resize_file(dir / "download.png", file.size() + (uint64_t(1) << 20));
+    auto const body = asset_body(std::move(*opened), 0);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->size, int64_t(file.size()));
+    EXPECT_TRUE(read_all(body->stream.get()) == file);
+
+    // Padded far beyond its picture: a copy of the picture is served.
+    fs::resize_file(dir / "download.png", uint64_t(1) << 30);
+    auto padded = open_asset((dir / "download.png").string(), allow_all);
+    ASSERT_TRUE(padded);
+    auto const copy = asset_body(std::move(*padded), 0);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->mime, "image/png");
+    EXPECT_EQ(read_all(copy->stream.get()).size(), size_t(copy->size));
+    EXPECT_LT(copy->size, int64_t(1) << 20);
+}
+
 TEST(AssetScheme, ReadsThePreviewBoxFromTheQuery)
 {
     struct Case {
