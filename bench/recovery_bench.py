@@ -9,7 +9,8 @@
    for the user). Beside a cold start: from starting the application until the same request's ACK;
    goal 5 s.
 2. The web process's peak memory while Browse steps through five header bombs (files of a few
-   hundred bytes claiming 16384² to 20000² pixels), beside the same steps through five photographs;
+   hundred bytes claiming 16384² to 20000² pixels), and through two 600 × 400 pictures and their
+   copies followed by zeros up to 2 GiB and 512 MiB, beside the same steps through five photographs;
    goal 600 MB.
 
 --smoke: one run, two header bombs beside two small photographs (bench/bench_support.py)."""
@@ -27,7 +28,7 @@ from bench_support import display, smoke_or
 import harness
 import photos
 from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press, show_and_wait, with_terms_accepted
-from hostile_images import header_bombs
+from hostile_images import header_bombs, pictures_with_tails
 
 RUNS = smoke_or(int(os.environ.get("RUNS", "5")), 1)
 # Files Browse steps through for the web process's peak memory.
@@ -99,10 +100,13 @@ def main():
               f"recovery/start {median / statistics.median(cold):.2f}")
 
         bombs = peak_web_memory_mib(root, header_bombs(root / "bombs")[:STEPPED])
+        tails = peak_web_memory_mib(root, pictures_with_tails(root / "tails", *photos.sources(large=False)[:2]))
         photographs = peak_web_memory_mib(root, pictures[:STEPPED])
-        print(f"== web process peak memory, Browse stepping through {STEPPED} files")
+        print(f"== web process peak memory, Browse stepping through {STEPPED} files (tails: 4)")
         print(f"  header bombs {bombs:7.1f} MiB   goal {GOALS['memory']:.0f} MB: bombs/goal {bombs / GOALS['memory']:.2f}")
-        print(f"  photographs  {photographs:7.1f} MiB   bombs/photographs {bombs / photographs:.2f}")
+        print(f"  large tails  {tails:7.1f} MiB   goal {GOALS['memory']:.0f} MB: tails/goal {tails / GOALS['memory']:.2f}")
+        print(f"  photographs  {photographs:7.1f} MiB   bombs/photographs {bombs / photographs:.2f}   "
+              f"tails/photographs {tails / photographs:.2f}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 """Header bombs: image files of a few hundred bytes whose headers claim hundreds of megapixels, made
-from tiny images that ImageMagick (or libvips, for HEIC) writes."""
+from tiny images that ImageMagick (or libvips, for HEIC) writes. Small pictures followed by a tail of
+gigabytes, as a broken download, padding or appended data leave them."""
 
+import os
 import pathlib
 import struct
 import subprocess
@@ -63,3 +65,23 @@ def header_bombs(folder):
     for name, data in files.items():
         (folder / name).write_bytes(bytes(data))
     return [folder / name for name in sorted(files)]
+
+
+# The size each padded picture reaches, by its extension. The zeros are holes: the files take no room.
+TAIL_SIZES = {".png": 2 << 30, ".jpg": 512 << 20}
+
+
+def pictures_with_tails(folder, first, second):
+    """A 600 × 400 PNG of the photograph `first` and a JPEG of `second` in `folder`, and a copy of each
+    followed by zeros up to its TAIL_SIZES size; answers their paths in name order: a-first.png,
+    b-second.jpg, c-first-tail.png, d-second-tail.jpg (neighbours always show different pictures)."""
+    folder = pathlib.Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    made = []
+    for picture, source, padded in (("a-first.png", first, "c-first-tail.png"), ("b-second.jpg", second, "d-second-tail.jpg")):
+        subprocess.run(["vips", "thumbnail", str(source), str(folder / picture), "600", "--height", "400", "--crop", "centre"],
+                       check=True)
+        (folder / padded).write_bytes((folder / picture).read_bytes())
+        os.truncate(folder / padded, TAIL_SIZES[(folder / padded).suffix])
+        made += [folder / picture, folder / padded]
+    return sorted(made)

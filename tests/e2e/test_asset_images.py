@@ -1,7 +1,9 @@
 """Local images as the interface names them: asset:// URLs built in the page with every path segment
 percent-encoded and the content signature as a query value, drawn to a canvas that stays readable.
 Files the scaler declines come whole from their first byte; header bombs never reach the page, so
-stepping through a folder of them leaves the web process small."""
+stepping through a folder of them leaves the web process small. Nor does the tail of a small picture
+followed by gigabytes: the page gets a copy of the picture, shown as its file without the tail
+shows, and keeps answering while Browse loads it ahead."""
 
 import json
 import pathlib
@@ -9,12 +11,28 @@ import random
 import shutil
 import tempfile
 
+import photos
 from harness import ENGLISH, AppTestCase, main, peak_memory_mib, png_bytes, wait_until, write_png
-from hostile_images import header_bombs
-from app_steps import RIGHT, press
+from hostile_images import header_bombs, pictures_with_tails
+from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press, show_and_wait
 
-# The web process may hold this much at most while a folder of header bombs is stepped through.
+# The most the web process and the main process may hold while Browse steps through a folder of
+# header bombs or of pictures with large tails.
 WEB_PROCESS_LIMIT_MIB = 600
+MAIN_PROCESS_LIMIT_MIB = 800
+# How far a painted sample of a picture may differ between two decoders of the same JPEG.
+DECODER_TOLERANCE = 4
+
+FAILURE_NOTE = "return document.querySelector('.canvas-area [role=alert]')?.textContent ?? ''"
+
+
+def samples(painted):
+    """The sample values of a PAINTED answer, in one list."""
+    return [int(value) for pixel in painted.split() for value in pixel.split(",")]
+
+
+def paints_alike(painted, twin):
+    return bool(painted) and all(abs(a - b) <= DECODER_TOLERANCE for a, b in zip(samples(painted), samples(twin)))
 
 # Builds the URL as the interface does (with the box of a scaled copy when one is given), draws the
 # image and reads back a pixel and, in hex, the bottom eight rows.
@@ -91,22 +109,51 @@ class AssetImages(AppTestCase):
                 self.assertEqual(answer["pixel"], [10, 200, 30, 255])
                 self.assertEqual(answer["bottom"], noise.hex())
 
-    def test_header_bombs_stay_out_of_the_web_process(self):
-        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-bombs-"))
+    def english_root(self):
+        """A folder for a run in English with the terms accepted, removed after the test."""
+        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-hostile-"))
         self.addCleanup(shutil.rmtree, root, True)
         state = root / "home/.local/share/lumvexa/state.json"
         state.parent.mkdir(parents=True)
         state.write_text(json.dumps({"language_mode": "en", "accepted_legal_revision": "2026-07-01"}))
+        return root
+
+    def assert_processes_stayed_small(self, app):
+        self.assertLess(max(peak_memory_mib(pid) for pid in app.web_processes()), WEB_PROCESS_LIMIT_MIB)
+        self.assertLess(peak_memory_mib(app.app_pid), MAIN_PROCESS_LIMIT_MIB)
+
+    def test_header_bombs_stay_out_of_the_web_process(self):
+        root = self.english_root()
         bombs = header_bombs(root / "bombs")
         app = self.start_app(str(bombs[0]), env=ENGLISH, root=root)
         for step, bomb in enumerate(bombs):
             if step:
                 press(app, RIGHT)
-            wait_until(lambda: f"Cannot show {bomb.name}" in app.driver.execute(
-                "return document.querySelector('.canvas-area [role=alert]')?.textContent ?? ''"),
-                what=f"{bomb.name} shown as a failure")
-        peak = max(peak_memory_mib(pid) for pid in app.web_processes())
-        self.assertLess(peak, WEB_PROCESS_LIMIT_MIB)
+            wait_until(lambda: f"Cannot show {bomb.name}" in app.driver.execute(FAILURE_NOTE),
+                       what=f"{bomb.name} shown as a failure")
+        self.assert_processes_stayed_small(app)
+
+    def test_the_tail_of_a_small_picture_stays_out_of_the_web_process(self):
+        root = self.english_root()
+        first, second, first_tail, second_tail = pictures_with_tails(root / "pictures", *photos.sources(large=False)[:2])
+        app = self.start_app(env=ENGLISH, root=root)
+        # Each picture is loaded ahead while the one before it shows: the first picture with a tail
+        # while the second picture, which has none, is shown.
+        show_and_wait(app, first.parent, select=first.name)
+        paints = {}
+        previous = None
+        for step, (picture, twin) in enumerate(((first, None), (second, None), (first_tail, first), (second_tail, second))):
+            if step:
+                press(app, RIGHT)
+            wait_until(lambda: app.driver.execute(ACTIVE_NAME) == picture.name, what=f"{picture.name} selected")
+            if twin:
+                wait_until(lambda: paints_alike(app.driver.execute(PAINTED), paints[twin]),
+                           what=f"{picture.name} painted as {twin.name}")
+            else:
+                paints[picture] = previous = wait_until(lambda: (painted := app.driver.execute(PAINTED)) != previous and painted,
+                                                        what=f"{picture.name} painted")
+            self.assertEqual(app.driver.execute(FAILURE_NOTE), "")
+        self.assert_processes_stayed_small(app)
 
 
 if __name__ == "__main__":
