@@ -237,6 +237,46 @@ describe('search', () => {
   });
 });
 
+describe('the counter', () => {
+  it('counts the picture on screen, or the file that failed, and moves with it', async () => {
+    let identity = deferred<void>();
+    hostWith({
+      scan_folder: () => [A[0], entry('/a', 'broken.jpg'), A[2]],
+      get_metadata: () => null,
+      get_file_identity: async ({ path }) => (await identity.promise, { content_signature: `sig-${String(path).split('/').pop()}` }),
+    });
+    const browse = newBrowse();
+    await browse.openFolderPath('/a');
+    const said = () => [browse.index, browse.pageText];
+    const stepOn = async () => {
+      identity = deferred();
+      browse.next();
+      browse.showCurrent();
+      await flush();
+    };
+    const shown = async () => {
+      identity.resolve();
+      await flush();
+    };
+    // Before the first picture, the current image.
+    browse.showCurrent();
+    expect(said()).toEqual([0, '1/3']);
+    await shown();
+    await stepOn();
+    expect(said()).toEqual([1, '1/3']);
+    await shown();
+    expect([...said(), browse.picture.failure?.path]).toEqual([1, '2/3', '/a/broken.jpg']);
+    await stepOn();
+    expect(said()).toEqual([2, '2/3']);
+    await shown();
+    expect(said()).toEqual([2, '3/3']);
+    // A search that leaves the picture shown out counts the current image.
+    browse.setSearchText('a1');
+    await vi.advanceTimersByTimeAsync(200);
+    expect(browse.pageText).toBe('1/1');
+  });
+});
+
 describe('playback', () => {
   async function playing(mode: 'auto' | 'loop', from: number): Promise<Browse> {
     hostWith();

@@ -6,6 +6,7 @@ import { invoke } from '$lib/host';
 import type { ReportError } from '$lib/report-error';
 import { language, translate, type TextKey, type TextValues } from '$lib/i18n';
 import { folderErrorKey, forgetIfGone } from '$lib/folder-error';
+import { positionText } from '$lib/format';
 import { fileName } from '$lib/paths';
 import { failureText } from '$lib/picture-failure';
 import { centredRect } from '$lib/canvas';
@@ -124,6 +125,15 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   readonly filtered = $derived(this.#search.filter(this.#images));
   readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
   readonly total = $derived(this.filtered.length);
+  /**
+   * The counter: the place of the picture on screen, or of the file whose failure is, so that it
+   * changes with the picture; the current image's while none is shown or the list has lost it.
+   */
+  readonly pageText = $derived.by(() => {
+    const path = this.picture.path || this.picture.failure?.path;
+    const shown = path ? this.filtered.findIndex((entry) => entry.path === path) : -1;
+    return positionText(shown >= 0 ? shown : this.#index, this.total);
+  });
   /**
    * What the list and the canvas say without an image: that the folder is gone (by its name), why
    * else it could not be listed, that it holds no image, or that none is open.
