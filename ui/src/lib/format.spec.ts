@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatDimensions, formatFileSize, formatFromExtension, formatModified, localTimeLabel } from './format';
+import { formatDimensions, formatFileSize, formatFromExtension, formatModified, localTimeLabel, positionText } from './format';
 
 describe('formatters', () => {
   it.each([
@@ -39,5 +39,9 @@ describe('formatters', () => {
     expect(formatModified('今天 12:30')).toBe('今天 12:30');
     expect(formatModified('2026-03-04T05:06:00')).toMatch(/2026/);
     expect(formatDimensions(640, 480)).toBe('640 × 480');
+  });
+
+  it('counts from one and says 0/0 for an empty list', () => {
+    expect([positionText(2, 120), positionText(0, 0)]).toEqual(['3/120', '0/0']);
   });
 });

@@ -1,4 +1,4 @@
-// Texts for file rows and information panels.
+// Texts for file rows, information panels and counters.
 
 const KB = 1024;
 const MB = KB * 1024;
@@ -35,6 +35,11 @@ export function formatModified(text: string): string {
     hour: '2-digit',
     minute: '2-digit',
   });
+}
+
+/** "3/120" for the third of 120 images; "0/0" for an empty list. */
+export function positionText(index: number, count: number): string {
+  return count === 0 ? '0/0' : `${index + 1}/${count}`;
 }
 
 /** The file's extension in upper case; a name without a dot gives the whole name. */

@@ -1,19 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHost, type FakeHost } from '$lib/fake-host';
+import { describe, expect, it, vi } from 'vitest';
 import type { ImageFileEntry } from '$lib/records';
-import type { BrowseServices } from './browse-state.svelte';
-
-// Pictures "load" at once and remember the URLs asked for; jsdom loads no images.
-const loadedUrls: string[] = [];
-vi.mock('$lib/canvas', async (original) => ({
-  ...(await original<typeof import('$lib/canvas')>()),
-  loadImageWithReadability: async (_path: string, buildUrl: (path: string) => string) => {
-    const url = buildUrl(_path);
-    loadedUrls.push(url);
-    if (url.includes('broken')) throw new Error('Image load failed');
-    return { image: { naturalWidth: 40, naturalHeight: 30 } as HTMLImageElement, rgbReadable: true };
-  },
-}));
+import { A, B, entry, flush, hostWith, newBrowse, useBrowseHost, type Browse } from './browse-fixture';
 
 // Pins are recorded; the problem each one answers is set by the test.
 const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
@@ -21,25 +8,7 @@ vi.mock('../pin/openers', () => ({
   pinViewOrProblem: async (...args: unknown[]) => (pins.calls.push(args), pins.problem ?? { pinId: 'p1' }),
 }));
 
-const { BrowseState } = await import('./browse-state.svelte');
-type Browse = InstanceType<typeof BrowseState>;
-
-/** A Browse whose confirmation dialog declines and whose failures are only recorded. */
-const newBrowse = (services: Partial<BrowseServices> = {}) =>
-  new BrowseState({ confirm: vi.fn(async () => false), reportError: vi.fn(), ...services });
-
-export function entry(folder: string, name: string, signature = `sig-${name}`): ImageFileEntry {
-  return {
-    path: `${folder}/${name}`,
-    filename: name,
-    file_size: 10,
-    modified: 'Unknown',
-    modified_unix_nanos: '1',
-    content_signature: signature,
-    is_symlink: false,
-    symlink_target_path: null,
-  };
-}
+useBrowseHost();
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -50,36 +19,6 @@ function deferred<T>() {
   });
   return { promise, resolve, reject };
 }
-
-const A = ['a1.jpg', 'a2.jpg', 'a3.jpg'].map((name) => entry('/a', name));
-const B = ['b1.jpg', 'b2.jpg'].map((name) => entry('/b', name));
-
-type Handlers = Parameters<typeof installFakeHost>[0];
-
-function hostWith(handlers: Handlers = {}): FakeHost {
-  return installFakeHost({
-    scan_folder: ({ folder }) => (folder === '/a' ? A : folder === '/b' ? B : []),
-    get_folder_position: () => null,
-    add_history: () => null,
-    set_folder_position: () => null,
-    get_file_identity: ({ path }) => ({ content_signature: `sig-${String(path).split('/').pop()}` }),
-    save_image_transform: () => null,
-    ...handlers,
-  });
-}
-
-const flush = () => vi.advanceTimersByTimeAsync(0);
-
-beforeEach(() => {
-  vi.useFakeTimers();
-  localStorage.clear();
-  loadedUrls.length = 0;
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  delete window.lumvexaHost;
-});
 
 describe('opening a folder', () => {
   it.each([
@@ -237,6 +176,46 @@ describe('search', () => {
   });
 });
 
+describe('the counter', () => {
+  it('counts the picture on screen, or the file that failed, and moves with it', async () => {
+    let identity = deferred<void>();
+    hostWith({
+      scan_folder: () => [A[0], entry('/a', 'broken.jpg'), A[2]],
+      get_metadata: () => null,
+      get_file_identity: async ({ path }) => (await identity.promise, { content_signature: `sig-${String(path).split('/').pop()}` }),
+    });
+    const browse = newBrowse();
+    await browse.openFolderPath('/a');
+    const said = () => [browse.index, browse.pageText];
+    const stepOn = async () => {
+      identity = deferred();
+      browse.next();
+      browse.showCurrent();
+      await flush();
+    };
+    const shown = async () => {
+      identity.resolve();
+      await flush();
+    };
+    // Before the first picture, the current image.
+    browse.showCurrent();
+    expect(said()).toEqual([0, '1/3']);
+    await shown();
+    await stepOn();
+    expect(said()).toEqual([1, '1/3']);
+    await shown();
+    expect([...said(), browse.picture.failure?.path]).toEqual([1, '2/3', '/a/broken.jpg']);
+    await stepOn();
+    expect(said()).toEqual([2, '2/3']);
+    await shown();
+    expect(said()).toEqual([2, '3/3']);
+    // A search that leaves the picture shown out counts the current image.
+    browse.setSearchText('a1');
+    await vi.advanceTimersByTimeAsync(200);
+    expect(browse.pageText).toBe('1/1');
+  });
+});
+
 describe('playback', () => {
   async function playing(mode: 'auto' | 'loop', from: number): Promise<Browse> {
     hostWith();
@@ -295,114 +274,6 @@ describe('playback', () => {
     expect(browse.toasts.navigation.text).toBe('navigation.firstImage');
     await vi.advanceTimersByTimeAsync(1400);
     expect(browse.toasts.navigation.text).toBe('');
-  });
-});
-
-describe('saving a rotation', () => {
-  async function rotated(
-    handlers: Handlers,
-    record?: ImageFileEntry,
-    answer = true,
-  ): Promise<[Browse, FakeHost, ReturnType<typeof vi.fn>]> {
-    const list = record ? [A[0], record] : A;
-    const host = hostWith({ scan_folder: () => list, ...handlers });
-    const confirm = vi.fn(async () => answer);
-    const browse = newBrowse({ confirm });
-    await browse.openFolderPath('/a');
-    if (record) browse.select(1);
-    browse.showCurrent();
-    await flush();
-    browse.picture.rotate();
-    return [browse, host, confirm];
-  }
-
-  it('rescans, selects the same file under a filter, reloads it with the reload value and says so', async () => {
-    let saved = false;
-    const [browse, host] = await rotated({
-      save_image_transform: () => ((saved = true), null),
-      scan_folder: () => (saved ? [entry('/a', 'x.jpg'), entry('/a', 'a0.jpg'), A[0], entry('/a', 'a2.jpg', 'sig-new'), A[2]] : A),
-      get_file_identity: ({ path }) => ({ content_signature: saved ? 'sig-new' : `sig-${String(path).split('/').pop()}` }),
-    });
-    browse.setSearchText('a');
-    await vi.advanceTimersByTimeAsync(200);
-    browse.select(1);
-    browse.showCurrent();
-    await flush();
-    browse.picture.rotate();
-    await browse.saveTransform();
-    expect(host.callsOf('save_image_transform').at(-1)).toMatchObject({
-      path: '/a/a2.jpg',
-      rotationDeg: 90,
-      confirmSymlinkTarget: false,
-    });
-    expect([browse.index, browse.current?.content_signature]).toEqual([2, 'sig-new']);
-    expect(loadedUrls).toContainEqual(expect.stringMatching(/a2\.jpg\?lumvexaSig=sig-new&lumvexaReload=\d+$/));
-    expect([browse.picture.hasTransform, browse.toasts.status.text]).toEqual([false, 'Image saved']);
-  });
-
-  it.each([
-    [true, 1],
-    [false, 0],
-  ])('asks before writing through a link, naming the file it leads to (answer %s)', async (answer, saves) => {
-    // The listing holds the target as written in the link; its identity, the file itself.
-    const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: '../real/photo.jpg' };
-    const identity = { content_signature: 'sig-link.jpg', is_symlink: true, symlink_target_path: '/real/photo.jpg' };
-    const [browse, host, confirm] = await rotated({ get_file_identity: () => identity }, link, answer);
-    await browse.saveTransform();
-    expect(confirm).toHaveBeenCalledWith(expect.objectContaining({ message: expect.stringContaining(':\n/real/photo.jpg\n') }));
-    expect(host.callsOf('save_image_transform')).toHaveLength(saves);
-    if (saves) expect(host.callsOf('save_image_transform')[0]).toMatchObject({ confirmSymlinkTarget: true });
-    expect(browse.picture.hasTransform).toBe(!answer);
-  });
-
-  it('keeps the transform and shows the error when the save fails', async () => {
-    const [browse] = await rotated({
-      save_image_transform: () => {
-        throw new Error('disk full');
-      },
-    });
-    await browse.saveTransform();
-    expect(browse.picture.hasTransform).toBe(true);
-    expect(browse.toasts.status.text).toBe('Save failed: Error: disk full');
-    expect(browse.saving).toBe(false);
-  });
-
-  it('reports a failed rescan on its own after "Image saved"', async () => {
-    let saved = false;
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    hostWith({
-      save_image_transform: () => ((saved = true), null),
-      scan_folder: () => {
-        if (saved) throw new Error('folder vanished');
-        return A;
-      },
-    });
-    const reportError = vi.fn();
-    const browse = newBrowse({ reportError });
-    await browse.openFolderPath('/a');
-    browse.showCurrent();
-    await flush();
-    browse.picture.rotate();
-    await browse.saveTransform();
-    expect(browse.toasts.status.text).toBe('Image saved');
-    expect(reportError).toHaveBeenCalledWith(new Error('folder vanished'), 'single.directoryLoadFailed');
-  });
-
-  it('refuses a link whose target is unknown without calling anything', async () => {
-    const dangling = { ...entry('/a', 'dangling.jpg'), is_symlink: true, symlink_target_path: null };
-    const [browse, host] = await rotated({}, dangling);
-    expect(browse.saveDisabled).toBe(true);
-    await browse.saveTransform();
-    expect(host.callsOf('save_image_transform')).toHaveLength(0);
-    expect(browse.toasts.status.text).toBe('Cannot save: the symlink target cannot be resolved.');
-  });
-
-  it('refuses a link whose target cannot be resolved any more without asking', async () => {
-    const link = { ...entry('/a', 'link.jpg'), is_symlink: true, symlink_target_path: 'photo.jpg' };
-    const [browse, host, confirm] = await rotated({ get_file_identity: () => ({ content_signature: 'sig-link.jpg', symlink_target_path: null }) }, link);
-    await browse.saveTransform();
-    expect([confirm.mock.calls.length, host.callsOf('save_image_transform').length]).toEqual([0, 0]);
-    expect(browse.toasts.status.text).toBe('Cannot save: the symlink target cannot be resolved.');
   });
 });
 

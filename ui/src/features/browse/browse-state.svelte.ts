@@ -1,23 +1,24 @@
 // The Browse workspace: the open folder and its list, the current image, search and sort,
-// playback, saving a rotation or mirroring, and the full-screen viewer that Browse opened.
+// playback, and the full-screen viewer that Browse opened; saving a rotation or mirroring is
+// BrowseSave's.
 import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import type { ReportError } from '$lib/report-error';
-import { language, translate, type TextKey, type TextValues } from '$lib/i18n';
+import { translate, type TextKey, type TextValues } from '$lib/i18n';
 import { folderErrorKey, forgetIfGone } from '$lib/folder-error';
+import { positionText } from '$lib/format';
 import { fileName } from '$lib/paths';
 import { failureText } from '$lib/picture-failure';
 import { centredRect } from '$lib/canvas';
-import { appendQuery, recordSignature, signedImageUrl, withIdentity } from '$lib/image-url';
-import { invalidateMetadata } from '$lib/metadata-cache';
+import { recordSignature, withIdentity } from '$lib/image-url';
 import { fieldsOf, textOf, type KeepsView } from '$lib/kept-view';
 import { readKeptZoom, type KeptZoom } from '$lib/zoom-pan.svelte';
 import { isPlaybackMode, Playback, storePlayback, storedPlayback } from '$lib/playback.svelte';
 import type { ImageFileEntry, PinSession, SortMode, ViewMode } from '$lib/records';
-import type { Ask } from '$lib/components/confirmation.svelte';
 import type { PinSourceState } from '../pin/automation';
 import { pinViewOrProblem, type PinOptions } from '../pin/openers';
+import { BrowseSave, type SavedList, type SaveServices } from './browse-save.svelte';
 import { findFileIndex, parentFolder } from './paths';
 import { PictureState } from './picture-state.svelte';
 import { SidebarState } from './sidebar-state.svelte';
@@ -26,13 +27,8 @@ import { ListSearch } from './list-search.svelte';
 import { BrowseToasts } from './toasts.svelte';
 import { ViewerLink, type OpenFullscreenViewer } from './viewer-link';
 
-export interface BrowseServices {
+export interface BrowseServices extends SaveServices {
   openFullscreenViewer?: OpenFullscreenViewer;
-  /** Asks in the interface's confirmation dialog. */
-  confirm: Ask;
-  reportError: ReportError;
-  /** Saves the settings record after a folder was opened or an image saved. */
-  save?: () => unknown;
 }
 
 /** What showing Browse's view again needs: the folder, the picture and its zoom. */
@@ -60,7 +56,7 @@ export interface OpenOptions {
   collapseSidebar?: boolean;
 }
 
-export class BrowseState implements KeepsView<KeptBrowseView> {
+export class BrowseState implements KeepsView<KeptBrowseView>, SavedList {
   readonly picture = new PictureState();
   readonly thumbnails = new ThumbnailState();
   readonly sidebar = new SidebarState();
@@ -84,18 +80,17 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   /** Opens, sorts and rescans: only the newest may set the list. */
   #listGeneration = 0;
 
-  #saving = $state(false);
   #pinning = $state(false);
-  /** Time of the last successful save; later image URLs carry it so no cached picture shows. */
-  #reloadStamp = 0;
   #lastLoadedSignature = '';
   #services: BrowseServices;
   readonly reportError: ReportError;
+  readonly save: BrowseSave;
   #viewer: ViewerLink | undefined;
 
   constructor(services: BrowseServices) {
     this.#services = services;
     this.reportError = services.reportError;
+    this.save = new BrowseSave(this, services);
     this.#viewer = services.openFullscreenViewer && new ViewerLink(services.openFullscreenViewer);
   }
 
@@ -114,9 +109,6 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   get searchText() {
     return this.#search.text;
   }
-  get saving() {
-    return this.#saving;
-  }
   get canOpenFullscreen() {
     return this.#viewer !== undefined;
   }
@@ -125,6 +117,15 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
   readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
   readonly total = $derived(this.filtered.length);
   /**
+   * The counter: the place of the picture on screen, or of the file whose failure is, so that it
+   * changes with the picture; the current image's while none is shown or the list has lost it.
+   */
+  readonly pageText = $derived.by(() => {
+    const path = this.picture.path || this.picture.failure?.path;
+    const shown = path ? this.filtered.findIndex((entry) => entry.path === path) : -1;
+    return positionText(shown >= 0 ? shown : this.#index, this.total);
+  });
+  /**
    * What the list and the canvas say without an image: that the folder is gone (by its name), why
    * else it could not be listed, that it holds no image, or that none is open.
    */
@@ -132,10 +133,6 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     if (this.#folderError === 'single.folderGone') return { key: 'single.namedFolderGone', values: { name: fileName(this.#folder) } };
     return { key: this.#folderError || (this.#folder ? 'single.noImagesInFolder' : 'single.emptyTitle') };
   });
-  readonly linkTargetMissing = $derived(!!this.current?.is_symlink && !this.current.symlink_target_path);
-  readonly saveDisabled = $derived(
-    !this.picture.hasTransform || this.#saving || !this.current || this.linkTargetMissing,
-  );
 
   get keptView(): KeptBrowseView | null {
     if (!this.#folder) return null;
@@ -241,7 +238,7 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     this.#folderError = '';
     this.#images = [];
     this.#index = 0;
-    this.#saving = false;
+    this.save.clear();
     this.#lastLoadedSignature = '';
     this.picture.clear();
     this.thumbnails.clear();
@@ -334,107 +331,45 @@ export class BrowseState implements KeepsView<KeptBrowseView> {
     const identity = await bestEffort(invoke('get_file_identity', { path: record.path }), 'a file that cannot be looked at again is shown as listed');
     if (identity && identity.content_signature !== record.content_signature) {
       shown = withIdentity(record, identity);
-      this.#replaceRecord(record, shown);
+      this.save.replaceRecord(record, shown);
     }
     if (!this.picture.isCurrent(generation)) return false;
-    const loaded = await this.picture.load(generation, shown.path, this.#imageUrl(shown), recordSignature(shown));
+    const loaded = await this.picture.load(generation, shown.path, this.save.imageUrl(shown), recordSignature(shown));
     // The images a step either way will show are loaded ahead.
     if (loaded) {
       for (const neighbour of [this.filtered[this.#index + 1], this.filtered[this.#index - 1]]) {
-        if (neighbour) this.picture.prefetch(neighbour.path, this.#imageUrl(neighbour), recordSignature(neighbour));
+        if (neighbour) this.picture.prefetch(neighbour.path, this.save.imageUrl(neighbour), recordSignature(neighbour));
       }
     }
     return loaded;
   }
 
-  #imageUrl(record: ImageFileEntry): string {
-    const url = signedImageUrl(record.path, recordSignature(record));
-    return this.#reloadStamp ? appendQuery(url, 'lumvexaReload', this.#reloadStamp) : url;
+  // What a save changes (SavedList)
+
+  async relist(saved: ImageFileEntry): Promise<ImageFileEntry | null> {
+    const folder = this.#folder;
+    if (!folder) return saved;
+    const generation = ++this.#listGeneration;
+    const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode });
+    if (generation !== this.#listGeneration) return null;
+    this.#setList(folder, entries, this.#index);
+    const at = this.filtered.findIndex((entry) => entry.path === saved.path);
+    if (at < 0) return saved;
+    this.#index = at;
+    return this.filtered[at];
   }
 
-  /** Puts a changed file's new record in place of the old one, with fresh metadata and thumbnail. */
-  #replaceRecord(old: ImageFileEntry, updated: ImageFileEntry): void {
+  putRecord(old: ImageFileEntry, updated: ImageFileEntry): void {
     const oldSignature = recordSignature(old);
-    invalidateMetadata(old.path);
-    this.thumbnails.forget(oldSignature);
     this.#images = this.#images.map((entry) =>
       entry.path === old.path && recordSignature(entry) === oldSignature ? updated : entry,
     );
     this.#lastLoadedSignature = recordSignature(updated);
   }
 
-  // Saving
-
-  /**
-   * Writes the unsaved rotation and mirroring into the file. A link asks first, naming the file it
-   * leads to. After a successful save the folder is read again and the same file selected and
-   * reloaded; a failure there is reported on its own and does not undo "Image saved".
-   */
-  async saveTransform(): Promise<void> {
-    const record = this.current;
-    if (!record || !this.picture.hasTransform || this.#saving) return;
-    if (record.is_symlink) {
-      const target = record.symlink_target_path && (await this.#linkTarget(record.path));
-      if (!target) {
-        this.toasts.status.show(language.text('transform.saveSymlinkTargetUnavailable'));
-        return;
-      }
-      const message = language.text('transform.saveSymlinkConfirm', { path: target });
-      if (!(await this.#services.confirm({ message, confirm: 'settings.save', cancel: 'settings.cancel' }))) return;
-    }
-    this.#saving = true;
-    try {
-      await invoke('save_image_transform', {
-        path: record.path,
-        ...this.picture.transform,
-        confirmSymlinkTarget: record.is_symlink,
-      });
-    } catch (error) {
-      this.toasts.status.show(language.text('transform.saveError', { message: String(error) }));
-      this.#saving = false;
-      return;
-    }
-    invalidateMetadata(record.path);
-    this.thumbnails.forget(recordSignature(record));
-    this.thumbnails.supersede();
-    this.#reloadStamp = Date.now();
-    this.picture.resetTransform();
-    this.toasts.status.show(language.text('transform.saveSuccess'));
-    try {
-      await this.#reloadSaved(record);
-    } catch (error) {
-      this.reportError(error, 'single.directoryLoadFailed');
-    } finally {
-      this.#saving = false;
-    }
-    this.#services.save?.();
-  }
-
-  /**
-   * The file the link at `path` leads to now, every link on the way resolved, as its identity names
-   * it; the listing keeps the target as written in the link. Null when it cannot be resolved.
-   */
-  async #linkTarget(path: string): Promise<string | null> {
-    const identity = await bestEffort(invoke('get_file_identity', { path }), 'a link whose target cannot be looked up is not saved through');
-    return identity?.symlink_target_path ?? null;
-  }
-
-  async #reloadSaved(saved: ImageFileEntry): Promise<void> {
-    let record = saved;
-    const folder = this.#folder;
-    if (folder) {
-      const generation = ++this.#listGeneration;
-      const entries = await invoke('scan_folder', { folder, sortMode: this.#sortMode });
-      if (generation !== this.#listGeneration) return;
-      this.#setList(folder, entries, this.#index);
-      const at = this.filtered.findIndex((entry) => entry.path === saved.path);
-      if (at >= 0) {
-        this.#index = at;
-        record = this.filtered[at];
-      }
-    }
+  showAgain(record: ImageFileEntry): Promise<boolean> {
     this.#lastLoadedSignature = recordSignature(record);
-    if (!(await this.#load(record))) throw new Error(`Could not show ${record.path} again`);
+    return this.#load(record);
   }
 
   // Pinning

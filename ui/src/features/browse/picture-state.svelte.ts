@@ -60,7 +60,7 @@ export class PictureState {
   #natural = $state.raw<NaturalSize | null>(null);
   /** The box of the copy shown or on its way; Infinity for the file itself. */
   #shownBox = Infinity;
-  #path = '';
+  #path = $state('');
   #url = '';
   /** Loaded and loading images by URL, the most recently used last. */
   #images = new Map<string, KeptImage>();

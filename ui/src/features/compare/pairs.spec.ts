@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { canStepGroup, canStepPair, clampIndex, groupStepTargets, positionText, stepPair, type SiblingFolders } from './pairs';
+import { canStepGroup, canStepPair, clampIndex, groupStepTargets, stepPair, type SiblingFolders } from './pairs';
 
 type Walk = [number, number][];
 
@@ -42,9 +42,8 @@ describe('pair stepping', () => {
     expect(stepPair('sync', { indexA: 0, indexB: 0 }, { countA: 3, countB: 0 }, -1)).toEqual({ indexA: 0, indexB: 0 });
   });
 
-  it('clamps indices and writes position texts', () => {
+  it('clamps indices', () => {
     expect([clampIndex(7, 5), clampIndex(-1, 5), clampIndex(3, 0), clampIndex(2, 5)]).toEqual([4, 0, 0, 2]);
-    expect([positionText(2, 120), positionText(0, 0)]).toEqual(['3/120', '0/0']);
   });
 });
 

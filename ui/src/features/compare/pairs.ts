@@ -38,11 +38,6 @@ export function canStepPair(mode: PageMode, at: PairIndices, counts: PairCounts,
   return a || b;
 }
 
-/** "3/120" for the third of 120 images; "0/0" for an empty list. */
-export function positionText(index: number, count: number): string {
-  return count === 0 ? '0/0' : `${index + 1}/${count}`;
-}
-
 /** The sibling folders of a side's folder, with the folder's place among them. */
 export interface SiblingFolders {
   parent: string;

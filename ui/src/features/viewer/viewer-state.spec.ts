@@ -209,6 +209,37 @@ describe('the single viewer', () => {
     expect([viewer.image?.naturalWidth, viewer.failure]).toEqual([10, null]);
   });
 
+  it('names and counts the picture on screen: a step shows them with its picture or its failure', async () => {
+    const pending = new Map<string, (value: CheckedPicture<LoadedImage>) => void>();
+    const { viewer } = viewerWith({}, { loadPicture: (image) => new Promise((resolve) => pending.set(image.path, resolve)) });
+    const said = () => [viewer.shownImage?.filename, viewer.pageLabel];
+    // Before the first picture, the one on its way.
+    expect(said()).toEqual(['0.jpg', '1/3']);
+    pending.get('/photos/0.jpg')?.(showing(loaded()));
+    await vi.advanceTimersByTimeAsync(0);
+
+    viewer.next();
+    expect([...said(), viewer.index]).toEqual(['0.jpg', '1/3', 1]);
+    const damaged: ImageFailure = { kind: 'damaged', width: 0, height: 0, limit_megapixels: 256 };
+    pending.get('/photos/1.jpg')?.({ picture: null, failure: damaged });
+    await vi.advanceTimersByTimeAsync(0);
+    expect([...said(), viewer.failure]).toEqual(['1.jpg', '2/3', damaged]);
+
+    // A new list keeps saying the failure on screen until its own picture is there.
+    viewer.applySession({ images: images(5), currentIndex: 4 }, { report: false });
+    expect(said()).toEqual(['1.jpg', '2/3']);
+    pending.get('/photos/4.jpg')?.(showing(loaded()));
+    await vi.advanceTimersByTimeAsync(0);
+    expect([...said(), viewer.failure]).toEqual(['4.jpg', '5/5', null]);
+
+    // An empty list drops the load under way.
+    viewer.previous();
+    viewer.applySession({ images: [] }, { report: false });
+    pending.get('/photos/3.jpg')?.(showing(loaded()));
+    await vi.advanceTimersByTimeAsync(0);
+    expect([...said(), viewer.image]).toEqual([undefined, '0/0', null]);
+  });
+
   describe('zoom and pan', () => {
     async function shown(width: number, height: number) {
       const setup = viewerWith({}, { loadPicture: async () => showing(loaded(width, height)) });

@@ -4,6 +4,7 @@
 import { bestEffort } from '$lib/best-effort';
 import { centredRect, clampPan, fitScale, loadImageWithReadability, rotatedSize, type LoadedImage, type Rect, type Size, type Transform } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
+import { positionText } from '$lib/format';
 import { entryImageUrl, recordSignature } from '$lib/image-url';
 import { checkedPicture, type CheckedPicture } from '$lib/picture-failure';
 import type { ImageFailure } from '$lib/records';
@@ -24,6 +25,13 @@ export const WHEEL_ZOOM_STEP = 1.15;
 const MAIN_WINDOW = 'main';
 
 export type NavigationToast = 'navigation.firstImage' | 'navigation.lastImage';
+
+/** The image whose picture, or failure, is on screen, and its place in the list it was shown from. */
+interface ShownImage {
+  record: ViewerImage;
+  index: number;
+  count: number;
+}
 
 /** What the viewer needs from outside; tests replace it. */
 export interface ViewerEnvironment {
@@ -66,8 +74,10 @@ export class FullscreenViewerState {
   #lastPlaybackReport: string | null = null;
 
   #image = $state<HTMLImageElement | null>(null);
-  /** Why the current image cannot be shown; null while it shows or loads. */
+  /** Why the shown image cannot be shown; null while its picture shows. */
   #failure = $state.raw<ImageFailure | null>(null);
+  /** Set with the picture or the failure, never before them: the name and counter of a step wait for its picture. */
+  #shown = $state.raw<ShownImage | null>(null);
   #rgbReadable = $state(false);
   #loading = $state(false);
   #loadGeneration = 0;
@@ -137,10 +147,18 @@ export class FullscreenViewerState {
     return this.#closing;
   }
 
+  /** The image navigation has reached; its picture may still be on its way. */
   readonly current = $derived(this.#images[this.#index] ?? null);
-  readonly pageLabel = $derived(this.#images.length === 0 ? '0/0' : `${this.#index + 1}/${this.#images.length}`);
+  /**
+   * The image the name and the counter speak of: the one whose picture or failure is on screen,
+   * so that the three change together; until one is, the current image.
+   */
+  readonly shownImage = $derived(this.#shown?.record ?? this.current);
+  readonly pageLabel = $derived(
+    this.#shown ? positionText(this.#shown.index, this.#shown.count) : positionText(this.#index, this.#images.length),
+  );
   readonly canPin = $derived(
-    this.#image !== null && this.#rgbReadable && this.current !== null && !this.#loading && !this.#pinning,
+    this.#image !== null && this.#rgbReadable && this.#shown !== null && !this.#loading && !this.#pinning,
   );
   readonly cursorHidden = $derived(!this.#controlsVisible && !this.#popupOpen && !this.#view.drag.active);
 
@@ -178,18 +196,20 @@ export class FullscreenViewerState {
   }
 
   /**
-   * Loads the current image; the one shown before stays while it loads, and a failure takes its
-   * place, so that no picture stands for a file it is not.
+   * Loads the current image; the one shown before stays, with its name and place, while it loads,
+   * and a failure takes its place, so that no picture stands for a file it is not.
    */
   async #loadCurrent(): Promise<void> {
     const record = this.current;
+    const generation = ++this.#loadGeneration;
     if (!record) {
       this.#image = null;
       this.#failure = null;
+      this.#shown = null;
       this.#loading = false;
       return;
     }
-    const generation = ++this.#loadGeneration;
+    const shown = { record, index: this.#index, count: this.#images.length };
     this.#loading = true;
     this.#rgbReadable = false;
     const { picture, failure } = await this.#env.loadPicture(record);
@@ -197,6 +217,7 @@ export class FullscreenViewerState {
     this.#image = picture?.image ?? null;
     this.#rgbReadable = picture?.rgbReadable ?? false;
     this.#failure = failure;
+    this.#shown = shown;
     this.#view.fit();
     this.#loading = false;
   }
@@ -225,7 +246,7 @@ export class FullscreenViewerState {
 
   /** Pins what `canvas` shows once `redraw` has painted it; a problem shows as the toast. */
   async pinCurrentView(canvas: HTMLCanvasElement, redraw: () => void): Promise<void> {
-    const record = this.current;
+    const record = this.#shown?.record;
     const display = this.displayRect;
     if (this.#pinning || !record || !display || !this.#image) return;
     this.#pinning = true;
