@@ -165,9 +165,14 @@ bool PendingAutomationRequests::claim_request_file(fs::path const& path)
     return claimed && *claimed;
 }
 
+fs::path automation_requests_dir()
+{
+    return app_cache_dir() / "automation-requests";
+}
+
 fs::path automation_handoffs_dir()
 {
-    return app_cache_dir() / "automation-requests" / "handoffs";
+    return automation_requests_dir() / "handoffs";
 }
 
 namespace {
@@ -286,6 +291,37 @@ void end_automation_requests(App& app)
 {
     if (auto const pending = app.pending_automation_requests)
         pending->end();
+}
+
+void answer_abandoned_automation_requests()
+{
+    constexpr std::string_view HELD_SUFFIX = ".held";
+    auto const folder = automation_requests_dir();
+    std::vector<std::string> stems;
+    std::error_code failure;
+    for (fs::directory_iterator entries(folder, failure); !failure && entries != fs::directory_iterator(); entries.increment(failure)) {
+        std::string const name = entries->path().filename().string();
+        if (name.size() > HELD_SUFFIX.size() && name.ends_with(HELD_SUFFIX))
+            stems.push_back(name.substr(0, name.size() - HELD_SUFFIX.size()));
+    }
+    for (auto const& stem : stems) {
+        auto const held = folder / (stem + std::string(HELD_SUFFIX));
+        auto const status = read_automation_hold(held);
+        if (!status || status->holder_runs)
+            continue;
+        auto const ack = folder / (stem + ".ack.json");
+        auto const request_file = folder / (stem + ".json");
+        // One answered before its process was killed keeps its ACK. Only the request's own ACK path
+        // (parse_automation_request) is ever written.
+        if (!fs::exists(fs::symlink_status(ack, failure)) && fs::is_regular_file(fs::symlink_status(request_file, failure))) {
+            if (auto const request = parse_automation_request(request_file); request && request->options.ack_path) {
+                bool const began = status->hold == AutomationHold::Running;
+                acknowledge_automation_request(*request, false, std::string(began ? ENDED_BEFORE_FINISH_TEXT : ENDED_BEFORE_RUN_TEXT),
+                    std::string(APP_EXITED_CODE));
+            }
+        }
+        ::unlink(held.c_str());
+    }
 }
 
 bool drain_automation_handoffs(App& app)

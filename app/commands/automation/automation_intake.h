@@ -113,7 +113,9 @@ private:
     std::atomic<bool> m_pages_wait_for_reload { false };
 };
 
-// The handoff folder: "automation-requests/handoffs" in the cache folder. Creates nothing.
+// The request folder, "automation-requests" in the cache folder, and its handoff folder
+// "handoffs". Create nothing.
+[[nodiscard]] std::filesystem::path automation_requests_dir();
 [[nodiscard]] std::filesystem::path automation_handoffs_dir();
 
 // The handoff files of `folder` (entries whose extension is exactly "handoff"), in listing order.
@@ -144,6 +146,13 @@ void note_page_lost(App&, std::string_view label);
 // The application ends: every request still held, queued or being carried out is answered as
 // failed and its status file removed (PendingAutomationRequests::end). Any thread.
 void end_automation_requests(App&);
+
+// At start: answers the requests that a Lumvexa ended abnormally (killed) left open. Their status
+// files lie in the request folder ("automation-requests" in the cache folder) beside the request
+// files "<stem>.json"; each whose process no longer runs is removed, and its request answered at its
+// own ACK as end_automation_requests would have, unless an ACK is there. Links are not followed;
+// nothing else is touched. Any thread.
+void answer_abandoned_automation_requests();
 
 // Takes in every handoff file in path order: each is read (a regular file of at most
 // MAX_HANDOFF_BYTES), removed, and only when the removal succeeded (the file is claimed) is the

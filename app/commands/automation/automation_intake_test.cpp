@@ -1,11 +1,14 @@
 #include "commands/automation/automation_intake.h"
 
 #include "command_interface/app.h"
+#include "core/process.h"
 #include "test_support/call_command.h"
 #include "test_support/fake_host.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace lumvexa {
 namespace {
@@ -389,6 +392,60 @@ TEST_F(AutomationIntake, ALostMainPageAnswersTheRequestsItWasCarryingOut)
     EXPECT_EQ(held("queued"), "terms");
     EXPECT_EQ(held("pin"), "running");
     EXPECT_EQ(taken_labels(), std::vector<std::string> { ack_file("queued") });
+}
+
+TEST_F(AutomationIntake, AtStartTheRequestsOfAKilledApplicationAreAnsweredAndTheirStatusFilesGo)
+{
+    auto const status = [&](std::string const& name, std::string const& text) { write_text(requests_dir() / (name + ".held"), text); };
+    std::string const ended = R"(,"pid":2147483647})";
+    std::string const own = R"(,"pid":)" + std::to_string(::getpid()) + R"(,"start_time":)" + std::to_string(*own_start_time());
+    std::string const reused = R"(,"pid":)" + std::to_string(::getpid()) + R"(,"start_time":)" + std::to_string(*own_start_time() + 1) + "}";
+    struct Case {
+        std::string name;
+        std::string status;
+        std::optional<std::string> answer; // nothing: no ACK is written
+        bool status_stays;
+    };
+    std::vector<Case> const cases {
+        { "running", R"({"held":"running")" + ended, "Lumvexa ended before the request could finish.", false },
+        { "terms", R"({"held":"terms")" + ended, "Lumvexa ended before the request could run.", false },
+        { "queued", R"({"held":"queued")" + reused, "Lumvexa ended before the request could run.", false },
+        { "live", R"({"held":"running")" + own + "}", std::nullopt, true },
+        { "unknown", R"({"held":"later")" + ended, std::nullopt, true },
+        { "no-process", R"({"held":"running"})", std::nullopt, true },
+    };
+    for (auto const& c : cases) {
+        write_show(c.name);
+        status(c.name, c.status);
+    }
+    // Answered before the process was killed; a status without its request; a status that is a link.
+    write_show("answered");
+    write_text(ack_file("answered"), "{}");
+    status("answered", R"({"held":"running")" + ended);
+    status("no-request", R"({"held":"running")" + ended);
+    write_show("linked");
+    write_text(m_cache / "elsewhere.held", R"({"held":"running")" + ended);
+    fs::create_symlink(m_cache / "elsewhere.held", requests_dir() / "linked.held");
+
+    answer_abandoned_automation_requests();
+    for (auto const& c : cases) {
+        EXPECT_EQ(held(c.name).has_value(), c.status_stays) << c.name;
+        if (!c.answer) {
+            EXPECT_FALSE(fs::exists(ack_file(c.name))) << c.name;
+            continue;
+        }
+        auto const answer = ack(c.name);
+        EXPECT_EQ(answer["ok"], false) << c.name;
+        EXPECT_EQ(answer["command"], "show") << c.name;
+        EXPECT_EQ(answer["error_code"], "app_exited") << c.name;
+        EXPECT_EQ(answer["message"], *c.answer) << c.name;
+    }
+    EXPECT_EQ(read_text(ack_file("answered")), "{}");
+    EXPECT_EQ(held("answered"), std::nullopt);
+    EXPECT_EQ(held("no-request"), std::nullopt);
+    EXPECT_FALSE(fs::exists(ack_file("no-request")));
+    EXPECT_TRUE(fs::is_symlink(requests_dir() / "linked.held"));
+    EXPECT_FALSE(fs::exists(ack_file("linked")));
 }
 
 // The two commands, called by name as the interface calls them.
