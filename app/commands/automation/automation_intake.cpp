@@ -98,7 +98,7 @@ bool PendingAutomationRequests::start_running(AutomationRequest const& request)
     return true;
 }
 
-bool PendingAutomationRequests::answer_running(Runner runner, std::string const& ack_path, std::function<bool(AutomationRequest const&)> const& answer)
+bool PendingAutomationRequests::answer_running(Runner runner, std::string const& ack_path, std::function<void(AutomationRequest const&)> const& answer)
 {
     auto claimed = m_mutex.locked([&]() -> Result<std::optional<RunningRequest>> {
         auto const found = m_running.find(ack_path);
@@ -108,18 +108,8 @@ bool PendingAutomationRequests::answer_running(Runner runner, std::string const&
     });
     if (!claimed || !*claimed)
         return false;
-    if (answer((*claimed)->request)) {
-        record_automation_hold(ack_path, std::nullopt);
-        return true;
-    }
-    // Not written: open again for another try, unless the application ended meanwhile.
-    (void)m_mutex.locked([&]() -> Result<void> {
-        if (m_ended)
-            record_automation_hold(ack_path, std::nullopt);
-        else
-            m_running.insert_or_assign(ack_path, std::move(**claimed));
-        return {};
-    });
+    answer((*claimed)->request);
+    record_automation_hold(ack_path, std::nullopt);
     return true;
 }
 
@@ -243,10 +233,7 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
         if (!pending->start_running(request))
             return true;
         perform_direct_pin(app, std::move(request), [pending](AutomationRequest const& request, DirectPinOutcome const& outcome) {
-            auto const answer = [&](AutomationRequest const& running) {
-                acknowledge_direct_pin(running, outcome);
-                return true;
-            };
+            auto const answer = [&](AutomationRequest const& running) { acknowledge_direct_pin(running, outcome); };
             if (auto const& ack = request.options.ack_path)
                 pending->answer_running(PendingAutomationRequests::Runner::Application, *ack, answer);
             else

@@ -73,11 +73,11 @@ public:
     // False once the application has ended: the request is then answered as such.
     [[nodiscard]] bool start_running(AutomationRequest const& request);
 
-    // Answers the request that `runner` carries out for `ack_path`, once: `answer` writes its ACK
-    // and tells whether it was written. Written, the request is done and its status file goes; not
-    // written, it stays open for another try. False, calling nothing, when `runner` carries out no
-    // request for `ack_path` (never taken, answered before, or ended).
-    bool answer_running(Runner runner, std::string const& ack_path, std::function<bool(AutomationRequest const&)> const& answer);
+    // Answers the request that `runner` carries out for `ack_path`, once: `answer` writes its ACK,
+    // or says why it cannot. Either way the request is done and its status file goes, so that its
+    // tool never hears that a request still runs that has ended. False, calling nothing, when
+    // `runner` carries out no request for `ack_path` (never taken, answered before, or ended).
+    bool answer_running(Runner runner, std::string const& ack_path, std::function<void(AutomationRequest const&)> const& answer);
 
     // The interface's page lost its web process: the requests it was carrying out are answered as
     // interrupted. Those still queued stay for the page that replaces it.
