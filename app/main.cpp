@@ -20,6 +20,5 @@ int main(int argc, char** argv)
     if (auto version = lumvexa::finish_update_request(arguments))
         return lumvexa::finish_update_of_running_program(*version);
     lumvexa::take_ready_report();
-    lumvexa::take_undone_update();
     return lumvexa::host::run(argc, argv);
 }

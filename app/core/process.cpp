@@ -1,13 +1,16 @@
 #include "core/process.h"
 
 #include "core/file_descriptor.h"
+#include "core/files.h"
 #include "core/text.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -286,6 +289,65 @@ void report_ready()
         return;
     (void)::send(taken_ready_fd, "1", 1, MSG_NOSIGNAL);
     ::close(std::exchange(taken_ready_fd, -1));
+}
+
+namespace {
+
+// A stat line is a few hundred bytes.
+constexpr size_t MAX_PROCESS_STAT_BYTES = 4096;
+
+std::optional<ProcessStat> read_process_stat(std::string const& name)
+{
+    auto const line = read_regular_file(fs::path("/proc") / name / "stat", MAX_PROCESS_STAT_BYTES);
+    return line ? parse_process_stat(*line) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<ProcessStat> parse_process_stat(std::string_view line)
+{
+    // The name is in parentheses; only the last ")" closes it.
+    auto const name_end = line.rfind(')');
+    if (name_end == std::string_view::npos)
+        return std::nullopt;
+    // Fields 3 to 22, after the name.
+    std::vector<std::string_view> fields;
+    std::string_view const rest = line.substr(name_end + 1);
+    constexpr std::string_view SEPARATORS = " \n";
+    size_t at = 0;
+    while (fields.size() < 20 && (at = rest.find_first_not_of(SEPARATORS, at)) != std::string_view::npos) {
+        auto const end = std::min(rest.find_first_of(SEPARATORS, at), rest.size());
+        fields.push_back(rest.substr(at, end - at));
+        at = end;
+    }
+    if (fields.size() < 20 || fields.front().size() != 1)
+        return std::nullopt;
+    std::string_view const start = fields.back();
+    uint64_t start_time = 0;
+    auto const [end, failure] = std::from_chars(start.data(), start.data() + start.size(), start_time);
+    if (failure != std::errc() || end != start.data() + start.size())
+        return std::nullopt;
+    return ProcessStat { fields.front().front(), start_time };
+}
+
+std::optional<uint64_t> own_start_time()
+{
+    static std::optional<uint64_t> const own = [] {
+        auto const stat = read_process_stat("self");
+        return stat ? std::optional(stat->start_time) : std::nullopt;
+    }();
+    return own;
+}
+
+bool process_runs(int64_t pid, std::optional<uint64_t> start_time)
+{
+    if (pid < 1 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    auto const stat = read_process_stat(std::to_string(pid));
+    // A zombie has ended; 'X' is a process being torn down.
+    if (!stat || stat->state == 'Z' || stat->state == 'X' || stat->state == 'x')
+        return false;
+    return !start_time || *start_time == stat->start_time;
 }
 
 } // namespace lumvexa

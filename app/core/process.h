@@ -1,13 +1,16 @@
 #pragma once
 
-// Running other programs directly, never through a shell. Any thread.
+// Running other programs directly, never through a shell, and telling whether a process still runs.
+// Any thread.
 
 #include "core/result.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumvexa {
@@ -73,5 +76,25 @@ void take_ready_report();
 
 // Reports once that this program came up; nothing without a descriptor taken. Main thread.
 void report_ready();
+
+// What a line of /proc/<pid>/stat tells of its process: its state letter (field 3; 'Z' for a
+// zombie) and when it started (field 22, in clock ticks after boot), which tells it apart from a
+// later process given the same id. The command name before them may hold spaces and parentheses.
+struct ProcessStat {
+    char state { 0 };
+    uint64_t start_time { 0 };
+
+    bool operator==(ProcessStat const&) const = default;
+};
+
+// Nothing when `line` is not such a line.
+[[nodiscard]] std::optional<ProcessStat> parse_process_stat(std::string_view line);
+
+// When this process started, as ProcessStat tells it; nothing when the system does not say.
+[[nodiscard]] std::optional<uint64_t> own_start_time();
+
+// Whether the process `pid` still runs: it exists, is no zombie and, when `start_time` is given,
+// started then, so is not another process given the same id since.
+[[nodiscard]] bool process_runs(int64_t pid, std::optional<uint64_t> start_time);
 
 } // namespace lumvexa

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace lumvexa {
 namespace {
@@ -181,6 +183,55 @@ TEST(ReportReady, ReportsOnceOnTheDescriptorTakenFromTheEnvironment)
     EXPECT_EQ(received[0], '1');
     EXPECT_EQ(::recv(ends[0], received, sizeof received, 0), 0) << "closed after the one report";
     ::close(ends[0]);
+}
+
+// A /proc/<pid>/stat line of the process `name` in `state`, started at `start`.
+std::string stat_line(std::string const& name, char state, std::string const& start)
+{
+    return "4242 (" + name + ") " + state + " 1 4242 4242 0 -1 4194560 100 0 0 0 10 5 0 0 20 0 12 0 " + start + " 1000 200 18446744073709551615\n";
+}
+
+TEST(ProcessStat, ReadsTheStateAndStartTimeAfterTheName)
+{
+    struct Case {
+        std::string line;
+        std::optional<ProcessStat> stat;
+    };
+    for (auto const& [line, stat] : std::initializer_list<Case> {
+             { stat_line("lumvexa", 'S', "98765"), ProcessStat { 'S', 98765 } },
+             // A name may hold spaces, parentheses and what looks like fields.
+             { stat_line("a) Z 1 (b", 'R', "98765"), ProcessStat { 'R', 98765 } },
+             { stat_line("lumvexa", 'Z', "18446744073709551615"), ProcessStat { 'Z', 18446744073709551615u } },
+             { stat_line("lumvexa", 'S', "98765x"), std::nullopt },
+             { stat_line("lumvexa", 'S', "-1"), std::nullopt },
+             { stat_line("lumvexa", 'S', "18446744073709551616"), std::nullopt },
+             { "4242 (lumvexa S 1 4242", std::nullopt },
+             { "4242 (lumvexa) S 1 4242\n", std::nullopt },
+             { "", std::nullopt },
+         }) {
+        EXPECT_EQ(parse_process_stat(line), stat) << line;
+    }
+}
+
+TEST(ProcessRuns, AnEndedOrZombieProcessOrAnotherWithTheSameIdDoesNot)
+{
+    auto const own = own_start_time();
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(process_runs(::getpid(), std::nullopt));
+    EXPECT_TRUE(process_runs(::getpid(), own));
+    EXPECT_FALSE(process_runs(::getpid(), *own + 1)) << "the id was given to another process";
+    for (int64_t pid : { int64_t { 0 }, int64_t { -1 }, int64_t { 1 } << 40 })
+        EXPECT_FALSE(process_runs(pid, std::nullopt)) << pid;
+
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    // Ended, not yet reaped: a zombie.
+    EXPECT_TRUE(testing::eventually([&] { return !process_runs(child, std::nullopt); }));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(process_runs(child, std::nullopt));
 }
 
 } // namespace

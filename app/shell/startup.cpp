@@ -22,6 +22,7 @@ AppState read_settings_for_start()
 void app_setup(App& app, std::vector<std::string> const& arguments, std::string const& working_folder)
 {
     run_cache_housekeeping();
+    answer_abandoned_automation_requests();
     if (auto const data = app_data_dir())
         remove_abandoned_temporary_files(*data, ABANDONED_TEMPORARY_FILE_AGE_SECONDS);
     AppState const settings = read_settings_for_start();

@@ -1,12 +1,14 @@
 #include "automation/execute.h"
 
 #include "automation/held_status.h"
+#include "automation/system.h"
 
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -113,6 +115,14 @@ TEST_F(AckWaitTest, Failures)
 TEST_F(AckWaitTest, ATimeOutWhileTheApplicationHoldsTheRequestSaysWhy)
 {
     auto const request = (m_dir / "1-pin.json").string();
+    std::string const own = R"({"held":"running","pid":)" + std::to_string(::getpid()) + R"(,"start_time":)";
+    uint64_t const start_time = process_stat("self")->start_time;
+    // A child that has ended and is not reaped yet: a zombie, which kill(pid, 0) still finds.
+    pid_t const zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0)
+        ::_exit(0);
+    ASSERT_TRUE(lumvexa::testing::eventually([&] { return process_stat(std::to_string(zombie))->state == 'Z'; }));
     struct Case {
         std::string status;
         std::string error_code;
@@ -127,8 +137,14 @@ TEST_F(AckWaitTest, ATimeOutWhileTheApplicationHoldsTheRequestSaysWhy)
                  "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again. Request: " + request },
              { R"({"held":"running","pid":)" + std::to_string(::getpid()) + "}", "request_still_running",
                  "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again. Request: " + request },
-             // The process that held it has ended without answering, or the status names none.
+             { own + std::to_string(start_time) + "}", "request_still_running",
+                 "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again. Request: " + request },
+             // The process that held it has ended without answering (it is gone, a zombie, or its id
+             // now names another process), or the status names none.
              { R"({"held":"running","pid":2147483647})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
+             { R"({"held":"running","pid":)" + std::to_string(zombie) + "}", "ack_timeout",
+                 "Timed out waiting for Lumvexa to complete the request. Request: " + request },
+             { own + std::to_string(start_time + 1) + "}", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
              { R"({"held":"running","pid":0})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
              { R"({"held":"later"})", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
              { "{", "ack_timeout", "Timed out waiting for Lumvexa to complete the request. Request: " + request },
@@ -138,6 +154,7 @@ TEST_F(AckWaitTest, ATimeOutWhileTheApplicationHoldsTheRequestSaysWhy)
         ASSERT_FALSE(outcome.has_value()) << c.status;
         EXPECT_EQ(outcome.error(), (CliError { "pin", c.error_code, c.message, ack() })) << c.status;
     }
+    ASSERT_EQ(::waitpid(zombie, nullptr, 0), zombie);
     EXPECT_EQ(automation_held_path("/r/17-show.ack.json"), "/r/17-show.held");
 }
 

@@ -4,6 +4,7 @@
 #include "automation/held_status.h"
 #include "automation/request.h"
 #include "automation/result.h"
+#include "automation/system.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -123,9 +124,10 @@ TEST(Golden, StatusFilesTellTheWaitingToolWhereTheRequestStands)
              { "1797400000000-show-queued.held", "request_still_running" },
              { "1797400000000-show-running.held", "request_still_running" },
          }) {
-        // The golden process id stands for a process that lives.
+        // The golden process id and start time stand for a process that lives.
         auto status = read_text(golden_dir() / file);
         status.replace(status.find("4242"), 4, std::to_string(::getpid()));
+        status.replace(status.find("98765"), 5, std::to_string(process_stat("self")->start_time));
         lumvexa::testing::write_text(automation_held_path(ack), status);
         auto const answer = held_answer(ack);
         ASSERT_TRUE(answer) << file;

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <csignal>
 #include <limits>
 #include <sys/types.h>
 
@@ -33,7 +31,8 @@ constexpr std::array HELD_STATES {
         { STILL_RUNNING_CODE, "Lumvexa has taken the request and is still carrying it out; it will finish on its own, do not send it again." } },
 };
 
-// A status names the process that holds the request; one that is gone answers nothing more.
+// A status names the process that holds the request; one that has ended answers nothing more, and
+// its id may since have been given to another process, which its start time tells apart.
 bool holder_lives(Json const& status)
 {
     auto const pid = status.find("pid");
@@ -41,7 +40,13 @@ bool holder_lives(Json const& status)
         return true;
     if (!pid->is_number_integer() || pid->get<int64_t>() < 1 || pid->get<int64_t>() > std::numeric_limits<pid_t>::max())
         return false;
-    return ::kill(static_cast<pid_t>(pid->get<int64_t>()), 0) == 0 || errno == EPERM;
+    auto const process = process_stat(std::to_string(pid->get<int64_t>()));
+    // A zombie has ended; 'X' is a process being torn down.
+    if (!process || process->state == 'Z' || process->state == 'X' || process->state == 'x')
+        return false;
+    // Older applications name no start time.
+    auto const start_time = status.find("start_time");
+    return start_time == status.end() || (start_time->is_number_unsigned() && start_time->get<uint64_t>() == process->start_time);
 }
 
 } // namespace

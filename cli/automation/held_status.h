@@ -3,7 +3,8 @@
 // Where the application stands with a request whose ACK has not come: it keeps a status file
 // "<stem>.held" beside the ACK file "<stem>.ack.json" from the moment it takes the request until
 // it answers it, holding {"held":"terms"}, {"held":"reload"}, {"held":"queued"} or
-// {"held":"running"}, with its process id as "pid". The tool reads it only when its wait runs out.
+// {"held":"running"}, with its process id as "pid" and that process's start time as "start_time".
+// The tool reads it only when its wait runs out.
 
 #include <optional>
 #include <string>
@@ -22,8 +23,8 @@ struct HeldAnswer {
 };
 
 // The answer for the status file of `ack_path`; nothing when there is none, it is not one of the
-// four, or the process it names has ended (it ended abnormally: a normal end answers every
-// request it holds).
+// four, or the process it names has ended, is a zombie or has another start time (it ended
+// abnormally: a normal end answers every request it holds).
 [[nodiscard]] std::optional<HeldAnswer> held_answer(std::string const& ack_path);
 
 } // namespace lumvexa::cli

@@ -1,6 +1,8 @@
 #include "automation/system.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,6 +117,38 @@ Expected<std::string, std::string> read_whole_file(std::string const& path)
             return content;
         content.append(buffer, static_cast<size_t>(count));
     }
+}
+
+std::optional<ProcessStat> parse_process_stat(std::string_view line)
+{
+    // The name is in parentheses; only the last ")" closes it.
+    auto const name_end = line.rfind(')');
+    if (name_end == std::string_view::npos)
+        return std::nullopt;
+    // Fields 3 to 22, after the name.
+    std::vector<std::string_view> fields;
+    std::string_view const rest = line.substr(name_end + 1);
+    constexpr std::string_view SEPARATORS = " \n";
+    size_t at = 0;
+    while (fields.size() < 20 && (at = rest.find_first_not_of(SEPARATORS, at)) != std::string_view::npos) {
+        auto const end = std::min(rest.find_first_of(SEPARATORS, at), rest.size());
+        fields.push_back(rest.substr(at, end - at));
+        at = end;
+    }
+    if (fields.size() < 20 || fields.front().size() != 1)
+        return std::nullopt;
+    std::string_view const start = fields.back();
+    uint64_t start_time = 0;
+    auto const [end, failure] = std::from_chars(start.data(), start.data() + start.size(), start_time);
+    if (failure != std::errc() || end != start.data() + start.size())
+        return std::nullopt;
+    return ProcessStat { fields.front().front(), start_time };
+}
+
+std::optional<ProcessStat> process_stat(std::string const& pid)
+{
+    auto const line = read_whole_file("/proc/" + pid + "/stat");
+    return line ? parse_process_stat(line.value()) : std::nullopt;
 }
 
 Expected<Done, std::string> make_directories(std::string const& folder)

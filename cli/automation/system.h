@@ -4,6 +4,7 @@
 
 #include "automation/expected.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,22 @@ enum class LeadingDot {
 // The status of what `path` names, links followed; nothing when it cannot be read (a path holding
 // NUL names nothing).
 [[nodiscard]] std::optional<struct stat> file_status(std::string const& path);
+
+// What a line of /proc/<pid>/stat tells of its process: its state letter (field 3; 'Z' for a
+// zombie) and when it started (field 22, in clock ticks after boot), which tells it apart from a
+// later process given the same id. The command name before them may hold spaces and parentheses.
+struct ProcessStat {
+    char state { 0 };
+    uint64_t start_time { 0 };
+
+    bool operator==(ProcessStat const&) const = default;
+};
+
+// Nothing when `line` is not such a line.
+[[nodiscard]] std::optional<ProcessStat> parse_process_stat(std::string_view line);
+
+// What the system tells of the process `pid` ("self": this one); nothing when there is none.
+[[nodiscard]] std::optional<ProcessStat> process_stat(std::string const& pid);
 
 // Writes every byte to `fd`, resuming after signals.
 Expected<Done, std::string> write_all(int fd, std::string_view bytes);

@@ -4,7 +4,8 @@ once at the request's own ACK path, and one too large to write is refused by the
 request held back until the legal terms are accepted is reported as held, by lumvexa-cli and by its
 MCP server, and runs once the terms are accepted; a request that outlasts the tool's wait is
 reported as still running, and runs once; a request still open when the application ends is
-answered as failed."""
+answered as failed, and one whose application was killed times out and is answered so by the next
+start."""
 
 import json
 import pathlib
@@ -215,6 +216,32 @@ class RequestsAnsweredTruthfully(AppTestCase):
         app.driver.execute_ending_the_app("setTimeout(() => window.close())")
         self.assertEqual(app.wait_exit(), 0)
         self.assert_answered_as_ended(tool, "Lumvexa ended before the request could finish.", started)
+
+    def test_a_request_of_a_killed_application_times_out_and_the_next_start_answers_it(self):
+        with_terms_accepted(self.root)
+        app = self.start_app(env=ENGLISH, root=self.root)
+        app.driver.execute(HOLD_ANSWERS)
+        tool = self.tool_waiting_for_show({**app.environment(), "LUMVEXA_APP_BIN": APP})
+        wait_until(lambda: app.driver.execute("return window.__heldAnswers") == 1, what="the page busy with the request")
+        # Killed, and not reaped before the tool's wait ends: a zombie, whose id still answers.
+        app.app.kill()
+        stdout, stderr = tool.communicate(timeout=TIMEOUT)
+        self.assertEqual(tool.returncode, 1, (stdout, stderr))
+        result = json.loads(stdout)
+        self.assertEqual((result["ok"], result["error_code"]), (False, "ack_timeout"), result["message"])
+        request = request_of(result)
+        held = request.with_name(request.stem + ".held")
+        self.assertTrue(held.exists())
+        app.wait_exit()
+
+        # The next start answers the request as the killed one would have at its end.
+        self.start_app(env=ENGLISH, root=self.root)
+        ack = request.with_name(request.stem + ".ack.json")
+        wait_until(ack.exists, what="the killed application's request answered")
+        answer = json.loads(ack.read_text())
+        self.assertEqual((answer["ok"], answer["error_code"], answer["message"]),
+                         (False, "app_exited", "Lumvexa ended before the request could finish."))
+        self.assertFalse(held.exists())
 
 
 if __name__ == "__main__":

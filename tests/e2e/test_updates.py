@@ -2,7 +2,8 @@
 a channel that updates itself finds a newer version on a local HTTPS manifest server and shows the
 notice, the toast and the dialog; it installs and starts a good package, refuses one that cannot
 run here or is signed for another version, keeping the old program, undoes an update whose
-program does not come up, telling the user why, and restarts while launches keep arriving.
+program does not come up, telling the user why even when a launch's start comes up first, and
+restarts while launches keep arriving.
 
 LUMVEXA_UPDATE_SCREENSHOTS=1 rewrites the update dialog's reference screenshots under
 ui/tests/fixtures/screenshots."""
@@ -175,6 +176,11 @@ def text(app):
     return app.driver.execute("return document.body.innerText")
 
 
+def undone_record(app):
+    """Where the update's watcher records an undone update for the next start to tell."""
+    return app.home / ".local/share/lumvexa/undone-update.json"
+
+
 class LaunchLoops:
     """Threads that hand `command` to the application over and over, as an agent polling it does,
     each launch with `limit` seconds to end; keeps the exit status of each launch that ended and the
@@ -341,6 +347,41 @@ class Updates(AppTestCase):
         self.assertIn("Lumvexa 1.4.0 ended as it started (exit status 1). The former version was put back.", text(app))
         answer = subprocess.run([str(site.program), "--version"], capture_output=True, text=True, timeout=60)
         self.assertEqual((answer.returncode, answer.stdout), (0, "Lumvexa 1.3.5\n"))
+        self.assertFalse(undone_record(app).exists())
+
+    def test_an_update_undone_while_launches_arrive_is_told_by_the_start_that_comes_up(self):
+        site = InstallSite(self)
+        site.offer(pathlib.Path(FAILING_PACKAGE).read_bytes())
+        app = self.start(str(site.program), site.env)
+        old_pid = app.app_pid
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-shown-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        write_png(folder / "a.png")
+        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
+        app.driver.click_button("View")
+        # Once the program lets go, each show starts the program itself: the new one, which ends at
+        # once, then the former one put back, which often comes up before the watcher's own start of
+        # it and takes that start over. Whichever comes up opens the inspector the test attaches to.
+        env = {**app.environment(), "LUMVEXA_APP_BIN": str(site.program), "WEBKIT_INSPECTOR_SERVER": app.inspector}
+        launches = LaunchLoops([CLI, "--no-wait", "show", "--folder", str(folder)], env, count=3, limit=scaled(30))
+        self.addCleanup(launches.stop)
+        wait_until(lambda: len(launches.statuses) >= 6, what="launches handed over")
+        app.driver.click_button_ending_the_app("Download and Restart")
+        self.assertEqual(app.wait_exit(), 0)
+        wait_until(lambda: site.folder_listing() == ["lumvexa"], what="the former program to be put back")
+        count = len(launches.statuses)
+        wait_until(lambda: len(launches.statuses) >= count + 6, what="launches after the undo")
+        launches.stop()
+        self.assertEqual(launches.hung, [])
+        app.app = None
+        app.reattach()
+        # The starts that handed over have ended: one instance of the former program runs.
+        app.app_pid = wait_until(lambda: (lambda pids: len(pids) == 1 and pids[0])(
+            [pid for pid in program_processes(site.program) if pid != old_pid]), what="one instance of the former program")
+        wait_until(lambda: "The update to 1.4.0 was undone" in text(app), what="the notice of the undone update")
+        self.assertIn("Lumvexa 1.4.0 ended as it started (exit status 1). The former version was put back.", text(app))
+        # Told once: the record is taken, and no later start tells it again.
+        self.assertFalse(undone_record(app).exists())
 
     def test_reference_screenshots(self):
         """Rewrites the pictures of the update dialog when asked to."""

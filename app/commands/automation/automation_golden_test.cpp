@@ -4,6 +4,7 @@
 #include "commands/automation/automation_result.h"
 #include "commands/automation/native_requests.h"
 #include "commands/automation/request_hold.h"
+#include "core/process.h"
 
 #include "test_support/test_support.h"
 
@@ -75,7 +76,12 @@ TEST(AutomationGolden, StatusFilesAreWrittenByteForByte)
         auto const golden = "1797400000000-show-" + std::string(enum_text(hold)) + ".held";
         auto expected = read_text(golden_dir() / golden);
         expected.replace(expected.find("4242"), 4, std::to_string(::getpid()));
+        expected.replace(expected.find("98765"), 5, std::to_string(*own_start_time()));
         EXPECT_EQ(read_text(dir / "1797400000000-show.held"), expected) << golden;
+        auto const status = read_automation_hold(dir / "1797400000000-show.held");
+        ASSERT_TRUE(status) << golden;
+        EXPECT_EQ(status->hold, hold) << golden;
+        EXPECT_TRUE(status->holder_runs) << golden;
     }
 }
 

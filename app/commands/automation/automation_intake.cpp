@@ -98,7 +98,7 @@ bool PendingAutomationRequests::start_running(AutomationRequest const& request)
     return true;
 }
 
-bool PendingAutomationRequests::answer_running(Runner runner, std::string const& ack_path, std::function<bool(AutomationRequest const&)> const& answer)
+bool PendingAutomationRequests::answer_running(Runner runner, std::string const& ack_path, std::function<void(AutomationRequest const&)> const& answer)
 {
     auto claimed = m_mutex.locked([&]() -> Result<std::optional<RunningRequest>> {
         auto const found = m_running.find(ack_path);
@@ -108,18 +108,8 @@ bool PendingAutomationRequests::answer_running(Runner runner, std::string const&
     });
     if (!claimed || !*claimed)
         return false;
-    if (answer((*claimed)->request)) {
-        record_automation_hold(ack_path, std::nullopt);
-        return true;
-    }
-    // Not written: open again for another try, unless the application ended meanwhile.
-    (void)m_mutex.locked([&]() -> Result<void> {
-        if (m_ended)
-            record_automation_hold(ack_path, std::nullopt);
-        else
-            m_running.insert_or_assign(ack_path, std::move(**claimed));
-        return {};
-    });
+    answer((*claimed)->request);
+    record_automation_hold(ack_path, std::nullopt);
     return true;
 }
 
@@ -165,9 +155,14 @@ bool PendingAutomationRequests::claim_request_file(fs::path const& path)
     return claimed && *claimed;
 }
 
+fs::path automation_requests_dir()
+{
+    return app_cache_dir() / "automation-requests";
+}
+
 fs::path automation_handoffs_dir()
 {
-    return app_cache_dir() / "automation-requests" / "handoffs";
+    return automation_requests_dir() / "handoffs";
 }
 
 namespace {
@@ -238,10 +233,7 @@ bool dispatch_automation_request(App& app, AutomationRequest request, fs::path c
         if (!pending->start_running(request))
             return true;
         perform_direct_pin(app, std::move(request), [pending](AutomationRequest const& request, DirectPinOutcome const& outcome) {
-            auto const answer = [&](AutomationRequest const& running) {
-                acknowledge_direct_pin(running, outcome);
-                return true;
-            };
+            auto const answer = [&](AutomationRequest const& running) { acknowledge_direct_pin(running, outcome); };
             if (auto const& ack = request.options.ack_path)
                 pending->answer_running(PendingAutomationRequests::Runner::Application, *ack, answer);
             else
@@ -286,6 +278,37 @@ void end_automation_requests(App& app)
 {
     if (auto const pending = app.pending_automation_requests)
         pending->end();
+}
+
+void answer_abandoned_automation_requests()
+{
+    constexpr std::string_view HELD_SUFFIX = ".held";
+    auto const folder = automation_requests_dir();
+    std::vector<std::string> stems;
+    std::error_code failure;
+    for (fs::directory_iterator entries(folder, failure); !failure && entries != fs::directory_iterator(); entries.increment(failure)) {
+        std::string const name = entries->path().filename().string();
+        if (name.size() > HELD_SUFFIX.size() && name.ends_with(HELD_SUFFIX))
+            stems.push_back(name.substr(0, name.size() - HELD_SUFFIX.size()));
+    }
+    for (auto const& stem : stems) {
+        auto const held = folder / (stem + std::string(HELD_SUFFIX));
+        auto const status = read_automation_hold(held);
+        if (!status || status->holder_runs)
+            continue;
+        auto const ack = folder / (stem + ".ack.json");
+        auto const request_file = folder / (stem + ".json");
+        // One answered before its process was killed keeps its ACK. Only the request's own ACK path
+        // (parse_automation_request) is ever written.
+        if (!fs::exists(fs::symlink_status(ack, failure)) && fs::is_regular_file(fs::symlink_status(request_file, failure))) {
+            if (auto const request = parse_automation_request(request_file); request && request->options.ack_path) {
+                bool const began = status->hold == AutomationHold::Running;
+                acknowledge_automation_request(*request, false, std::string(began ? ENDED_BEFORE_FINISH_TEXT : ENDED_BEFORE_RUN_TEXT),
+                    std::string(APP_EXITED_CODE));
+            }
+        }
+        ::unlink(held.c_str());
+    }
 }
 
 bool drain_automation_handoffs(App& app)

@@ -73,11 +73,11 @@ public:
     // False once the application has ended: the request is then answered as such.
     [[nodiscard]] bool start_running(AutomationRequest const& request);
 
-    // Answers the request that `runner` carries out for `ack_path`, once: `answer` writes its ACK
-    // and tells whether it was written. Written, the request is done and its status file goes; not
-    // written, it stays open for another try. False, calling nothing, when `runner` carries out no
-    // request for `ack_path` (never taken, answered before, or ended).
-    bool answer_running(Runner runner, std::string const& ack_path, std::function<bool(AutomationRequest const&)> const& answer);
+    // Answers the request that `runner` carries out for `ack_path`, once: `answer` writes its ACK,
+    // or says why it cannot. Either way the request is done and its status file goes, so that its
+    // tool never hears that a request still runs that has ended. False, calling nothing, when
+    // `runner` carries out no request for `ack_path` (never taken, answered before, or ended).
+    bool answer_running(Runner runner, std::string const& ack_path, std::function<void(AutomationRequest const&)> const& answer);
 
     // The interface's page lost its web process: the requests it was carrying out are answered as
     // interrupted. Those still queued stay for the page that replaces it.
@@ -113,7 +113,9 @@ private:
     std::atomic<bool> m_pages_wait_for_reload { false };
 };
 
-// The handoff folder: "automation-requests/handoffs" in the cache folder. Creates nothing.
+// The request folder, "automation-requests" in the cache folder, and its handoff folder
+// "handoffs". Create nothing.
+[[nodiscard]] std::filesystem::path automation_requests_dir();
 [[nodiscard]] std::filesystem::path automation_handoffs_dir();
 
 // The handoff files of `folder` (entries whose extension is exactly "handoff"), in listing order.
@@ -144,6 +146,13 @@ void note_page_lost(App&, std::string_view label);
 // The application ends: every request still held, queued or being carried out is answered as
 // failed and its status file removed (PendingAutomationRequests::end). Any thread.
 void end_automation_requests(App&);
+
+// At start: answers the requests that a Lumvexa ended abnormally (killed) left open. Their status
+// files lie in the request folder ("automation-requests" in the cache folder) beside the request
+// files "<stem>.json"; each whose process no longer runs is removed, and its request answered at its
+// own ACK as end_automation_requests would have, unless an ACK is there. Links are not followed;
+// nothing else is touched. Any thread.
+void answer_abandoned_automation_requests();
 
 // Takes in every handoff file in path order: each is read (a regular file of at most
 // MAX_HANDOFF_BYTES), removed, and only when the removal succeeded (the file is claimed) is the

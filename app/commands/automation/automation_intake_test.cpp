@@ -1,11 +1,16 @@
 #include "commands/automation/automation_intake.h"
 
 #include "command_interface/app.h"
+#include "core/process.h"
 #include "test_support/call_command.h"
 #include "test_support/fake_host.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace lumvexa {
 namespace {
@@ -364,8 +369,8 @@ TEST_F(AutomationIntake, RequestsStillOpenWhenTheApplicationEndsAreAnsweredAsFai
 
     // The interface and the pin that finish later write nothing more.
     auto& pending = *app.pending_automation_requests;
-    EXPECT_FALSE(pending.answer_running(PendingAutomationRequests::Runner::Interface, ack_file("taken"), [](auto const&) { return true; }));
-    EXPECT_FALSE(pending.answer_running(PendingAutomationRequests::Runner::Application, ack_file("pin"), [](auto const&) { return true; }));
+    EXPECT_FALSE(pending.answer_running(PendingAutomationRequests::Runner::Interface, ack_file("taken"), [](auto const&) {}));
+    EXPECT_FALSE(pending.answer_running(PendingAutomationRequests::Runner::Application, ack_file("pin"), [](auto const&) {}));
 
     // A request that arrives after the end is answered at once, and not run.
     dispatch(write_show("late"));
@@ -389,6 +394,60 @@ TEST_F(AutomationIntake, ALostMainPageAnswersTheRequestsItWasCarryingOut)
     EXPECT_EQ(held("queued"), "terms");
     EXPECT_EQ(held("pin"), "running");
     EXPECT_EQ(taken_labels(), std::vector<std::string> { ack_file("queued") });
+}
+
+TEST_F(AutomationIntake, AtStartTheRequestsOfAKilledApplicationAreAnsweredAndTheirStatusFilesGo)
+{
+    auto const status = [&](std::string const& name, std::string const& text) { write_text(requests_dir() / (name + ".held"), text); };
+    std::string const ended = R"(,"pid":2147483647})";
+    std::string const own = R"(,"pid":)" + std::to_string(::getpid()) + R"(,"start_time":)" + std::to_string(*own_start_time());
+    std::string const reused = R"(,"pid":)" + std::to_string(::getpid()) + R"(,"start_time":)" + std::to_string(*own_start_time() + 1) + "}";
+    struct Case {
+        std::string name;
+        std::string status;
+        std::optional<std::string> answer; // nothing: no ACK is written
+        bool status_stays;
+    };
+    std::vector<Case> const cases {
+        { "running", R"({"held":"running")" + ended, "Lumvexa ended before the request could finish.", false },
+        { "terms", R"({"held":"terms")" + ended, "Lumvexa ended before the request could run.", false },
+        { "queued", R"({"held":"queued")" + reused, "Lumvexa ended before the request could run.", false },
+        { "live", R"({"held":"running")" + own + "}", std::nullopt, true },
+        { "unknown", R"({"held":"later")" + ended, std::nullopt, true },
+        { "no-process", R"({"held":"running"})", std::nullopt, true },
+    };
+    for (auto const& c : cases) {
+        write_show(c.name);
+        status(c.name, c.status);
+    }
+    // Answered before the process was killed; a status without its request; a status that is a link.
+    write_show("answered");
+    write_text(ack_file("answered"), "{}");
+    status("answered", R"({"held":"running")" + ended);
+    status("no-request", R"({"held":"running")" + ended);
+    write_show("linked");
+    write_text(m_cache / "elsewhere.held", R"({"held":"running")" + ended);
+    fs::create_symlink(m_cache / "elsewhere.held", requests_dir() / "linked.held");
+
+    answer_abandoned_automation_requests();
+    for (auto const& c : cases) {
+        EXPECT_EQ(held(c.name).has_value(), c.status_stays) << c.name;
+        if (!c.answer) {
+            EXPECT_FALSE(fs::exists(ack_file(c.name))) << c.name;
+            continue;
+        }
+        auto const answer = ack(c.name);
+        EXPECT_EQ(answer["ok"], false) << c.name;
+        EXPECT_EQ(answer["command"], "show") << c.name;
+        EXPECT_EQ(answer["error_code"], "app_exited") << c.name;
+        EXPECT_EQ(answer["message"], *c.answer) << c.name;
+    }
+    EXPECT_EQ(read_text(ack_file("answered")), "{}");
+    EXPECT_EQ(held("answered"), std::nullopt);
+    EXPECT_EQ(held("no-request"), std::nullopt);
+    EXPECT_FALSE(fs::exists(ack_file("no-request")));
+    EXPECT_TRUE(fs::is_symlink(requests_dir() / "linked.held"));
+    EXPECT_FALSE(fs::exists(ack_file("linked")));
 }
 
 // The two commands, called by name as the interface calls them.
@@ -425,19 +484,12 @@ TEST_F(AutomationCommands, CompleteWritesOnlyAckPathsThatWereHandedOutOnce)
     EXPECT_FALSE(fs::exists(ack_path));
 
     ASSERT_TRUE(call("take_pending_automation_requests", Json::object()));
-    auto ill_formed = result_json();
-    ill_formed.erase("command");
-    ill_formed.erase("message");
-    auto refused = call("complete_automation_request", { { "ackPath", ack_path }, { "result", ill_formed } });
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "invalid args `result` for command `complete_automation_request`: missing field `command`");
     auto missing = call("complete_automation_request", { { "result", result_json() } });
     EXPECT_EQ(missing.error(), "command complete_automation_request missing required key ackPath");
-    EXPECT_FALSE(fs::exists(ack_path));
-
     auto elsewhere = m_cache / "elsewhere.ack.json";
     EXPECT_FALSE(call("complete_automation_request", { { "ackPath", elsewhere.string() }, { "result", result_json() } }));
     EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_FALSE(fs::exists(ack_path));
 
     EXPECT_EQ(held("1"), "running");
     auto const done = call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } });
@@ -449,18 +501,71 @@ TEST_F(AutomationCommands, CompleteWritesOnlyAckPathsThatWereHandedOutOnce)
     EXPECT_FALSE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
 }
 
-TEST_F(AutomationCommands, AFailedWriteCanBeRetried)
+TEST_F(AutomationCommands, AResultThatCannotBeReadOrWrittenStillEndsTheRequest)
 {
-    auto const path = write_show("1");
-    dispatch_automation_request(app, *parse_automation_request(path), path);
-    auto const ack_path = (requests_dir() / "1.ack.json").string();
-    ASSERT_TRUE(call("take_pending_automation_requests", Json::object()));
-    fs::create_directories(ack_path + "/occupied");
-    EXPECT_FALSE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
-    EXPECT_EQ(held("1"), "running");
-    fs::remove_all(ack_path);
-    EXPECT_TRUE(call("complete_automation_request", { { "ackPath", ack_path }, { "result", result_json() } }));
-    EXPECT_EQ(held("1"), std::nullopt);
+    auto ill_formed = result_json();
+    ill_formed.erase("command");
+    ill_formed.erase("message");
+    auto large = result_json();
+    large["message"] = std::string(8192, 'x');
+    struct Case {
+        std::string name;
+        Json args;                         // without the ACK path
+        std::string failure;               // of the call
+        std::optional<std::string> answer; // the ACK's message; nothing: no ACK can be written
+        std::string error_code;
+        rlim_t file_size_limit { RLIM_INFINITY };
+    };
+    std::vector<Case> const cases {
+        { "ill-formed", { { "result", ill_formed } }, "invalid args `result` for command `complete_automation_request`: missing field `command`",
+            "Lumvexa's window answered with a result that cannot be read: invalid args `result` for command `complete_automation_request`: "
+            "missing field `command`",
+            "invalid_result" },
+        { "no-result", Json::object(), "command complete_automation_request missing required key result",
+            "Lumvexa's window answered with a result that cannot be read: command complete_automation_request missing required key result",
+            "invalid_result" },
+        // Too large for the room there is: the failure, being short, is written in its stead.
+        { "too-large", { { "result", large } }, "File too large (os error 27)",
+            "Lumvexa could not write the result of the request: File too large (os error 27)", "ack_write_failed", 4096 },
+        { "unwritable", { { "result", result_json() } }, "Is a directory (os error 21)", std::nullopt, {} },
+    };
+    for (auto const& c : cases) {
+        auto const path = write_show(c.name);
+        dispatch_automation_request(app, *parse_automation_request(path), path);
+    }
+    ASSERT_EQ(call("take_pending_automation_requests", Json::object())->size(), cases.size());
+    // A folder where the ACK should go: neither the result nor the failure can be written.
+    fs::create_directories(ack_file("unwritable") + "/occupied");
+    for (auto const& c : cases) {
+        auto args = c.args;
+        args["ackPath"] = ack_file(c.name);
+        ::testing::internal::CaptureStderr();
+        struct rlimit kept { };
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+        auto const kept_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = kept;
+        limited.rlim_cur = std::min(kept.rlim_cur, c.file_size_limit);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        auto const completed = call("complete_automation_request", args);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &kept), 0);
+        std::signal(SIGXFSZ, kept_handler);
+        auto const logged = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(completed) << c.name;
+        EXPECT_EQ(completed.error(), c.failure) << c.name;
+        // Its tool no longer hears that it still runs.
+        EXPECT_EQ(held(c.name), std::nullopt) << c.name;
+        EXPECT_FALSE(call("complete_automation_request", { { "ackPath", ack_file(c.name) }, { "result", result_json() } })) << c.name;
+        if (!c.answer) {
+            EXPECT_EQ(logged, "Failed to write automation ACK: " + ack_file(c.name) + ": Is a directory (os error 21)\n") << c.name;
+            continue;
+        }
+        auto const answer = ack(c.name);
+        EXPECT_EQ(answer["ok"], false) << c.name;
+        EXPECT_EQ(answer["command"], "show") << c.name;
+        EXPECT_EQ(answer["workspace"], "browse") << c.name;
+        EXPECT_EQ(answer["error_code"], c.error_code) << c.name;
+        EXPECT_EQ(answer["message"], *c.answer) << c.name;
+    }
 }
 
 TEST_F(AutomationCommands, ThePageCannotAnswerARequestTheApplicationCarriesOut)

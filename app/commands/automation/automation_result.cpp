@@ -142,7 +142,7 @@ namespace {
 void write_ack_or_report(std::filesystem::path const& ack_path, AutomationResult const& result)
 {
     if (auto written = write_automation_ack(ack_path, result); !written)
-        std::fprintf(stderr, "Failed to write automation ACK: %s\n", written.error().c_str());
+        std::fprintf(stderr, "Failed to write automation ACK: %s: %s\n", ack_path.c_str(), written.error().c_str());
 }
 
 } // namespace

@@ -43,7 +43,7 @@ struct AutomationResult {
 [[nodiscard]] std::optional<std::string> automation_result_workspace(AutomationRequest const&);
 
 // Acknowledges a request that the application performed itself. Without ack_path nothing happens;
-// a failed write leaves one line on standard error ("Failed to write automation ACK: ...").
+// a failed write leaves one line on standard error ("Failed to write automation ACK: <path>: <why>").
 void acknowledge_automation_request(AutomationRequest const&, bool ok, std::string message,
     std::optional<std::string> error_code, Json metrics = Json::object(), std::vector<std::string> warnings = {});
 

@@ -139,7 +139,8 @@ TEST(AcknowledgeAutomationRequest, BuildsTheRecordFromTheRequest)
     write_text(ack, "");
     ::testing::internal::CaptureStderr();
     acknowledge_automation_request(unwritable, false, "x", "pin_failed");
-    EXPECT_TRUE(::testing::internal::GetCapturedStderr().starts_with("Failed to write automation ACK: "));
+    EXPECT_TRUE(::testing::internal::GetCapturedStderr().starts_with("Failed to write automation ACK: " + *unwritable.options.ack_path + ": "))
+        << "it says where";
 }
 
 TEST(AutomationResultWorkspace, FollowsTheRequestsKind)

@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/json_text.h"
+#include "core/process.h"
 
 #include <unistd.h>
 
@@ -37,10 +38,35 @@ void record_automation_hold(std::filesystem::path const& ack_path, std::optional
     }
     Json status = Json::object();
     status["held"] = std::string(enum_text(*hold));
-    // The tool trusts the status only while this process lives: one that ended abnormally answers
-    // nothing more.
+    // The tool trusts the status only while this process runs: one that ended abnormally answers
+    // nothing more, and its id may be given to another process.
     status["pid"] = ::getpid();
+    if (auto const start_time = own_start_time())
+        status["start_time"] = *start_time;
     (void)write_file_atomic(*held, json_text(status, JsonLayout::Compact), Flush::No, ".held.tmp");
+}
+
+std::optional<AutomationHoldStatus> read_automation_hold(std::filesystem::path const& held)
+{
+    // A status file is a few dozen bytes.
+    constexpr size_t MAX_STATUS_BYTES = 1024;
+    auto const text = read_regular_file(held, MAX_STATUS_BYTES, FollowLinks::No);
+    if (!text)
+        return std::nullopt;
+    auto const status = Json::parse(*text, nullptr, false);
+    if (!status.is_object() || !status.contains("held") || !status["held"].is_string() || !status.contains("pid")
+        || !status["pid"].is_number_integer())
+        return std::nullopt;
+    auto const hold = enum_from_text<AutomationHold>(status["held"].get<std::string>());
+    if (!hold)
+        return std::nullopt;
+    std::optional<uint64_t> start_time;
+    if (auto const start = status.find("start_time"); start != status.end()) {
+        if (!start->is_number_unsigned())
+            return std::nullopt;
+        start_time = start->get<uint64_t>();
+    }
+    return AutomationHoldStatus { *hold, process_runs(status["pid"].get<int64_t>(), start_time) };
 }
 
 } // namespace lumvexa

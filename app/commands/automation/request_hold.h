@@ -2,9 +2,10 @@
 
 // Where a request that its tool waits for stands, told to that tool: a small status file beside
 // the request's ACK file holds {"held":"terms"}, {"held":"reload"}, {"held":"queued"} or
-// {"held":"running"} with the application's process id ({"held":"running","pid":4242}) from the
-// moment the application takes the request until it is answered. The tool reads it only when its
-// wait runs out, to say whether the request will still run.
+// {"held":"running"} with the application's process id and start time
+// ({"held":"running","pid":4242,"start_time":98765}) from the moment the application takes the
+// request until it is answered. The tool reads it only when its wait runs out, to say whether the
+// request will still run: only while that process runs.
 
 #include "core/enum_text.h"
 
@@ -37,5 +38,15 @@ struct EnumTexts<AutomationHold> {
 // Writes the status file of `ack_path` for `hold`, or removes it for nothing. Failures are passed
 // over: the tool then only reports its time-out. Any thread.
 void record_automation_hold(std::filesystem::path const& ack_path, std::optional<AutomationHold> hold);
+
+// A status file as read back: the hold, and whether the process that wrote it still runs.
+struct AutomationHoldStatus {
+    AutomationHold hold;
+    bool holder_runs;
+};
+
+// Reads the status file `held` (a regular file, not a link); nothing when it is not one that names
+// its hold and process.
+[[nodiscard]] std::optional<AutomationHoldStatus> read_automation_hold(std::filesystem::path const& held);
 
 } // namespace lumvexa

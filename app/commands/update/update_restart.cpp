@@ -1,11 +1,13 @@
 #include "commands/update/update_restart.h"
 
+#include "commands/update/update_channel.h"
 #include "commands/update/update_install.h"
+#include "core/files.h"
 #include "core/text.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 
 namespace lumvexa {
@@ -14,10 +16,17 @@ namespace {
 
 constexpr std::string_view PREVIOUS_SUFFIX = ".previous";
 
-std::optional<UndoneUpdate>& undone_update_slot()
+// A record is a few short fields; anything larger is no record of ours.
+constexpr size_t MAX_UNDONE_UPDATE_RECORD_BYTES = 4096;
+
+// Written before the former program is back in place, so that no start of it can miss the record.
+Result<fs::path> record_undone_update(UndoneUpdate const& undone)
 {
-    static std::optional<UndoneUpdate> undone;
-    return undone;
+    auto const path = app_data_path(UNDONE_UPDATE_FILE_NAME);
+    if (!path)
+        return error("no home folder");
+    TRY(write_file_atomic(*path, undone_update_json(undone).dump()));
+    return *path;
 }
 
 } // namespace
@@ -48,13 +57,19 @@ int finish_update(fs::path const& program, fs::path const& previous, std::string
         .version = version,
         .outcome = started ? started->outcome : StartOutcome::Ended,
         .status = started ? started->status : 127,
+        .former_version = std::string(APP_VERSION),
     };
+    auto const record = record_undone_update(undone);
+    if (!record)
+        std::fprintf(stderr, "lumvexa: why the update was undone could not be recorded: %s\n", record.error().c_str());
     if (::rename(previous.c_str(), program.c_str()) != 0) {
         std::fprintf(stderr, "lumvexa: the former program could not be put back: %s\n", system_error_text(errno).c_str());
+        // The record would tell of a former version put back.
+        if (record)
+            ::unlink(record->c_str());
         return 1;
     }
-    auto const restored = start_program_detached({ program.string() }, { std::string(UNDONE_UPDATE_VARIABLE) + "=" + undone_update_json(undone).dump() });
-    if (!restored) {
+    if (auto const restored = start_program_detached({ program.string() }); !restored) {
         std::fprintf(stderr, "lumvexa: the former program was put back but could not be started: %s\n", restored.error().c_str());
         return 1;
     }
@@ -78,14 +93,16 @@ Json undone_update_json(UndoneUpdate const& undone)
         { "version", undone.version },
         { "outcome", undone.outcome == StartOutcome::Silent ? "silent" : "ended" },
         { "status", undone.status },
+        { "former_version", undone.former_version },
     };
 }
 
 std::optional<UndoneUpdate> read_undone_update(std::string_view text)
 {
     auto const json = Json::parse(text, nullptr, false);
-    if (!json.is_object() || !json.contains("version") || !json["version"].is_string() || !json.contains("status")
-        || !json["status"].is_number_integer() || !json.contains("outcome") || !json["outcome"].is_string())
+    auto const is_text = [&](char const* key) { return json.contains(key) && json[key].is_string(); };
+    if (!json.is_object() || !is_text("version") || !is_text("outcome") || !is_text("former_version") || !json.contains("status")
+        || !json["status"].is_number_integer())
         return std::nullopt;
     auto const outcome = json["outcome"].get<std::string>();
     if (outcome != "ended" && outcome != "silent")
@@ -94,19 +111,31 @@ std::optional<UndoneUpdate> read_undone_update(std::string_view text)
         .version = json["version"].get<std::string>(),
         .outcome = outcome == "silent" ? StartOutcome::Silent : StartOutcome::Ended,
         .status = json["status"].get<int>(),
+        .former_version = json["former_version"].get<std::string>(),
     };
 }
 
-void take_undone_update()
+std::optional<UndoneUpdate> take_undone_update_record()
 {
-    if (char const* text = std::getenv(UNDONE_UPDATE_VARIABLE))
-        undone_update_slot() = read_undone_update(text);
-    ::unsetenv(UNDONE_UPDATE_VARIABLE);
+    auto const path = app_data_path(UNDONE_UPDATE_FILE_NAME);
+    if (!path)
+        return std::nullopt;
+    auto const text = read_regular_file(*path, MAX_UNDONE_UPDATE_RECORD_BYTES, FollowLinks::No);
+    if (!text)
+        return std::nullopt;
+    ::unlink(path->c_str());
+    auto undone = read_undone_update(*text);
+    if (!undone || undone->former_version != APP_VERSION)
+        return std::nullopt;
+    return undone;
 }
 
 std::optional<UndoneUpdate> const& undone_update()
 {
-    return undone_update_slot();
+    static std::once_flag taken;
+    static std::optional<UndoneUpdate> undone;
+    std::call_once(taken, [] { undone = take_undone_update_record(); });
+    return undone;
 }
 
 } // namespace lumvexa

@@ -327,11 +327,12 @@ export interface UpdateChannelInfo {
 }
 
 /** An update whose program ended ('ended', with its exit status) or stayed silent at its first
- * start, so that the former program was put back. */
+ * start, so that the former program, of `former_version`, was put back. */
 export interface UndoneUpdate {
   version: string;
   outcome: 'ended' | 'silent';
   status: number;
+  former_version: string;
 }
 
 export interface UpdateCheckResult {

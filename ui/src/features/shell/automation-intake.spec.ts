@@ -97,10 +97,9 @@ describe('failed requests', () => {
     expect(acks.map(({ result }) => result.message)).toEqual(['Folder Compare workspace is not ready', 'Unsupported automation command: rotate']);
   });
 
-  it('only logs an ACK that cannot be written', async () => {
-    const warn = vi.mocked(console.warn);
-    const { run } = automationIntake({ extra: { complete_automation_request: () => { throw new Error('disk full'); } } });
+  it('tells the user when its answer cannot be handed over, and goes on', async () => {
+    const { run, reported } = automationIntake({ extra: { complete_automation_request: () => { throw new Error('disk full'); } } });
     await expect(run.run(request({ command: 'rotate' }))).resolves.toBeUndefined();
-    expect(warn).toHaveBeenCalledWith('[automation] failed to write ACK', 'rotate', expect.any(Error));
+    expect(reported).toEqual([[expect.any(Error), 'app.automationAnswerFailed']]);
   });
 });

@@ -4,6 +4,7 @@ import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import type { AutomationRequest, AutomationResult } from '$lib/records';
+import type { ReportError } from '$lib/report-error';
 import {
   errorMessage,
   type AutomationCommand,
@@ -50,6 +51,7 @@ function handlerOf(request: AutomationRequest): Handler<AutomationRequest> | und
 export interface AutomationIntakePage extends MainPageAccess {
   activeTab(): Tab;
   pinMaxEdge(): number;
+  reportError: ReportError;
 }
 
 export class AutomationIntake {
@@ -118,7 +120,8 @@ export class AutomationIntake {
     try {
       await invoke('complete_automation_request', { ackPath, result });
     } catch (error) {
-      console.warn('[automation] failed to write ACK', request.command, error);
+      // The request has ended all the same, answered with this failure where its ACK can be written.
+      this.#page.reportError(error, 'app.automationAnswerFailed');
     }
   }
 

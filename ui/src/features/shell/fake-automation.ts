@@ -2,6 +2,7 @@
 // a page that switches tabs, and tables of requests with the results they must be answered with.
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { installFakeHost } from '$lib/fake-host';
+import type { TextKey } from '$lib/i18n';
 import type { AutomationRequest, AutomationResult } from '$lib/records';
 import { AutomationIntake } from './automation-intake';
 import { fakeViews, type FakeViews } from './fake-views';
@@ -61,6 +62,7 @@ export function automationIntake({ queue = [], views = fakeViews(), reachable = 
     ...extra,
   });
   let tab: Tab = 'single';
+  const reported: [unknown, TextKey][] = [];
   const run = new AutomationIntake({
     accepted: () => true,
     stateLoaded: () => true,
@@ -68,8 +70,9 @@ export function automationIntake({ queue = [], views = fakeViews(), reachable = 
     switchTab: (next) => (tab = next),
     activeTab: () => tab,
     pinMaxEdge: () => 480,
+    reportError: (error, fallback) => reported.push([error, fallback]),
   });
-  return { host, run, views, acks };
+  return { host, run, views, acks, reported };
 }
 
 /** Name, request, workspace, message, metrics, the view calls to read and what they hold, warnings if any. */

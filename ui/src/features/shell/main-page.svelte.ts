@@ -80,6 +80,7 @@ export class MainPage {
       ...access,
       activeTab: () => this.shell.activeTab,
       pinMaxEdge: () => this.settings.pinMaxEdge,
+      reportError: this.reportError,
     });
   }
 

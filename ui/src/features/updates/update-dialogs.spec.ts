@@ -162,7 +162,7 @@ describe('the update dialog', () => {
         get_update_channel_info: () => ({
           channel: 'stable',
           supports_in_app_updates: true,
-          undone_update: { version: '1.4.0', outcome: 'ended', status: 1 },
+          undone_update: { version: '1.4.0', outcome: 'ended', status: 1, former_version: '1.3.5' },
         }),
         check_for_update: () => OFFER,
       },
