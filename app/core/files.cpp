@@ -162,14 +162,15 @@ Result<void> ensure_private_folder(fs::path const& folder)
     return {};
 }
 
-void remove_abandoned_temporary_files(fs::path const& folder, int64_t min_age_seconds)
+void remove_abandoned_temporary_files(fs::path const& folder, int64_t min_age_seconds, std::function<bool(std::string_view name)> const& of_target)
 {
-    auto const is_temporary_name = [](std::string_view name) {
+    auto const is_temporary_name = [&](std::string_view name) {
         size_t const tail = 1 + TEMPORARY_RANDOM_LENGTH + TEMPORARY_SUFFIX.size();
         if (name.size() < 1 + tail || name.front() != '.' || !name.ends_with(TEMPORARY_SUFFIX))
             return false;
         auto const random = name.substr(name.size() - tail + 1, TEMPORARY_RANDOM_LENGTH);
-        return name[name.size() - tail] == '.' && random.find_first_not_of(TEMPORARY_ALPHABET) == std::string_view::npos;
+        return name[name.size() - tail] == '.' && random.find_first_not_of(TEMPORARY_ALPHABET) == std::string_view::npos
+            && (!of_target || of_target(name.substr(1, name.size() - tail - 1)));
     };
     std::error_code failure;
     fs::directory_iterator entries(folder, failure);

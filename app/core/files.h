@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,10 +77,16 @@ private:
 [[nodiscard]] Result<void> write_file_atomic(fs::path const& target, std::string_view bytes, Flush = Flush::Yes,
     std::string_view temporary_suffix = ".tmp", std::optional<unsigned> permissions = std::nullopt);
 
+// How old a temporary file of an interrupted write must be before it counts as abandoned: no write
+// of a running program takes that long.
+inline constexpr int64_t ABANDONED_TEMPORARY_FILE_AGE_SECONDS = 600;
+
 // Removes from `folder` itself (not below it) the temporary files that write_file_atomic leaves
 // when the process dies mid-write: regular files with its exact name form (".<name>.<8 of a-z and
-// 0-9>.tmp") modified at least `min_age_seconds` ago. Nothing else is touched; failures are skipped.
-void remove_abandoned_temporary_files(fs::path const& folder, int64_t min_age_seconds);
+// 0-9>.tmp") modified at least `min_age_seconds` ago, and, when `of_target` is given, only those
+// whose <name> it accepts. Nothing else is touched; failures are skipped.
+void remove_abandoned_temporary_files(fs::path const& folder, int64_t min_age_seconds,
+    std::function<bool(std::string_view name)> const& of_target = {});
 
 enum class FollowLinks {
     No,

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <memory>
+#include <tuple>
 
 namespace lumvexa::host {
 
@@ -73,6 +75,12 @@ gboolean follow_once(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+// Whether a window manager runs that moves windows for their programs.
+bool window_manager_moves(GtkWindow* window)
+{
+    return window_manager_offers(window, "_NET_WM_MOVERESIZE");
+}
+
 } // namespace
 
 EdgeResizeStep resize_by_edge(EdgeResizeStart const& start, Point travel)
@@ -124,6 +132,100 @@ bool follow_pointer(Windows& windows, std::string const& label, std::optional<Po
     follow_once(following.get());
     g_timeout_add_full(G_PRIORITY_DEFAULT, FOLLOW_INTERVAL_MS, follow_once, following.release(), [](gpointer data) { delete static_cast<Following*>(data); });
     return true;
+}
+
+void note_primary_button(Window& window, GdkEventButton const& event)
+{
+    if (event.button != GDK_BUTTON_PRIMARY)
+        return;
+    Point const at { event.x_root, event.y_root };
+    if (event.type == GDK_BUTTON_PRESS) {
+        window.pressed_at = at;
+        window.released_at.reset();
+    } else if (event.type == GDK_BUTTON_RELEASE) {
+        window.pressed_at.reset();
+        window.released_at = at;
+    }
+}
+
+bool start_dragging(Windows& windows, Window& window)
+{
+    auto const pointer = read_pointer();
+    if (!pointer || !pointer->left_button_down)
+        return false;
+    GdkRectangle const start = Windows::frame(window);
+    if (window_manager_moves(window.window)) {
+        // The window manager moves the window only on the pointer's next motion, counted from where
+        // its move begins: the window first takes the travel since the press itself, and the move
+        // begins where the pointer is now.
+        Point const from = window.pressed_at.value_or(pointer->position);
+        int const travel_x = int(std::lround(pointer->position.x - from.x));
+        int const travel_y = int(std::lround(pointer->position.y - from.y));
+        if (travel_x != 0 || travel_y != 0)
+            Windows::move(window, start.x + travel_x, start.y + travel_y);
+        gtk_window_begin_move_drag(window.window, GDK_BUTTON_PRIMARY, int(std::lround(pointer->position.x)), int(std::lround(pointer->position.y)),
+            GDK_CURRENT_TIME);
+        return true;
+    }
+    return follow_pointer(windows, window.label, window.pressed_at, [start](Window& moved, Point travel) {
+        Windows::move(moved, start.x + int(std::lround(travel.x)), start.y + int(std::lround(travel.y)));
+    });
+}
+
+void end_dragging(Window& window)
+{
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window.window));
+    if (!native || !window_manager_moves(window.window))
+        return;
+    // How a program ends a move from outside the window manager: _NET_WM_MOVERESIZE_CANCEL.
+    constexpr long CANCEL = 11;
+    constexpr long FROM_APPLICATION = 1;
+    GdkDisplay* display = gdk_window_get_display(native);
+    XClientMessageEvent message {};
+    message.type = ClientMessage;
+    message.window = GDK_WINDOW_XID(native);
+    message.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_MOVERESIZE");
+    message.format = 32;
+    message.data.l[2] = CANCEL;
+    message.data.l[4] = FROM_APPLICATION;
+    XSendEvent(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk_screen_get_root_window(gtk_window_get_screen(window.window))), False,
+        SubstructureRedirectMask | SubstructureNotifyMask, reinterpret_cast<XEvent*>(&message));
+    XFlush(GDK_DISPLAY_XDISPLAY(display));
+
+    // The window manager held the pointer until the release, so the page never saw it, and would take
+    // its next press for a second button of the press before: it is told of the release now.
+    GdkWindow* view = gtk_widget_get_window(GTK_WIDGET(window.view));
+    GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    if (!view || !device)
+        return;
+    GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+    release->button.window = GDK_WINDOW(g_object_ref(view));
+    release->button.send_event = TRUE;
+    release->button.time = GDK_CURRENT_TIME;
+    release->button.button = GDK_BUTTON_PRIMARY;
+    release->button.state = GDK_BUTTON1_MASK;
+    gdk_window_get_device_position_double(view, device, &release->button.x, &release->button.y, nullptr);
+    gdk_window_get_device_position_double(gdk_get_default_root_window(), device, &release->button.x_root, &release->button.y_root, nullptr);
+    gdk_event_set_device(release, device);
+    gtk_widget_event(GTK_WIDGET(window.view), release);
+    gdk_event_free(release);
+}
+
+bool start_resizing(Windows& windows, Window& window, WindowEdge edge)
+{
+    GdkRectangle const outer = Windows::frame(window);
+    int width = 0, height = 0;
+    gtk_window_get_size(window.window, &width, &height);
+    EdgeResizeStart start { .edge = edge, .frame_origin = { double(outer.x), double(outer.y) }, .width = double(width), .height = double(height), .aspect = window.aspect.value_or(double(width) / std::max(height, 1)) };
+    if (window.min_size)
+        std::tie(start.min_width, start.min_height) = *window.min_size;
+    if (window.max_size)
+        std::tie(start.max_width, start.max_height) = *window.max_size;
+    return follow_pointer(windows, window.label, window.pressed_at, [start](Window& resized, Point travel) {
+        auto const step = resize_by_edge(start, travel);
+        Windows::move(resized, int(step.frame_origin.x), int(step.frame_origin.y));
+        Windows::resize(resized, step.width, step.height);
+    });
 }
 
 } // namespace lumvexa::host

@@ -1,19 +1,24 @@
 #pragma once
 
-// Moving and resizing a window with the pointer while its primary button is held, for what no window
-// manager does for us: a move where none runs, and every resize that keeps the window's shape (a
-// window manager that keeps it does so only through a size hint, which also bends the window's own
-// size). Main thread.
+// Moving and resizing a window with the pointer while its primary button is held: a move is the
+// window manager's where one runs; the window follows the pointer itself for a move where none runs,
+// and for every resize, which keeps the window's shape (a window manager that keeps it does so only
+// through a size hint, which also bends the window's own size). Main thread.
 
 #include "command_interface/desktop_windows.h"
 
 #include <functional>
+#include <gdk/gdk.h>
 #include <string>
+#include <string_view>
 
 namespace lumvexa::host {
 
 class Windows;
 struct Window;
+
+// Why a move or resize by the pointer did not begin.
+inline constexpr std::string_view BUTTON_NOT_HELD = "The pointer's button is not held.";
 
 // Where a resize by `edge` begins: the outer frame's top-left corner, the content size, the shape it
 // keeps (width / height) and the content size limits.
@@ -50,5 +55,22 @@ struct EdgeResizeStep {
 // until the primary button is up or the window is gone. False, and nothing follows, when the button
 // is not held now.
 bool follow_pointer(Windows&, std::string const& label, std::optional<Point> from, std::function<void(Window&, Point travel)> step);
+
+// Keeps where the primary button last went down or came up on the window's page (a button event of
+// its view): where a move or resize by the pointer starts and ends.
+void note_primary_button(Window&, GdkEventButton const&);
+
+// Lets the pointer move the window while the primary button stays held: the window manager's move
+// where one offers it, else the window follows the pointer itself. The point pressed stays under the
+// pointer, also when the move begins after the pointer went on. False, and nothing moves, when the
+// button is not held.
+bool start_dragging(Windows&, Window&);
+
+// Ends the window manager's move of the window, which goes on after a release it did not see.
+void end_dragging(Window&);
+
+// Resizes the window by `edge` with the pointer while the primary button stays held, keeping its
+// aspect and size limits. False, and nothing changes, when the button is not held.
+bool start_resizing(Windows&, Window&, WindowEdge edge);
 
 } // namespace lumvexa::host

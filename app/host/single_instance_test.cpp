@@ -73,12 +73,12 @@ TEST(SingleInstance, LaterStartsHandTheirArgumentsOver)
         std::vector<std::vector<std::string>> received;
         first->instance->serve([&](std::vector<std::string> arguments, std::string folder_text) {
             std::lock_guard const lock(mutex);
-            EXPECT_EQ(folder_text, "/work");
+            EXPECT_EQ(folder_text, "/home/user/Pictures");
             received.push_back(std::move(arguments));
             arrived.notify_all();
         });
         for (auto const& arguments : { std::vector<std::string> { "lumvexa", "/a b.png" }, std::vector<std::string> { "lumvexa", "bad\xff" } }) {
-            auto later = SingleInstance::claim(cache, arguments, "/work");
+            auto later = SingleInstance::claim(cache, arguments, "/home/user/Pictures");
             ASSERT_TRUE(later) << later.error();
             EXPECT_FALSE(later->instance);
             EXPECT_TRUE(later->confirmed);

@@ -217,7 +217,7 @@ void ToolWindows::set_window_focusable(std::string_view label, bool focusable)
 Result<void> ToolWindows::begin_window_move_drag(std::string_view label)
 {
     return on_window(m_windows, label, Result<void>(error(std::string(WINDOW_NOT_FOUND))), [this](Window& window) -> Result<void> {
-        if (!m_windows.start_dragging(window))
+        if (!start_dragging(m_windows, window))
             return error(std::string(BUTTON_NOT_HELD));
         return {};
     });
@@ -225,13 +225,13 @@ Result<void> ToolWindows::begin_window_move_drag(std::string_view label)
 
 void ToolWindows::end_window_move_drag(std::string_view label)
 {
-    queue_on_window(m_windows, label, [](Window& window) { Windows::end_dragging(window); });
+    queue_on_window(m_windows, label, [](Window& window) { end_dragging(window); });
 }
 
 Result<void> ToolWindows::begin_window_resize_drag(std::string_view label, WindowEdge edge)
 {
     return on_window(m_windows, label, Result<void>(error(std::string(WINDOW_NOT_FOUND))), [this, edge](Window& window) -> Result<void> {
-        if (!m_windows.start_resizing(window, edge))
+        if (!start_resizing(m_windows, window, edge))
             return error(std::string(BUTTON_NOT_HELD));
         return {};
     });

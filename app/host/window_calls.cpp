@@ -3,6 +3,7 @@
 #include "command_interface/command.h"
 #include "command_interface/reply.h"
 #include "host/bridge.h"
+#include "host/pointer_drag.h"
 #include "host/windows.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ Result<Json> start_dragging(Call& call)
     auto* window = call.windows.find(call.label);
     if (!window)
         return error("No window labelled " + call.label);
-    if (!call.windows.start_dragging(*window))
+    if (!start_dragging(call.windows, *window))
         return error(std::string(BUTTON_NOT_HELD));
     return Json(nullptr);
 }

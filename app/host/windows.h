@@ -25,8 +25,6 @@ class Bridge;
 inline constexpr std::string_view WINDOW_MOVED_EVENT = "window:moved";
 inline constexpr std::string_view WINDOW_RESIZED_EVENT = "window:resized";
 inline constexpr std::string_view WINDOW_CLOSE_REQUESTED_EVENT = "window:close-requested";
-// Why a move or resize by the pointer did not begin.
-inline constexpr std::string_view BUTTON_NOT_HELD = "The pointer's button is not held.";
 
 struct Window {
     std::string label {};
@@ -57,6 +55,10 @@ struct Window {
     // Where it last came up, until the next press: where a move or resize by the pointer ends.
     std::optional<Point> released_at {};
 };
+
+// Whether a window manager runs that offers `hint` (such as "_NET_WM_MOVERESIZE") on the window's
+// screen; a bare X server offers none.
+[[nodiscard]] bool window_manager_offers(GtkWindow* window, char const* hint);
 
 // A monitor in physical pixels, with the scale factor that turns logical pixels into physical ones.
 struct MonitorInfo {
@@ -115,16 +117,6 @@ public:
     // Covers the window's monitor: the window manager's full screen, or, where no window manager
     // offers one (a bare X server), an undecorated window moved and sized to the monitor.
     static void make_fullscreen(Window&);
-    // Lets the pointer move the window while the primary button stays held: the window manager's
-    // move where one offers it, else the window follows the pointer itself. The point pressed stays
-    // under the pointer, also when the move begins after the pointer went on. False, and nothing
-    // moves, when the button is not held.
-    bool start_dragging(Window&);
-    // Ends the window manager's move of the window, which goes on after a release it did not see.
-    static void end_dragging(Window&);
-    // Resizes the window by `edge` with the pointer while the primary button stays held, keeping its
-    // aspect and size limits. False, and nothing changes, when the button is not held.
-    bool start_resizing(Window&, WindowEdge edge);
     // The outer frame: position and size in logical pixels, the window manager's border included.
     [[nodiscard]] static GdkRectangle frame(Window const&);
     // The label of the window of this table uppermost at the pointer; empty when another program's

@@ -7,7 +7,6 @@
 #include "commands/clipboard_auto_pin/clipboard_auto_pin_controller.h"
 #include "commands/state/app_state.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +24,6 @@ enum class Launch {
     First,
     Later,
 };
-
-// How old a temporary file of an interrupted save in the data folder must be before start-up
-// removes it: no save of a running program takes that long.
-inline constexpr int64_t ABANDONED_TEMPORARY_FILE_AGE_SECONDS = 600;
 
 // The setup step: cache housekeeping, the removal of abandoned temporary files in the data folder,
 // settings, clipboard auto-pin, then the first launch's intake, its relative paths taken in

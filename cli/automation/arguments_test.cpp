@@ -96,13 +96,12 @@ TEST_F(Arguments, OptionValues)
     expect_request({ "show", "--image", "link.png" }, R"({"image":"$/link.png"})");
     expect_error({ "show", "--folder", "F", "--select", "--x" }, "show", "missing_value", "--select requires a value.");
     expect_error({ "show", "--image", "dangling.png" }, "show", "path_not_found", "Image path does not exist.", at("dangling.png"));
-    expect_error({ "show", "--image", "F" }, "show", "path_not_found", "Image path does not exist.", at("F"));
     ASSERT_EQ(::mkfifo(at("fifo.png").c_str(), 0600), 0);
     fs::create_symlink("/dev/null", at("null.png"));
-    for (char const* special : { "fifo.png", "null.png" })
-        expect_error({ "pin", "--image", special }, "pin", "path_not_found", "Image path is not a regular file.", at(special));
+    fs::create_directory(at("folder.jpg"));
+    for (char const* other : { "F", "folder.jpg", "fifo.png", "null.png", "" })
+        expect_error({ "pin", "--image", other }, "pin", "path_not_found", "Image path is not a regular file.", at(other));
     expect_error({ "show", "--folder", "a.png" }, "show", "path_not_found", "Directory path does not exist.", at("a.png"));
-    expect_error({ "show", "--image", "" }, "show", "path_not_found", "Image path does not exist.", at(""));
     expect_request({ "show", "--folder", "" }, R"({"folder":"$/"})");
     expect_error({ "show", "--image", "a.png", "--image", "b.png" }, "show", "unknown_argument", "Unknown argument: --image");
     expect_error({ "show", "--image", std::string("a.png\0x", 7) }, "show", "path_not_found", "Image path does not exist.",

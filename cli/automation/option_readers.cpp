@@ -146,10 +146,10 @@ Parsed<std::string> resolve_existing_path(std::string_view base, std::string_vie
     auto const status = file_status(path);
     bool const fits = status && (kind == PathKind::Image ? S_ISREG(status->st_mode) : S_ISDIR(status->st_mode));
     if (!fits) {
-        // A FIFO, socket or device exists: saying it does not would send the user looking for it.
-        bool const special = status && !S_ISREG(status->st_mode) && !S_ISDIR(status->st_mode);
+        // A folder, FIFO, socket or device in the place of an image exists: saying it does not
+        // would send the user looking for it.
         auto error = cli_error(std::string(command), "path_not_found",
-            kind == PathKind::Image ? (special ? "Image path is not a regular file." : "Image path does not exist.")
+            kind == PathKind::Image ? (status ? "Image path is not a regular file." : "Image path does not exist.")
                                     : "Directory path does not exist.");
         error.path = lossy_utf8(path);
         return error;

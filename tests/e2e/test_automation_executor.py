@@ -103,16 +103,16 @@ class AutomationExecutor(AppTestCase):
     def test_every_command_and_its_failures(self):
         a, b = self.a, self.b
         # Failures first, while every workspace is empty.
-        missing = a[0].parent / "notes.txt"
-        missing.write_text("not an image")
+        notes = a[0].parent / "notes.txt"
+        notes.write_text("not an image")
         result = self.cli("snapshot", "--workspace", "browse", status=1)
         self.assertEqual((result["ok"], result["error_code"], result["message"]),
                          (False, "frontend_error", "Browse has no image to snapshot"))
         self.assertEqual(result["metrics"], {"active_tab": "single"})
 
-        result = self.cli("compare", "--a", missing, "--b", a[0], status=1)
-        self.assertEqual((result["error_code"], result["message"]), ("frontend_error", f"Image not found in its folder: {missing}"))
-        self.assertEqual(result["metrics"], {"active_tab": "compare"})
+        result = self.cli("compare", "--a", notes, "--b", a[0], status=1)
+        self.assertEqual((result["error_code"], result["message"]), ("frontend_error", f"Unsupported image file: {notes}"))
+        self.assertEqual(result["metrics"], {"active_tab": "single"})
 
         result = self.cli("pin", "--current", "--source", "free-compare", status=1)
         self.assertEqual((result["workspace"], result["message"], result["metrics"]),
@@ -277,8 +277,7 @@ class GonePaths(AppTestCase):
             (("show", "--folder", folders["gone"]), f"Folder not found: {folders['gone']}"),
             (("show", "--folder", folders["now-a-file"], "--select", "a.jpg"), f"Not a folder: {folders['now-a-file']}"),
             (("show", "--image", image), f"Image not found: {image}"),
-            (("show", "--folder", photos[0].parent, "--select", "missing.jpg"),
-             f"Image not found in its folder: {photos[0].parent / 'missing.jpg'}"),
+            (("show", "--folder", photos[0].parent, "--select", "missing.jpg"), f"Image not found: {photos[0].parent / 'missing.jpg'}"),
             (("dir-compare", "--a-dir", folders["gone-a"], "--b-dir", folders["kept-b"]), f"Folder not found: {folders['gone-a']}"),
         ]
         # Permissions do not bind the superuser.

@@ -5,9 +5,11 @@ application may not read, text named .png, and photographs cut off after a heade
 view says "Cannot show <name>" and the reason: Browse on its canvas and in the file's row, Folder
 Compare on the failed pane (the other side still shows), the Free Compare board on the tile, the
 single and the multi full-screen viewer; no view draws a part of a damaged picture. The answers of
-show, board and compare stay ok and name each picture with its reason. A folder that cannot be read
-says so in Browse's list and on Folder Compare's pane, and a pane counts the images below the path
-limit that its folder's listing found but could not take.
+show, board and compare stay ok and name each picture with its reason. A path that is no image file
+the application may read (an empty file, a folder named like an image, a file it may not read) fails
+every request that names it, with one reason. A folder that cannot be read says so in Browse's list
+and on Folder Compare's pane, and a pane counts the images below the path limit that its folder's
+listing found but could not take.
 
 The application runs without the superuser's power over file permissions, so a file or folder of
 mode 000 is unreadable to it."""
@@ -96,6 +98,10 @@ class FailureReasons(AppTestCase):
         subprocess.run(["vips", "thumbnail", str(sources[2]), str(png), "1200"], check=True)
         cut_in_half(png, cls.folder / "h-cut.png")
         cut_in_half(sources[2], cls.folder / "i-cut.jpg")
+        cls.refused = cls.root / "refused"
+        cls.refused.mkdir()
+        (cls.refused / "zero.jpg").write_bytes(b"")
+        (cls.refused / "folder.jpg").mkdir()
         cls.locked = cls.root / "locked"
         cls.locked.mkdir()
         shutil.copyfile(sources[2], cls.locked / "inside.jpg")
@@ -134,6 +140,14 @@ class FailureReasons(AppTestCase):
         done = subprocess.run([CLI, "--json", *map(str, args)], env=env, capture_output=True, timeout=TIMEOUT)
         result = json.loads(done.stdout)
         self.assertTrue(result["ok"], result)
+        return result
+
+    def refusal(self, app, *args):
+        """The result of a `lumvexa-cli` request, which must fail."""
+        env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
+        done = subprocess.run([CLI, "--json", *map(str, args)], env=env, capture_output=True, timeout=TIMEOUT)
+        result = json.loads(done.stdout)
+        self.assertFalse(result["ok"], result)
         return result
 
     def open_from_history(self, app, category, button, folder):
@@ -190,7 +204,10 @@ class FailureReasons(AppTestCase):
     def test_folder_compare_and_the_board_say_why_and_the_answers_name_each_picture(self):
         app = self.start(tab="compare")
         photo = self.folder / "a-photo.jpg"
-        for name, reason in FAILURES.items():
+        # The picture it may not read fails a request before its view changes.
+        shown = [name for name, reason in FAILURES.items() if reason != NOT_READABLE]
+        for name in shown:
+            reason = FAILURES[name]
             result = self.answer(app, "compare", "--a", self.folder / name, "--b", photo)
             self.assertEqual(result["warnings"], [f"Cannot show {name}: {reason}"])
             alert = wait_until(lambda: (text := app.driver.execute(PANE_ALERT, 0)) and name in text and text,
@@ -200,11 +217,9 @@ class FailureReasons(AppTestCase):
             self.assertIsNone(app.driver.execute(PANE_ALERT, 1))
             self.assertFalse(app.driver.execute(PANE_PAINTED, 0))
 
-        # Free Compare: a show of one picture, then a board of the photograph and every picture but
-        # the one it may not read, which fails a board request before the board changes.
+        # Free Compare: a show of one picture, then a board of the photograph and every picture shown.
         result = self.answer(app, "show", "--image", self.folder / "g-text.png")
         self.assertEqual(result["warnings"], [f"Cannot show g-text.png: {DAMAGED}"])
-        shown = [name for name, reason in FAILURES.items() if reason != NOT_READABLE]
         result = self.answer(app, "board", "--images", photo, *(self.folder / name for name in shown), "--replace")
         self.assertEqual(result["warnings"], [f"Cannot show {name}: {FAILURES[name]}" for name in shown])
         for name in shown:
@@ -228,6 +243,27 @@ class FailureReasons(AppTestCase):
         alert = wait_until(lambda: app.driver.execute(PANE_ALERT, 1), what="pane B to say that its folder cannot be read")
         self.assertEqual(alert.split("\n"), ["locked", FOLDER_NOT_READABLE])
         self.assertTrue(app.driver.text_of(".pair-text").endswith("/ B 0/0"))
+
+    def test_every_request_gives_one_reason_for_a_path_that_is_no_image(self):
+        app = self.start()
+        photo = self.folder / "a-photo.jpg"
+        empty, folder, locked = self.refused / "zero.jpg", self.refused / "folder.jpg", self.folder / "c-locked.jpg"
+        # lumvexa-cli refuses a path given whole that is no regular file itself; the application
+        # answers the rest, and a name joined onto a folder.
+        not_regular = "Image path is not a regular file."
+        cases = {
+            empty: [f"Unsupported image file: {empty}"] * 5,
+            folder: [not_regular, f"Not a regular file: {folder}", not_regular, not_regular, not_regular],
+            locked: [f"Image not readable: {locked}"] * 5,
+        }
+        for path, reasons in cases.items():
+            requests = [("show", "--image", path), ("show", "--folder", path.parent, "--select", path.name),
+                        ("board", "--images", photo, path, "--replace"), ("compare", "--a", photo, "--b", path),
+                        ("pin", "--image", path)]
+            for request, reason in zip(requests, reasons):
+                with self.subTest(request=request):
+                    self.assertEqual(self.refusal(app, *request)["message"], reason)
+        self.assertEqual(list((app.cache_dir / "pin-sessions").glob("*.json")), [])
 
 
 if __name__ == "__main__":

@@ -80,6 +80,6 @@ describe('the MCP tools against the running application', () => {
     const compare = await call(client, 'lumvexa_compare', { a: notAnImage, b: a[0] });
     assert.equal(compare.isError, true);
     assert.equal(compare.structuredContent.error_code, 'frontend_error');
-    assert.equal(compare.structuredContent.message, `Image not found in its folder: ${notAnImage}`);
+    assert.equal(compare.structuredContent.message, `Unsupported image file: ${notAnImage}`);
   });
 });

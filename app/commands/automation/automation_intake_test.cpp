@@ -199,12 +199,12 @@ TEST_F(AutomationIntake, RoutesEachKind)
     EXPECT_TRUE(windows.operations.empty());
     EXPECT_FALSE(fs::exists(requests_dir() / "pin-current.ack.json"));
 
-    // A pin of a file is checked, then opened on the main thread; a file that is no image fails it.
+    // A pin of a file is checked, then opened on the main thread; a file that is gone fails it.
     auto const file = write_request("pin-file",
         R"({"command":"pin","image":"/i.png","clipboard":false,"current":false,"position":"center","opacity":1,"always_on_top":true})");
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(dispatch_automation_request(app, *parse_automation_request(file), file));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to open direct pin window: Unsupported image file: /i.png\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to open direct pin window: Image not found: /i.png\n");
     EXPECT_EQ(ack("pin-file")["error_code"], "pin_failed");
     EXPECT_EQ(ack("pin-file")["workspace"], "pin");
     EXPECT_EQ(held("pin-file"), std::nullopt);

@@ -8,11 +8,10 @@
 #include "core/path_text.h"
 #include "core/text.h"
 #include "file_access/image_file.h"
+#include "file_access/path_problem.h"
 #include "file_access/security_scope.h"
 
-#include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumvexa {
 
@@ -48,21 +47,6 @@ ExternalPathClassification classify_external_paths(std::vector<std::string> cons
             ++classification.rejected_count;
     }
     return classification;
-}
-
-std::optional<PathProblem> path_problem(std::string const& path, bool folder)
-{
-    if (has_embedded_nul(path))
-        return PathProblem::NotFound;
-    (void)start_security_scoped_access(path);
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == EACCES ? PathProblem::NotReadable : PathProblem::NotFound;
-    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
-        return PathProblem::WrongKind;
-    if (::access(path.c_str(), folder ? R_OK | X_OK : R_OK) != 0)
-        return PathProblem::NotReadable;
-    return std::nullopt;
 }
 
 std::vector<std::string> list_images_in_folders(std::vector<std::string> const& folders, uint64_t limit)
@@ -121,8 +105,9 @@ namespace {
 
 Result<Json> check_path_command(CommandCall const& call)
 {
-    auto const problem = path_problem(call.args.required<std::string>("path"), call.args.required<bool>("folder"));
-    return problem ? Json(std::string(enum_text(*problem))) : Json(nullptr);
+    auto const path = call.args.required<std::string>("path");
+    auto const problem = call.args.required<bool>("folder") ? folder_path_problem(path) : image_path_problem(path);
+    return problem ? Json(*problem) : Json(nullptr);
 }
 
 Result<Json> classify_external_paths_command(CommandCall const& call)

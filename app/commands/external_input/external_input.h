@@ -4,7 +4,6 @@
 // dropped or opened paths, folders dropped on the board, and the clipboard's image.
 
 #include "command_interface/command.h"
-#include "core/enum_text.h"
 #include "core/json.h"
 
 #include <cstdint>
@@ -31,20 +30,6 @@ struct ExternalPathClassification {
 // Sorts `paths` into folders (links followed), supported images and the rest; the texts come back
 // unchanged, in input order. Blocking.
 [[nodiscard]] ExternalPathClassification classify_external_paths(std::vector<std::string> const& paths);
-
-// What keeps a path named from outside from being read as the folder or file it should be.
-enum class PathProblem { NotFound,
-    WrongKind,
-    NotReadable };
-
-template<>
-struct EnumTexts<PathProblem> {
-    static constexpr std::array<std::string_view, 3> texts { "not-found", "wrong-kind", "not-readable" };
-};
-
-// Nothing when `path` is a folder (with `folder`) or a regular file (without) that this process may
-// read; links are followed. Blocking.
-[[nodiscard]] std::optional<PathProblem> path_problem(std::string const& path, bool folder);
 
 // The supported images directly inside each folder, natural order within a folder, folders in
 // order, at most `limit` in all; a folder that cannot be read gives none, and folders after the

@@ -6,7 +6,6 @@
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace lumvexa {
 namespace {
@@ -51,44 +50,6 @@ TEST_F(IntakeFixture, ClassifiesFoldersImagesAndTheRest)
     fs::current_path(previous);
     EXPECT_EQ(relative.images, (Texts { "./a.png", "a.png" }));
     EXPECT_EQ(relative.folders, (Texts { "album/" }));
-}
-
-TEST_F(IntakeFixture, NamesWhatKeepsAPathFromBeingRead)
-{
-    fs::create_directories(dir / "album");
-    write_text(dir / "a.png", "1");
-    fs::create_symlink(dir / "gone", dir / "dangling");
-    struct Case {
-        std::string path;
-        bool folder;
-        std::optional<PathProblem> problem;
-    };
-    for (auto const& [path, folder, problem] : std::vector<Case> {
-             { at("album"), true, std::nullopt },
-             { at("a.png"), false, std::nullopt },
-             { at("gone"), true, PathProblem::NotFound },
-             { at("gone.png"), false, PathProblem::NotFound },
-             { at("dangling"), true, PathProblem::NotFound },
-             { at("a.png") + "/inside", true, PathProblem::NotFound },
-             { at("a.png") + std::string("\0", 1), false, PathProblem::NotFound },
-             { at("a.png"), true, PathProblem::WrongKind },
-             { at("album"), false, PathProblem::WrongKind },
-         })
-        EXPECT_EQ(path_problem(path, folder), problem) << path << (folder ? " as a folder" : " as a file");
-}
-
-TEST_F(IntakeFixture, NamesAPathItMayNotRead)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    fs::create_directories(dir / "locked/inner");
-    write_text(dir / "secret.png", "1");
-    fs::permissions(dir / "secret.png", fs::perms::none);
-    fs::permissions(dir / "locked", fs::perms::none);
-    EXPECT_EQ(path_problem(at("secret.png"), false), PathProblem::NotReadable);
-    EXPECT_EQ(path_problem(at("locked"), true), PathProblem::NotReadable);
-    EXPECT_EQ(path_problem(at("locked/inner"), true), PathProblem::NotReadable);
-    fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 TEST_F(IntakeFixture, ListsImagesOfSeveralFoldersUpToATotal)

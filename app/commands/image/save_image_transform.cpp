@@ -55,6 +55,9 @@ Result<void> save_image_transform(SaveTransformRequest const& request)
     auto const upright = TRY(source.decode_upright());
     auto const turned = TRY(image_core::apply_turn(upright, { degrees, request.flip_horizontal, request.flip_vertical }));
     auto const bytes = TRY(image_core::encode_image(turned, *format, SAVED_JPEG_QUALITY));
+    // A save into this folder that was killed before its rename left its temporary file beside the
+    // picture; one still being written by another process is younger than the abandonment age.
+    remove_abandoned_temporary_files(target.parent_path(), ABANDONED_TEMPORARY_FILE_AGE_SECONDS, has_supported_image_name);
     return write_file_atomic(target, bytes, Flush::Yes, ".tmp", facts.st_mode & 07777);
 }
 

@@ -25,7 +25,9 @@ struct SaveTransformRequest {
 // target once confirmed; the link stays). The file's EXIF orientation is applied first, so what
 // the viewer showed is what gets turned, and the saved file carries no metadata (orientation 1).
 // Images of several frames or pages are refused rather than cut to their first frame. The new
-// file keeps the old one's permission bits. The identity transform touches nothing.
+// file keeps the old one's permission bits. The identity transform touches nothing. A save also
+// removes what saves into the same folder left when they were killed before their rename: their
+// abandoned temporary files beside pictures.
 [[nodiscard]] Result<void> save_image_transform(SaveTransformRequest const&);
 
 } // namespace lumvexa

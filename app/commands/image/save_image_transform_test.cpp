@@ -1,11 +1,13 @@
 #include "commands/image/save_image_transform.h"
 
+#include "core/files.h"
 #include "test_support/run_command.h"
 #include "test_support/test_images.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace lumvexa {
@@ -113,6 +115,40 @@ TEST(SaveImageTransform, IdentityAndRefusals)
     }
     EXPECT_EQ(read_text(dir / "photo.heic"), "heic data");
     EXPECT_EQ(load_pixels(dir / "anim.gif").height, 4);
+}
+
+TEST(SaveImageTransform, RemovesWhatKilledSavesLeftBesidePictures)
+{
+    TempDir const dir;
+    write_image(dir / "photo.png", 3, 2, 3, pattern);
+    int64_t const now = ::time(nullptr);
+    struct Case {
+        char const* name;
+        int64_t age_seconds;
+        bool removed;
+    };
+    Case const cases[] = {
+        { ".photo.png.k3x9a0qz.tmp", ABANDONED_TEMPORARY_FILE_AGE_SECONDS + 1, true },
+        { ".other.JPG.abcdefgh.tmp", 3600, true },  // another picture's
+        { ".photo.png.recent00.tmp", 30, false },   // a save still running
+        { ".notes.txt.abcdefgh.tmp", 3600, false }, // no picture's
+        { ".photo.png.k3x9a0q.tmp", 3600, false },  // not the writer's shape
+        { ".photo.png.k3x9a0qz.tmp.part", 3600, false },
+    };
+    for (auto const& c : cases) {
+        write_text(dir / c.name, "x");
+        set_mtime(dir / c.name, now - c.age_seconds);
+    }
+    // An old link of the right name is no file of a save.
+    std::filesystem::create_symlink(dir / "photo.png", dir / ".linked.png.abcdefgh.tmp");
+    timespec const old_times[2] = { { now - 3600, 0 }, { now - 3600, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / ".linked.png.abcdefgh.tmp").c_str(), old_times, AT_SYMLINK_NOFOLLOW), 0);
+
+    auto const saved = run_command("save_image_transform", transform(dir / "photo.png", 90));
+    ASSERT_TRUE(saved) << saved.error();
+    for (auto const& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".linked.png.abcdefgh.tmp"));
 }
 
 TEST(SaveImageTransform, LinksNeedConfirmationAndStayLinks)

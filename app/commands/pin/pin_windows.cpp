@@ -9,7 +9,7 @@
 #include "commands/pin/pin_session.h"
 #include "commands/state/app_state.h"
 #include "core/path_text.h"
-#include "file_access/image_file.h"
+#include "file_access/path_problem.h"
 #include "image_core/decoded_image.h"
 
 #include <algorithm>
@@ -91,8 +91,8 @@ Result<std::optional<std::string>> pin_source_path(App& app, DirectPinRequest co
 // The image file a pin shows, its header read; refused with the reason a pin request answers.
 Result<image_core::ImageSource> open_pin_image(std::string const& path)
 {
-    if (!probe_image_file(path))
-        return error("Unsupported image file: " + path);
+    if (auto problem = image_path_problem(path))
+        return error(std::move(*problem));
     auto examined = image_core::examine_image_file(path);
     if (auto const* failure = std::get_if<image_core::ImageFailure>(&examined))
         return error(path + ": " + failure->text());

@@ -34,8 +34,8 @@ struct DirectPinPlacement {
 };
 
 // Refuses an image file that a pin would show nothing of, with the text open_direct_pin_window
-// refuses it with: not a supported image file, a header that cannot be read or is over the pixel
-// limit, or pixel data that does not decode (found by decoding it, which may take a while: not on
+// refuses it with: why the path is no image file this process may read (image_path_problem), a
+// header that cannot be read or is over the pixel limit, or pixel data that does not decode (found by decoding it, which may take a while: not on
 // the main thread). Any thread.
 [[nodiscard]] Result<void> check_pin_image(std::string const& path);
 

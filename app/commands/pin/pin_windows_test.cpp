@@ -108,7 +108,7 @@ TEST_F(DirectPinTest, RefusesWhatIsNoImage)
     auto const text = cache / "notes.txt";
     testing::write_text(text, "hello");
     EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = text.string() }).error(), "Unsupported image file: " + text.string());
-    EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = cache.path().string() }).error(), "Unsupported image file: " + cache.path().string());
+    EXPECT_EQ(open_direct_pin_window(app, DirectPinRequest { .image = cache.path().string() }).error(), "Not a regular file: " + cache.path().string());
 
     // A supported name on a file that no decoder reads, or whose header claims more than the pixel
     // limit, is no image either: each is refused for its own reason.

@@ -41,8 +41,11 @@ export type Commands = {
   };
   scan_tree_children: { args: { folder: string }; result: TreeEntry[] };
   get_parent_folder: { args: { folder: string }; result: string | null };
-  /** What keeps the path from being read as a folder (or as a file); null when nothing does. */
-  check_path: { args: { path: string; folder: boolean }; result: 'not-found' | 'wrong-kind' | 'not-readable' | null };
+  /**
+   * Why the path is no folder (or no supported image file) this process may read, as a sentence that
+   * names it ("Folder not found: /a", "Unsupported image file: /a/zero.jpg"); null when nothing keeps it.
+   */
+  check_path: { args: { path: string; folder: boolean }; result: string | null };
   classify_external_paths: { args: { paths: string[] }; result: ExternalPathClassification };
   list_images_in_folders: { args: { folders: string[]; limit: number }; result: string[] };
   save_clipboard_image_to_temp: { args: NoArgs; result: string | null };

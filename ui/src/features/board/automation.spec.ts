@@ -38,7 +38,7 @@ describe('show requests of an image and board requests', () => {
 
   it('fails a board naming a path that is gone, before the board is touched', async () => {
     const gone = new Set(['/b.jpg', '/gone']);
-    const check_path = ({ path }: Record<string, unknown>) => (gone.has(String(path)) ? 'not-found' : null);
+    const check_path = ({ path, folder }: Record<string, unknown>) => (gone.has(String(path)) ? `${folder ? 'Folder' : 'Image'} not found: ${String(path)}` : null);
     for (const [fields, message] of [
       [{ images: ['/a.jpg', '/b.jpg'], replace: true }, 'Image not found: /b.jpg'],
       [{ folder: '/gone', replace: true }, 'Folder not found: /gone'],
@@ -53,10 +53,9 @@ describe('show requests of an image and board requests', () => {
   });
 
   itFails([
-    ['show of a missing image', { command: 'show', image: '/a/gone.jpg', folder: null, select: null, view: 'fit' },
-      'free-compare', 'single', 'Image not found: /a/gone.jpg', { check_path: ({ path, folder }) => (path === '/a/gone.jpg' && !folder ? 'not-found' : null) }],
-    ['show of a folder as an image', { command: 'show', image: '/a', folder: null, select: null, view: 'fit' },
-      'free-compare', 'single', 'Not a file: /a', { check_path: () => 'wrong-kind' }],
+    ['show of a file that is no image', { command: 'show', image: '/a/zero.jpg', folder: null, select: null, view: 'fit' },
+      'free-compare', 'single', 'Unsupported image file: /a/zero.jpg',
+      { check_path: ({ path, folder }) => (path === '/a/zero.jpg' && !folder ? 'Unsupported image file: /a/zero.jpg' : null) }],
     ['a board whose folder cannot be listed', { command: 'board', folder: '/f', replace: true },
       'free-compare', 'single', 'Could not list the images of /f: No such folder', { list_images_in_folders: () => { throw new Error('No such folder'); } }],
   ]);

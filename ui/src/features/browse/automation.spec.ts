@@ -19,19 +19,18 @@ describe('a show request of a folder', () => {
 
   itFails([
     ['show with neither', { command: 'show', image: null, folder: null, select: null, view: 'fit' }, 'browse', 'single', 'show request has no image or folder', {}],
-    ['show of a missing folder', { command: 'show', image: null, folder: '/gone', select: null, view: 'fit' }, 'browse', 'single', 'Folder not found: /gone',
-      { check_path: () => 'not-found' }],
-    ['show of a file as a folder', { command: 'show', image: null, folder: '/a/1.jpg', select: 'b.jpg', view: 'fit' }, 'browse', 'single', 'Not a folder: /a/1.jpg',
-      { check_path: () => 'wrong-kind' }],
-    ['show of a folder it may not read', { command: 'show', image: null, folder: '/locked', select: null, view: 'fit' }, 'browse', 'single', 'Folder not readable: /locked',
-      { check_path: () => 'not-readable' }],
+    ['show of a folder the native side refuses', { command: 'show', image: null, folder: '/a/1.jpg', select: 'b.jpg', view: 'fit' }, 'browse', 'single',
+      'Not a folder: /a/1.jpg', { check_path: ({ path, folder }) => (folder ? `Not a folder: ${String(path)}` : null) }],
+    ['show of a folder at a select that is no image, before Browse opens', { command: 'show', image: null, folder: '/photos', select: 'zero.jpg', view: 'fit' },
+      'browse', 'single', 'Unsupported image file: /photos/zero.jpg',
+      { check_path: ({ path, folder }) => (folder ? null : `Unsupported image file: ${String(path)}`) }],
   ]);
 
   it('fails a select that is not among the folder\'s images, after opening the folder', async () => {
     const { run, acks, views, host } = automationIntake();
     views.browse.openPath.mockResolvedValue(false);
     await run.run(request({ command: 'show', image: null, folder: '/photos', select: 'gone.png', view: 'fit' }));
-    expect(host.callsOf('check_path')).toEqual([{ path: '/photos', folder: true }]);
+    expect(host.callsOf('check_path')).toEqual([{ path: '/photos', folder: true }, { path: '/photos/gone.png', folder: false }]);
     expect(views.browse.openPath).toHaveBeenCalledWith('/photos/gone.png');
     expect(acks[0].result).toMatchObject({ ok: false, message: 'Image not found in its folder: /photos/gone.png', error_code: 'frontend_error' });
   });

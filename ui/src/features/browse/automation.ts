@@ -1,7 +1,7 @@
 // Automation in Browse: a show request that names a folder.
 import { ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
 import type { ViewMode } from '$lib/records';
-import { requireFolder } from '../automation/paths';
+import { requireFolder, requireImageFile } from '../automation/paths';
 import { failureWarning } from '../automation/pictures';
 import type { PictureFailure } from './picture-state.svelte';
 
@@ -25,18 +25,19 @@ export function joinSelect(folder: string, select: string): string {
 }
 
 /**
- * Opens the folder, at its selected file when the request names one; either must be there. The
- * answer names the picture opened when it cannot be shown.
+ * Opens the folder, at its selected file when the request names one; either must be there, tested
+ * before Browse is opened. The answer names the picture opened when it cannot be shown.
  */
 export const showFolder: AutomationHandler<RequestOf<'show'>, { browse?: BrowseViewApi }> = {
   workspace: () => 'browse',
   async run(request, page) {
     if (!request.folder) throw new Error('show request has no image or folder');
     await requireFolder(request.folder);
+    const selected = request.select ? joinSelect(request.folder, request.select) : null;
+    if (selected) await requireImageFile(selected);
     const browse = await page.open('browse');
-    if (request.select) {
-      const path = joinSelect(request.folder, request.select);
-      if (!(await browse.openPath(path))) throw new Error(`Image not found in its folder: ${path}`);
+    if (selected) {
+      if (!(await browse.openPath(selected))) throw new Error(`Image not found in its folder: ${selected}`);
     } else {
       await browse.openFolderPath(request.folder);
     }

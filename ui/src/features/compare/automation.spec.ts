@@ -16,10 +16,11 @@ describe('compare and dir-compare requests', () => {
   ]);
 
   itFails([
-    ['a dir-compare of a missing folder', { command: 'dir-compare', a_dir: '/gone', b_dir: '/b', mode: 'overlay' }, 'compare', 'single', 'Folder not found: /gone',
-      { check_path: ({ path }) => (path === '/gone' ? 'not-found' : null) }],
     ['a dir-compare of a folder it may not read', { command: 'dir-compare', a_dir: '/a', b_dir: '/locked', mode: 'overlay' }, 'compare', 'single', 'Folder not readable: /locked',
-      { check_path: ({ path }) => (path === '/locked' ? 'not-readable' : null) }],
+      { check_path: ({ path }) => (path === '/locked' ? 'Folder not readable: /locked' : null) }],
+    ['a compare naming a file that is no image, before Folder Compare opens', { command: 'compare', a_path: '/a/1.jpg', b_path: '/b/zero.jpg', mode: 'side-by-side' },
+      'compare', 'single', 'Unsupported image file: /b/zero.jpg',
+      { check_path: ({ path, folder }) => (path === '/b/zero.jpg' && !folder ? 'Unsupported image file: /b/zero.jpg' : null) }],
   ]);
 
   it.each([

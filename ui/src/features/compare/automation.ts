@@ -1,7 +1,7 @@
 // Automation in Folder Compare: a pair of images, or two folders.
 import type { CompareMode } from '$lib/records';
 import { ignoredOptionWarnings, type AutomationHandler, type RequestOf } from '../automation/handler';
-import { requireFolder } from '../automation/paths';
+import { requireFolder, requireImageFile } from '../automation/paths';
 import { pictureWarnings } from '../automation/pictures';
 import type { ImageFailure } from '$lib/records';
 
@@ -26,9 +26,12 @@ export function compareModeOf(mode: unknown): CompareMode {
   return mode === 'difference' || mode === 'overlay' ? mode : 'side-by-side';
 }
 
+/** Opens two images as a pair; both must be there, tested before Folder Compare is opened. */
 export const comparePair: AutomationHandler<RequestOf<'compare'>, CompareViews> = {
   workspace: () => 'compare',
   async run(request, page) {
+    await requireImageFile(request.a_path);
+    await requireImageFile(request.b_path);
     const compare = await page.open('compare');
     await compare.openTemporaryPair(request.a_path, request.b_path, compareModeOf(request.mode));
     return {
