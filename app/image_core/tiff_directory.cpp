@@ -169,13 +169,16 @@ std::vector<ReducedTiffImage> reduced_first_page_images(int fd)
     for (size_t index = 0; index < first->sub_directories.size(); ++index)
         if (auto const image = file->directory(first->sub_directories[index]))
             take(*image, 0, int(index));
+    // A chain that comes back to a directory ends there.
+    std::vector<uint32_t> seen { file->first() };
     uint32_t next = first->next;
-    for (int page = 1; next != 0 && size_t(page) <= MAX_REDUCED_IMAGES; ++page) {
+    for (int page = 1; next != 0 && size_t(page) <= MAX_REDUCED_IMAGES && std::ranges::find(seen, next) == seen.end(); ++page) {
         auto const image = file->directory(next);
         // The copies of the first page follow it; the next page that is none is another picture.
         if (!image || !(image->subfile_type & REDUCED_RESOLUTION))
             break;
         take(*image, page, -1);
+        seen.push_back(next);
         next = image->next;
     }
     return found;
