@@ -15,8 +15,13 @@ namespace {
 constexpr uint64_t BMP_FILE_HEADER_BYTES = 14;
 constexpr size_t ICON_DIRECTORY_BYTES = 6;
 constexpr size_t ICON_ENTRY_BYTES = 16;
-// The bytes of an info header that say what it holds (of the OS/2 1.x one, all 12).
-constexpr size_t DIB_FIELDS_BYTES = 20;
+// The bytes of an info header that say what it holds (of the OS/2 1.x one, all 12), up to the alpha
+// mask of the 56-byte one. The colour masks of BI_BITFIELDS are in the same place behind a 40-byte
+// header.
+constexpr size_t DIB_FIELDS_BYTES = 56;
+constexpr size_t DIB_MASKS_AT = 40;
+// The OS/2 2.x header, whose compression 3 is no bit fields.
+constexpr uint32_t OS2_HEADER_BYTES = 64;
 
 uint16_t u16(std::span<uint8_t const> bytes, size_t at)
 {
@@ -41,7 +46,7 @@ std::optional<DibHeader> read_dib_header(int fd, uint64_t offset)
         header.bit_count = u16(fields, 10);
         return header;
     }
-    if (count < fields.size())
+    if (count < 20)
         return std::nullopt;
     header.width = int32_t(u32(fields, 4));
     auto const height = int32_t(u32(fields, 8));
@@ -49,6 +54,13 @@ std::optional<DibHeader> read_dib_header(int fd, uint64_t offset)
     header.height = height == INT32_MIN ? 0 : uint32_t(height < 0 ? -height : height);
     header.bit_count = u16(fields, 14);
     header.compression = u32(fields, 16);
+    if (header.compression == BI_BITFIELDS && header.size != OS2_HEADER_BYTES) {
+        size_t const masks = header.size >= 56 ? 4 : 3;
+        for (size_t i = 0; i < masks && DIB_MASKS_AT + 4 * (i + 1) <= count; ++i)
+            header.masks[i] = u32(fields, DIB_MASKS_AT + 4 * i);
+    } else if (header.compression == BI_RGB && header.bit_count == 16) {
+        header.masks = { 0x7c00, 0x03e0, 0x001f, 0 };
+    }
     return header;
 }
 

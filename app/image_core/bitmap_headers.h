@@ -3,6 +3,7 @@
 // The headers of BMP files and of the images an icon file (ICO) holds, as far as the choices of the
 // decoders depend on them. Read with pread: the file's offset stays.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -27,6 +28,9 @@ struct DibHeader {
     uint32_t compression { BI_RGB };
     // Rows stored top row first (a negative height).
     bool top_down { false };
+    // The bits of red, green, blue and alpha in a 16- or 32-bit pixel: those BI_BITFIELDS gives (of
+    // alpha, from the 56-byte header on), else 5 bits each of a 16-bit pixel's colours; 0 where none.
+    std::array<uint32_t, 4> masks {};
 };
 
 // The info header of the BMP file `fd`; nothing when the file is shorter than it.

@@ -10,8 +10,8 @@ namespace lumvexa::image_core {
 
 namespace {
 
-// The size and orientation of the header read into `opened`, within the pixel limit.
-Result<void> check_header(CheckedImage& opened)
+// The size and orientation of the header read into `opened` from `fd`, within the pixel limit.
+Result<void> check_header(CheckedImage& opened, int fd)
 {
     auto& checked = opened.checked;
     checked.width = uint64_t(opened.image->Xsize);
@@ -19,7 +19,8 @@ Result<void> check_header(CheckedImage& opened)
     checked.orientation = orientation_of(opened.image.get());
     if (checked.width == 0 || checked.height == 0)
         return error("invalid image dimensions");
-    return check_pixel_limit(checked.width, checked.height);
+    auto const declared = declared_size(checked.format, fd, opened.image.get());
+    return check_pixel_limit(declared.width, declared.height);
 }
 
 Result<CheckedImage> read_with_source(int fd, ImageFormat format)
@@ -37,7 +38,7 @@ Result<CheckedImage> read_with_source(int fd, ImageFormat format)
     opened.image.reset(load_source(format, checked.source.get()));
     if (!opened.image)
         return error(take_vips_error("cannot open the image"));
-    TRY(check_header(opened));
+    TRY(check_header(opened, fd));
     return opened;
 }
 
@@ -48,7 +49,7 @@ Result<CheckedImage> read_whole(int fd, ImageFormat format)
     opened.image.reset(load_image(format, fd));
     if (!opened.image)
         return error(take_vips_error("cannot open the image"));
-    TRY(check_header(opened));
+    TRY(check_header(opened, fd));
     return opened;
 }
 
@@ -76,7 +77,10 @@ Result<CheckedImage> open_checked_image(int fd, DecodeUrgency urgency)
     auto const format = format_at_start(fd);
     if (!format)
         return error("unknown image format");
-    return in_decode_turn(source_loader(*format) ? read_with_source : read_whole, fd, *format, urgency);
+    auto opened = TRY(in_decode_turn(source_loader(*format) ? read_with_source : read_whole, fd, *format, urgency));
+    if (*format == ImageFormat::Tiff)
+        opened.checked.reduced = reduced_first_page_images(fd);
+    return opened;
 }
 
 } // namespace lumvexa::image_core

@@ -5,10 +5,12 @@
 #include "core/result.h"
 #include "image_core/decode_turn.h"
 #include "image_core/image_format.h"
+#include "image_core/tiff_directory.h"
 #include "image_core/vips_handle.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <vips/vips.h>
 
 namespace lumvexa::image_core {
@@ -20,6 +22,8 @@ struct CheckedSource {
     uint64_t height { 0 };
     // The EXIF orientation tag (1 to 8), 1 when there is none.
     int orientation { 1 };
+    // The copies of the first page at reduced resolutions that a TIFF holds, for a scaled copy.
+    std::vector<ReducedTiffImage> reduced;
     // Held while the source is decoded: a large image waits for its turn.
     DecodeTurn turn;
 };

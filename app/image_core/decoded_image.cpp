@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace lumvexa::image_core {
 
@@ -47,13 +49,45 @@ VipsImage* unsupported(ImageFormat format)
 
 // ImageMagick takes the four bytes behind a 52-byte BMP header, where the pixels begin, for an
 // alpha mask; that header has none, and the colours are of 8 bits.
-bool without_misread_alpha(VipsImagePtr& image, int fd)
+bool without_misread_alpha(VipsImagePtr& image, DibHeader const& dib)
 {
-    auto const dib = read_bmp_header(fd);
-    if (!dib || dib->size != 52 || !vips_image_hasalpha(image.get()))
+    if (dib.size != 52 || !vips_image_hasalpha(image.get()))
         return true;
     return replace(image, [](VipsImage* in, VipsImage** out) { return vips_extract_band(in, out, 0, "n", in->Bands - 1, nullptr); })
         && replace(image, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); });
+}
+
+// ImageMagick widens most bit fields narrower than its samples by a shift alone: a 4-bit 15 reads
+// 240 of 255, a 1-bit alpha of 1 reads 128 (half transparent). Each such channel is widened again
+// from its own bits, the top ones of each sample, to the full range: value × the largest sample /
+// the field's largest value, rounded.
+bool with_full_range_channels(VipsImagePtr& image, DibHeader const& dib)
+{
+    bool const deep = image->BandFmt == VIPS_FORMAT_USHORT;
+    int const bands = image->Bands;
+    if ((!deep && image->BandFmt != VIPS_FORMAT_UCHAR) || bands < 3 || bands > 4)
+        return true;
+    int const sample_bits = deep ? 16 : 8;
+    // The bits of each band's field (RGBA in the masks' order) where fewer than a sample's, else 0.
+    std::array<int, 4> narrow {};
+    for (int band = 0; band < bands; ++band)
+        if (int const bits = std::popcount(dib.masks[size_t(band)]); bits < sample_bits)
+            narrow[size_t(band)] = bits;
+    if (std::ranges::all_of(narrow, [](int bits) { return bits == 0; }))
+        return true;
+    // For every band, what each sample read becomes.
+    uint32_t const samples = 1u << sample_bits;
+    std::vector<uint16_t> table(size_t(samples) * size_t(bands));
+    for (int band = 0; band < bands; ++band) {
+        int const bits = narrow[size_t(band)];
+        uint32_t const largest = (1u << bits) - 1;
+        for (uint32_t read = 0; read < samples; ++read)
+            table[read * uint32_t(bands) + uint32_t(band)]
+                = uint16_t(bits == 0 ? read : ((read >> (sample_bits - bits)) * (samples - 1) + largest / 2) / largest);
+    }
+    VipsImagePtr lookup(vips_image_new_from_memory_copy(table.data(), table.size() * sizeof(uint16_t), int(samples), 1, bands, VIPS_FORMAT_USHORT));
+    return lookup && (deep || replace(lookup, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }))
+        && replace(image, [&](VipsImage* in, VipsImage** out) { return vips_maplut(in, out, lookup.get(), nullptr); });
 }
 
 // BMP and ICO have no decoder of libvips' own: ImageMagick reads them, told the format so that it
@@ -68,8 +102,11 @@ VipsImage* load_with_magick(ImageFormat format, int fd)
         != 0)
         return nullptr;
     VipsImagePtr image(out);
-    if (format == ImageFormat::Bmp && !without_misread_alpha(image, fd))
-        return nullptr;
+    if (format == ImageFormat::Bmp) {
+        auto const dib = read_bmp_header(fd);
+        if (dib && !(without_misread_alpha(image, *dib) && with_full_range_channels(image, *dib)))
+            return nullptr;
+    }
     return image.release();
 }
 
@@ -102,10 +139,20 @@ VipsImage* load_source(ImageFormat format, VipsSource* source)
 
 namespace {
 
+// The logical screen a GIF's header declares, in fixed fields; nothing when the file is shorter.
+std::optional<DeclaredSize> gif_screen(int fd)
+{
+    std::array<uint8_t, 10> header {};
+    if (read_at(fd, 0, header) != header.size())
+        return std::nullopt;
+    return DeclaredSize { uint64_t(header[6] | header[7] << 8), uint64_t(header[8] | header[9] << 8) };
+}
+
 // The size declared by a header that the format's decoder refused to open: libheif and ImageMagick
-// refuse pictures over limits of their own before the application's limit is asked. libheif's
-// header is read again with its size limit lifted (no pixel is decoded); a BMP's size is in fixed
-// fields of its header. Nothing for other formats and for headers that say no size.
+// refuse pictures over limits of their own before the application's limit is asked, libnsgif a
+// screen without a frame it reads. libheif's header is read again with its size limit lifted (no
+// pixel is decoded); the sizes of a BMP and a GIF are in fixed fields of their headers. Nothing for
+// other formats and for headers that say no size.
 std::optional<DeclaredSize> size_behind_refusal(ImageFormat format, int fd)
 {
     if (format == ImageFormat::Heif || format == ImageFormat::Avif) {
@@ -120,6 +167,8 @@ std::optional<DeclaredSize> size_behind_refusal(ImageFormat format, int fd)
         VipsImagePtr const owned(header);
         return DeclaredSize { uint64_t(header->Xsize), uint64_t(header->Ysize) };
     }
+    if (format == ImageFormat::Gif)
+        return gif_screen(fd);
     if (format != ImageFormat::Bmp)
         return std::nullopt;
     auto const dib = read_bmp_header(fd);
@@ -198,6 +247,14 @@ Result<PixelLayout> normalise(VipsImagePtr& image)
 
 } // namespace
 
+DeclaredSize declared_size(ImageFormat format, int fd, VipsImage const* header)
+{
+    DeclaredSize size { uint64_t(header->Xsize), uint64_t(header->Ysize) };
+    if (auto const screen = format == ImageFormat::Gif ? gif_screen(fd) : std::nullopt)
+        size = { std::max(size.width, screen->width), std::max(size.height, screen->height) };
+    return size;
+}
+
 Result<DeclaredSize> read_declared_size(int fd)
 {
     ensure_vips();
@@ -207,7 +264,7 @@ Result<DeclaredSize> read_declared_size(int fd)
     VipsImagePtr const header(load_image(*format, fd));
     if (!header)
         return error(take_vips_error("cannot read the image header"));
-    return DeclaredSize { uint64_t(header->Xsize), uint64_t(header->Ysize) };
+    return declared_size(*format, fd, header.get());
 }
 
 std::string_view color_space_text(PixelLayout layout)
@@ -251,7 +308,8 @@ std::variant<ImageSource, ImageFailure> ImageSource::examine(fs::path const& pat
         std::fprintf(stderr, "image: %s: %s\n", path.c_str(), reason.c_str());
         return ImageFailure { ImageFailure::Kind::Damaged };
     }
-    if (auto const too_large = over_pixel_limit(uint64_t(image->Xsize), uint64_t(image->Ysize)))
+    auto const declared = declared_size(format, file->get(), image.get());
+    if (auto const too_large = over_pixel_limit(declared.width, declared.height))
         return *too_large;
     int const pages = std::max(1, vips_image_get_n_pages(image.get()));
     int const orientation = orientation_of(image.get());

@@ -123,6 +123,12 @@ struct DeclaredSize {
     [[nodiscard]] uint64_t pixels() const { return width * height; }
 };
 
+// The size the header of the image in the open file `fd` (not taken) declares, as `header`, the
+// header read by the decoder of `format`, has it; of a GIF, each side the larger of that and its
+// logical screen: libnsgif takes a screen over 2048 pixels for a broken one and sizes the picture
+// by its frames, web views by the screen. The pixel limit holds for this size. Any thread.
+[[nodiscard]] DeclaredSize declared_size(ImageFormat format, int fd, VipsImage const* header);
+
 // The size declared by the header of the image in the open file `fd` (not taken), read with the
 // decoder of the format its leading bytes name and no other. Fails with the reason. Any thread.
 [[nodiscard]] Result<DeclaredSize> read_declared_size(int fd);

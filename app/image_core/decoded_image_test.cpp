@@ -202,5 +202,54 @@ TEST(DecodedImage, ReadsBitmapsAndIconsAsTheyAreShown)
     }
 }
 
+// ImageMagick widens most bit fields narrower than its samples by a shift alone; every width comes
+// out over the full range, alpha included: value × the largest sample / the field's largest value.
+TEST(DecodedImage, WidensBitFieldsOfEveryWidthToTheFullRange)
+{
+    TempDir const dir;
+    BmpMasks const argb4444 { 0x0f00, 0x00f0, 0x000f, 0xf000 };
+    BmpMasks const argb1555 { 0x7c00, 0x03e0, 0x001f, 0x8000 };
+    BmpMasks const rgb565 { 0xf800, 0x07e0, 0x001f, 0 };
+    BmpMasks const a2rgb10 { 0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000 };
+    struct Case {
+        char const* name;
+        std::string content;
+        // The samples of each pixel of the row, 8- or 16-bit as decoded.
+        std::vector<std::vector<uint16_t>> pixels;
+    };
+    Case const cases[] = {
+        { "4444.bmp", bmp_of_values(56, 16, argb4444, { 0xffff, 0xf8a1, 0x7000 }),
+            { { 255, 255, 255, 255 }, { 136, 170, 17, 255 }, { 0, 0, 0, 119 } } },
+        { "1555.bmp", bmp_of_values(56, 16, argb1555, { 0xffff, 0x8c70, 0x7fff }),
+            { { 255, 255, 255, 255 }, { 25, 25, 132, 255 }, { 255, 255, 255, 0 } } },
+        { "565.bmp", bmp_of_values(40, 16, rgb565, { 0xffff, 0x8410, 0x18e3 }), { { 255, 255, 255 }, { 132, 130, 132 }, { 25, 28, 25 } } },
+        // 5-5-5 without masks.
+        { "555.bmp", bmp_of_values(40, 16, std::nullopt, { 0x7fff, 0x0c63 }), { { 255, 255, 255 }, { 25, 25, 25 } } },
+        // 10-bit colours come as 16-bit samples, beside a 2-bit alpha.
+        { "2-10-10-10.bmp", bmp_of_values(56, 32, a2rgb10, { 0xffffffff, 0x7ff80001 }),
+            { { 65535, 65535, 65535, 65535 }, { 65535, 32800, 64, 21845 } } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(dir / c.name, c.content);
+        auto source = ImageSource::open(dir / c.name, ImageFormat::Bmp);
+        ASSERT_TRUE(source) << source.error();
+        auto const image = source->decode();
+        ASSERT_TRUE(image) << image.error();
+        size_t const channels = c.pixels[0].size();
+        ASSERT_EQ(image->layout.channels, channels);
+        bool const deep = image->layout.depth == SampleDepth::U16;
+        std::vector<std::vector<uint16_t>> pixels;
+        for (size_t x = 0; x < c.pixels.size(); ++x) {
+            auto& pixel = pixels.emplace_back();
+            for (size_t channel = 0; channel < channels; ++channel) {
+                size_t const at = x * channels + channel;
+                pixel.push_back(deep ? reinterpret_cast<uint16_t const*>(image->row(0))[at] : image->row(0)[at]);
+            }
+        }
+        EXPECT_EQ(pixels, c.pixels);
+    }
+}
+
 } // namespace
 } // namespace lumvexa::image_core

@@ -47,10 +47,22 @@ bool into_memory(VipsImagePtr& image)
     return replace(image, [](VipsImage* in, VipsImage** out) { return (*out = vips_image_copy_memory(in)) ? 0 : -1; });
 }
 
-// Formats libvips' own thumbnail reads at a reduced size (WebP, HEIF, TIFF pyramids).
+// Formats libvips' own thumbnail reads at a reduced size (WebP, HEIF). Not TIFF: it takes any pages
+// that halve in size for copies of the first, also the pages of a document that are other pictures.
 bool thumbnail_shrinks_on_load(ImageFormat format)
 {
-    return format == ImageFormat::WebP || format == ImageFormat::Heif || format == ImageFormat::Avif || format == ImageFormat::Tiff;
+    return format == ImageFormat::WebP || format == ImageFormat::Heif || format == ImageFormat::Avif;
+}
+
+// The smallest of the reduced-resolution copies of a TIFF's first page that still covers the box;
+// nothing when only the first page does.
+ReducedTiffImage const* smallest_covering(std::vector<ReducedTiffImage> const& reduced, uint32_t box)
+{
+    ReducedTiffImage const* smallest = nullptr;
+    for (auto const& image : reduced)
+        if (std::max(image.width, image.height) >= box && (!smallest || image.width < smallest->width))
+            smallest = &image;
+    return smallest;
 }
 
 double max_alpha(VipsImage* image)
@@ -101,6 +113,13 @@ VipsImage* fit_into_box(CheckedImage& opened, uint32_t box)
         opened.image.reset();
         if (vips_jpegload_source(checked.source.get(), &made, "shrink", jpeg_shrink(checked, box), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                 VIPS_FAIL_ON_ERROR, nullptr)
+            != 0)
+            return nullptr;
+        image.reset(made);
+    } else if (auto const* reduced = smallest_covering(checked.reduced, box)) {
+        opened.image.reset();
+        if (vips_tiffload_source(checked.source.get(), &made, "page", reduced->page, "subifd", reduced->subifd, "access", VIPS_ACCESS_SEQUENTIAL,
+                "fail_on", VIPS_FAIL_ON_ERROR, nullptr)
             != 0)
             return nullptr;
         image.reset(made);

@@ -34,7 +34,8 @@ struct EncodedPreview {
 
 // The picture of `opened` scaled down to fit a `box` × `box` square (never enlarged) and turned as
 // its orientation tag says, its pixels computed as they are asked for: at a reduced size where the
-// decoder allows it, else from the whole. Damaged pixel data fails the computing, as it fails the
+// decoder allows it, from a reduced-resolution copy of the picture where the file holds one (TIFF),
+// else from the whole. Damaged pixel data fails the computing, as it fails the
 // file's metadata: no copy shows a part of a picture. Takes `opened.image`. Null, with libvips'
 // error set, when that fails. Any thread.
 [[nodiscard]] VipsImage* fit_into_box(CheckedImage& opened, uint32_t box);

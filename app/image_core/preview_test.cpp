@@ -187,6 +187,8 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudgetAndWhatItsPictureNeeds
     save_vips_image(black, dir / "panorama.jpg");
     ASSERT_GT(uint64_t(65000) * 1540, WEB_VIEW_PIXEL_BUDGET);
     write_text(dir / "bomb.png", png_claiming(20000, 20000));
+    // A picture of 1 × 1 to libnsgif, of the size of its screen to a web view.
+    write_text(dir / "screen.gif", gif_claiming(65535, 65535));
     write_text(dir / "text.png", "not an image at all");
     // Web views decode no HEIF, no TIFF and not every BMP: a copy at every size.
     write_image(dir / "photo.heic", 64, 48, 3, pattern);
@@ -210,6 +212,7 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudgetAndWhatItsPictureNeeds
         { "panorama.jpg", 650, 650, 15, true },
         { "bomb.png", 0, 0, 0, false },
         { "bomb.png", 64, 0, 0, false },
+        { "screen.gif", 0, 0, 0, false },
         { "text.png", 0, 0, 0, false },
         { "photo.heic", 0, 64, 48, true },
         { "photo.heic", 100, 64, 48, true },
@@ -249,6 +252,51 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudgetAndWhatItsPictureNeeds
     ASSERT_TRUE(shown);
     write_text(dir / "copy.png", std::get<EncodedPreview>(*shown).bytes());
     EXPECT_EQ(load_pixels(dir / "copy.png").samples, load_pixels(dir / "small.png").samples);
+}
+
+// A TIFF's pages may be other pictures, also when each is half the one before: a scaled copy is made
+// from the first page, or from a copy of it at a reduced resolution that the file marks as such and
+// that still covers the box.
+TEST(Preview, ATiffIsScaledFromItsFirstPageOrACopyOfItMarkedAsReduced)
+{
+    TempDir const dir;
+    std::array<uint8_t, 3> const red { 200, 40, 40 };
+    std::array<uint8_t, 3> const green { 40, 180, 60 };
+    std::array<uint8_t, 3> const blue { 40, 60, 200 };
+    TiffImage const first { 400, 200, red };
+    auto const pyramid = tiff_of({ first, { 200, 100, green, 1 }, { 100, 50, blue, 1 } });
+    struct Case {
+        char const* name;
+        std::string content;
+        uint32_t box;
+        std::array<uint8_t, 3> shown;
+    };
+    Case const cases[] = {
+        { "two-pages.tif", tiff_of({ first, { 200, 100, blue, 2 } }), 100, red },
+        { "unmarked.tif", tiff_of({ first, { 200, 100, blue }, { 100, 50, green } }), 100, red },
+        { "pyramid.tif", pyramid, 100, blue },
+        { "pyramid.tif", pyramid, 150, green },
+        { "pyramid.tif", pyramid, 300, red },
+        { "sub-images.tif", tiff_of({ first }, { { 200, 100, green, 1 }, { 100, 50, blue, 1 } }), 150, green },
+        { "big-endian.tif", tiff_of({ first, { 200, 100, green, 1 } }, {}, true), 150, green },
+        // Marked, but of another shape, or a copy of a later page.
+        { "other-shape.tif", tiff_of({ first, { 100, 100, green, 1 } }), 100, red },
+        { "later.tif", tiff_of({ first, { 400, 200, blue, 2 }, { 200, 100, green, 1 } }), 100, red },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.box));
+        write_text(dir / c.name, c.content);
+        auto const file = open_regular_file(dir / c.name);
+        ASSERT_TRUE(file);
+        auto const preview = make_preview(file->get(), c.box);
+        ASSERT_TRUE(preview) << preview.error();
+        EXPECT_EQ(preview->width, c.box);
+        EXPECT_EQ(preview->height, c.box / 2);
+        write_text(dir / "out", preview->bytes());
+        auto const pixels = load_pixels(dir / "out");
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixels.at(pixels.width / 2, pixels.height / 2, channel), c.shown[size_t(channel)], 8) << channel;
+    }
 }
 
 } // namespace

@@ -36,6 +36,14 @@ def bmp_bomb():
     return bytes(bmp)
 
 
+def gif_screen_bomb():
+    """A GIF of 38 bytes whose logical screen claims 65535 × 65535, with the descriptor of a 1 × 1 frame
+    but no pixel data: libnsgif refuses it before the pixel limit is asked."""
+    screen = b"GIF89a" + struct.pack("<HHBBB", 65535, 65535, 0x80, 0, 0) + b"\0\0\0\xff\xff\xff"
+    control = b"\x21\xf9\x04\0\0\0\0\0"
+    return screen + control + b"," + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b";"
+
+
 def heic_bomb():
     """A HEIC of 64 × 64 whose image size property claims CLAIMED × CLAIMED: libheif refuses it
     before decoding."""

@@ -1,6 +1,6 @@
 """Why a picture or a folder cannot be shown, with real photographs. One table of pictures that
 cannot be shown, each with its reason: a valid picture over the pixel limit and headers that claim
-as much (PNG, and BMP and HEIC, whose decoders refuse such headers themselves), a file the
+as much (PNG, and BMP, GIF and HEIC, whose decoders refuse such headers themselves), a file the
 application may not read, text named .png, and photographs cut off after a header that reads. Every
 view says "Cannot show <name>" and the reason: Browse on its canvas and in the file's row, Folder
 Compare on the failed pane (the other side still shows), the Free Compare board on the tile, the
@@ -26,7 +26,7 @@ import zlib
 import photos
 from app_steps import ACTIVE_NAME, PAINTED, RIGHT, click_history_entry, open_multi, open_single, press, records
 from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, png_bytes, wait_until
-from hostile_images import bmp_bomb, heic_bomb
+from hostile_images import bmp_bomb, gif_screen_bomb, heic_bomb
 
 TOO_LARGE = "20000 × 20000 is larger than the 256-megapixel limit"
 NOT_READABLE = "Cannot be read"
@@ -39,6 +39,7 @@ FAILURES = {
     "c-locked.jpg": NOT_READABLE,
     "d-bomb.png": TOO_LARGE,
     "e-bomb.bmp": TOO_LARGE,
+    "f-bomb.gif": "65535 × 65535 is larger than the 256-megapixel limit",
     "f-bomb.heic": TOO_LARGE,
     "g-text.png": DAMAGED,
     "h-cut.png": DAMAGED,
@@ -92,6 +93,7 @@ class FailureReasons(AppTestCase):
         locked_file.chmod(0)
         (cls.folder / "d-bomb.png").write_bytes(png_bytes(20000, 20000, b"\0" * 64))
         (cls.folder / "e-bomb.bmp").write_bytes(bmp_bomb())
+        (cls.folder / "f-bomb.gif").write_bytes(gif_screen_bomb())
         (cls.folder / "f-bomb.heic").write_bytes(heic_bomb())
         (cls.folder / "g-text.png").write_text("just some text\n" * 64)
         png = cls.root / "photo.png"

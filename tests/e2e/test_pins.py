@@ -12,6 +12,7 @@ import tempfile
 import time
 
 from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, png_bytes, wait_until, xprop, xwininfo
+from hostile_images import gif_screen_bomb
 from photos import photo_folder
 
 SCREENSHOTS = pathlib.Path(__file__).resolve().parents[2] / "ui/tests/fixtures/screenshots"
@@ -156,7 +157,8 @@ class Pins(AppTestCase):
         refusals = {"text.png": (b"just some text", damaged), "short.png": (b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", damaged),
                     "cut.jpg": (photo[:len(photo) // 2], damaged),
                     "drawing.png": (b'<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>', damaged),
-                    "bomb.png": (png_bytes(60000, 60000, b"\0" * 64), "60000 × 60000 is larger than the 256-megapixel limit")}
+                    "bomb.png": (png_bytes(60000, 60000, b"\0" * 64), "60000 × 60000 is larger than the 256-megapixel limit"),
+                    "bomb.gif": (gif_screen_bomb(), "65535 × 65535 is larger than the 256-megapixel limit")}
         for name, (content, reason) in refusals.items():
             path = self.app.root / name
             path.write_bytes(content)

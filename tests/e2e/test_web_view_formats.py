@@ -10,7 +10,8 @@ picture.
 The views: a 768 × 512 TIFF and a 300 × 200 BMP with a 56-byte bitfields header, neither of which
 the web view decodes and both smaller than the canvas, are shown with their colours in Browse
 (fitted, zoomed in, and in the loupe), in Folder Compare's panes and readout, in the full-screen
-viewer, on the board and in a pin."""
+viewer, on the board and in a pin. A TIFF larger than the canvas whose second page is another
+picture at half its size is shown fitted in Browse by its first page."""
 
 import base64
 import json
@@ -108,12 +109,16 @@ class WebViewFormats(AppTestCase):
         source.write_bytes(image_variants.png_image(768, 512, image_variants.quarters()))
         cls.tiff = views / "a-quarters-768x512.tif"
         subprocess.run(["convert", source, "-alpha", "off", "-compress", "LZW", cls.tiff], check=True)
+        # The second page is the first mirrored, at half its size.
+        cls.pages = views / "c-two-pages-3072x2048.tif"
+        subprocess.run(["convert", source, "-scale", "400%", "(", source, "-scale", "200%", "-flop", ")", "-alpha", "off",
+                        "-compress", "LZW", cls.pages], check=True)
         source.unlink()
         data, *_ = image_variants.bmp(header=56, bpp=32, compression=image_variants.BI_BITFIELDS,
                                       masks=image_variants.ARGB8888, width=300, height=200)
         cls.bmp = views / "b-bitfields-v3-300x200.bmp"
         cls.bmp.write_bytes(data)
-        cls.sizes = {cls.tiff: (768, 512), cls.bmp: (300, 200)}
+        cls.sizes = {cls.tiff: (768, 512), cls.bmp: (300, 200), cls.pages: (3072, 2048)}
 
     @classmethod
     def tearDownClass(cls):
@@ -153,16 +158,21 @@ class WebViewFormats(AppTestCase):
         for path in (self.tiff, self.bmp):
             with self.subTest(path.name):
                 self.check_browse(path)
+        self.show_in_browse(self.pages)
+        self.wait_for_quarters(f"{self.pages.name} fitted in Browse", ".canvas-area canvas", self.sizes[self.pages])
         self.check_compare()
         self.check_viewer()
         self.check_board()
         # Last: a pin hides the main window.
         self.check_pin()
 
-    def check_browse(self, path):
-        size = self.sizes[path]
+    def show_in_browse(self, path):
         run_cli(self.app, "show", "--folder", path.parent, "--select", path.name)
         wait_until(lambda: path.name in self.app.driver.text_of(".browse-image-row.active"), what=f"{path.name} selected")
+
+    def check_browse(self, path):
+        size = self.sizes[path]
+        self.show_in_browse(path)
         self.wait_for_quarters(f"{path.name} fitted in Browse", ".canvas-area canvas", size)
 
         # The loupe reads the pixel under the pointer from the picture itself.

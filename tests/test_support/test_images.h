@@ -5,9 +5,11 @@
 
 #include "image_core/vips_handle.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -191,32 +193,62 @@ inline std::string little_endian(uint32_t value, int bytes)
     return out;
 }
 
-// A BMP of `width` × `height` with the pixel data `pixels`, whose info header has `header_size`
-// bytes (40 or more; libvips saves no BMP here): 24-bit, or with `bitfields` 32-bit X8R8G8B8, its
-// masks after a 40-byte header or inside a longer one.
-inline std::string bmp_file(uint32_t header_size, bool bitfields, uint32_t width, uint32_t height, std::string const& pixels)
+// A GIF whose logical screen claims `width` × `height` pixels, of one frame of 1 × 1 pixel, or with
+// `frame_pixels` false of the frame's descriptor alone (38 bytes).
+inline std::string gif_claiming(uint16_t width, uint16_t height, bool frame_pixels = true)
+{
+    std::string const screen = "GIF89a" + little_endian(width, 2) + little_endian(height, 2) + std::string("\x80\0\0", 3);
+    std::string const colours("\0\0\0\xff\xff\xff", 6);
+    std::string const control("\x21\xf9\x04\0\0\0\0\0", 8);
+    std::string const frame = "," + little_endian(0, 4) + little_endian(1, 2) + little_endian(1, 2) + std::string(1, '\0');
+    return screen + colours + control + frame + (frame_pixels ? std::string("\x02\x02\x44\x01\0", 5) : "") + ";";
+}
+
+// The red, green, blue and alpha masks of a BMP's pixels stored as bit fields.
+using BmpMasks = std::array<uint32_t, 4>;
+inline constexpr BmpMasks XRGB8888 { 0xff0000, 0xff00, 0xff, 0 };
+
+// A BMP of `width` × `height` with the pixel data `pixels` of `bit_count`-bit pixels, whose info
+// header has `header_size` bytes (40 or more; libvips saves no BMP here). With `masks` the pixels are
+// bit fields: the colour masks after a 40-byte header or inside a longer one, alpha from the
+// 56-byte one on.
+inline std::string bmp_file(uint32_t header_size, uint16_t bit_count, std::optional<BmpMasks> masks, uint32_t width, uint32_t height,
+    std::string const& pixels)
 {
     std::string info = little_endian(header_size, 4) + little_endian(width, 4) + little_endian(height, 4) + little_endian(1, 2)
-        + little_endian(bitfields ? 32 : 24, 2) + little_endian(bitfields ? 3 : 0, 4) + little_endian(uint32_t(pixels.size()), 4)
-        + little_endian(2835, 4) + little_endian(2835, 4) + little_endian(0, 4) + little_endian(0, 4);
-    std::string const masks = little_endian(0xff0000, 4) + little_endian(0xff00, 4) + little_endian(0xff, 4);
+        + little_endian(bit_count, 2) + little_endian(masks ? 3 : 0, 4) + little_endian(uint32_t(pixels.size()), 4) + little_endian(2835, 4)
+        + little_endian(2835, 4) + little_endian(0, 4) + little_endian(0, 4);
+    std::string fields;
+    for (size_t i = 0; masks && i < (header_size >= 56 ? 4 : 3); ++i)
+        fields += little_endian((*masks)[i], 4);
     if (header_size > 40)
-        info += masks;
+        info += fields;
     info.resize(header_size, '\0');
-    if (header_size == 40 && bitfields)
-        info += masks;
+    if (header_size == 40)
+        info += fields;
     uint32_t const offset = 14 + uint32_t(info.size());
     return "BM" + little_endian(offset + uint32_t(pixels.size()), 4) + little_endian(0, 4) + little_endian(offset, 4) + info + pixels;
+}
+
+// A BMP of one row of `bit_count`-bit pixels of the `values` given, stored as the bit fields of
+// `masks` (as bmp_file writes them), or as 5-5-5 colours of 16-bit pixels without masks.
+inline std::string bmp_of_values(uint32_t header_size, uint16_t bit_count, std::optional<BmpMasks> masks, std::vector<uint32_t> const& values)
+{
+    std::string row;
+    for (auto const value : values)
+        row += little_endian(value, bit_count / 8);
+    row.resize((row.size() + 3) / 4 * 4, '\0');
+    return bmp_file(header_size, bit_count, masks, uint32_t(values.size()), 1, row);
 }
 
 // A 24-bit BMP of `width` × `height` with the pixel data `pixels`.
 inline std::string bmp_with(uint32_t width, uint32_t height, std::string const& pixels)
 {
-    return bmp_file(40, false, width, height, pixels);
+    return bmp_file(40, 24, std::nullopt, width, height, pixels);
 }
 
-// A `width` × `height` BMP (as bmp_file makes it) of one colour (`blue`, `green`, `red`), bottom
-// row first, rows padded to four bytes.
+// A `width` × `height` BMP (as bmp_file makes it: 24-bit, or with `bitfields` 32-bit X8R8G8B8) of
+// one colour (`blue`, `green`, `red`), bottom row first, rows padded to four bytes.
 inline std::string bmp_of_one_colour(uint32_t header_size, bool bitfields, uint32_t width, uint32_t height, uint8_t blue, uint8_t green,
     uint8_t red)
 {
@@ -227,7 +259,7 @@ inline std::string bmp_of_one_colour(uint32_t header_size, bool bitfields, uint3
     std::string pixels;
     for (uint32_t y = 0; y < height; ++y)
         pixels += row;
-    return bmp_file(header_size, bitfields, width, height, pixels);
+    return bmp_file(header_size, bitfields ? 32 : 24, bitfields ? std::optional(XRGB8888) : std::nullopt, width, height, pixels);
 }
 
 // A 3 × 2 24-bit BMP, bottom row first, rows padded to four bytes.
@@ -269,6 +301,63 @@ inline std::string heic_claiming(uint32_t width, uint32_t height)
     // The box type, its version and flags, then width and height.
     bytes.replace(property + 8, 8, be32(width) + be32(height));
     return bytes;
+}
+
+// One image of a TIFF that tiff_of writes: 8-bit RGB of one colour.
+struct TiffImage {
+    uint32_t width;
+    uint32_t height;
+    std::array<uint8_t, 3> colour;
+    // NewSubfileType: 1 marks a reduced-resolution copy, 2 a page of a document.
+    uint32_t subfile_type { 0 };
+};
+
+// An uncompressed TIFF of `pages` in its chain of directories, the first of them with the
+// `sub_images` (SubIFDs); in big-endian byte order with `big_endian`.
+inline std::string tiff_of(std::vector<TiffImage> const& pages, std::vector<TiffImage> const& sub_images = {}, bool big_endian = false)
+{
+    auto const number = [big_endian](uint32_t value, int bytes) {
+        auto text = little_endian(value, bytes);
+        return big_endian ? std::string(text.rbegin(), text.rend()) : text;
+    };
+    // A short sits at the start of its entry's four bytes.
+    auto const entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        return number(tag, 2) + number(type, 2) + number(count, 4) + (type == 3 && count == 1 ? number(value, 2) + std::string(2, '\0') : number(value, 4));
+    };
+    std::string file = (big_endian ? "MM" : "II") + number(42, 2) + number(0, 4);
+    // Writes the pixels and directory of `image`; answers where the directory starts and where its
+    // offset of the next one is.
+    auto const put = [&](TiffImage const& image, std::vector<uint32_t> const& subs) {
+        auto const pixels = uint32_t(file.size());
+        for (uint32_t i = 0; i < image.width * image.height; ++i)
+            file += std::string(image.colour.begin(), image.colour.end());
+        auto const bits = uint32_t(file.size());
+        file += number(8, 2) + number(8, 2) + number(8, 2);
+        auto subs_at = uint32_t(file.size());
+        for (auto const sub : subs)
+            file += number(sub, 4);
+        if (subs.size() == 1)
+            subs_at = subs[0];
+        file.resize((file.size() + 1) / 2 * 2, '\0');
+        auto const directory = uint32_t(file.size());
+        std::string entries = entry(254, 4, 1, image.subfile_type) + entry(256, 4, 1, image.width) + entry(257, 4, 1, image.height)
+            + entry(258, 3, 3, bits) + entry(259, 3, 1, 1) + entry(262, 3, 1, 2) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 3)
+            + entry(278, 4, 1, image.height) + entry(279, 4, 1, image.width * image.height * 3);
+        if (!subs.empty())
+            entries += entry(330, 13, uint32_t(subs.size()), subs_at);
+        file += number(uint32_t(entries.size() / 12), 2) + entries + number(0, 4);
+        return std::pair { directory, uint32_t(file.size() - 4) };
+    };
+    std::vector<uint32_t> subs;
+    for (auto const& image : sub_images)
+        subs.push_back(put(image, {}).first);
+    uint32_t link = 4;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        auto const [directory, next] = put(pages[i], i == 0 ? subs : std::vector<uint32_t> {});
+        file.replace(link, 4, number(directory, 4));
+        link = next;
+    }
+    return file;
 }
 
 } // namespace lumvexa::testing

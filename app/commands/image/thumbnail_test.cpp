@@ -84,6 +84,20 @@ TEST_F(ThumbnailTest, OrientationTransparencyAndSmallSources)
     EXPECT_EQ(small->height, 60u);
 }
 
+// A document's second page, half the size of the first, is another picture: both paths show the
+// first.
+TEST_F(ThumbnailTest, AMultiPageTiffShowsItsFirstPage)
+{
+    write_text(dir / "two-pages.tif", tiff_of({ { 400, 200, { 200, 40, 40 } }, { 200, 100, { 40, 60, 200 }, 2 } }));
+    for (auto const& made : { create_fast_thumbnail(dir / "two-pages.tif", 64), create_fallback_thumbnail(dir / "two-pages.tif", 64) }) {
+        ASSERT_TRUE(made) << made.error();
+        ASSERT_EQ(made->width, 64u);
+        uint8_t const* middle = &made->rgb[(32 * 64 + 32) * 3];
+        EXPECT_NEAR(middle[0], 200, 8);
+        EXPECT_NEAR(middle[2], 40, 8);
+    }
+}
+
 // HEIF is read by libheif on both paths, as the supported-image test lists it.
 TEST_F(ThumbnailTest, HeifPhotosGetThumbnails)
 {
@@ -103,6 +117,7 @@ TEST_F(ThumbnailTest, HeifPhotosGetThumbnails)
 TEST_F(ThumbnailTest, DataUrlsAndErrors)
 {
     write_image(dir / "a.gif", 30, 20, 3, pattern);
+    write_text(dir / "screen.gif", gif_claiming(65535, 65535));
     auto const url = run_command("get_thumbnail_data_url", { { "path", (dir / "a.gif").string() }, { "size", 16 } });
     ASSERT_TRUE(url) << url.error();
     std::string const prefix = "data:image/jpeg;base64,";
@@ -113,6 +128,8 @@ TEST_F(ThumbnailTest, DataUrlsAndErrors)
     for (auto const* command : { "get_thumbnail_path", "get_thumbnail_data_url" }) {
         SCOPED_TRACE(command);
         EXPECT_EQ(run_command(command, { { "path", (dir / "none.png").string() }, { "size", 144 } }).error(), "File not found");
+        EXPECT_EQ(run_command(command, { { "path", (dir / "screen.gif").string() }, { "size", 144 } }).error(),
+            "65535 × 65535 is larger than the 256-megapixel limit");
         EXPECT_FALSE(run_command(command, { { "path", dir.path().string() }, { "size", 144 } }));
         EXPECT_EQ(run_command(command, { { "path", (dir / "a.gif").string() }, { "size", 1025 } }).error(),
             std::string("invalid args `size` for command `") + command + "`: invalid value: integer `1025`, expected a thumbnail size from 1 to 1024");

@@ -101,6 +101,11 @@ TEST(GetMetadata, HostileFilesGiveEmptyMetadataAndTheReason)
         { "bomb.bmp", bmp_with(20000, 20000, "\x40\x40\x40"), "BMP", too_large(20000, 20000),
             "20000 × 20000 is larger than the 256-megapixel limit" },
         { "bomb.heic", heic_claiming(20000, 20000), "HEIF", too_large(20000, 20000), "20000 × 20000 is larger than the 256-megapixel limit" },
+        // libnsgif takes a screen this large for a broken one: it sizes the picture by its frame, or
+        // refuses a file without one; web views size it by the screen.
+        { "screen.gif", gif_claiming(65535, 65535), "GIF", too_large(65535, 65535), "65535 × 65535 is larger than the 256-megapixel limit" },
+        { "frameless.gif", gif_claiming(65535, 65535, false), "GIF", too_large(65535, 65535),
+            "65535 × 65535 is larger than the 256-megapixel limit" },
         { "truncated.bmp", bmp_with(300, 300, "\x40\x40\x40"), "BMP", damaged, "Cannot be decoded" },
         { "bad.ico", std::string("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0\xff\xff\0\0\x16\0\0\0", 22), "ICO", damaged, "Cannot be decoded" },
         { "bad.tif", std::string("II*\0\x08\0\0\0\x01\0\0\x01\x04\0\x01\0\0\0\xff\xff\xff\x7f", 22), "TIFF", damaged, "Cannot be decoded" },

@@ -151,6 +151,8 @@ TEST_F(DirectPinTest, TheCheckRefusesWhatAPinWouldShowNothingOf)
              Refused { "text.png", "just some text", (cache / "text.png").string() + ": Cannot be decoded" },
              Refused { "bomb.bmp", testing::bmp_with(20000, 20000, "\x40"),
                  (cache / "bomb.bmp").string() + ": 20000 × 20000 is larger than the 256-megapixel limit" },
+             Refused { "bomb.gif", testing::gif_claiming(65535, 65535, false),
+                 (cache / "bomb.gif").string() + ": 65535 × 65535 is larger than the 256-megapixel limit" },
              Refused { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), (cache / "truncated.jpg").string() + ": Cannot be decoded" },
          }) {
         SCOPED_TRACE(name);
