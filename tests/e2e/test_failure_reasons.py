@@ -167,7 +167,9 @@ class FailureReasons(AppTestCase):
         for name, reason in FAILURES.items():
             press(app, RIGHT)
             wait_until(lambda: app.driver.execute(ACTIVE_NAME) == name, what=f"{name} selected")
-            note = wait_until(lambda: app.driver.execute(NOTE, ".canvas-area"), what=f"the reason for {name}")
+            # The note of the picture before stays until this one's is there.
+            note = wait_until(lambda: (note := app.driver.execute(NOTE, ".canvas-area")) and note[0].endswith(name) and note,
+                              what=f"the reason for {name}")
             self.assertEqual(note, [f"Cannot show {name}", reason])
             wait_until(lambda: reason in app.driver.execute(active_row), what=f"the row of {name} to say why")
             self.assertFalse(app.driver.execute(PAINTED))
