@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "host/gobject.h"
+#include "image_core/decoded_image.h"
 #include "image_core/preview.h"
 
 #include <cstdlib>
@@ -73,11 +74,16 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
         [](gpointer job) { delete static_cast<AssetJob*>(job); });
     g_task_run_in_thread(task.get(), [](GTask* task, gpointer, gpointer data, GCancellable*) {
         auto& job = *static_cast<AssetJob*>(data);
-        if (auto opened = open_asset(job.requested, job.scope)) {
-            job.allowed = true;
-            job.body = asset_body(std::move(*opened), job.fit);
-        }
+        auto opened = open_asset(job.requested, job.scope);
+        if (!opened)
+            return g_task_return_boolean(task, TRUE);
+        job.allowed = true;
+        // Claimed before the answer, so that the page, which asks for the file's verdict once its
+        // load is done, hears the check's; made while the web view decodes what it was handed.
+        image_core::PixelCheck check(opened->file.get());
+        job.body = asset_body(std::move(*opened), job.fit);
         g_task_return_boolean(task, TRUE);
+        check.run();
     });
 }
 

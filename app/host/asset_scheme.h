@@ -7,7 +7,9 @@
 // tag is always answered with a copy turned upright, so every page shows it as the thumbnails,
 // the comparison and the saved file see it, and an image the web view does not decode
 // (web_view_decodes) with a copy of its pixels. An image too large to hand a page whole is answered
-// with a copy. When no copy that it needs can be made, the answer is 422 (image_for_web_view).
+// with a copy. When no copy that it needs can be made, the answer is 422 (image_for_web_view). What
+// a page is handed leaves the file's pixel verdict told, or on its way: a copy made of every pixel
+// tells it, else a check of the file decodes them once the answer is sent (PixelCheck).
 
 #include "core/file_descriptor.h"
 #include "host/gobject.h"

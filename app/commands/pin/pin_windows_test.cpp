@@ -152,6 +152,8 @@ TEST_F(DirectPinTest, TheCheckRefusesWhatAPinWouldShowNothingOf)
              Refused { "bomb.bmp", testing::bmp_with(20000, 20000, "\x40"),
                  (cache / "bomb.bmp").string() + ": 20000 × 20000 is larger than the 256-megapixel limit" },
              Refused { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), (cache / "truncated.jpg").string() + ": Cannot be decoded" },
+             // At any size: 50 megapixels whose data is missing.
+             Refused { "large.png", testing::png_claiming(10000, 5000), (cache / "large.png").string() + ": Cannot be decoded" },
          }) {
         SCOPED_TRACE(name);
         auto const path = cache / name;
