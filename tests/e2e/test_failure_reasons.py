@@ -1,13 +1,14 @@
 """Why a picture or a folder cannot be shown, with real photographs. One table of pictures that
 cannot be shown, each with its reason: a valid picture over the pixel limit and headers that claim
 as much (PNG, and BMP and HEIC, whose decoders refuse such headers themselves), a file the
-application may not read, text named .png, and photographs cut off after a header that reads. Every
-view says "Cannot show <name>" and the reason: Browse on its canvas and in the file's row, Folder
-Compare on the failed pane (the other side still shows), the Free Compare board on the tile, the
-single and the multi full-screen viewer; no view draws a part of a damaged picture. The answers of
-show, board and compare stay ok and name each picture with its reason. A folder that cannot be read
-says so in Browse's list and on Folder Compare's pane, and a pane counts the images below the path
-limit that its folder's listing found but could not take.
+application may not read, text named .png, and photographs cut off after a header that reads, one
+of them of 50 megapixels. Every view says "Cannot show <name>" and the reason: Browse on its canvas
+and in the file's row, Folder Compare on the failed pane (the other side still shows), the Free
+Compare board on the tile, the single and the multi full-screen viewer; no view draws a part of a
+damaged picture. The answers of show, board and compare stay ok and name each picture with its
+reason, and a pin of a damaged picture is refused with it. A folder that cannot be read says so in
+Browse's list and on Folder Compare's pane, and a pane counts the images below the path limit that
+its folder's listing found but could not take.
 
 The application runs without the superuser's power over file permissions, so a file or folder of
 mode 000 is unreadable to it."""
@@ -41,6 +42,7 @@ FAILURES = {
     "g-text.png": DAMAGED,
     "h-cut.png": DAMAGED,
     "i-cut.jpg": DAMAGED,
+    "j-cut-large.png": DAMAGED,
 }
 
 # The title and the reason of the note in the element that `arguments[0]` selects, or null.
@@ -96,6 +98,9 @@ class FailureReasons(AppTestCase):
         subprocess.run(["vips", "thumbnail", str(sources[2]), str(png), "1200"], check=True)
         cut_in_half(png, cls.folder / "h-cut.png")
         cut_in_half(sources[2], cls.folder / "i-cut.jpg")
+        # 50 megapixels of one grey: a few dozen kilobytes, cut in the middle of its pixel data.
+        large_png(cls.root / "large.png", 10000, 5000)
+        cut_in_half(cls.root / "large.png", cls.folder / "j-cut-large.png")
         cls.locked = cls.root / "locked"
         cls.locked.mkdir()
         shutil.copyfile(sources[2], cls.locked / "inside.jpg")
@@ -128,12 +133,12 @@ class FailureReasons(AppTestCase):
         state.write_text(json.dumps({"language_mode": "en", "last_tab": tab, "accepted_legal_revision": "2026-07-01"}))
         return self.start_app(*map(str, args), env=ENGLISH, root=root, bound_by_permissions=True)
 
-    def answer(self, app, *args):
-        """The result of a `lumvexa-cli` request, which must be ok."""
+    def answer(self, app, *args, ok=True):
+        """The result of a `lumvexa-cli` request, which must be ok, or must fail."""
         env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
         done = subprocess.run([CLI, "--json", *map(str, args)], env=env, capture_output=True, timeout=TIMEOUT)
         result = json.loads(done.stdout)
-        self.assertTrue(result["ok"], result)
+        self.assertEqual(result["ok"], ok, result)
         return result
 
     def open_from_history(self, app, category, button, folder):
@@ -211,6 +216,11 @@ class FailureReasons(AppTestCase):
             note = wait_until(lambda: app.driver.execute(NOTE, f".multi-tile[aria-label='{name}']"), what=f"the tile of {name}")
             self.assertEqual(note, [f"Cannot show {name}", FAILURES[name]])
         self.assertIsNone(app.driver.execute(NOTE, ".multi-tile[aria-label='a-photo.jpg']"))
+
+        # A pin of a damaged picture, at any size, is refused with the reason.
+        for name in ("h-cut.png", "j-cut-large.png"):
+            refused = self.answer(app, "pin", "--image", self.folder / name, ok=False)
+            self.assertEqual((refused["error_code"], refused["message"]), ("pin_failed", f"{self.folder / name}: {DAMAGED}"))
 
         # Below a chain of folders whose paths outgrow the path limit, an image is found but cannot be
         # listed: the pane counts it.
