@@ -2,7 +2,6 @@
 
 #include "core/files.h"
 #include "host/gobject.h"
-#include "image_core/decoded_image.h"
 #include "image_core/preview.h"
 
 #include <cstdlib>
@@ -74,16 +73,17 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
         [](gpointer job) { delete static_cast<AssetJob*>(job); });
     g_task_run_in_thread(task.get(), [](GTask* task, gpointer, gpointer data, GCancellable*) {
         auto& job = *static_cast<AssetJob*>(data);
-        auto opened = open_asset(job.requested, job.scope);
-        if (!opened)
-            return g_task_return_boolean(task, TRUE);
-        job.allowed = true;
-        // Claimed before the answer, so that the page, which asks for the file's verdict once its
-        // load is done, hears the check's; made while the web view decodes what it was handed.
-        image_core::PixelCheck check(opened->file.get());
-        job.body = asset_body(std::move(*opened), job.fit);
+        std::unique_ptr<image_core::PixelCheck> check;
+        if (auto opened = open_asset(job.requested, job.scope)) {
+            job.allowed = true;
+            job.body = asset_body(std::move(*opened), job.fit);
+            if (job.body)
+                check = std::move(job.body->check);
+        }
         g_task_return_boolean(task, TRUE);
-        check.run();
+        // While the web view decodes the file.
+        if (check)
+            check->run();
     });
 }
 
@@ -132,14 +132,16 @@ std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit)
     if (auto* copy = std::get_if<image_core::EncodedPreview>(&*shown)) {
         gint64 const size = gint64(copy->size);
         GBytes* owned = g_bytes_new_take(copy->data.release(), copy->size);
-        AssetBody body { GObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(owned)), size, std::move(copy->mime) };
+        AssetBody body { GObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(owned)), size, std::move(copy->mime), nullptr };
         g_bytes_unref(owned);
         return body;
     }
     // Reading the image moved the file's offset: the file is served from its start.
     if (::lseek(file.file.get(), 0, SEEK_SET) != 0)
         return std::nullopt;
-    return AssetBody { GObjectPtr<GInputStream>(g_unix_input_stream_new(file.file.release(), TRUE)), file.size, std::move(file.mime) };
+    auto check = std::make_unique<image_core::PixelCheck>(file.file.get());
+    return AssetBody { GObjectPtr<GInputStream>(g_unix_input_stream_new(file.file.release(), TRUE)), file.size, std::move(file.mime),
+        std::move(check) };
 }
 
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope)
