@@ -50,8 +50,7 @@ void forget_oldest(Verdicts& shared)
     }
 }
 
-} // namespace
-
+// The version of the open file `fd`; nothing when it cannot be asked.
 std::optional<FileVersion> file_version(int fd)
 {
     struct stat facts { };
@@ -60,6 +59,8 @@ std::optional<FileVersion> file_version(int fd)
     return FileVersion { uint64_t(facts.st_dev), uint64_t(facts.st_ino), int64_t(facts.st_size), nanoseconds(facts.st_mtim),
         nanoseconds(facts.st_ctim) };
 }
+
+} // namespace
 
 PixelJudging::PixelJudging(int fd)
     : m_version(file_version(fd))

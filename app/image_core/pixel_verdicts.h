@@ -30,9 +30,6 @@ struct FileVersion {
     auto operator<=>(FileVersion const&) const = default;
 };
 
-// The version of the open file `fd`; nothing when it cannot be asked.
-[[nodiscard]] std::optional<FileVersion> file_version(int fd);
-
 // A decode of the pixels of the file `fd` (not taken) under way, from construction to destruction:
 // awaited_verdict of the file's version waits for it. The decode tells the verdict it proved; one
 // that proves nothing ends without telling.
