@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ImageFileEntry } from '$lib/records';
 
-// Thumbnails of "broken" files cannot be made; jsdom decodes no image, so the others fail in the page.
+// The thumbnail of a "broken" file cannot be made.
 const reloaded = vi.hoisted(() => [] as [string, string][]);
 vi.mock('$lib/image-url', async (original) => ({
   ...(await original<typeof import('$lib/image-url')>()),
@@ -22,7 +22,7 @@ afterEach(() => {
 });
 
 describe('a thumbnail that cannot be made', () => {
-  it('has the file metadata asked anew: making it decoded the picture', async () => {
+  it('has its file\'s metadata asked anew: making it decoded the picture', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.useFakeTimers();
     const broken = { path: '/a/broken.png', filename: 'broken.png', content_signature: 'sig:broken' } as ImageFileEntry;
