@@ -128,11 +128,17 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
         [](gpointer job) { delete static_cast<AssetJob*>(job); });
     g_task_run_in_thread(task.get(), [](GTask* task, gpointer, gpointer data, GCancellable*) {
         auto& job = *static_cast<AssetJob*>(data);
+        std::unique_ptr<image_core::PixelCheck> check;
         if (auto opened = open_asset(job.requested, job.scope)) {
             job.allowed = true;
             job.body = asset_body(std::move(*opened), job.fit);
+            if (job.body)
+                check = std::move(job.body->check);
         }
         g_task_return_boolean(task, TRUE);
+        // While the web view decodes the file.
+        if (check)
+            check->run();
     });
 }
 
@@ -181,14 +187,15 @@ std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit)
     if (auto* copy = std::get_if<image_core::EncodedPreview>(&*shown)) {
         gint64 const size = gint64(copy->size);
         GBytes* owned = g_bytes_new_take(copy->data.release(), copy->size);
-        AssetBody body { GObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(owned)), size, std::move(copy->mime) };
+        AssetBody body { GObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(owned)), size, std::move(copy->mime), nullptr };
         g_bytes_unref(owned);
         return body;
     }
+    auto check = std::make_unique<image_core::PixelCheck>(file.file.get());
     auto* whole = static_cast<LumvexaCheckedFileStream*>(g_object_new(lumvexa_checked_file_stream_get_type(), nullptr));
     whole->fd = file.file.release();
     whole->size = file.size;
-    return AssetBody { GObjectPtr<GInputStream>(G_INPUT_STREAM(whole)), file.size, std::move(file.mime) };
+    return AssetBody { GObjectPtr<GInputStream>(G_INPUT_STREAM(whole)), file.size, std::move(file.mime), std::move(check) };
 }
 
 void register_asset_scheme(WebKitWebContext* context, AssetScope scope)

@@ -8,13 +8,17 @@
 // the comparison and the saved file see it, and an image the web view does not decode
 // (web_view_decodes) with a copy of its pixels. An image too large to hand a page whole, and a file
 // far larger than its picture needs, are answered with a copy. When no copy that it needs can be
-// made, the answer is 422 (image_for_web_view).
+// made, the answer is 422 (image_for_web_view). A copy made here tells whether the file's pixels
+// decode; the file itself is checked while the web view decodes it, so that a page which asks once
+// its load is done hears whether it showed a part of a damaged picture.
 
 #include "core/file_descriptor.h"
 #include "host/gobject.h"
+#include "image_core/decoded_image.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <webkit2/webkit2.h>
@@ -42,11 +46,14 @@ struct AssetBody {
     GObjectPtr<GInputStream> stream;
     int64_t size { 0 };
     std::string mime;
+    // For the file itself, of which the web view shows the part that decodes when its pixel data is
+    // damaged: the check of its pixels, claimed with the answer, to run once it is sent.
+    std::unique_ptr<image_core::PixelCheck> check;
 };
 
 // The body for `file` asked for with the box `fit` (0 for the file itself): a copy made here or the
-// whole file from its first byte up to its checked `size`, as image_for_web_view decides; nothing
-// when the image cannot be shown. Any thread.
+// whole file from its first byte up to its checked `size` with the check of its pixels, as
+// image_for_web_view decides; nothing when the image cannot be shown. Any thread.
 [[nodiscard]] std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit);
 
 // The box edge in pixels of the scaled-down copy that `uri` asks for with the query value

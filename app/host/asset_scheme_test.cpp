@@ -72,13 +72,24 @@ TEST(AssetScheme, AnswersACopyOrTheWholeFileFromItsFirstByte)
         EXPECT_EQ(body->mime, "image/png");
         EXPECT_EQ(body->size, int64_t(file.size()));
         EXPECT_TRUE(read_all(body->stream.get()) == file);
+        EXPECT_TRUE(body->check);
     }
     auto const copy = body_of("screen.png", 64);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->mime, "image/jpeg");
     EXPECT_EQ(read_all(copy->stream.get()).size(), size_t(copy->size));
+    // The copy decoded the pixels itself.
+    EXPECT_FALSE(copy->check);
     EXPECT_FALSE(body_of("bomb.png", 0));
     EXPECT_FALSE(body_of("bomb.png", 1024));
+
+    // The file itself handed over with pixel data cut off: its check finds the damage, and the file
+    // is handed over no more.
+    write_text(dir / "cut.png", file.substr(0, file.size() / 2));
+    auto const cut = body_of("cut.png", 0);
+    ASSERT_TRUE(cut && cut->check);
+    cut->check->run();
+    EXPECT_FALSE(body_of("cut.png", 0));
 }
 
 TEST(AssetScheme, ServesAGrowingFileNoFurtherThanItWasCheckedAndAPaddedOneAsACopy)

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -337,14 +338,28 @@ std::variant<ImageSource, ImageFailure> examine_image_file(fs::path const& path)
     return ImageSource::examine(path, **format);
 }
 
+namespace {
+
+// The damaged text for a decode that failed with `reason`, whose verdict it tells unless the pixels
+// found no memory to go into.
+Error failed_decode(PixelJudging& judging, std::string const& reason)
+{
+    std::fprintf(stderr, "image: decoding failed: %s\n", reason.c_str());
+    if (reason != NO_MEMORY_FOR_PIXELS)
+        judging.tell(PixelVerdict::Damaged);
+    return error(DAMAGED_TEXT);
+}
+
+} // namespace
+
 Result<DecodedImage> ImageSource::decode()
 {
     auto const turn = DecodeTurn::wait(uint64_t(m_width) * m_height, DecodeUrgency::Background);
+    PixelJudging judging(m_file.get());
     auto computed = compute_pixels(m_image.get());
-    if (!computed) {
-        std::fprintf(stderr, "image: decoding failed: %s\n", computed.error().c_str());
-        return error(DAMAGED_TEXT);
-    }
+    if (!computed)
+        return failed_decode(judging, computed.error());
+    judging.tell(PixelVerdict::Whole);
     auto pixels = computed.release_value();
     DecodedImage image { m_width, m_height, m_layout, std::move(pixels) };
     if (VIPS_IMAGE_SIZEOF_LINE(m_image.get()) != image.row_bytes())
@@ -372,19 +387,40 @@ Result<DecodedImage> ImageSource::decode_upright()
 
 std::optional<ImageFailure> find_damage(ImageSource& source)
 {
-    if (uint64_t(source.width()) * source.height() > LARGE_DECODE_PIXELS || source.verify())
+    auto const verdict = source.told_verdict();
+    bool const whole = verdict ? verdict == PixelVerdict::Whole : source.verify(DecodeUrgency::Background).has_value();
+    if (whole)
         return std::nullopt;
     return ImageFailure { ImageFailure::Kind::Damaged };
 }
 
-Result<void> ImageSource::verify()
+Result<void> ImageSource::verify(DecodeUrgency urgency)
 {
-    auto const turn = DecodeTurn::wait(uint64_t(m_width) * m_height, DecodeUrgency::Background);
-    if (auto const decoded = compute_rows(m_image.get(), [](VipsRegion*, VipsRect const&) {}); !decoded) {
-        std::fprintf(stderr, "image: decoding failed: %s\n", decoded.error().c_str());
-        return error(DAMAGED_TEXT);
-    }
+    auto const turn = DecodeTurn::wait(uint64_t(m_width) * m_height, urgency);
+    PixelJudging judging(m_file.get());
+    if (auto const decoded = compute_rows(m_image.get(), [](VipsRegion*, VipsRect const&) {}); !decoded)
+        return failed_decode(judging, decoded.error());
+    judging.tell(PixelVerdict::Whole);
     return {};
+}
+
+PixelCheck::PixelCheck(int fd)
+    : m_file(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC))
+    , m_judging(fd)
+{
+}
+
+void PixelCheck::run()
+{
+    if (m_file.get() < 0 || known_verdict(m_file.get()))
+        return;
+    auto const format = format_at_start(m_file.get());
+    if (!format)
+        return;
+    // The header fails only where the file's metadata says why already.
+    auto examined = ImageSource::examine("/proc/self/fd/" + std::to_string(m_file.get()), *format);
+    if (auto* source = std::get_if<ImageSource>(&examined))
+        static_cast<void>(source->verify(DecodeUrgency::Shown));
 }
 
 Result<VipsImagePtr> wrap_decoded(DecodedImage const& image)

@@ -6,8 +6,10 @@
 #include "core/file_descriptor.h"
 #include "core/glib_memory.h"
 #include "core/result.h"
+#include "image_core/decode_turn.h"
 #include "image_core/image_failure.h"
 #include "image_core/image_format.h"
+#include "image_core/pixel_verdicts.h"
 #include "image_core/vips_handle.h"
 
 #include <cstdint>
@@ -81,14 +83,19 @@ public:
     [[nodiscard]] uint32_t upright_width() const;
     [[nodiscard]] uint32_t upright_height() const;
 
-    // Decodes every pixel into memory, as stored (a large image after waiting for its decode turn).
-    // Fails with the damaged text; the decoder's own text goes to standard error.
+    // Decodes every pixel into memory, as stored (a large image after waiting for its decode turn),
+    // and tells the file's pixel verdict. Fails with the damaged text; the decoder's own text goes to
+    // standard error.
     [[nodiscard]] Result<DecodedImage> decode();
     // Decodes every pixel into memory and turns them as the orientation says: the picture as shown.
     // Fails like decode().
     [[nodiscard]] Result<DecodedImage> decode_upright();
-    // Decodes every pixel without keeping them: proves the file decodes. Fails like decode().
-    [[nodiscard]] Result<void> verify();
+    // Decodes every pixel without keeping them (in sequence, a few rows at a time; a large image in
+    // its decode turn, taken with `urgency`) and tells the file's pixel verdict. Fails like decode().
+    [[nodiscard]] Result<void> verify(DecodeUrgency urgency);
+    // The pixel verdict a decode of this file's version told, waiting for one under way (never ask
+    // it while this object decodes); nothing when none did.
+    [[nodiscard]] std::optional<PixelVerdict> told_verdict() const { return awaited_verdict(m_file.get()); }
 
 private:
     ImageSource(FileDescriptor file, VipsImagePtr image, ImageFormat, PixelLayout, int pages, int orientation);
@@ -104,11 +111,24 @@ private:
     int m_orientation;
 };
 
-// Why the picture of `source` cannot be shown for its pixel data: its pixels are decoded without
-// keeping them (in sequence, a few rows at a time), and damaged when they do not decode. A large
-// image is not decoded here: decoding it costs as much as its picture, whose making finds the
-// damage. Nothing when no damage is found. Any thread.
+// Why the picture of `source` cannot be shown for its pixel data: damaged when a decode of the
+// file's version told so, or else when its pixels, verified now, do not decode. Nothing when they
+// do. Any thread.
 [[nodiscard]] std::optional<ImageFailure> find_damage(ImageSource&);
+
+// The check of the pixels of the image in the file `fd` (not taken) while a web view is handed the
+// file itself, which it decodes in part when the data is damaged: claimed at once, so that the
+// pixel verdict of the file's version waits for it, and made by run(), through an opening of the
+// file of its own. Nothing is decoded when a verdict is known. Any thread.
+class PixelCheck {
+public:
+    explicit PixelCheck(int fd);
+    void run();
+
+private:
+    FileDescriptor m_file;
+    PixelJudging m_judging;
+};
 
 // The image in the file at `path` with the decoder its leading bytes name, else its extension,
 // header only; or why it cannot be shown (a file that cannot be read, no decoder or broken content,

@@ -1,9 +1,11 @@
 #include "image_core/decoded_image.h"
 
+#include "core/files.h"
 #include "image_core/pixel_rows.h"
 #include "test_support/test_images.h"
 #include "test_support/test_support.h"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -80,11 +82,63 @@ TEST(DecodedImage, ATruncatedFileFailsEveryTime)
         decoded += source->decode().has_value();
         auto again = ImageSource::open(dir / "half.jpg", ImageFormat::Jpeg);
         ASSERT_TRUE(again);
-        verified += again->verify().has_value();
+        verified += again->verify(DecodeUrgency::Background).has_value();
     }
     EXPECT_EQ(decoded, 0);
     EXPECT_EQ(verified, 0);
-    EXPECT_TRUE(ImageSource::open(dir / "full.jpg", ImageFormat::Jpeg)->verify());
+    EXPECT_TRUE(ImageSource::open(dir / "full.jpg", ImageFormat::Jpeg)->verify(DecodeUrgency::Background));
+}
+
+// Every way of decoding a file's pixels tells what it found, at any size, the large whose decode
+// waits for its turn too; the damage check then takes that verdict without decoding again.
+TEST(DecodedImage, DecodesTellThePixelVerdictThatTheDamageCheckTakes)
+{
+    TempDir const dir;
+    write_image(dir / "whole.png", 64, 48, 3, pattern);
+    auto const png = read_text(dir / "whole.png");
+    enum class Road { Decode,
+        Verify,
+        Check };
+    struct Case {
+        char const* name;
+        std::string content;
+        Road road;
+        PixelVerdict verdict;
+    };
+    Case const cases[] = {
+        { "decoded.png", png, Road::Decode, PixelVerdict::Whole },
+        { "decoded-cut.png", png.substr(0, png.size() / 2), Road::Decode, PixelVerdict::Damaged },
+        { "verified-cut.png", png.substr(0, png.size() / 2), Road::Verify, PixelVerdict::Damaged },
+        { "checked.png", png, Road::Check, PixelVerdict::Whole },
+        // 50 megapixels whose data is missing.
+        { "checked-large.png", png_claiming(10000, 5000), Road::Check, PixelVerdict::Damaged },
+        { "verified-large.png", png_claiming(10000, 5000), Road::Verify, PixelVerdict::Damaged },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(dir / c.name, c.content);
+        auto source = ImageSource::open(dir / c.name, ImageFormat::Png);
+        ASSERT_TRUE(source) << source.error();
+        EXPECT_EQ(source->told_verdict(), std::nullopt);
+        if (c.road == Road::Check) {
+            auto const file = open_regular_file(dir / c.name);
+            PixelCheck check(file->get());
+            // Asked meanwhile, the verdict waits for the check.
+            auto asked = std::async(std::launch::async, [&] { return source->told_verdict(); });
+            check.run();
+            EXPECT_EQ(asked.get(), c.verdict);
+        } else {
+            EXPECT_EQ(c.road == Road::Decode ? bool(source->decode()) : bool(source->verify(DecodeUrgency::Background)), c.verdict == PixelVerdict::Whole);
+        }
+        EXPECT_EQ(source->told_verdict(), c.verdict);
+        EXPECT_EQ(find_damage(*source).has_value(), c.verdict == PixelVerdict::Damaged);
+    }
+    // The check takes a told verdict: here one that no decode of these whole pixels would give.
+    auto source = ImageSource::open(dir / "whole.png", ImageFormat::Png);
+    ASSERT_TRUE(source);
+    EXPECT_FALSE(find_damage(*source));
+    PixelJudging(open_regular_file(dir / "whole.png")->get()).tell(PixelVerdict::Damaged);
+    EXPECT_EQ(find_damage(*source), ImageFailure { ImageFailure::Kind::Damaged });
 }
 
 TEST(DecodedImage, RefusesMoreThanThePixelLimitFromTheHeader)
@@ -100,7 +154,7 @@ TEST(DecodedImage, RefusesMoreThanThePixelLimitFromTheHeader)
     write_text(dir / "short.png", png_claiming(16000, 16000));
     auto within = ImageSource::open(dir / "short.png", ImageFormat::Png);
     ASSERT_TRUE(within) << within.error();
-    EXPECT_EQ(within->verify().error(), "Cannot be decoded");
+    EXPECT_EQ(within->verify(DecodeUrgency::Background).error(), "Cannot be decoded");
     // Sides whose product overflows 64 bits are over the limit too.
     EXPECT_TRUE(over_pixel_limit(uint64_t(1) << 32, uint64_t(1) << 32));
     EXPECT_FALSE(over_pixel_limit(256'000'000, 1));

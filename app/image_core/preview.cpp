@@ -4,6 +4,7 @@
 #include "image_core/checked_source.h"
 #include "image_core/decoded_image.h"
 #include "image_core/orientation.h"
+#include "image_core/pixel_verdicts.h"
 #include "image_core/vips_handle.h"
 #include "image_core/web_view_formats.h"
 
@@ -63,6 +64,14 @@ ReducedTiffImage const* smallest_covering(std::vector<ReducedTiffImage> const& r
         if (std::max(image.width, image.height) >= box && (!smallest || image.width < smallest->width))
             smallest = &image;
     return smallest;
+}
+
+// Whether fit_into_box decodes all of the picture's data for `checked` and `box`: not where libvips'
+// own thumbnail may read an embedded thumbnail or a smaller page instead, nor where a TIFF's reduced
+// copy is read.
+bool fits_from_every_pixel(CheckedSource const& checked, uint32_t box)
+{
+    return !(checked.source && thumbnail_shrinks_on_load(checked.format)) && !smallest_covering(checked.reduced, box);
 }
 
 double max_alpha(VipsImage* image)
@@ -169,9 +178,18 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     // pixels, shows it.
     if (opened.checked.width <= box && opened.checked.height <= box)
         return error("the image fits the box as it is");
+    // The pixels are decoded as the copy is computed: a copy made of all of them tells whether the
+    // file's pixels decode.
+    PixelJudging judging(fd);
+    bool const every_pixel = fits_from_every_pixel(opened.checked, box);
+    auto const damaged = [&](char const* fallback) {
+        if (every_pixel)
+            judging.tell(PixelVerdict::Damaged);
+        return error(take_vips_error(fallback));
+    };
     VipsImagePtr image(fit_into_box(opened, box));
     if (!image)
-        return error(take_vips_error("preview failed"));
+        return damaged("preview failed");
     if (!for_web_view(image))
         return error(take_vips_error());
 
@@ -183,7 +201,9 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
         ? vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 1, "strip", TRUE, nullptr)
         : vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", PREVIEW_JPEG_QUALITY, "strip", TRUE, nullptr);
     if (failed != 0)
-        return error(take_vips_error("preview encoding failed"));
+        return damaged("preview encoding failed");
+    if (every_pixel)
+        judging.tell(PixelVerdict::Whole);
     return take_encoded(image.get(), buffer, length, alpha ? "image/png" : "image/jpeg");
 }
 
@@ -194,16 +214,23 @@ Result<std::optional<EncodedPreview>> make_full_size_copy(int fd)
     int const orientation = opened.checked.orientation;
     if (orientation == 1 && web_view_decodes(fd) && !larger_than_picture_needs(fd, opened.checked.width, opened.checked.height))
         return std::optional<EncodedPreview> {};
+    // Every pixel is decoded as the copy is computed: the copy tells whether they decode.
+    PixelJudging judging(fd);
+    auto const damaged = [&](char const* fallback) {
+        judging.tell(PixelVerdict::Damaged);
+        return error(take_vips_error(fallback));
+    };
     auto image = std::move(opened.image);
     bool const turned = orientation != 1;
     if ((turned && !into_memory(image)) || !apply_turn(image, upright_turn(orientation)) || !for_web_view(image))
-        return error(take_vips_error("upright copy failed"));
+        return damaged("upright copy failed");
     keep_only_colour_profile(image.get());
     void* buffer = nullptr;
     size_t length = 0;
     // Lossless, and stored rather than compressed: the copy is made for one page and thrown away.
     if (vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 0, "filter", VIPS_FOREIGN_PNG_FILTER_NONE, nullptr) != 0)
-        return error(take_vips_error("upright copy encoding failed"));
+        return damaged("upright copy encoding failed");
+    judging.tell(PixelVerdict::Whole);
     return std::optional(take_encoded(image.get(), buffer, length, "image/png"));
 }
 
@@ -228,7 +255,11 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
         auto copy = make_full_size_copy(fd);
         if (copy && *copy)
             return WebViewImage(std::move(**copy));
-        // A file the web view decodes goes to it also when no copy can be made: it may show more.
+        // A file the web view decodes goes to it also when no copy can be made, unless its pixels
+        // were found damaged (it would show a part of the picture) or it is far larger than its
+        // picture needs.
+        if (known_verdict(fd) == PixelVerdict::Damaged)
+            return error(DAMAGED_TEXT);
         if (copy || (web_view_decodes(fd) && !larger_than_picture_needs(fd, declared.width, declared.height)))
             return WebViewImage(WholeFile {});
         return copy.release_error();

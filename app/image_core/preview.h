@@ -44,7 +44,8 @@ struct EncodedPreview {
 // scaled down to fit a `box` × `box` square (never enlarged), without metadata. Fails for box 0,
 // for formats the application cannot read, for content that does not match its format, for images
 // over the pixel limit (with the too-large text) and for images that fit the box already (the file
-// itself or make_full_size_copy shows them better). Any thread.
+// itself or make_full_size_copy shows them better). A copy made from every pixel tells the file's
+// pixel verdict. Any thread.
 [[nodiscard]] Result<EncodedPreview> make_preview(int fd, uint32_t box);
 
 // The image in the open file `fd` (which is not taken) at its full size, turned as its
@@ -53,7 +54,8 @@ struct EncodedPreview {
 // a file with the tag, or one the web view does not decode (HEIF turned by the decoder as the file
 // says), is shown only through this copy, and so is a file far larger than its picture needs
 // (larger_than_picture_needs). Nothing for other images (the file itself shows them as they are).
-// Fails for formats the application cannot read and for images over the pixel limit. Any thread.
+// Fails for formats the application cannot read and for images over the pixel limit. A copy tells
+// the file's pixel verdict. Any thread.
 [[nodiscard]] Result<std::optional<EncodedPreview>> make_full_size_copy(int fd);
 
 // The most bytes a picture's pixels may take in its file: 16-bit RGBA, stored without compression.
@@ -87,7 +89,8 @@ using WebViewImage = std::variant<WholeFile, EncodedPreview>;
 //   make_full_size_copy when it makes one, or the file itself when the web view decodes it and the
 //   file is not larger than its picture needs;
 // - else a copy that fits WHOLE_IMAGE_COPY_BOX.
-// Fails when none of these can be had: the image cannot be shown. Any thread.
+// Fails when none of these can be had: the image cannot be shown; so for the file itself once its
+// pixels were found damaged, of which the web view would show a part. Any thread.
 [[nodiscard]] Result<WebViewImage> image_for_web_view(int fd, uint32_t box);
 
 } // namespace lumvexa::image_core

@@ -194,6 +194,9 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudgetAndWhatItsPictureNeeds
     write_image(dir / "photo.heic", 64, 48, 3, pattern);
     write_image(dir / "scan.tif", 60, 40, 3, pattern);
     write_text(dir / "v3.bmp", bmp_of_one_colour(56, true, 6, 4, 10, 20, 30));
+    auto const png = read_text(dir / "small.png");
+    write_text(dir / "cut.png", png.substr(0, png.size() / 2));
+    write_text(dir / "cut-whole.png", png.substr(0, png.size() / 2));
     struct Case {
         char const* name;
         uint32_t box;
@@ -231,6 +234,11 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudgetAndWhatItsPictureNeeds
         { "tail.bmp", 0, 3, 2, true },
         // Damaged, with a tail: no copy can be made, and the file is not handed whole instead.
         { "cut-tail.png", 0, 0, 0, false },
+        // A copy that finds the pixels damaged hands over no file either, then or later.
+        { "cut.png", 64, 0, 0, false },
+        { "cut.png", 0, 0, 0, false },
+        // Asked for whole, it goes, decoded by nothing here (the page hears the asset's check).
+        { "cut-whole.png", 0, 0, 0, true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.box));

@@ -57,7 +57,7 @@ Result<std::unique_ptr<uint8_t, GFree>> compute_pixels(VipsImage* image)
     size_t const bytes = std::max<size_t>(1, row_bytes * size_t(image->Ysize));
     std::unique_ptr<uint8_t, GFree> pixels(static_cast<uint8_t*>(g_try_malloc(bytes)));
     if (!pixels)
-        return error("out of memory for the image's pixels");
+        return error(NO_MEMORY_FOR_PIXELS);
     advise_huge_pages(pixels.get(), bytes);
     TRY(compute_rows(image, [&](VipsRegion* region, VipsRect const& rows) {
         for (int y = rows.top; y < VIPS_RECT_BOTTOM(&rows); ++y)

@@ -42,7 +42,10 @@ void ensure_vips();
 // error, with libvips' text.
 [[nodiscard]] Result<void> compute_rows(VipsImage* image, std::function<void(VipsRegion*, VipsRect const&)> const& take);
 
-// The pixels of `image`, computed with compute_rows into one buffer of packed rows.
+inline constexpr char const* NO_MEMORY_FOR_PIXELS = "out of memory for the image's pixels";
+
+// The pixels of `image`, computed with compute_rows into one buffer of packed rows. Fails with
+// NO_MEMORY_FOR_PIXELS when the buffer cannot be had, else with compute_rows' text.
 [[nodiscard]] Result<std::unique_ptr<uint8_t, GFree>> compute_pixels(VipsImage* image);
 
 // Takes and clears libvips' error buffer, trimmed; `fallback` when it was empty.

@@ -1,12 +1,13 @@
 """Why a picture or a folder cannot be shown, with real photographs. One table of pictures that
 cannot be shown, each with its reason: a valid picture over the pixel limit and headers that claim
 as much (PNG, and BMP, GIF and HEIC, whose decoders refuse such headers themselves), a file the
-application may not read, text named .png, and photographs cut off after a header that reads. Every
-view says "Cannot show <name>" and the reason: Browse on its canvas and in the file's row, Folder
-Compare on the failed pane (the other side still shows), the Free Compare board on the tile, the
-single and the multi full-screen viewer; no view draws a part of a damaged picture. The answers of
-show, board and compare stay ok and name each picture with its reason. A path that is no image file
-the application may read (an empty file, a folder named like an image, a file it may not read) fails
+application may not read, text named .png, and photographs cut off after a header that reads, one
+of them of 50 megapixels. Every view says "Cannot show <name>" and the reason: Browse on its canvas
+and in the file's row, Folder Compare on the failed pane (the other side still shows), the Free
+Compare board on the tile, the single and the multi full-screen viewer; no view draws a part of a
+damaged picture. The answers of show, board and compare stay ok and name each picture with its
+reason, and a pin of a damaged picture is refused with it. A path that is no image file the
+application may read (an empty file, a folder named like an image, a file it may not read) fails
 every request that names it, with one reason. A folder that cannot be read says so in Browse's list
 and on Folder Compare's pane, and a pane counts the images below the path limit that its folder's
 listing found but could not take.
@@ -44,6 +45,7 @@ FAILURES = {
     "g-text.png": DAMAGED,
     "h-cut.png": DAMAGED,
     "i-cut.jpg": DAMAGED,
+    "j-cut-large.png": DAMAGED,
 }
 
 # The title and the reason of the note in the element that `arguments[0]` selects, or null.
@@ -100,6 +102,9 @@ class FailureReasons(AppTestCase):
         subprocess.run(["vips", "thumbnail", str(sources[2]), str(png), "1200"], check=True)
         cut_in_half(png, cls.folder / "h-cut.png")
         cut_in_half(sources[2], cls.folder / "i-cut.jpg")
+        # 50 megapixels of one grey: a few dozen kilobytes, cut in the middle of its pixel data.
+        large_png(cls.root / "large.png", 10000, 5000)
+        cut_in_half(cls.root / "large.png", cls.folder / "j-cut-large.png")
         cls.refused = cls.root / "refused"
         cls.refused.mkdir()
         (cls.refused / "zero.jpg").write_bytes(b"")
@@ -136,20 +141,12 @@ class FailureReasons(AppTestCase):
         state.write_text(json.dumps({"language_mode": "en", "last_tab": tab, "accepted_legal_revision": "2026-07-01"}))
         return self.start_app(*map(str, args), env=ENGLISH, root=root, bound_by_permissions=True)
 
-    def answer(self, app, *args):
-        """The result of a `lumvexa-cli` request, which must be ok."""
+    def answer(self, app, *args, ok=True):
+        """The result of a `lumvexa-cli` request, which must be ok, or must fail."""
         env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
         done = subprocess.run([CLI, "--json", *map(str, args)], env=env, capture_output=True, timeout=TIMEOUT)
         result = json.loads(done.stdout)
-        self.assertTrue(result["ok"], result)
-        return result
-
-    def refusal(self, app, *args):
-        """The result of a `lumvexa-cli` request, which must fail."""
-        env = {**app.environment(), "LUMVEXA_APP_BIN": APP}
-        done = subprocess.run([CLI, "--json", *map(str, args)], env=env, capture_output=True, timeout=TIMEOUT)
-        result = json.loads(done.stdout)
-        self.assertFalse(result["ok"], result)
+        self.assertEqual(result["ok"], ok, result)
         return result
 
     def open_from_history(self, app, category, button, folder):
@@ -231,6 +228,11 @@ class FailureReasons(AppTestCase):
             self.assertEqual(note, [f"Cannot show {name}", FAILURES[name]])
         self.assertIsNone(app.driver.execute(NOTE, ".multi-tile[aria-label='a-photo.jpg']"))
 
+        # A pin of a damaged picture, at any size, is refused with the reason.
+        for name in ("h-cut.png", "j-cut-large.png"):
+            refused = self.answer(app, "pin", "--image", self.folder / name, ok=False)
+            self.assertEqual((refused["error_code"], refused["message"]), ("pin_failed", f"{self.folder / name}: {DAMAGED}"))
+
         # Below a chain of folders whose paths outgrow the path limit, an image is found but cannot be
         # listed: the pane counts it.
         self.answer(app, "dir-compare", "--a-dir", self.deep, "--b-dir", self.folder)
@@ -266,7 +268,7 @@ class FailureReasons(AppTestCase):
                         ("pin", "--image", path)]
             for request, reason in zip(requests, reasons):
                 with self.subTest(request=request):
-                    self.assertEqual(self.refusal(app, *request)["message"], reason)
+                    self.assertEqual(self.answer(app, *request, ok=False)["message"], reason)
         self.assertEqual(list((app.cache_dir / "pin-sessions").glob("*.json")), [])
 
 

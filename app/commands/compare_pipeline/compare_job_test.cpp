@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "file_access/file_signature.h"
 #include "image_core/cache_key.h"
+#include "image_core/pixel_verdicts.h"
 #include "test_support/run_command.h"
 #include "test_support/test_images.h"
 #include "test_support/test_support.h"
@@ -170,6 +171,23 @@ TEST_F(ComparePipelineTest, SameFileAndErrors)
     EXPECT_EQ(cut.error().find("The file extension"), std::string::npos) << cut.error();
     EXPECT_EQ(run_command(app, "prepare_compare_pair", { { "pathA", "a" }, { "pathB", "b" }, { "jobId", -1 } }).error(),
         "invalid args `jobId` for command `prepare_compare_pair`: invalid value: integer `-1`, expected u64");
+}
+
+// A step of Folder Compare decodes each picture once: the comparison's decode tells whether each
+// file's pixels decode, and the metadata answers that without a decode of its own.
+TEST_F(ComparePipelineTest, TheComparisonsDecodeTellsWhetherThePixelsDecode)
+{
+    write_image(dir / "a.png", 40, 30, 3, pattern);
+    auto const whole = read_text(dir / "a.png");
+    write_text(dir / "cut.png", whole.substr(0, whole.size() / 2));
+    auto const failure = [&](char const* name) { return run_command(app, "get_metadata", { { "path", (dir / name).string() } }).value()["failure"]; };
+    EXPECT_TRUE(failure("cut.png").is_null());
+    EXPECT_EQ(prepare(dir / "a.png", dir / "cut.png", 1).error(), "Cannot be decoded");
+    EXPECT_TRUE(failure("a.png").is_null());
+    EXPECT_EQ(failure("cut.png")["kind"], "damaged");
+    auto const verdict = [&](char const* name) { return image_core::known_verdict(open_regular_file(dir / name).value().get()); };
+    EXPECT_EQ(verdict("a.png"), image_core::PixelVerdict::Whole);
+    EXPECT_EQ(verdict("cut.png"), image_core::PixelVerdict::Damaged);
 }
 
 TEST_F(ComparePipelineTest, ComparesHeifPhotographs)

@@ -43,9 +43,12 @@ std::optional<ImageInfo> read_image_info(fs::path const& path)
         info.failure = *failure;
         return info;
     }
-    auto& source = std::get<image_core::ImageSource>(examined);
-    if ((info.failure = image_core::find_damage(source)))
+    auto const& source = std::get<image_core::ImageSource>(examined);
+    // No pixel is decoded here: the decodes that show, copy or compare the picture judge them.
+    if (source.told_verdict() == image_core::PixelVerdict::Damaged) {
+        info.failure = ImageFailure { ImageFailure::Kind::Damaged };
         return info;
+    }
     // The size as shown, so that everything sized from it takes the picture's shape.
     info.width = source.upright_width();
     info.height = source.upright_height();

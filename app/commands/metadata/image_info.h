@@ -28,10 +28,12 @@ struct ImageInfo {
     std::optional<image_core::ImageFailure> failure;
 };
 
-// Reads the file's metadata (links followed) and decodes the whole image, without keeping its
-// pixels, to learn its size and pixel layout; an image over the pixel limit is refused from its
-// header. An image that does not decode keeps 0 × 0, an empty colour space and the failure's
-// reason. Nothing when the file's metadata cannot be read. Any thread.
+// Reads the file's metadata (links followed) and the image's header, for its size and pixel layout;
+// an image over the pixel limit is refused from its header. Its pixels are not decoded here: damaged
+// pixel data is told once a decode of the file's version found it (the copy a view shows, the
+// comparison, the check of a file handed to a web view), waiting for such a decode under way. An
+// image that does not decode keeps 0 × 0, an empty colour space and the failure's reason. Nothing
+// when the file's metadata cannot be read. Any thread.
 [[nodiscard]] std::optional<ImageInfo> read_image_info(fs::path const& path);
 
 // The ImageMetadata record of `info`, with identity fields from probing its path afresh. Its last key

@@ -1,5 +1,6 @@
 #include "commands/metadata/image_info.h"
 
+#include "image_core/decoded_image.h"
 #include "test_support/run_command.h"
 #include "test_support/test_images.h"
 #include "test_support/test_support.h"
@@ -66,7 +67,8 @@ TEST(GetMetadata, ReportsTheSizeAsShown)
     }
 }
 
-// Files that do not decode: the empty record of 0 × 0, never a crash or a large allocation.
+// Files refused as their header is read (ImageMagick reads a bitmap whole then): the empty record
+// of 0 × 0, never a crash or a large allocation.
 TEST(GetMetadata, HostileFilesGiveEmptyMetadataAndTheReason)
 {
     TempDir const dir;
@@ -89,7 +91,6 @@ TEST(GetMetadata, HostileFilesGiveEmptyMetadataAndTheReason)
                                     "ftypheic\0\0\0\0mif1heic",
                             24),
             "HEIF", damaged, "Cannot be decoded" },
-        { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "JPEG", damaged, "Cannot be decoded" },
         { "corrupt.jpg", jpeg.substr(0, 200) + std::string(jpeg.size() - 200, '\x55'), "JPEG", damaged, "Cannot be decoded" },
         { "bomb.png", png_claiming(60000, 60000), "PNG", too_large(60000, 60000), "60000 × 60000 is larger than the 256-megapixel limit" },
         { "huge.gif", std::string("GIF89a\xff\xff\xff\xff\x00\x00\x00,\0\0\0\0\xff\xff\xff\xff\0\x02\x02\x44\x01\0;", 30), "GIF",
@@ -125,6 +126,49 @@ TEST(GetMetadata, HostileFilesGiveEmptyMetadataAndTheReason)
     write_text(dir / "zero.png", "");
     EXPECT_EQ(run_command("get_metadata", { { "path", (dir / "zero.png").string() } }).error(), "Unsupported image file");
     EXPECT_EQ(run_command("get_metadata", { { "path", (dir / "none.png").string() } }).error(), "Unsupported image file");
+}
+
+// Pixel data that does not decode under a header that reads, at any size: the metadata decodes no
+// pixel and tells the damage once a decode of the file found it.
+TEST(GetMetadata, TellsDamagedPixelsOnceADecodeOfTheFileFoundThem)
+{
+    TempDir const dir;
+    write_image(dir / "full.jpg", 64, 64, 3, pattern);
+    auto const jpeg = read_text(dir / "full.jpg");
+    struct Case {
+        char const* name;
+        std::string content;
+        image_core::ImageFormat format;
+        uint32_t width;
+        uint32_t height;
+    };
+    Case const cases[] = {
+        { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), image_core::ImageFormat::Jpeg, 64, 64 },
+        // 50 megapixels whose data is missing.
+        { "large.png", png_claiming(10000, 5000), image_core::ImageFormat::Png, 10000, 5000 },
+    };
+    Json const damaged = { { "kind", "damaged" }, { "width", 0 }, { "height", 0 }, { "limit_megapixels", 256 } };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const path = dir / c.name;
+        write_text(path, c.content);
+        auto const unjudged = run_command("get_metadata", { { "path", path.string() } });
+        ASSERT_TRUE(unjudged) << unjudged.error();
+        EXPECT_EQ((*unjudged)["width"], c.width);
+        EXPECT_EQ((*unjudged)["height"], c.height);
+        EXPECT_TRUE((*unjudged)["failure"].is_null());
+
+        auto source = image_core::ImageSource::open(path, c.format);
+        ASSERT_TRUE(source) << source.error();
+        EXPECT_FALSE(source->decode());
+        auto const judged = run_command("get_metadata", { { "path", path.string() } });
+        ASSERT_TRUE(judged) << judged.error();
+        EXPECT_EQ((*judged)["width"], 0);
+        EXPECT_EQ((*judged)["height"], 0);
+        EXPECT_EQ((*judged)["color_space"], "");
+        EXPECT_EQ((*judged)["failure"], damaged);
+        EXPECT_EQ(run_command("load_local_multi_image", { { "path", path.string() } }).error(), "Cannot be decoded");
+    }
 }
 
 } // namespace

@@ -35,8 +35,9 @@ struct DirectPinPlacement {
 
 // Refuses an image file that a pin would show nothing of, with the text open_direct_pin_window
 // refuses it with: why the path is no image file this process may read (image_path_problem), a
-// header that cannot be read or is over the pixel limit, or pixel data that does not decode (found by decoding it, which may take a while: not on
-// the main thread). Any thread.
+// header that cannot be read or is over the pixel limit, or pixel data that does not decode, at any
+// size (as a decode of the file's version told, else found by decoding it now, which may take a
+// while: not on the main thread). Any thread.
 [[nodiscard]] Result<void> check_pin_image(std::string const& path);
 
 // Opens the pin window, after writing its session file; its controls window follows 150 ms later.

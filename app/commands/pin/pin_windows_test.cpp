@@ -154,6 +154,8 @@ TEST_F(DirectPinTest, TheCheckRefusesWhatAPinWouldShowNothingOf)
              Refused { "bomb.gif", testing::gif_claiming(65535, 65535, false),
                  (cache / "bomb.gif").string() + ": 65535 × 65535 is larger than the 256-megapixel limit" },
              Refused { "truncated.jpg", jpeg.substr(0, jpeg.size() / 2), (cache / "truncated.jpg").string() + ": Cannot be decoded" },
+             // At any size: 50 megapixels whose data is missing.
+             Refused { "large.png", testing::png_claiming(10000, 5000), (cache / "large.png").string() + ": Cannot be decoded" },
          }) {
         SCOPED_TRACE(name);
         auto const path = cache / name;

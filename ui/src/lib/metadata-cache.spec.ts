@@ -84,6 +84,23 @@ describe('MetadataCache', () => {
     expect(await sharer).toBe(await fresh);
     expect(cache.peek('/a.png')?.width).toBe(2);
   });
+
+  it('asks anew on a reload and keeps the newest request\'s answer, while a load takes the kept one', async () => {
+    const { host, pending } = deferredHost();
+    const cache = new MetadataCache();
+    await Promise.all([cache.load('/a.png', 's1'), pending[0].resolve(metadata('/a.png', 1))]);
+    const older = cache.reload('/a.png', 's1');
+    const newer = cache.reload('/a.png', 's1');
+    const kept = cache.load('/a.png', 's1');
+    expect(cache.peek('/a.png', 's1')?.width).toBe(1);
+    pending[2].resolve(metadata('/a.png', 3));
+    pending[1].resolve(metadata('/a.png', 2));
+    expect((await older).width).toBe(2);
+    expect((await kept).width).toBe(1);
+    await newer;
+    expect(cache.peek('/a.png', 's1')?.width).toBe(3);
+    expect(host.callsOf('get_metadata')).toHaveLength(3);
+  });
 });
 
 describe('storedSize', () => {

@@ -1,6 +1,8 @@
 // The page-wide cache of image metadata. Callers that ask for one file version at the same time
-// share one native call; failures are not remembered, so the next call asks again.
+// share one native call; failures are not remembered, so the next call asks again. What is kept is
+// read reactively, so that a newer answer reaches everything that shows it.
 
+import { SvelteMap } from 'svelte/reactivity';
 import { bestEffort } from './best-effort';
 import type { Size } from './canvas';
 import { invoke } from './host';
@@ -13,7 +15,7 @@ function cacheKey(path: string, signature: string): string {
 }
 
 export class MetadataCache {
-  #results = new Map<string, ImageMetadata>();
+  #results = new SvelteMap<string, ImageMetadata>();
   #inFlight = new Map<string, Promise<ImageMetadata>>();
 
   /** The cached answer, or null; never asks the native side. */
@@ -25,12 +27,22 @@ export class MetadataCache {
     const key = cacheKey(path, signature);
     const cached = this.#results.get(key);
     if (cached) return Promise.resolve(cached);
-    const pending = this.#inFlight.get(key);
-    if (pending) return pending;
+    return this.#inFlight.get(key) ?? this.#ask(key, path);
+  }
+
+  /**
+   * Asks anew, whatever is kept or on its way, and keeps this answer: the native side tells damaged
+   * pixels once a decode of the file found them, which may be since the answer kept.
+   */
+  reload(path: string, signature = ''): Promise<ImageMetadata> {
+    return this.#ask(cacheKey(path, signature), path);
+  }
+
+  #ask(key: string, path: string): Promise<ImageMetadata> {
     // The signature only keys the cache; the native side reads the file as it is now.
     const request = invoke('get_metadata', { path }).then(
       (metadata) => {
-        // An invalidation while the call ran drops its answer.
+        // An invalidation or a newer request while the call ran drops its answer.
         if (this.#inFlight.get(key) === request) {
           this.#inFlight.delete(key);
           this.#results.set(key, metadata);
@@ -61,6 +73,7 @@ const pageCache = new MetadataCache();
 
 export const peekMetadata = (path: string, signature = '') => pageCache.peek(path, signature);
 export const loadMetadata = (path: string, signature = '') => pageCache.load(path, signature);
+export const reloadMetadata = (path: string, signature = '') => pageCache.reload(path, signature);
 export const invalidateMetadata = (path: string) => pageCache.invalidate(path);
 
 /**

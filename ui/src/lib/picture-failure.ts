@@ -1,16 +1,18 @@
 // Why a picture cannot be shown, in the user's language: the one rule of every view that shows a
-// picture, from the reason the native side gives in the file's metadata.
+// picture, from the reason the native side gives in the file's metadata. The metadata tells damaged
+// pixels once a decode of the file found them: what a view loads is decoded natively (a copy) or
+// checked there while the page decodes it (the file itself), so it is asked anew once the load is done.
 import { bestEffort } from './best-effort';
 import { translate, type Translate } from './i18n';
-import { loadMetadata } from './metadata-cache';
+import { reloadMetadata } from './metadata-cache';
 import type { ImageFailure, ImageMetadata } from './records';
 
 const failureWithout = (kind: ImageFailure['kind']): ImageFailure => ({ kind, width: 0, height: 0, limit_megapixels: 0 });
 
 /**
  * Why a picture the page loaded nothing of cannot be shown, from its file's metadata: the reason the
- * metadata gives; damaged when the file decodes natively yet not in the page; not readable without
- * metadata.
+ * metadata gives; damaged when it gives none, as the page could not decode the file; not readable
+ * without metadata.
  */
 export function failureOf(metadata: ImageMetadata | null): ImageFailure {
   if (!metadata) return failureWithout('not_readable');
@@ -25,12 +27,13 @@ export function pictureFailure(loaded: boolean, metadata: ImageMetadata | null):
   return loaded ? (metadata?.failure ?? null) : failureOf(metadata);
 }
 
-const metadataOf = (path: string, signature: string) =>
-  bestEffort(loadMetadata(path, signature), 'a file that cannot be read has no metadata either');
+/** The metadata of the file `path` in the version `signature`, with the verdict on its pixels as it stands now. */
+const judgedMetadata = (path: string, signature: string) =>
+  bestEffort(reloadMetadata(path, signature), 'a file that cannot be read has no metadata either');
 
-/** `pictureFailure` with the metadata of the file `path` in the version `signature`. */
+/** `pictureFailure` with the metadata of the file `path` in the version `signature`, asked once the page's load is done. */
 export async function pictureVerdict(loaded: boolean, path: string, signature: string): Promise<ImageFailure | null> {
-  return pictureFailure(loaded, await metadataOf(path, signature));
+  return pictureFailure(loaded, await judgedMetadata(path, signature));
 }
 
 /** A picture a view loaded, or why it cannot be shown instead. */
@@ -38,13 +41,13 @@ export type CheckedPicture<T> = { picture: T; failure: null } | { picture: null;
 
 /**
  * The picture that `load` gives of the file `path` in the version `signature` (nothing or a
- * rejection: none), checked against the file's metadata, which is asked for side by side.
+ * rejection: none), checked against the file's metadata, which is asked for once the load is done.
  */
 export async function checkedPicture<T>(load: Promise<T | null>, path: string, signature: string): Promise<CheckedPicture<T>> {
-  const metadata = metadataOf(path, signature);
   const picture = await load.catch(() => null);
-  if (picture === null) return { picture: null, failure: failureOf(await metadata) };
-  const failure = pictureFailure(true, await metadata);
+  const metadata = await judgedMetadata(path, signature);
+  if (picture === null) return { picture: null, failure: failureOf(metadata) };
+  const failure = pictureFailure(true, metadata);
   return failure ? { picture: null, failure } : { picture, failure: null };
 }
 

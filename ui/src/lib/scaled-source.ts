@@ -30,8 +30,8 @@ export async function loadPreview(url: string, box: number): Promise<LoadedImage
 }
 
 /**
- * Settles once no copy is on its way. Work that decodes whole images waits for it, so that it
- * does not take the cores from the copies the page is about to draw.
+ * Settles once no copy is on its way. A verdict on pictures asked for then hears what making the
+ * copies found of their pixels.
  */
 export function afterPreviews(): Promise<void> {
   if (copiesOnTheirWay === 0) return Promise.resolve();

@@ -309,8 +309,8 @@ export class BoardState implements KeepsView<KeptBoardView> {
   /**
    * Takes the verdict on the picture of the item `id` while it shows `path`: the native side's
    * alone while the page's load of it has not failed (`loaded`), else with that failure. The item
-   * shows why its picture cannot be shown. The metadata decodes the whole file: it is asked for
-   * once the tiles' copies are in.
+   * shows why its picture cannot be shown. It is asked for once the tiles' copies are in: making
+   * them tells whether the files' pixels decode.
    */
   async #judge(id: string, path: string, loaded: boolean): Promise<void> {
     const shown = () => this.#items.find((candidate) => candidate.id === id && candidate.source.path === path);

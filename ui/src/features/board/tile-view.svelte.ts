@@ -14,7 +14,7 @@ import {
 import { pixelAt } from '$lib/canvas';
 import { storedSize } from '$lib/metadata-cache';
 import { PanDrag } from '$lib/zoom-pan.svelte';
-import { afterPreviews, fittedBox, holdsWholePicture, loadPreview, neededEdge, nextSource, type SourceChoice } from '$lib/scaled-source';
+import { fittedBox, holdsWholePicture, loadPreview, neededEdge, nextSource, type SourceChoice } from '$lib/scaled-source';
 import type { FreeCompareItem } from './board-item';
 import type { BoardMode, BoardViewCommand } from './board-state.svelte';
 
@@ -168,14 +168,8 @@ export class TileView {
     }
   }
 
-  /**
-   * The first copy is drawn at once; its file's own size comes from the metadata, or else from the
-   * file itself. Reading the metadata decodes the whole file: it waits until the copies of the other
-   * tiles are in.
-   */
+  /** The first copy is drawn at once; its file's own size comes from the metadata, or else from the file itself. */
   async #learnSize(generation: number, url: string): Promise<void> {
-    await afterPreviews();
-    if (generation !== this.#generation) return;
     const { item } = this.#inputs();
     const stored = await storedSize(item.source.path, item.metadata.content_signature);
     if (generation !== this.#generation || this.#natural) return;

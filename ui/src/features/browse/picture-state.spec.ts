@@ -25,7 +25,7 @@ vi.mock('$lib/canvas', async (original) => ({
   },
 }));
 vi.mock('$lib/metadata-cache', () => ({
-  loadMetadata: async () => {
+  reloadMetadata: async () => {
     if (stored.size === 'missing') throw new Error('Image path does not exist.');
     return stored.size ? { ...stored.size, format: 'JPEG', failure: null } : { width: 0, height: 0, format: '', failure: reported.failure };
   },

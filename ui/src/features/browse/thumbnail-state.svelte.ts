@@ -1,7 +1,9 @@
 // Thumbnails of the Browse list, keyed by record signature: made nearest to the current image
 // first, a few at a time, decoded off-screen before a row shows them.
 import { SvelteMap } from 'svelte/reactivity';
+import { bestEffort } from '$lib/best-effort';
 import { recordSignature, thumbnailUrl } from '$lib/image-url';
+import { reloadMetadata } from '$lib/metadata-cache';
 import { prefetchThumbnails } from '$lib/prefetch';
 import type { ImageFileEntry } from '$lib/records';
 
@@ -95,6 +97,8 @@ export class ThumbnailState {
       if (generation === this.#generation) this.#urls.set(key, url);
     } catch (error) {
       console.warn('Failed to warm thumbnail', record.path, error);
+      // Making it decoded the picture: the list hears whether that found its pixels damaged.
+      void bestEffort(reloadMetadata(record.path, key), 'the row keeps the metadata it has');
     }
   }
 }

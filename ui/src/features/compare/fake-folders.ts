@@ -101,5 +101,5 @@ export function newState(pageMode: PageMode = 'sync', onsave = vi.fn()) {
 }
 
 export const settle = async () => {
-  for (let i = 0; i < 20; i++) await Promise.resolve();
+  for (let i = 0; i < 30; i++) await Promise.resolve();
 };

@@ -1,6 +1,7 @@
 // Rows ask for their metadata through one queue, a few calls at a time and the newest first:
-// reading metadata decodes the whole image, so a scroll through a long list must not leave a
-// decode behind for every row it passed. A row that went away before its turn is skipped.
+// reading metadata reads each file's header, and waits for a decode of the file under way, so a
+// scroll through a long list must not leave a call behind for every row it passed. A row that went
+// away before its turn is skipped.
 
 /** Metadata calls of rows under way at a time. */
 export const ROW_METADATA_CONCURRENCY = 2;
