@@ -48,6 +48,9 @@ FAILURES = {
     "j-cut-large.png": DAMAGED,
 }
 
+# The most images a board, and its full-screen view, shows at once.
+BOARD_LIMIT = 9
+
 # The title and the reason of the note in the element that `arguments[0]` selects, or null.
 NOTE = """
 const note = document.querySelector(arguments[0])?.querySelector('[role=alert]');
@@ -74,6 +77,12 @@ def large_png(path, width=20000, height=20000):
     data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
     header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def board_groups(names, beside=0):
+    """`names` in groups that fill a board, or a full-screen view of one, beside `beside` other images."""
+    size = BOARD_LIMIT - beside
+    return [names[start:start + size] for start in range(0, len(names), size)]
 
 
 def cut_in_half(source, target):
@@ -191,16 +200,17 @@ class FailureReasons(AppTestCase):
             self.assertEqual(note, [f"Cannot show {name}", reason])
             self.assertFalse(app.driver.execute(VIEWER_PAINTED))
 
-        app.driver.switch_to_page("main")
-        open_multi(app, [{"id": name, "path": str(self.folder / name), "filename": name, "content_signature": ""}
-                         for name in FAILURES])
-        app.driver.switch_to_page("multi-fullscreen-viewer")
-        for name, reason in FAILURES.items():
-            cell = f".multi-fullscreen-cell[aria-label='{name}']"
-            note = wait_until(lambda: app.driver.execute(NOTE, cell), what=f"the cell's reason for {name}")
-            self.assertEqual(note, [f"Cannot show {name}", reason])
-            self.assertEqual(app.driver.execute(f"return getComputedStyle(document.querySelector(\"{cell} img\")).visibility"),
-                             "hidden")
+        for group in board_groups(list(FAILURES)):
+            app.driver.switch_to_page("main")
+            open_multi(app, [{"id": name, "path": str(self.folder / name), "filename": name, "content_signature": ""}
+                             for name in group])
+            app.driver.switch_to_page("multi-fullscreen-viewer")
+            for name in group:
+                cell = f".multi-fullscreen-cell[aria-label='{name}']"
+                note = wait_until(lambda: app.driver.execute(NOTE, cell), what=f"the cell's reason for {name}")
+                self.assertEqual(note, [f"Cannot show {name}", FAILURES[name]])
+                self.assertEqual(app.driver.execute(f"return getComputedStyle(document.querySelector(\"{cell} img\")).visibility"),
+                                 "hidden")
 
     def test_folder_compare_and_the_board_say_why_and_the_answers_name_each_picture(self):
         app = self.start(tab="compare")
@@ -221,12 +231,13 @@ class FailureReasons(AppTestCase):
         # Free Compare: a show of one picture, then a board of the photograph and every picture shown.
         result = self.answer(app, "show", "--image", self.folder / "g-text.png")
         self.assertEqual(result["warnings"], [f"Cannot show g-text.png: {DAMAGED}"])
-        result = self.answer(app, "board", "--images", photo, *(self.folder / name for name in shown), "--replace")
-        self.assertEqual(result["warnings"], [f"Cannot show {name}: {FAILURES[name]}" for name in shown])
-        for name in shown:
-            note = wait_until(lambda: app.driver.execute(NOTE, f".multi-tile[aria-label='{name}']"), what=f"the tile of {name}")
-            self.assertEqual(note, [f"Cannot show {name}", FAILURES[name]])
-        self.assertIsNone(app.driver.execute(NOTE, ".multi-tile[aria-label='a-photo.jpg']"))
+        for group in board_groups(shown, beside=1):
+            result = self.answer(app, "board", "--images", photo, *(self.folder / name for name in group), "--replace")
+            self.assertEqual(result["warnings"], [f"Cannot show {name}: {FAILURES[name]}" for name in group])
+            for name in group:
+                note = wait_until(lambda: app.driver.execute(NOTE, f".multi-tile[aria-label='{name}']"), what=f"the tile of {name}")
+                self.assertEqual(note, [f"Cannot show {name}", FAILURES[name]])
+            self.assertIsNone(app.driver.execute(NOTE, ".multi-tile[aria-label='a-photo.jpg']"))
 
         # A pin of a damaged picture, at any size, is refused with the reason.
         for name in ("h-cut.png", "j-cut-large.png"):
