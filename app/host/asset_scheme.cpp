@@ -1,6 +1,7 @@
 #include "host/asset_scheme.h"
 
 #include "core/files.h"
+#include "core/path_text.h"
 #include "host/gobject.h"
 #include "image_core/preview.h"
 
@@ -142,6 +143,13 @@ void serve(WebKitURISchemeRequest* request, gpointer scope_data)
     });
 }
 
+// Whether the resolved path `canonical` lies in the application's cache folder.
+bool in_cache_folder(char const* canonical)
+{
+    GCharPtr const folder(realpath(app_cache_dir().c_str(), nullptr), GFree {});
+    return folder && path_starts_with(canonical, folder.get());
+}
+
 } // namespace
 
 uint32_t preview_box(char const* uri)
@@ -176,7 +184,7 @@ std::optional<AssetFile> open_asset(std::string const& requested, AssetScope con
     gboolean uncertain = FALSE;
     GCharPtr const type(g_content_type_guess(canonical.get(), nullptr, 0, &uncertain));
     GCharPtr const mime(g_content_type_get_mime_type(type.get()));
-    return AssetFile { file.release_value(), int64_t(facts.st_size), mime ? mime.get() : "application/octet-stream" };
+    return AssetFile { file.release_value(), int64_t(facts.st_size), mime ? mime.get() : "application/octet-stream", in_cache_folder(canonical.get()) };
 }
 
 std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit)
@@ -191,7 +199,7 @@ std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit)
         g_bytes_unref(owned);
         return body;
     }
-    auto check = std::make_unique<image_core::PixelCheck>(file.file.get());
+    auto check = file.made_here ? nullptr : std::make_unique<image_core::PixelCheck>(file.file.get());
     auto* whole = static_cast<LumvexaCheckedFileStream*>(g_object_new(lumvexa_checked_file_stream_get_type(), nullptr));
     whole->fd = file.file.release();
     whole->size = file.size;

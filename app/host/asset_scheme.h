@@ -34,6 +34,9 @@ struct AssetFile {
     FileDescriptor file;
     int64_t size { 0 };
     std::string mime;
+    // A file of the application's own cache folder (a thumbnail it made): whole by its making, and
+    // no view asks after its pixels.
+    bool made_here { false };
 };
 
 // Opens the absolute `requested` path for a page: the scope must allow it and its resolved path,
@@ -52,8 +55,8 @@ struct AssetBody {
 };
 
 // The body for `file` asked for with the box `fit` (0 for the file itself): a copy made here or the
-// whole file from its first byte up to its checked `size` with the check of its pixels, as
-// image_for_web_view decides; nothing when the image cannot be shown. Any thread.
+// whole file from its first byte up to its checked `size` with the check of its pixels (none for a
+// file made here), as image_for_web_view decides; nothing when the image cannot be shown. Any thread.
 [[nodiscard]] std::optional<AssetBody> asset_body(AssetFile file, uint32_t fit);
 
 // The box edge in pixels of the scaled-down copy that `uri` asks for with the query value

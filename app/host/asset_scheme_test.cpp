@@ -9,6 +9,7 @@
 namespace lumvexa::host {
 namespace {
 
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::write_text;
 namespace fs = std::filesystem;
@@ -90,6 +91,16 @@ TEST(AssetScheme, AnswersACopyOrTheWholeFileFromItsFirstByte)
     ASSERT_TRUE(cut && cut->check);
     cut->check->run();
     EXPECT_FALSE(body_of("cut.png", 0));
+
+    // A thumbnail of the cache folder, whole by its making, is handed over unchecked.
+    ScopedEnv const cache("LUMVEXA_CACHE_DIR", (dir / "cache").string());
+    fs::create_directories(dir / "cache/thumbs");
+    fs::copy_file(dir / "screen.png", dir / "cache/thumbs/0123456789abcdef.png");
+    auto thumbnail = open_asset((dir / "cache/thumbs/0123456789abcdef.png").string(), allow_all);
+    ASSERT_TRUE(thumbnail && thumbnail->made_here);
+    auto const unchecked = asset_body(std::move(*thumbnail), 0);
+    ASSERT_TRUE(unchecked);
+    EXPECT_FALSE(unchecked->check);
 }
 
 TEST(AssetScheme, ServesAGrowingFileNoFurtherThanItWasCheckedAndAPaddedOneAsACopy)

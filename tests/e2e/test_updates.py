@@ -215,6 +215,22 @@ class Updates(AppTestCase):
         options = {"program": program} if program else {}
         return self.start_app(root=root, env={**ENGLISH, **(env or {})}, **options)
 
+    def restart_while_launching(self, app, env, count):
+        """Opens the offered update's dialog and clicks "Download and Restart" while `count` loops of
+        `lumvexa-cli --no-wait show --folder` run with `env`, once each has handed over twice; answers
+        the loops, still running, once the application has ended."""
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-shown-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        write_png(folder / "a.png")
+        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
+        app.driver.click_button("View")
+        launches = LaunchLoops([CLI, "--no-wait", "show", "--folder", str(folder)], env, count=count, limit=scaled(30))
+        self.addCleanup(launches.stop)
+        wait_until(lambda: len(launches.statuses) >= 2 * count, what="launches handed over")
+        app.driver.click_button_ending_the_app("Download and Restart")
+        self.assertEqual(app.wait_exit(), 0)
+        return launches
+
     def test_development_build_answers_without_the_network(self):
         app = self.start()
         self.assertEqual(app.invoke("check_for_update", {"locale": "en"}), ("ok", None))
@@ -270,21 +286,12 @@ class Updates(AppTestCase):
     def test_launches_during_the_restart_neither_hold_it_up_nor_hang(self):
         site = InstallSite(self)
         app = self.start(str(site.program), site.env)
-        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-shown-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        write_png(folder / "a.png")
-        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
-        app.driver.click_button("View")
         # Each show is handed to the running instance; once that has let go, lumvexa-cli starts the
         # program at LUMVEXA_APP_BIN itself, by then the new one, which here only ends. Only the
         # watcher's start of it leaves the marker.
         env = {**app.environment(), "LUMVEXA_APP_BIN": str(site.program)}
         del env["LUMVEXA_TEST_RESTART_MARKER"]
-        launches = LaunchLoops([CLI, "--no-wait", "show", "--folder", str(folder)], env, count=4, limit=scaled(30))
-        self.addCleanup(launches.stop)
-        wait_until(lambda: len(launches.statuses) >= 8, what="launches handed over")
-        app.driver.click_button_ending_the_app("Download and Restart")
-        self.assertEqual(app.wait_exit(), 0)
+        launches = self.restart_while_launching(app, env, count=4)
         # The watcher started the new program and had its report: the former one is gone.
         wait_until(lambda: site.folder_listing() == ["lumvexa"], what="the former program to be removed")
         self.assertEqual(site.program.read_bytes(), site.files["/pkg"])
@@ -354,20 +361,11 @@ class Updates(AppTestCase):
         site.offer(pathlib.Path(FAILING_PACKAGE).read_bytes())
         app = self.start(str(site.program), site.env)
         old_pid = app.app_pid
-        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-shown-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        write_png(folder / "a.png")
-        wait_until(lambda: "Lumvexa 1.4.0 is available" in text(app), what="the update toast")
-        app.driver.click_button("View")
         # Once the program lets go, each show starts the program itself: the new one, which ends at
         # once, then the former one put back, which often comes up before the watcher's own start of
         # it and takes that start over. Whichever comes up opens the inspector the test attaches to.
         env = {**app.environment(), "LUMVEXA_APP_BIN": str(site.program), "WEBKIT_INSPECTOR_SERVER": app.inspector}
-        launches = LaunchLoops([CLI, "--no-wait", "show", "--folder", str(folder)], env, count=3, limit=scaled(30))
-        self.addCleanup(launches.stop)
-        wait_until(lambda: len(launches.statuses) >= 6, what="launches handed over")
-        app.driver.click_button_ending_the_app("Download and Restart")
-        self.assertEqual(app.wait_exit(), 0)
+        launches = self.restart_while_launching(app, env, count=3)
         wait_until(lambda: site.folder_listing() == ["lumvexa"], what="the former program to be put back")
         count = len(launches.statuses)
         wait_until(lambda: len(launches.statuses) >= count + 6, what="launches after the undo")
