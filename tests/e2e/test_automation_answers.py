@@ -5,7 +5,7 @@ request held back until the legal terms are accepted is reported as held, by lum
 MCP server, and runs once the terms are accepted; a request that outlasts the tool's wait is
 reported as still running, and runs once; a request still open when the application ends is
 answered as failed, and one whose application was killed times out and is answered so by the next
-start."""
+start; one whose answer cannot be written anywhere times out too, and the user is told."""
 
 import json
 import pathlib
@@ -242,6 +242,29 @@ class RequestsAnsweredTruthfully(AppTestCase):
         self.assertEqual((answer["ok"], answer["error_code"], answer["message"]),
                          (False, "app_exited", "Lumvexa ended before the request could finish."))
         self.assertFalse(held.exists())
+
+    def test_a_request_whose_answer_cannot_be_written_ends_and_the_user_is_told(self):
+        with_terms_accepted(self.root)
+        app = self.start_app(env=ENGLISH, root=self.root, bound_by_permissions=True)
+        app.driver.execute(HOLD_ANSWERS)
+        out = self.root / "out"
+        out.mkdir()
+        self.root.chmod(0o755)
+        self.addCleanup(out.chmod, 0o755)
+        tool = subprocess.Popen([CLI, "--json", "--output-dir", str(out), "show", "--folder", str(self.photos[0].parent)],
+                                env={**app.environment(), "LUMVEXA_APP_BIN": APP}, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        self.addCleanup(tool.kill)
+        wait_until(lambda: app.driver.execute("return window.__heldAnswers") == 1, what="the page's answer held")
+        # The request's folder takes no more files: neither its ACK nor a change of its status file.
+        out.chmod(0o555)
+        app.driver.execute("window.__releaseAnswers()")
+        wait_until(lambda: "Couldn't hand the result of a request to lumvexa-cli." in visible_text(app), what="the user told")
+        stdout, stderr = tool.communicate(timeout=TIMEOUT)
+        self.assertEqual(tool.returncode, 1, (stdout, stderr))
+        result = json.loads(stdout)
+        # Not "still running": the request has ended.
+        self.assertEqual((result["ok"], result["error_code"]), (False, "ack_timeout"), result["message"])
 
 
 if __name__ == "__main__":

@@ -1,10 +1,15 @@
 #include "commands/automation/request_hold.h"
 
+#include "core/file_descriptor.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "core/json_text.h"
 #include "core/process.h"
+#include "core/text.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace lumvexa {
@@ -33,7 +38,11 @@ void record_automation_hold(std::filesystem::path const& ack_path, std::optional
     if (!held)
         return;
     if (!hold) {
-        ::unlink(held->c_str());
+        // A folder that no longer takes changes keeps the file: emptied, it says nothing of a hold.
+        if (::unlink(held->c_str()) != 0 && errno != ENOENT) {
+            if (FileDescriptor const emptied(::open(held->c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)); emptied.get() < 0)
+                std::fprintf(stderr, "The status file of a request could not be removed: %s: %s\n", held->c_str(), system_error_text(errno).c_str());
+        }
         return;
     }
     Json status = Json::object();

@@ -35,8 +35,9 @@ struct EnumTexts<AutomationHold> {
 // other name.
 [[nodiscard]] std::optional<std::filesystem::path> automation_held_path_for(std::filesystem::path const& ack_path);
 
-// Writes the status file of `ack_path` for `hold`, or removes it for nothing. Failures are passed
-// over: the tool then only reports its time-out. Any thread.
+// Writes the status file of `ack_path` for `hold`, or removes it for nothing (where its folder takes
+// no removal, empties it: it then names no hold). Failures are passed over: the tool then only
+// reports its time-out. Any thread.
 void record_automation_hold(std::filesystem::path const& ack_path, std::optional<AutomationHold> hold);
 
 // A status file as read back: the hold, and whether the process that wrote it still runs.
