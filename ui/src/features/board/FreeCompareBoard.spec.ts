@@ -43,16 +43,21 @@ function identities() {
 let measured: ((width: number, height: number) => void)[] = [];
 const resizeCanvases = (width: number, height: number) => measured.forEach((measure) => measure(width, height));
 
+/** The URLs of the images the page asked for, decoded, in order. */
+let imageRequests: string[] = [];
+
 /** Images load at once at 100 x 100; tile canvases measure 418 x 218. */
 function fakeBrowser() {
   measured = [];
+  imageRequests = [];
   class FakeImage {
     naturalWidth = 100;
     naturalHeight = 100;
     crossOrigin: string | null = null;
     onload: (() => void) | null = null;
     onerror: (() => void) | null = null;
-    set src(_url: string) {
+    set src(url: string) {
+      imageRequests.push(decodeURIComponent(url));
       queueMicrotask(() => this.onload?.());
     }
   }
@@ -233,9 +238,12 @@ describe('pictures that cannot be shown', () => {
   const tooLarge = { kind: 'too_large', width: 20000, height: 20000, limit_megapixels: 256 };
 
   it('say why on their tiles, as the native side or the page found, and answer their verdicts', async () => {
-    // The page draws something of every file; the native side knows better of two of them.
+    // The page draws something of every file; the native side knows better of two of them, the
+    // damaged one only once the decode of what the tile loads has told.
     const failures: Record<string, unknown> = { '/v/damaged.png': damaged, '/v/large.png': tooLarge };
-    host = installFakeHost({ get_file_identity: ids.handler, get_metadata: ({ path }) => ({ path, failure: failures[path as string] ?? null }) });
+    const decoded = (path: string) => imageRequests.some((url) => url.includes(path));
+    const failure = (path: string) => (path !== '/v/damaged.png' || decoded(path) ? (failures[path] ?? null) : null);
+    host = installFakeHost({ get_file_identity: ids.handler, get_metadata: ({ path }) => ({ path, failure: failure(path as string) }) });
     const board = mount();
     const paths = ['/v/damaged.png', '/v/large.png', '/v/fine.png', '/v/gone.png'];
     board.addPaths(paths);
