@@ -41,6 +41,8 @@ function identities() {
 
 /** Tells every observed canvas its new size. */
 let measured: ((width: number, height: number) => void)[] = [];
+/** Canvases are measured as soon as they are observed; a test may hold that back. */
+let measureAtOnce = true;
 const resizeCanvases = (width: number, height: number) => measured.forEach((measure) => measure(width, height));
 
 /** The URLs of the images the page asked for, decoded, in order. */
@@ -49,6 +51,7 @@ let imageRequests: string[] = [];
 /** Images load at once at 100 x 100; tile canvases measure 418 x 218. */
 function fakeBrowser() {
   measured = [];
+  measureAtOnce = true;
   imageRequests = [];
   class FakeImage {
     naturalWidth = 100;
@@ -70,7 +73,7 @@ function fakeBrowser() {
       const measure = (width: number, height: number) =>
         this.#callback([{ target, contentRect: { width, height } } as unknown as ResizeObserverEntry], this as unknown as ResizeObserver);
       measured.push(measure);
-      queueMicrotask(() => measure(418, 218));
+      if (measureAtOnce) queueMicrotask(() => measure(418, 218));
     }
     unobserve() {}
     disconnect() {}
@@ -244,6 +247,8 @@ describe('pictures that cannot be shown', () => {
     const decoded = (path: string) => imageRequests.some((url) => url.includes(path));
     const failure = (path: string) => (path !== '/v/damaged.png' || decoded(path) ? (failures[path] ?? null) : null);
     host = installFakeHost({ get_file_identity: ids.handler, get_metadata: ({ path }) => ({ path, failure: failure(path as string) }) });
+    // The tiles are laid out after the identities are in, so their loads start late.
+    measureAtOnce = false;
     const board = mount();
     const paths = ['/v/damaged.png', '/v/large.png', '/v/fine.png', '/v/gone.png'];
     board.addPaths(paths);
@@ -251,6 +256,8 @@ describe('pictures that cannot be shown', () => {
     await settle();
     for (const path of paths.slice(0, 3)) ids.resolve(path);
     ids.reject('/v/gone.png');
+    await settle();
+    resizeCanvases(418, 218);
     await settle();
 
     expect(await Promise.all(verdicts)).toEqual([damaged, tooLarge, null, expect.objectContaining({ kind: 'not_readable' })]);
