@@ -178,11 +178,12 @@ const [first, second, canvasSelector] = arguments;
 window.__frames = [];
 const text = (selector) => document.querySelector(selector)?.textContent ?? null;
 const look = () => {
+  const at = performance.now();
   const canvas = document.querySelector(canvasSelector);
   const pixel = canvas && canvas.width > 1
     ? [...canvas.getContext('2d').getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data].slice(0, 3) : [];
   const frame = [text(first), text(second), pixel.join(',')];
-  if (String(frame) !== String(window.__frames.at(-1)?.slice(0, 3))) window.__frames.push([...frame, performance.now()]);
+  if (String(frame) !== String(window.__frames.at(-1)?.slice(0, 3))) window.__frames.push([...frame, at]);
 };
 const everyFrame = () => {
   look();
