@@ -1,15 +1,18 @@
 """What end-to-end tests and benchmarks both do with the running application: the settings record a
 run starts from, key presses, what Browse shows, choosing Folder Compare's folders, opening the
-full-screen viewers, and a `lumvexa-cli show` waited for until the application has answered it.
+full-screen viewers, a `lumvexa-cli show` waited for until the application has answered it, and
+what a view says and draws from one look to the next, as a slideshow plays.
 
 A benchmark takes these from here, never from a test file."""
 
 import json
 import pathlib
+import shutil
 import subprocess
 import time
 
-from harness import APP, CLI, TIMEOUT, wait_until
+from harness import APP, CLI, TIMEOUT, wait_until, write_png
+from photos import UPSIDE_DOWN
 
 RIGHT = "\ue014"
 
@@ -164,3 +167,76 @@ def run_cli(app, *args):
     if done.returncode != 0:
         raise AssertionError(f"lumvexa-cli {args} failed: {done.stdout} {done.stderr}")
     return done
+
+
+# What a view says and draws, kept in window.__frames whenever it differs from the last look: two
+# texts (arguments: their selectors), the colour at the centre of its canvas (the third) and the
+# page's time. It looks at every frame and at every change of the page, so that a change is timed
+# as the page makes it.
+SAMPLE_FRAMES = """
+const [first, second, canvasSelector] = arguments;
+window.__frames = [];
+const text = (selector) => document.querySelector(selector)?.textContent ?? null;
+const look = () => {
+  const at = performance.now();
+  const canvas = document.querySelector(canvasSelector);
+  const pixel = canvas && canvas.width > 1
+    ? [...canvas.getContext('2d').getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data].slice(0, 3) : [];
+  const frame = [text(first), text(second), pixel.join(',')];
+  if (String(frame) !== String(window.__frames.at(-1)?.slice(0, 3))) window.__frames.push([...frame, at]);
+};
+const everyFrame = () => {
+  look();
+  requestAnimationFrame(everyFrame);
+};
+everyFrame();
+new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+"""
+
+# A slideshow's pictures, in name order: three of one colour each and, third, a photograph that takes
+# a view longer than a one-second interval to show.
+SLIDE_COLOURS = {"1-red.png": (220, 40, 40), "2-green.png": (40, 200, 60), "4-blue.png": (40, 60, 220)}
+SLOW_SLIDE = "3-upside-down.jpg"
+
+
+def slideshow_folder(target):
+    """Writes the slideshow's pictures into `target`; answers their paths in name order."""
+    target = pathlib.Path(target)
+    paths = [write_png(target / name, 300, 200, (*rgb, 255)) for name, rgb in SLIDE_COLOURS.items()]
+    shutil.copyfile(UPSIDE_DOWN, target / SLOW_SLIDE)
+    return sorted([*paths, target / SLOW_SLIDE])
+
+
+def drawn_slide(pixel, background):
+    """The slide whose picture has the colour `pixel` (a sample's "r,g,b") at its centre; None for
+    the view's `background` (r, g, b) or nothing drawn."""
+    if not pixel:
+        return None
+    rgb = [int(value) for value in pixel.split(",")]
+    distance = lambda colour: sum((a - b) ** 2 for a, b in zip(rgb, colour))
+    if distance(background) < 10 ** 2:
+        return None
+    name = min(SLIDE_COLOURS, key=lambda slide: distance(SLIDE_COLOURS[slide]))
+    return name if distance(SLIDE_COLOURS[name]) < 40 ** 2 else SLOW_SLIDE
+
+
+def played_slides(app, background, steps):
+    """The looks that show a slide, as (counter, name, slide, time), once the slideshow has taken
+    `steps` steps; else None."""
+    looks = [(counter, name, drawn_slide(pixel, background), at)
+             for counter, name, pixel, at in app.driver.execute("return window.__frames")]
+    looks = [look for look in looks if look[2]]
+    taken = sum(1 for before, after in zip(looks, looks[1:]) if before[2] != after[2])
+    return looks if taken >= steps else None
+
+
+def check_slides(looks, names, interval_ms):
+    """Raises AssertionError unless every look names and counts the slide it shows, and the slides
+    come one after another, each shown for an interval (but the first, seen from some time on)."""
+    for counter, name, slide, _ in looks:
+        if (counter, name) != (f"{names.index(slide) + 1}/{len(names)}", slide):
+            raise AssertionError(f"{counter} {name} over {slide}, in {looks}")
+    steps = [(slide, at) for (_, _, slide, at), before in zip(looks, [None, *looks]) if not before or slide != before[2]]
+    for place, ((before, at), (after, then)) in enumerate(zip(steps, steps[1:])):
+        if names.index(after) != (names.index(before) + 1) % len(names) or (place and then - at < interval_ms * 0.9):
+            raise AssertionError(f"{before} for {then - at:.0f} ms, then {after}, in {steps}")

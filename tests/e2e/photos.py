@@ -13,11 +13,13 @@ import tempfile
 
 FORENSICS = pathlib.Path("/usr/share/forensics-samples/original-files")
 
+# A 12-megapixel camera photograph stored upside down (EXIF orientation 3).
+UPSIDE_DOWN = FORENSICS / "pic2/IMG_20200124_231153.jpg"
 # 12-megapixel camera photographs (4000x3000, EXIF).
 LARGE = [
     FORENSICS / "pic1/IMG_20200827_231612.jpg",
     FORENSICS / "pic2/IMG_20191224_234846.jpg",
-    FORENSICS / "pic2/IMG_20200124_231153.jpg",
+    UPSIDE_DOWN,
     FORENSICS / "pic2/IMG_20200608_111614.jpg",
 ]
 # Smaller camera photographs (1024x768 and 1280x960) and a PNG.

@@ -2,8 +2,9 @@
 the remembered image comes back from "Recent folders" after a restart, a recent folder that is gone
 says so, the folder panel closes once the pointer leaves it, a saved rotation changes the file on
 disk (through a link, after asking with the link's real target), a file that does not decode shows
-its failure instead of a picture, and the slideshow steps once per interval until paused, also
-after the full-screen viewer."""
+its failure instead of a picture and none of it over the next file, and the slideshow steps once per
+interval until paused, also after the full-screen viewer, each step's name, counter and picture
+together and each picture shown for an interval, however long it takes to come."""
 
 import datetime
 import json
@@ -13,7 +14,8 @@ import subprocess
 import tempfile
 
 import photos
-from app_steps import ACTIVE_NAME, PAINTED, RIGHT, click_history_entry, press
+from app_steps import (ACTIVE_NAME, PAINTED, RIGHT, SAMPLE_FRAMES, check_slides, click_history_entry, played_slides, press,
+                       slideshow_folder)
 from harness import ENGLISH, AppTestCase, WebDriverError, holds_for, main, wait_until
 
 SPACE = "\ue00d"
@@ -87,6 +89,15 @@ class Browse(AppTestCase):
                    what="the Recent folders button")
         app.driver.click(button)
         click_history_entry(app, folder)
+
+    def play_loop_every_second(self, app):
+        """Chooses loop playback at one image a second in the playback popover."""
+        app.driver.click(".playback-wrapper button")
+        wait_until(lambda: app.driver.execute("return document.querySelectorAll('.playback-mode').length === 3"),
+                   what="the playback popover")
+        app.driver.execute("document.querySelectorAll('.playback-mode')[2].click()")  # Loop
+        app.driver.execute("document.querySelector('.playback-interval').click()")  # 1s
+        self.assertEqual(app.driver.execute(PLAY_TITLE), "Pause playback, or press Space")
 
     def wait_shown(self, app, name, before=None):
         """Waits for `name` to be selected and a picture other than `before` painted; answers the picture."""
@@ -196,7 +207,7 @@ class Browse(AppTestCase):
         folder.mkdir()
         shutil.copyfile(self.photos[4], folder / "a-photo.jpg")
         (folder / "b-broken.jpg").write_bytes(b"no image in here" * 64)
-        shutil.copyfile(self.photos[5], folder / "c-photo.jpg")
+        shutil.copyfile(self.photos[0], folder / "c-photo.jpg")  # 12 megapixels: slow to come
         app = self.start(folder / "a-photo.jpg")
         picture = self.wait_shown(app, "a-photo.jpg")
 
@@ -212,21 +223,20 @@ class Browse(AppTestCase):
         wait_until(lambda: "Cannot be decoded" in app.driver.execute(
             "return document.querySelector('.browse-image-row.active').textContent"), what="the row to say so")
 
+        # What the canvas says speaks of the file selected, at every look, until the next picture is there.
+        app.driver.execute(SAMPLE_FRAMES, ".canvas-area [role=alert]", ".browse-image-row.active .name", ".canvas-area canvas")
         press(app, RIGHT)
         self.wait_shown(app, "c-photo.jpg", picture)
         self.assertIsNone(app.driver.execute("return document.querySelector('.canvas-area [role=alert]')"))
+        for note, name, _, _ in app.driver.execute("return window.__frames"):
+            self.assertTrue(not note or note.startswith(f"Cannot show {name}"), f"{note} while {name} is selected")
 
     def test_slideshow_steps_each_interval_until_paused(self):
         names = [path.name for path in self.photos]
         app = self.start(self.photos[0])
         wait_until(lambda: app.driver.execute(ACTIVE_NAME) == names[0], what=f"{names[0]} selected")
         app.driver.execute(RECORD_STEPS)
-        app.driver.click(".playback-wrapper button")
-        wait_until(lambda: app.driver.execute("return document.querySelectorAll('.playback-mode').length === 3"),
-                   what="the playback popover")
-        app.driver.execute("document.querySelectorAll('.playback-mode')[2].click()")  # Loop
-        app.driver.execute("document.querySelector('.playback-interval').click()")  # 1s
-        self.assertEqual(app.driver.execute(PLAY_TITLE), "Pause playback, or press Space")
+        self.play_loop_every_second(app)
 
         def steps_after(count, more):
             """Waits for `more` steps after the first `count`; answers the steps."""
@@ -264,6 +274,18 @@ class Browse(AppTestCase):
         back = len(app.driver.execute("return window.__steps")) + 1
         assert_one_per_interval(steps_after(back, 3)[back:])
         self.assertEqual(app.driver.execute(PLAY_TITLE), "Pause playback, or press Space")
+
+    def test_slideshow_steps_name_counter_and_picture_together_each_for_an_interval(self):
+        paths = slideshow_folder(self.root / "slides")
+        app = self.start(paths[0])
+        wait_until(lambda: app.driver.execute(ACTIVE_NAME) == paths[0].name, what=f"{paths[0].name} selected")
+        background = [int(part) for part in app.driver.execute(
+            "return getComputedStyle(document.querySelector('.canvas-area')).backgroundColor").strip("rgb()").split(",")]
+        app.driver.execute(SAMPLE_FRAMES, ".browse-toolbar .page", ".browse-image-row.active .name", ".canvas-area canvas")
+        self.play_loop_every_second(app)
+        # Each slide and the first again: the photograph that takes longer than the interval among them.
+        looks = wait_until(lambda: played_slides(app, background, len(paths)), what="every slide and the first again")
+        check_slides(looks, [path.name for path in paths], 1000)
 
 
 if __name__ == "__main__":

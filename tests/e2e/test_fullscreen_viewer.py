@@ -1,5 +1,7 @@
 """The full-screen viewers in real windows: opened from the main page, they cover the monitor, step
-with the keys, report back to the main window and close on Escape, handing the focus back.
+with the keys and in a slideshow (each step's name, counter and picture together, each picture shown
+for an interval, however long it takes to come), report back to the main window and close on Escape,
+handing the focus back.
 
 LUMVEXA_UPDATE_SCREENSHOTS=1 also rewrites the viewer's reference screenshots under
 ui/tests/fixtures/screenshots."""
@@ -10,8 +12,8 @@ import pathlib
 import subprocess
 import tempfile
 
-from app_steps import open_multi, open_single, records
-from harness import ENGLISH, AppTestCase, WebDriverError, main, screen_size, wait_until, write_png, xprop, xwininfo
+from app_steps import SAMPLE_FRAMES, check_slides, open_multi, open_single, played_slides, records, slideshow_folder
+from harness import ENGLISH, AppTestCase, WebDriverError, main, screen_size, wait_until, xprop, xwininfo
 from photos import photo_folder
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -25,22 +27,6 @@ COLLECT_REPORTS = """
 window.__reports = [];
 for (const event of ['fullscreen:index', 'fullscreen:playback'])
   window.lumvexaHost.listen(event, (payload) => window.__reports.push([event, payload]));
-"""
-
-# Each frame, what the viewer says and draws: the counter, the name and the colour at the canvas's
-# centre, kept whenever one of them changed.
-SAMPLE_FRAMES = """
-window.__frames = [];
-const sample = () => {
-  const canvas = document.querySelector('.viewer-canvas');
-  const pixel = canvas && canvas.width > 1
-    ? [...canvas.getContext('2d').getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data].slice(0, 3) : [];
-  const frame = [document.querySelector('.page-label')?.textContent, document.querySelector('.viewer-filename')?.textContent,
-                 pixel.join(',')];
-  if (String(frame) !== String(window.__frames.at(-1))) window.__frames.push(frame);
-  requestAnimationFrame(sample);
-};
-requestAnimationFrame(sample);
 """
 
 
@@ -127,33 +113,18 @@ class FullscreenViewer(AppTestCase):
         self.assertIn(["fullscreen:playback", {"mode": "manual", "running": False, "interval": 3,
                                                "sessionId": "browse-1"}], reports)
 
-    def test_slideshow_steps_name_counter_and_picture_together(self):
-        colours = {"1-red.png": (220, 40, 40), "2-green.png": (40, 200, 60), "3-blue.png": (40, 60, 220)}
+    def test_slideshow_steps_name_counter_and_picture_together_each_for_an_interval(self):
         folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-slides-"))
         self.addCleanup(subprocess.run, ["rm", "-rf", str(folder)])
-        paths = [write_png(folder / name, 300, 200, (*rgb, 255)) for name, rgb in colours.items()]
+        paths = slideshow_folder(folder)
         app, _, _ = self.start_viewer_app()
         open_single(app, records(paths), mode="loop", running=True, interval=1)
         wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the viewer window")
         app.driver.switch_to_page("fullscreen-viewer")
-        app.driver.execute(SAMPLE_FRAMES)
-
-        def painted():
-            """The frames that show a picture, once the slideshow has shown each one and come back."""
-            frames = [frame for frame in app.driver.execute("return window.__frames") if frame[2] not in ("", "5,5,5")]
-            names = [name for _, name, _ in frames]
-            steps = [name for at, name in enumerate(names) if at == 0 or name != names[at - 1]]
-            return frames if len(steps) > len(colours) else None
-        frames = wait_until(painted, what="every picture of the slideshow and the first again")
-
-        def drawn(pixel):
-            """The picture whose colour is nearest to the pixel."""
-            rgb = [int(value) for value in pixel.split(",")]
-            return min(colours, key=lambda name: sum((a - b) ** 2 for a, b in zip(rgb, colours[name])))
-        names = list(colours)
-        for label, name, pixel in frames:
-            picture = drawn(pixel)
-            self.assertEqual((label, name), (f"{names.index(picture) + 1}/3", picture), f"a frame of {frames}")
+        app.driver.execute(SAMPLE_FRAMES, ".page-label", ".viewer-filename", ".viewer-canvas")
+        # Each slide and the first again: the photograph that takes longer than the interval among them.
+        looks = wait_until(lambda: played_slides(app, (5, 5, 5), len(paths)), what="every slide and the first again")
+        check_slides(looks, [path.name for path in paths], 1000)
 
     def test_browse_follows_its_own_viewer_and_no_other(self):
         root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))

@@ -1,8 +1,9 @@
 """The interface outlives its web process: killed with SIGKILL, every window's page is loaded again
 and a lumvexa-cli request sent meanwhile runs once the main page is back, while one the page was
 carrying out is answered as interrupted; Browse comes back at the
-same folder, picture and zoom, Folder Compare at the same folders, pair, mode and figure and Free
-Compare with the same tiles; killed again soon after, a native message waits for the user to reload."""
+same folder, picture and zoom, Folder Compare at the same folders, pair, mode and figure, Free
+Compare with the same tiles and the full-screen viewer at the picture and zoom it showed; killed
+again soon after, a native message waits for the user to reload."""
 
 import json
 import os
@@ -12,8 +13,8 @@ import signal
 import subprocess
 import tempfile
 
-from app_steps import show_and_wait, with_terms_accepted
-from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, xprop
+from app_steps import open_single, records, show_and_wait, with_terms_accepted
+from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, wait_until, write_png, xprop
 from photos import photo_folder
 from test_automation_answers import HOLD_ANSWERS
 from test_automation_executor import SHOWN
@@ -175,6 +176,28 @@ class WebProcessRecovery(AppTestCase):
         self.assertEqual(names, [photo.name for photo in self.photos])
 
         self.kill_and_wait_until(lambda: [tile["name"] for tile in painted(self.app, len(self.photos))], names)
+
+    def test_the_full_screen_viewer_comes_back_at_the_picture_and_zoom_it_showed(self):
+        colours = [(220, 40, 40), (40, 200, 60), (40, 60, 220)]
+        slides = [write_png(self.root / "slides" / f"{at}.png", 400, 300, (*rgb, 255)) for at, rgb in enumerate(colours, 1)]
+        open_single(self.app, records(slides))
+        self.app.driver.switch_to_page("fullscreen-viewer")
+        # The counter, and the colours at the canvas's centre and 300 px left of it: the picture fills
+        # the screen's height when fitted, and leaves that point dark at its actual size.
+        view = """
+            const canvas = document.querySelector('.viewer-canvas');
+            const pixel = (x) => canvas.width > 1 ? [...canvas.getContext('2d').getImageData(x, canvas.height >> 1, 1, 1).data].slice(0, 3) : [];
+            return [document.querySelector('.page-label')?.textContent, pixel(canvas.width >> 1), pixel((canvas.width >> 1) - 300)];"""
+        wait_until(lambda: self.app.driver.execute(view)[0] == "1/3", what="the first picture")
+        self.press("\ue014")
+        self.press("\ue014")
+        wait_until(lambda: self.app.driver.execute(view) == ["3/3", list(colours[2]), list(colours[2])], what="the last picture")
+        self.press("1")
+        shown = ["3/3", list(colours[2]), [5, 5, 5]]
+        wait_until(lambda: self.app.driver.execute(view) == shown, what="the last picture at its actual size")
+
+        self.kill_and_wait_until(lambda: self.app.driver.switch_to_page("fullscreen-viewer") and self.app.driver.execute(view),
+                                 shown)
 
     def test_a_normal_start_shows_no_kept_view(self):
         self.show_photo(self.photos[1])

@@ -1,8 +1,9 @@
-// A workspace's view as the main page keeps it with the native side, in memory only, to show it
-// again when the page is loaded anew after its web process ended. Each workspace says what its view
-// is and reads it back; the record only ever comes from this page, but is read as any outside data.
+// A view as its page keeps it with the native side, in memory only, to show it again when the page
+// is loaded anew after its web process ended (a workspace of the main page, the full-screen viewer).
+// Each view says what it is and reads it back; the record only ever comes from its page, but is read
+// as any outside data.
 
-/** A workspace whose view can be kept and shown again. */
+/** A view that can be kept and shown again. */
 export interface KeepsView<T> {
   /** What showing the view again needs; null when there is nothing to show. */
   readonly keptView: T | null;

@@ -1,13 +1,21 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Playback, storePlayback, storedPlayback, type PlaybackMode, type PlaybackSettings } from './playback.svelte';
 
-/** A list of `count` images at `index`, played as the pages play it: by an effect that runs the timer. */
+/**
+ * A list of `count` images at `index`, played as the pages play it: by an effect that runs the
+ * timer. Its pictures are on screen at once unless the test says when (`list.shown`).
+ */
 function played(settings: PlaybackSettings, count = 3, index = 0) {
-  const list = $state({ count, index });
+  const list = $state({ count, index, shown: true });
   const changes: PlaybackSettings[] = [];
   const ticks: number[] = [];
   const playback: Playback = new Playback(
-    { count: () => list.count, index: () => list.index, next: () => (list.index = playback.nextIndex() ?? list.index) },
+    {
+      count: () => list.count,
+      index: () => list.index,
+      shown: () => list.shown,
+      next: () => (list.index = playback.nextIndex() ?? list.index),
+    },
     { changed: () => changes.push(playback.settings), tick: () => ticks.push(list.index) },
     settings,
   );
@@ -74,6 +82,27 @@ describe('the slideshow timer', () => {
     expect(list.index).toBe(4);
     await vi.advanceTimersByTimeAsync(1);
     expect(list.index).toBe(5);
+    stop();
+  });
+
+  it('counts each interval from when the picture is on screen, however long it took to come', async () => {
+    const { list, stop } = played(settings('loop'), 3, 0);
+    list.shown = false;
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(list.index).toBe(0);
+    list.shown = true;
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(list.index).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(list.index).toBe(1);
+    // The next picture takes three intervals to come, and still shows for a whole one.
+    list.shown = false;
+    await vi.advanceTimersByTimeAsync(6000);
+    list.shown = true;
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(list.index).toBe(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(list.index).toBe(2);
     stop();
   });
 

@@ -61,10 +61,12 @@ export function storePlayback({ mode, interval }: PlaybackSettings): void {
   writeStored(INTERVAL_KEY, String(interval));
 }
 
-/** The list being played: how many images, which one is shown, and the step to the next. */
+/** The list being played: how many images, which one is current, and the step to the next. */
 export interface PlaybackList {
   count(): number;
   index(): number;
+  /** The current image's picture, or why it cannot be shown, is on screen. */
+  shown(): boolean;
   next(): void;
 }
 
@@ -174,15 +176,17 @@ export class Playback {
   }
 
   /**
-   * Arms the one timer while `active` and the slideshow runs over more than one image; answers the
-   * function that disarms it. It reads every value that restarts the interval (mode, running,
-   * interval, count and index), so an effect that calls it arms the timer again on each change.
+   * Arms the one timer while `active` and the slideshow runs over more than one image, from the
+   * moment the current picture is on screen, so that a picture that is slow to come still shows
+   * for a whole interval; answers the function that disarms it. It reads every value that
+   * restarts the interval (mode, running, interval, count, index and whether the picture is on
+   * screen), so an effect that calls it arms the timer again on each change.
    */
   run(active: boolean): () => void {
     // Each value is read before any is decided on, so that an effect depends on all of them.
-    const [mode, running, seconds, count] = [this.#mode, this.#running, this.#interval, this.#list.count()];
+    const [mode, running, seconds, count, shown] = [this.#mode, this.#running, this.#interval, this.#list.count(), this.#list.shown()];
     void this.#list.index();
-    if (!active || mode === 'manual' || !running || count <= 1) return idle;
+    if (!active || mode === 'manual' || !running || count <= 1 || !shown) return idle;
     const timer = setTimeout(() => {
       this.#hooks.tick?.();
       if (this.#mode === 'auto' && this.#list.index() >= this.#list.count() - 1) this.stop();

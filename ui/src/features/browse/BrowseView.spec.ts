@@ -17,6 +17,12 @@ const list: ImageFileEntry[] = names.map((name) => ({
   symlink_target_path: null,
 }));
 
+// Pictures come at once: jsdom loads no images.
+vi.mock('$lib/canvas', async (original) => ({
+  ...(await original<typeof import('$lib/canvas')>()),
+  loadImageWithReadability: async () => ({ image: { naturalWidth: 40, naturalHeight: 30 } as HTMLImageElement, rgbReadable: true }),
+}));
+
 let host: FakeHost;
 
 // A whole view renders per test, which takes a while on a busy machine.
@@ -30,7 +36,7 @@ beforeEach(() => {
     get_folder_position: () => null,
     add_history: () => null,
     set_folder_position: () => null,
-    get_file_identity: () => new Promise(() => {}),
+    get_file_identity: ({ path }) => ({ content_signature: `sig-${String(path).split('/').pop()}` }),
     get_thumbnail_data_url: () => '',
     scan_tree_children: ({ folder }) =>
       folder === '/photos' ? [{ entry_type: 'folder', path: '/photos/sub', name: 'sub', has_images: true, file_size: 0 }] : [],

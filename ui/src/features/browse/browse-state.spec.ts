@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ImageFileEntry } from '$lib/records';
-import { A, B, entry, flush, hostWith, newBrowse, useBrowseHost, type Browse } from './browse-fixture';
+import { A, B, entry, flush, hostWith, newBrowse, useBrowseHost, type Browse, type Handlers } from './browse-fixture';
 
 // Pins are recorded; the problem each one answers is set by the test.
 const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
@@ -176,8 +176,8 @@ describe('search', () => {
   });
 });
 
-describe('the counter', () => {
-  it('counts the picture on screen, or the file that failed, and moves with it', async () => {
+describe('the counter and the canvas', () => {
+  it('count the picture on screen, or the file that failed, and move with it; a failure gives way to the next load', async () => {
     let identity = deferred<void>();
     hostWith({
       scan_folder: () => [A[0], entry('/a', 'broken.jpg'), A[2]],
@@ -204,9 +204,10 @@ describe('the counter', () => {
     await stepOn();
     expect(said()).toEqual([1, '1/3']);
     await shown();
-    expect([...said(), browse.picture.failure?.path]).toEqual([1, '2/3', '/a/broken.jpg']);
+    expect([...said(), browse.failure?.path]).toEqual([1, '2/3', '/a/broken.jpg']);
+    // The canvas then says that the next picture is on its way, and the counter counts it.
     await stepOn();
-    expect(said()).toEqual([2, '2/3']);
+    expect([...said(), browse.failure, browse.picture.loading]).toEqual([2, '3/3', null, true]);
     await shown();
     expect(said()).toEqual([2, '3/3']);
     // A search that leaves the picture shown out counts the current image.
@@ -217,11 +218,13 @@ describe('the counter', () => {
 });
 
 describe('playback', () => {
-  async function playing(mode: 'auto' | 'loop', from: number): Promise<Browse> {
-    hostWith();
+  async function playing(mode: 'auto' | 'loop', from: number, handlers: Handlers = {}): Promise<Browse> {
+    hostWith(handlers);
     const browse = newBrowse();
     await browse.openFolderPath('/a');
     browse.select(from);
+    browse.showCurrent();
+    await flush();
     browse.playback.setMode(mode);
     browse.playback.setInterval(2);
     return browse;
@@ -252,6 +255,39 @@ describe('playback', () => {
     expect([browse.index, browse.playback.mode]).toEqual([0, 'loop']);
     browse.previous();
     expect(browse.index).toBe(2);
+  });
+
+  it('selects the next image once its picture or failure is on screen, and counts the interval from then', async () => {
+    let identity = deferred<void>();
+    identity.resolve();
+    const browse = await playing('loop', 0, {
+      scan_folder: () => [A[0], entry('/a', 'broken.jpg'), A[2]],
+      get_metadata: () => null,
+      get_file_identity: async ({ path }) => (await identity.promise, { content_signature: `sig-${String(path).split('/').pop()}` }),
+    });
+    const said = () => [browse.index, browse.pageText, browse.picture.path, browse.failure?.path];
+    identity = deferred();
+    await tick(browse, 2000);
+    // The step is on its way: the picture, its name and its counter stay, and no interval runs.
+    expect(said()).toEqual([0, '1/3', '/a/a1.jpg', undefined]);
+    await tick(browse, 10_000);
+    expect(said()).toEqual([0, '1/3', '/a/a1.jpg', undefined]);
+    identity.resolve();
+    await flush();
+    expect(said()).toEqual([1, '2/3', '', '/a/broken.jpg']);
+    await tick(browse, 1999);
+    expect(browse.index).toBe(1);
+    await tick(browse, 2000);
+    expect(said()).toEqual([2, '3/3', '/a/a3.jpg', undefined]);
+
+    // A step by hand meanwhile takes over: the slideshow's picture never moves the selection.
+    identity = deferred();
+    await tick(browse, 2000);
+    browse.previous();
+    browse.showCurrent();
+    identity.resolve();
+    await flush();
+    expect(said()).toEqual([1, '2/3', '', '/a/broken.jpg']);
   });
 
   it('goes back to manual when the search leaves at most one image', async () => {

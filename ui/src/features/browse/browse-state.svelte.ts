@@ -63,7 +63,12 @@ export class BrowseState implements KeepsView<KeptBrowseView>, SavedList {
   readonly toasts = new BrowseToasts();
   /** The slideshow; its mode and interval are remembered for the next run. */
   readonly playback: Playback = new Playback(
-    { count: () => this.total, index: () => this.#index, next: () => this.next() },
+    {
+      count: () => this.total,
+      index: () => this.#index,
+      shown: () => !this.picture.loading && (this.failure !== null || (!!this.current && this.picture.path === this.current.path)),
+      next: () => this.#playNext(),
+    },
     { changed: () => storePlayback(this.playback.settings) },
     storedPlayback(),
   );
@@ -117,11 +122,16 @@ export class BrowseState implements KeepsView<KeptBrowseView>, SavedList {
   readonly current = $derived<ImageFileEntry | null>(this.filtered[this.#index] ?? null);
   readonly total = $derived(this.filtered.length);
   /**
+   * Why the current image cannot be shown, said on the canvas; another file's failure gives way to
+   * the current image's load, so that what the canvas says always speaks of the image selected.
+   */
+  readonly failure = $derived(this.picture.failure && this.picture.failure.path === this.current?.path ? this.picture.failure : null);
+  /**
    * The counter: the place of the picture on screen, or of the file whose failure is, so that it
    * changes with the picture; the current image's while none is shown or the list has lost it.
    */
   readonly pageText = $derived.by(() => {
-    const path = this.picture.path || this.picture.failure?.path;
+    const path = this.picture.path || this.failure?.path;
     const shown = path ? this.filtered.findIndex((entry) => entry.path === path) : -1;
     return positionText(shown >= 0 ? shown : this.#index, this.total);
   });
@@ -324,8 +334,26 @@ export class BrowseState implements KeepsView<KeptBrowseView>, SavedList {
     void this.#load(record);
   }
 
-  /** Answers whether the record's picture is now shown. */
-  async #load(record: ImageFileEntry): Promise<boolean> {
+  /**
+   * A slideshow step: the next image is selected once its picture, or why it cannot be shown, is
+   * on screen, so that its name, its place in the counter and its picture change together.
+   */
+  #playNext(): void {
+    const index = this.playback.nextIndex();
+    const record = index === null ? undefined : this.filtered[index];
+    if (!record) return;
+    this.#lastLoadedSignature = recordSignature(record);
+    void this.#load(record, () => {
+      const at = this.filtered.findIndex((entry) => entry.path === record.path);
+      if (at >= 0) this.#index = at;
+    });
+  }
+
+  /**
+   * Answers whether the record's picture is now shown; `onScreen` runs in the same update as its
+   * picture or failure takes the screen, unless another load took over.
+   */
+  async #load(record: ImageFileEntry, onScreen?: () => void): Promise<boolean> {
     const generation = this.picture.beginLoad();
     let shown = record;
     const identity = await bestEffort(invoke('get_file_identity', { path: record.path }), 'a file that cannot be looked at again is shown as listed');
@@ -334,7 +362,7 @@ export class BrowseState implements KeepsView<KeptBrowseView>, SavedList {
       this.save.replaceRecord(record, shown);
     }
     if (!this.picture.isCurrent(generation)) return false;
-    const loaded = await this.picture.load(generation, shown.path, this.save.imageUrl(shown), recordSignature(shown));
+    const loaded = await this.picture.load(generation, shown.path, this.save.imageUrl(shown), recordSignature(shown), onScreen);
     // The images a step either way will show are loaded ahead.
     if (loaded) {
       for (const neighbour of [this.filtered[this.#index + 1], this.filtered[this.#index - 1]]) {
@@ -392,8 +420,8 @@ export class BrowseState implements KeepsView<KeptBrowseView>, SavedList {
     if (!record) return { problem: 'Browse has no image to pin' };
     const picture = this.picture;
     if (picture.loading || this.#pinning) return 'pending';
-    if (picture.failure?.path === record.path) {
-      return { problem: `Browse cannot show ${record.filename}: ${failureText(picture.failure.failure, (key, values) => translate('en', key, values))}` };
+    if (this.failure) {
+      return { problem: `Browse cannot show ${record.filename}: ${failureText(this.failure.failure, (key, values) => translate('en', key, values))}` };
     }
     return canvas && picture.shown && picture.drawn ? 'ready' : 'pending';
   }

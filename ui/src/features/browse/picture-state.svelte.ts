@@ -172,9 +172,10 @@ export class PictureState {
    * `generation`. Only the newest load may change the picture; the picture shown before stays
    * while it loads, and a failure takes its place, so no picture stands for a file it is not; so
    * does the reason the file's metadata gives against a picture the page made of damaged data.
-   * Answers whether this load's picture is now shown.
+   * `onScreen` runs in the same update as the picture or the failure takes the screen. Answers
+   * whether this load's picture is now shown.
    */
-  async load(generation: number, path: string, url: string, signature: string): Promise<boolean> {
+  async load(generation: number, path: string, url: string, signature: string, onScreen?: () => void): Promise<boolean> {
     try {
       const loaded = this.#loadFitted(path, url, signature, () => this.isCurrent(generation));
       const checked = await checkedPicture(loaded, path, signature);
@@ -182,6 +183,7 @@ export class PictureState {
       if (checked.failure) {
         this.#drop();
         this.#failure = { path, failure: checked.failure };
+        onScreen?.();
         return false;
       }
       const { image, natural, box } = checked.picture;
@@ -194,6 +196,7 @@ export class PictureState {
       this.#transform = IDENTITY_TRANSFORM;
       this.#letGoOfOtherFiles();
       this.fit();
+      onScreen?.();
       return true;
     } finally {
       if (this.isCurrent(generation)) this.#finishLoading();

@@ -1,10 +1,7 @@
-// The main page's view kept with the native side, in memory only: sent as it changes, and taken
-// back once when the page is loaded anew after its web process ended (a normal start finds none).
-import { untrack } from 'svelte';
-import { bestEffort } from '$lib/best-effort';
-import { callHost } from '$lib/host';
+// The main page's view: the views of its workspaces, kept together and shown again together.
 import { fieldsOf, type KeepsView } from '$lib/kept-view';
 import type { ReportError } from '$lib/report-error';
+import { keepView, takeKeptView } from '$lib/view-keeping.svelte';
 import { readKeptBoardView, type KeptBoardView } from '../board/board-state.svelte';
 import { readKeptBrowseView, type KeptBrowseView } from '../browse/browse-state.svelte';
 import { readKeptCompareView, type KeptCompareView } from '../compare/folder-compare-state.svelte';
@@ -49,8 +46,7 @@ export class ViewKeeper {
    * gone since then fails as it fails when opened by hand.
    */
   async restore(): Promise<void> {
-    const taken = await bestEffort(callHost('window:take-view'), 'the workspaces start empty, as at a normal start');
-    const kept = readKeptView(taken);
+    const kept = readKeptView(await takeKeptView());
     if (!kept) return;
     const { browse, compare, board } = this.#workspaces();
     await Promise.all([
@@ -60,30 +56,11 @@ export class ViewKeeper {
     ]);
   }
 
-  /**
-   * From now on the view is kept whenever it changes, at once: a page may end at any moment, and
-   * the changes of one update go together.
-   */
+  /** From now on the view is kept whenever it changes. */
   start(): void {
-    let sent = '';
-    this.#stop = $effect.root(() => {
-      $effect(() => {
-        const { browse, compare, board } = this.#workspaces();
-        const view: KeptView = {
-          browse: browse?.keptView ?? null,
-          compare: compare?.keptView ?? null,
-          board: board?.keptView ?? null,
-        };
-        const text = JSON.stringify(view);
-        if (text === sent) return;
-        sent = text;
-        untrack(() =>
-          bestEffort(
-            callHost('window:keep-view', { view }),
-            'a page loaded anew after its web process ended shows the view kept before this change',
-          ),
-        );
-      });
+    this.#stop = keepView((): KeptView => {
+      const { browse, compare, board } = this.#workspaces();
+      return { browse: browse?.keptView ?? null, compare: compare?.keptView ?? null, board: board?.keptView ?? null };
     });
   }
 

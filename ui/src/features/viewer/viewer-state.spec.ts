@@ -3,7 +3,7 @@ import type { LoadedImage } from '$lib/canvas';
 import type { CheckedPicture } from '$lib/picture-failure';
 import type { ImageFailure } from '$lib/records';
 import { normaliseFullscreenSession, normaliseMultiSession, type IndexReport, type PlaybackReport, type ViewerImage } from './session';
-import { FullscreenViewerState, type ViewerEnvironment } from './viewer-state.svelte';
+import { FullscreenViewerState, readKeptViewerView, type ViewerEnvironment } from './viewer-state.svelte';
 
 // Pins are recorded; the problem each one answers is set by the test.
 const pins = vi.hoisted(() => ({ calls: [] as unknown[][], problem: null as string | null }));
@@ -115,6 +115,25 @@ describe('the single viewer', () => {
     await vi.advanceTimersByTimeAsync(5000);
     expect(viewer.index).toBe(0);
     expect(playbackReports.map((report) => report.running)).toEqual([false, true, false]);
+  });
+
+  it('counts each slideshow interval from when the picture is on screen, however long it took to come', async () => {
+    const pending = new Map<string, (value: CheckedPicture<LoadedImage>) => void>();
+    const { viewer } = viewerWith(
+      { mode: 'loop', running: true, interval: 1 },
+      { loadPicture: (image) => new Promise((resolve) => pending.set(image.path, resolve)) },
+    );
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(viewer.index).toBe(0);
+    pending.get('/photos/0.jpg')?.(showing(loaded()));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(viewer.index).toBe(1);
+    await vi.advanceTimersByTimeAsync(3000);
+    pending.get('/photos/1.jpg')?.(showing(loaded()));
+    await vi.advanceTimersByTimeAsync(999);
+    expect([viewer.index, viewer.shownImage?.filename]).toEqual([1, '1.jpg']);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(viewer.index).toBe(2);
   });
 
   it('reports the same playback state only once', () => {
@@ -238,6 +257,52 @@ describe('the single viewer', () => {
     pending.get('/photos/3.jpg')?.(showing(loaded()));
     await vi.advanceTimersByTimeAsync(0);
     expect([...said(), viewer.image]).toEqual([undefined, '0/0', null]);
+  });
+
+  describe('its place kept for a page loaded anew', () => {
+    it('comes back at the kept image and zoom, without a report', async () => {
+      const { viewer } = viewerWith({});
+      viewer.setCanvasSize({ width: 1000, height: 500 });
+      viewer.next();
+      viewer.next();
+      await vi.advanceTimersByTimeAsync(0);
+      viewer.actualSize();
+      const kept = readKeptViewerView(JSON.parse(JSON.stringify(viewer.keptView)));
+      expect(kept).toEqual({ path: '/photos/2.jpg', index: 2, zoom: viewer.zoom, pan: { x: 0, y: 0 } });
+
+      const { viewer: again, indexReports } = viewerWith({});
+      again.setCanvasSize({ width: 1000, height: 500 });
+      await again.restoreView(kept!);
+      expect([again.index, again.pageLabel, again.zoom, indexReports]).toEqual([2, '3/3', viewer.zoom, []]);
+    });
+
+    it.each([
+      ['a list that lost the image stays where it opened', { path: '/photos/9.jpg', index: 2 }, 0],
+      ['a moved image is found by its path', { path: '/photos/1.jpg', index: 0 }, 1],
+    ])('%s', async (_, place, index) => {
+      const { viewer } = viewerWith({});
+      await viewer.restoreView({ ...place, zoom: 2, pan: { x: 0, y: 0 } });
+      expect([viewer.index, viewer.zoom]).toEqual([index, index === 0 ? 1 : 2]);
+    });
+
+    it('keeps the fitted view for another image chosen before the kept one shows', async () => {
+      const pending = new Map<string, (value: CheckedPicture<LoadedImage>) => void>();
+      const { viewer } = viewerWith({}, { loadPicture: (image) => new Promise((resolve) => pending.set(image.path, resolve)) });
+      const restored = viewer.restoreView({ path: '/photos/2.jpg', index: 2, zoom: 3, pan: { x: 0, y: 0 } });
+      viewer.previous();
+      pending.get('/photos/2.jpg')?.(showing(loaded()));
+      pending.get('/photos/1.jpg')?.(showing(loaded()));
+      await restored;
+      expect([viewer.index, viewer.zoom]).toEqual([1, 1]);
+    });
+
+    it.each([
+      ['nothing', null, null],
+      ['no path', { index: 1, zoom: 2 }, null],
+      ['fields of the wrong kind as their defaults', { path: '/p.jpg', index: '1', zoom: 'big' }, { path: '/p.jpg', index: -1, zoom: 1, pan: { x: 0, y: 0 } }],
+    ])('reads %s back', (_, value, expected) => {
+      expect(readKeptViewerView(value)).toEqual(expected);
+    });
   });
 
   describe('zoom and pan', () => {

@@ -8,9 +8,10 @@ import { positionText } from '$lib/format';
 import { entryImageUrl, recordSignature } from '$lib/image-url';
 import { checkedPicture, type CheckedPicture } from '$lib/picture-failure';
 import type { ImageFailure } from '$lib/records';
+import { fieldsOf, numberOf, textOf, type KeepsView } from '$lib/kept-view';
 import { Playback } from '$lib/playback.svelte';
 import { closeWindow } from '$lib/windows';
-import { ZoomPan } from '$lib/zoom-pan.svelte';
+import { readKeptZoom, ZoomPan, type KeptZoom } from '$lib/zoom-pan.svelte';
 import { pinViewOrProblem, type PinProblem } from '../pin/openers';
 import {
   normaliseFullscreenSession,
@@ -43,6 +44,19 @@ export interface ViewerEnvironment {
   closeWindow(): Promise<void>;
 }
 
+/** What showing the viewer's place again needs: the image, its place in the list and its zoom. */
+export interface KeptViewerView extends KeptZoom {
+  path: string;
+  index: number;
+}
+
+/** A kept viewer view read back; null without an image. */
+export function readKeptViewerView(value: unknown): KeptViewerView | null {
+  const fields = fieldsOf(value);
+  const path = textOf(fields?.path);
+  return fields && path ? { path, index: Math.trunc(numberOf(fields.index, -1)), ...readKeptZoom(fields) } : null;
+}
+
 const UNHEARD = 'Browse follows the viewer where it can; the viewer works the same without it';
 
 const defaultEnvironment: ViewerEnvironment = {
@@ -55,7 +69,7 @@ const defaultEnvironment: ViewerEnvironment = {
   },
 };
 
-export class FullscreenViewerState {
+export class FullscreenViewerState implements KeepsView<KeptViewerView> {
   #env: ViewerEnvironment;
 
   #images = $state<ViewerImage[]>([]);
@@ -67,7 +81,12 @@ export class FullscreenViewerState {
 
   /** The slideshow: each step hides the control bar; each change is reported. */
   readonly playback: Playback = new Playback(
-    { count: () => this.#images.length, index: () => this.#index, next: () => this.next() },
+    {
+      count: () => this.#images.length,
+      index: () => this.#index,
+      shown: () => this.#shown !== null && this.#shown.record === this.current && !this.#loading,
+      next: () => this.next(),
+    },
     { changed: () => this.#reportPlayback(), tick: () => this.hideControls() },
   );
   #stopPlaybackTimer: () => void;
@@ -81,6 +100,8 @@ export class FullscreenViewerState {
   #rgbReadable = $state(false);
   #loading = $state(false);
   #loadGeneration = 0;
+  /** The load of the current image, done once its picture or failure is on screen or it is superseded. */
+  #currentLoad: Promise<void> = Promise.resolve();
 
   #canvas = $state<Size>({ width: 0, height: 0 });
   #view = new ZoomPan();
@@ -187,12 +208,40 @@ export class FullscreenViewerState {
     this.#pinMaxEdge = session.pinMaxEdge;
     this.#sessionId = session.sessionId;
     this.playback.restore(session);
-    void this.#loadCurrent();
+    this.#showCurrent();
     if (report) {
       this.#reportIndex();
       this.#reportPlayback();
     }
     this.hideControls();
+  }
+
+  get keptView(): KeptViewerView | null {
+    const record = this.current;
+    return record && { path: record.path, index: this.#index, zoom: this.#view.zoom, pan: this.#view.pan };
+  }
+
+  /**
+   * Shows the kept image again, at its place in the list or else the first with its path, and its
+   * zoom once its picture is there, unless another image was chosen meanwhile; nothing when the
+   * list has lost it. Nothing is reported: the main window keeps its own view.
+   */
+  async restoreView(view: KeptViewerView): Promise<void> {
+    const index = this.#images[view.index]?.path === view.path ? view.index : this.#images.findIndex((image) => image.path === view.path);
+    if (index < 0) return;
+    if (index !== this.#index) {
+      this.#index = index;
+      this.#showCurrent();
+    }
+    const record = this.current;
+    await this.#currentLoad;
+    if (this.current !== record || this.#shown?.record !== record || !this.#image) return;
+    this.#view.restore(view);
+    this.#view.setPan(this.#clampedPan(view.pan));
+  }
+
+  #showCurrent(): void {
+    this.#currentLoad = this.#loadCurrent();
   }
 
   /**
@@ -228,7 +277,7 @@ export class FullscreenViewerState {
     const target = Math.min(this.#images.length - 1, Math.max(0, index));
     if (this.#images.length === 0 || target === this.#index) return;
     this.#index = target;
-    void this.#loadCurrent();
+    this.#showCurrent();
     this.#reportIndex();
   }
 
