@@ -212,14 +212,39 @@ class FailureReasons(AppTestCase):
                 self.assertEqual(app.driver.execute(f"return getComputedStyle(document.querySelector(\"{cell} img\")).visibility"),
                                  "hidden")
 
+    def fresh_copies(self, names):
+        """Copies of the pictures `names`, by the same names in a folder of their own: files that nothing
+        has decoded yet, as a person's first look meets them."""
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="fresh-", dir=self.root))
+        for name in names:
+            shutil.copyfile(self.folder / name, folder / name)
+        return folder
+
     def test_folder_compare_and_the_board_say_why_and_the_answers_name_each_picture(self):
         app = self.start(tab="compare")
         photo = self.folder / "a-photo.jpg"
         # The picture it may not read fails a request before its view changes.
         shown = [name for name, reason in FAILURES.items() if reason != NOT_READABLE]
+
+        # Free Compare first, on pictures nothing has decoded: a show of one picture, alone on the
+        # board, then boards of the photograph and every picture shown.
+        for name in ("g-text.png", "h-cut.png", "i-cut.jpg"):
+            result = self.answer(app, "show", "--image", self.fresh_copies([name]) / name)
+            self.assertEqual(result["warnings"], [f"Cannot show {name}: {FAILURES[name]}"])
+            note = wait_until(lambda: app.driver.execute(NOTE, f".multi-tile[aria-label='{name}']"), what=f"the tile of {name}")
+            self.assertEqual(note, [f"Cannot show {name}", FAILURES[name]])
+        for group in board_groups(shown, beside=1):
+            fresh = self.fresh_copies(group)
+            result = self.answer(app, "board", "--images", photo, *(fresh / name for name in group), "--replace")
+            self.assertEqual(result["warnings"], [f"Cannot show {name}: {FAILURES[name]}" for name in group])
+            for name in group:
+                note = wait_until(lambda: app.driver.execute(NOTE, f".multi-tile[aria-label='{name}']"), what=f"the tile of {name}")
+                self.assertEqual(note, [f"Cannot show {name}", FAILURES[name]])
+            self.assertIsNone(app.driver.execute(NOTE, ".multi-tile[aria-label='a-photo.jpg']"))
+
         for name in shown:
             reason = FAILURES[name]
-            result = self.answer(app, "compare", "--a", self.folder / name, "--b", photo)
+            result = self.answer(app, "compare", "--a", self.fresh_copies([name]) / name, "--b", photo)
             self.assertEqual(result["warnings"], [f"Cannot show {name}: {reason}"])
             alert = wait_until(lambda: (text := app.driver.execute(PANE_ALERT, 0)) and name in text and text,
                                what=f"pane A to say why {name} fails")
@@ -227,17 +252,6 @@ class FailureReasons(AppTestCase):
             wait_until(lambda: app.driver.execute(PANE_PAINTED, 1), what="pane B to show a-photo.jpg")
             self.assertIsNone(app.driver.execute(PANE_ALERT, 1))
             self.assertFalse(app.driver.execute(PANE_PAINTED, 0))
-
-        # Free Compare: a show of one picture, then a board of the photograph and every picture shown.
-        result = self.answer(app, "show", "--image", self.folder / "g-text.png")
-        self.assertEqual(result["warnings"], [f"Cannot show g-text.png: {DAMAGED}"])
-        for group in board_groups(shown, beside=1):
-            result = self.answer(app, "board", "--images", photo, *(self.folder / name for name in group), "--replace")
-            self.assertEqual(result["warnings"], [f"Cannot show {name}: {FAILURES[name]}" for name in group])
-            for name in group:
-                note = wait_until(lambda: app.driver.execute(NOTE, f".multi-tile[aria-label='{name}']"), what=f"the tile of {name}")
-                self.assertEqual(note, [f"Cannot show {name}", FAILURES[name]])
-            self.assertIsNone(app.driver.execute(NOTE, ".multi-tile[aria-label='a-photo.jpg']"))
 
         # A pin of a damaged picture, at any size, is refused with the reason.
         for name in ("h-cut.png", "j-cut-large.png"):

@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { afterPreviews, loadPreview, neededEdge, nextSource, previewBox, previewUrl } from './scaled-source';
+import { describe, expect, it } from 'vitest';
+import { neededEdge, nextSource, previewBox, previewUrl } from './scaled-source';
 
 describe('scaled source', () => {
   it('rounds the box up to whole steps of 256', () => {
@@ -32,43 +32,5 @@ describe('scaled source', () => {
 
   it('adds the box to a signed URL', () => {
     expect(previewUrl('asset://localhost/a%20b.jpg?lumvexaSig=x', 1024)).toBe('asset://localhost/a%20b.jpg?lumvexaSig=x&lumvexaFit=1024');
-  });
-
-  describe('loading copies', () => {
-    afterEach(() => vi.unstubAllGlobals());
-
-    it('holds whole-image work back until every copy on its way has loaded or failed', async () => {
-      class FakeImage {
-        url = '';
-        onload: (() => void) | null = null;
-        onerror: (() => void) | null = null;
-        crossOrigin: string | null = null;
-        set src(url: string) {
-          this.url = url;
-          requested.push(this);
-        }
-      }
-      const requested: FakeImage[] = [];
-      vi.stubGlobal('Image', FakeImage);
-      const settled = () => new Promise((resolve) => setTimeout(resolve));
-      let released = false;
-      await afterPreviews();
-      const first = loadPreview('asset://localhost/a.jpg', 512);
-      const second = loadPreview('asset://localhost/b.jpg', 768);
-      void afterPreviews().then(() => (released = true));
-      await settled();
-      expect(requested.map((entry) => entry.url)).toEqual(['asset://localhost/a.jpg?lumvexaFit=512', 'asset://localhost/b.jpg?lumvexaFit=768']);
-
-      requested[0].onload!();
-      await first;
-      await settled();
-      expect(released).toBe(false);
-      requested[1].onerror!();
-      await settled();
-      requested[2].onerror!();
-      await expect(second).rejects.toThrow();
-      await settled();
-      expect(released).toBe(true);
-    });
   });
 });

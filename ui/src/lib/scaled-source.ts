@@ -15,28 +15,9 @@ export const PREVIEW_HEADROOM = 1.5;
 /** The URL of the copy of `url`'s image that fits a `box` × `box` square. */
 export const previewUrl = (url: string, box: number) => appendQuery(url, 'lumvexaFit', box);
 
-let copiesOnTheirWay = 0;
-let whenNoCopies: (() => void)[] = [];
-
 /** Loads the copy of `url`'s image that fits a `box` × `box` square. */
-export async function loadPreview(url: string, box: number): Promise<LoadedImage> {
-  copiesOnTheirWay += 1;
-  try {
-    return await loadImageWithReadability(previewUrl(url, box), (same) => same);
-  } finally {
-    copiesOnTheirWay -= 1;
-    if (copiesOnTheirWay === 0) for (const resume of whenNoCopies.splice(0)) resume();
-  }
-}
-
-/**
- * Settles once no copy is on its way. A verdict on pictures asked for then hears what making the
- * copies found of their pixels.
- */
-export function afterPreviews(): Promise<void> {
-  if (copiesOnTheirWay === 0) return Promise.resolve();
-  return new Promise((resume) => whenNoCopies.push(resume));
-}
+export const loadPreview = (url: string, box: number): Promise<LoadedImage> =>
+  loadImageWithReadability(previewUrl(url, box), (same) => same);
 
 /** The smallest box, a whole number of steps, that holds `edge` device pixels. */
 export const previewBox = (edge: number) => Math.max(1, Math.ceil(edge / PREVIEW_STEP)) * PREVIEW_STEP;

@@ -41,18 +41,26 @@ function identities() {
 
 /** Tells every observed canvas its new size. */
 let measured: ((width: number, height: number) => void)[] = [];
+/** Canvases are measured as soon as they are observed; a test may hold that back. */
+let measureAtOnce = true;
 const resizeCanvases = (width: number, height: number) => measured.forEach((measure) => measure(width, height));
+
+/** The URLs of the images the page asked for, decoded, in order. */
+let imageRequests: string[] = [];
 
 /** Images load at once at 100 x 100; tile canvases measure 418 x 218. */
 function fakeBrowser() {
   measured = [];
+  measureAtOnce = true;
+  imageRequests = [];
   class FakeImage {
     naturalWidth = 100;
     naturalHeight = 100;
     crossOrigin: string | null = null;
     onload: (() => void) | null = null;
     onerror: (() => void) | null = null;
-    set src(_url: string) {
+    set src(url: string) {
+      imageRequests.push(decodeURIComponent(url));
       queueMicrotask(() => this.onload?.());
     }
   }
@@ -65,7 +73,7 @@ function fakeBrowser() {
       const measure = (width: number, height: number) =>
         this.#callback([{ target, contentRect: { width, height } } as unknown as ResizeObserverEntry], this as unknown as ResizeObserver);
       measured.push(measure);
-      queueMicrotask(() => measure(418, 218));
+      if (measureAtOnce) queueMicrotask(() => measure(418, 218));
     }
     unobserve() {}
     disconnect() {}
@@ -233,9 +241,14 @@ describe('pictures that cannot be shown', () => {
   const tooLarge = { kind: 'too_large', width: 20000, height: 20000, limit_megapixels: 256 };
 
   it('say why on their tiles, as the native side or the page found, and answer their verdicts', async () => {
-    // The page draws something of every file; the native side knows better of two of them.
+    // The page draws something of every file; the native side knows better of two of them, the
+    // damaged one only once the decode of what the tile loads has told.
     const failures: Record<string, unknown> = { '/v/damaged.png': damaged, '/v/large.png': tooLarge };
-    host = installFakeHost({ get_file_identity: ids.handler, get_metadata: ({ path }) => ({ path, failure: failures[path as string] ?? null }) });
+    const decoded = (path: string) => imageRequests.some((url) => url.includes(path));
+    const failure = (path: string) => (path !== '/v/damaged.png' || decoded(path) ? (failures[path] ?? null) : null);
+    host = installFakeHost({ get_file_identity: ids.handler, get_metadata: ({ path }) => ({ path, failure: failure(path as string) }) });
+    // The tiles are laid out after the identities are in, so their loads start late.
+    measureAtOnce = false;
     const board = mount();
     const paths = ['/v/damaged.png', '/v/large.png', '/v/fine.png', '/v/gone.png'];
     board.addPaths(paths);
@@ -243,6 +256,8 @@ describe('pictures that cannot be shown', () => {
     await settle();
     for (const path of paths.slice(0, 3)) ids.resolve(path);
     ids.reject('/v/gone.png');
+    await settle();
+    resizeCanvases(418, 218);
     await settle();
 
     expect(await Promise.all(verdicts)).toEqual([damaged, tooLarge, null, expect.objectContaining({ kind: 'not_readable' })]);

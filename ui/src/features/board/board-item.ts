@@ -19,6 +19,8 @@ export interface FreeCompareItem {
   status: ItemStatus;
   /** Why the picture cannot be shown, while the status is "error". */
   failure: ImageFailure | null;
+  /** The native side's verdict on the pixels the tile loaded is in: only then is the picture drawn. */
+  judged: boolean;
   viewport: BoardViewport;
 }
 
@@ -57,6 +59,7 @@ export function loadingItem(id: string, path: string): FreeCompareItem {
     metadata: placeholderMetadata(path),
     status: 'loading',
     failure: null,
+    judged: false,
     viewport: { ...DEFAULT_VIEWPORT },
   };
 }

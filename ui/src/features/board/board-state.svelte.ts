@@ -1,7 +1,6 @@
 // The Free Compare board: its images in board order, the two modes, the toast and the board-wide
 // view command. Kept in memory only; created once with the main page.
 
-import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import type { Rect } from '$lib/canvas';
 import { invoke } from '$lib/host';
@@ -9,7 +8,6 @@ import { entryImageUrl } from '$lib/image-url';
 import { parentFolder } from '$lib/paths';
 import { failureOf, pictureVerdict } from '$lib/picture-failure';
 import type { ImageFailure } from '$lib/records';
-import { afterPreviews } from '$lib/scaled-source';
 import { pickImageFile, pickImageFiles } from '$lib/pickers';
 import type { TextKey, TextValues } from '$lib/i18n';
 import type { ReportError } from '$lib/report-error';
@@ -242,6 +240,12 @@ export class BoardState implements KeepsView<KeptBoardView> {
     }
   }
 
+  /** A tile loaded its first picture of the item `id`: the native side's verdict on it is asked. */
+  imageLoaded(id: string): void {
+    const item = this.#items.find((candidate) => candidate.id === id);
+    if (item?.status === 'ready' && !item.judged) void this.#judge(id, item.source.path, true);
+  }
+
   /** The page could not load a tile's picture: the tile says why. */
   imageLoadFailed(id: string): void {
     const item = this.#items.find((candidate) => candidate.id === id);
@@ -291,13 +295,11 @@ export class BoardState implements KeepsView<KeptBoardView> {
     this.#toastTimer = setTimeout(() => (this.#toast = null), TOAST_MS);
   }
 
-  /** Loads a new item: its identity, then the native side's verdict on its picture. */
+  /** Loads a new item's identity; its tile then loads the picture, which the native side judges. */
   #load(id: string, path: string): void {
     this.#forgetVerdict(id);
     this.#verdicts.set(id, newVerdict());
-    void this.#loadIdentity(id, path).then(async (ready) => {
-      if (ready) await this.#judge(id, path, true);
-    });
+    void this.#loadIdentity(id, path);
   }
 
   /** Settles the item's verdict with null, and forgets it. */
@@ -309,19 +311,19 @@ export class BoardState implements KeepsView<KeptBoardView> {
   /**
    * Takes the verdict on the picture of the item `id` while it shows `path`: the native side's
    * alone while the page's load of it has not failed (`loaded`), else with that failure. The item
-   * shows why its picture cannot be shown. It is asked for once the tiles' copies are in: making
-   * them tells whether the files' pixels decode.
+   * shows why its picture cannot be shown. It is asked for once the tile's load is done: the decode
+   * that made the copy it loaded, or the check of the file beside the page's decode, has told or
+   * is telling whether the file's pixels decode; until then the verdict is unknown, never fine.
    */
   async #judge(id: string, path: string, loaded: boolean): Promise<void> {
     const shown = () => this.#items.find((candidate) => candidate.id === id && candidate.source.path === path);
-    await tick();
-    await afterPreviews();
     const signature = shown()?.metadata.content_signature;
     if (signature === undefined) return;
     const failure = await pictureVerdict(loaded, path, signature);
     const item = shown();
     if (!item || item.metadata.content_signature !== signature) return;
     if (failure) this.#fail(item, failure);
+    item.judged = true;
     this.#verdicts.get(id)?.settle(failure);
   }
 

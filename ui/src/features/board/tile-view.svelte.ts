@@ -27,6 +27,8 @@ export interface TileInputs {
   mode: BoardMode;
   onViewportChange: (id: string, viewport: BoardViewport) => void;
   onSyncPanDelta: (id: string, dx: number, dy: number) => void;
+  /** The tile's first picture of its item's URL is loaded. */
+  onImageLoaded: (id: string) => void;
   onImageLoadError: (id: string) => void;
 }
 
@@ -107,7 +109,8 @@ export class TileView {
   /** A loaded image on a measured canvas of a ready item: gestures and buttons act. */
   get ready(): boolean {
     const size = this.canvasSize;
-    return this.#image !== null && this.#natural !== null && this.#inputs().item.status === 'ready' && size.width > 0 && size.height > 0;
+    const { item } = this.#inputs();
+    return this.#image !== null && this.#natural !== null && item.status === 'ready' && item.judged && size.width > 0 && size.height > 0;
   }
 
   /** The control bar may show: ready and neither mode on. */
@@ -156,7 +159,9 @@ export class TileView {
       if (!current()) return;
       if (choice.kind === 'full') this.#natural ??= sizeOf(loaded.image);
       this.#rgbReadable = loaded.rgbReadable;
+      const first = this.#image === null;
       this.#image = loaded.image;
+      if (first) this.#inputs().onImageLoaded(this.#inputs().item.id);
       if (!this.#natural) void this.#learnSize(generation, url);
     } catch {
       if (!current()) return;
