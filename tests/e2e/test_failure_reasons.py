@@ -5,12 +5,12 @@ application may not read, text named .png, and photographs cut off after a heade
 of them of 50 megapixels. Every view says "Cannot show <name>" and the reason: Browse on its canvas
 and in the file's row, Folder Compare on the failed pane (the other side still shows), the Free
 Compare board on the tile, the single and the multi full-screen viewer; no view draws a part of a
-damaged picture. The answers of show, board and compare stay ok and name each picture with its
-reason, and a pin of a damaged picture is refused with it. A path that is no image file the
-application may read (an empty file, a folder named like an image, a file it may not read) fails
-every request that names it, with one reason. A folder that cannot be read says so in Browse's list
-and on Folder Compare's pane, and a pane counts the images below the path limit that its folder's
-listing found but could not take.
+damaged picture, and Folder Compare's similarity says that the comparison failed. The answers of
+show, board and compare stay ok and name each picture with its reason, and a pin of a damaged
+picture is refused with it. A path that is no image file the application may read (an empty file, a
+folder named like an image, a file it may not read) fails every request that names it, with one
+reason. A folder that cannot be read says so in Browse's list and on Folder Compare's pane, and a
+pane counts the images below the path limit that its folder's listing found but could not take.
 
 The application runs without the superuser's power over file permissions, so a file or folder of
 mode 000 is unreadable to it."""
@@ -62,6 +62,9 @@ PANE_PAINTED = PAINTED.replace("document.querySelector('.canvas-area canvas')",
                                "document.querySelectorAll('.pane-area canvas')[arguments[0]]")
 # Whether the single viewer's canvas paints a picture there.
 VIEWER_PAINTED = PAINTED.replace(".canvas-area canvas", ".viewer-canvas")
+
+# Folder Compare's similarity text.
+SIMILARITY = "return document.querySelector('.similarity').textContent.trim()"
 
 # The count of images that pane A's folder listing could not take, or null.
 UNLISTED = "return document.querySelectorAll('.pane-area')[0].querySelector('.unlisted-note')?.textContent ?? null"
@@ -227,6 +230,7 @@ class FailureReasons(AppTestCase):
             wait_until(lambda: app.driver.execute(PANE_PAINTED, 1), what="pane B to show a-photo.jpg")
             self.assertIsNone(app.driver.execute(PANE_ALERT, 1))
             self.assertFalse(app.driver.execute(PANE_PAINTED, 0))
+            wait_until(lambda: app.driver.execute(SIMILARITY) == "Similarity failed", what=f"the comparison of {name} to fail")
 
         # Free Compare: a show of one picture, then a board of the photograph and every picture shown.
         result = self.answer(app, "show", "--image", self.folder / "g-text.png")
