@@ -320,12 +320,21 @@ std::variant<ImageSource, ImageFailure> ImageSource::examine(fs::path const& pat
     return ImageSource(file.release_value(), std::move(image), format, *layout, pages, orientation);
 }
 
-Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
+namespace {
+
+// The image examined, or its failure's text.
+Result<ImageSource> opened(std::variant<ImageSource, ImageFailure> examined)
 {
-    auto examined = examine(path, format);
     if (auto* failure = std::get_if<ImageFailure>(&examined))
         return failure->as_error();
     return std::get<ImageSource>(std::move(examined));
+}
+
+} // namespace
+
+Result<ImageSource> ImageSource::open(fs::path const& path, ImageFormat format)
+{
+    return opened(examine(path, format));
 }
 
 std::variant<ImageSource, ImageFailure> examine_image_file(fs::path const& path)
@@ -336,6 +345,11 @@ std::variant<ImageSource, ImageFailure> examine_image_file(fs::path const& path)
     if (!*format)
         return ImageFailure { ImageFailure::Kind::Damaged };
     return ImageSource::examine(path, **format);
+}
+
+Result<ImageSource> open_image_file(fs::path const& path)
+{
+    return opened(examine_image_file(path));
 }
 
 namespace {

@@ -134,6 +134,8 @@ private:
 // header only; or why it cannot be shown (a file that cannot be read, no decoder or broken content,
 // over the pixel limit). Any thread.
 [[nodiscard]] std::variant<ImageSource, ImageFailure> examine_image_file(std::filesystem::path const& path);
+// The same, failing with the failure's text.
+[[nodiscard]] Result<ImageSource> open_image_file(std::filesystem::path const& path);
 
 // The size an image's header declares; no pixel is decoded.
 struct DeclaredSize {

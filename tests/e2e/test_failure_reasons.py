@@ -5,12 +5,14 @@ application may not read, text named .png, and photographs cut off after a heade
 of them of 50 megapixels. Every view says "Cannot show <name>" and the reason: Browse on its canvas
 and in the file's row, Folder Compare on the failed pane (the other side still shows), the Free
 Compare board on the tile, the single and the multi full-screen viewer; no view draws a part of a
-damaged picture. The answers of show, board and compare stay ok and name each picture with its
-reason, and a pin of a damaged picture is refused with it. A path that is no image file the
-application may read (an empty file, a folder named like an image, a file it may not read) fails
-every request that names it, with one reason. A folder that cannot be read says so in Browse's list
-and on Folder Compare's pane, and a pane counts the images below the path limit that its folder's
-listing found but could not take.
+damaged picture, and Folder Compare's similarity says that the comparison failed; a picture drawn
+from an intact smaller copy that its file holds is named on its pane once the comparison finds its
+damage. The answers of show, board and compare stay ok and name each picture with its reason, and a
+pin of a damaged picture is refused with it. A path that is no image file the application may read
+(an empty file, a folder named like an image, a file it may not read) fails every request that names
+it, with one reason. A folder that cannot be read says so in Browse's list and on Folder Compare's
+pane, and a pane counts the images below the path limit that its folder's listing found but could
+not take.
 
 The application runs without the superuser's power over file permissions, so a file or folder of
 mode 000 is unreadable to it."""
@@ -63,6 +65,9 @@ PANE_PAINTED = PAINTED.replace("document.querySelector('.canvas-area canvas')",
 # Whether the single viewer's canvas paints a picture there.
 VIEWER_PAINTED = PAINTED.replace(".canvas-area canvas", ".viewer-canvas")
 
+# Folder Compare's similarity text.
+SIMILARITY = "return document.querySelector('.similarity').textContent.trim()"
+
 # The count of images that pane A's folder listing could not take, or null.
 UNLISTED = "return document.querySelectorAll('.pane-area')[0].querySelector('.unlisted-note')?.textContent ?? null"
 
@@ -77,6 +82,32 @@ def large_png(path, width=20000, height=20000):
     data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
     header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def tiff_cut_after_its_reduced_copy(path, width=2560, height=1280):
+    """An uncompressed RGB TIFF of `width` × `height` whose pixel data ends after four rows, followed
+    in its chain of pages by an intact copy of half its size marked as reduced, which views draw."""
+    def page(size, subfile_type, pixels_at, pixel_bytes, next_page_at):
+        longs = {254: subfile_type, 256: size[0], 257: size[1], 273: pixels_at, 278: size[1], 279: pixel_bytes}
+        shorts = {259: 1, 262: 2, 277: 3}  # uncompressed, RGB, three samples
+        entries = {tag: struct.pack("<HHII", tag, 4, 1, value) for tag, value in longs.items()}
+        entries |= {tag: struct.pack("<HHIHH", tag, 3, 1, value, 0) for tag, value in shorts.items()}
+        entries[258] = struct.pack("<HHII", 258, 3, 3, bits_at)  # eight bits a sample, written after the header
+        return struct.pack("<H", len(entries)) + b"".join(entries[tag] for tag in sorted(entries)) + struct.pack("<I", next_page_at)
+
+    bits_at = 8
+    half = (width // 2, height // 2)
+    rows = [bytes(value for x in range(half[0]) for value in (x % 256, y * 64, 128)) for y in range(4)]
+    copy = b"".join(rows[y % 4] for y in range(half[1]))
+    copy_at = bits_at + 6
+    first_page_at = copy_at + len(copy)
+    page_bytes = 2 + 10 * 12 + 4
+    cut_at = first_page_at + 2 * page_bytes
+    pathlib.Path(path).write_bytes(
+        b"II*\0" + struct.pack("<I", first_page_at) + struct.pack("<HHH", 8, 8, 8) + copy
+        + page((width, height), 0, cut_at, width * height * 3, first_page_at + page_bytes)
+        + page(half, 1, copy_at, len(copy), 0)
+        + rows[0] * 8)
 
 
 def board_groups(names, beside=0):
@@ -114,6 +145,9 @@ class FailureReasons(AppTestCase):
         # 50 megapixels of one grey: a few dozen kilobytes, cut in the middle of its pixel data.
         large_png(cls.root / "large.png", 10000, 5000)
         cut_in_half(cls.root / "large.png", cls.folder / "j-cut-large.png")
+        cls.drawn_small = cls.root / "drawn small"
+        cls.drawn_small.mkdir()
+        tiff_cut_after_its_reduced_copy(cls.drawn_small / "cut-page.tif")
         cls.refused = cls.root / "refused"
         cls.refused.mkdir()
         (cls.refused / "zero.jpg").write_bytes(b"")
@@ -252,6 +286,15 @@ class FailureReasons(AppTestCase):
             wait_until(lambda: app.driver.execute(PANE_PAINTED, 1), what="pane B to show a-photo.jpg")
             self.assertIsNone(app.driver.execute(PANE_ALERT, 1))
             self.assertFalse(app.driver.execute(PANE_PAINTED, 0))
+            wait_until(lambda: app.driver.execute(SIMILARITY) == "Similarity failed", what=f"the comparison of {name} to fail")
+
+        # A picture whose pane draws an intact copy the file holds: the comparison's decode finds its
+        # damage, and the pane and the answer name it then.
+        result = self.answer(app, "compare", "--a", self.drawn_small / "cut-page.tif", "--b", photo)
+        self.assertEqual(result["warnings"], [f"Cannot show cut-page.tif: {DAMAGED}"])
+        alert = wait_until(lambda: app.driver.execute(PANE_ALERT, 0), what="pane A to say why cut-page.tif fails")
+        self.assertEqual(alert.split("\n"), ["Cannot show cut-page.tif", DAMAGED])
+        wait_until(lambda: app.driver.execute(SIMILARITY) == "Similarity failed", what="the comparison of cut-page.tif to fail")
 
         # A pin of a damaged picture, at any size, is refused with the reason.
         for name in ("h-cut.png", "j-cut-large.png"):

@@ -1,7 +1,8 @@
 """Folder Compare in the real window with real photographs: folder B is a copy of folder A with two
 images edited. Pairs step by the keys, an identical pair reads "Similarity 100.0%" and "RMS 0.000",
 its difference view is black where the image is, and the pixel picker reads what ImageMagick reads
-at the same pixel. A recursive scan past the limit announces the cut.
+at the same pixel. A picture named as another format is compared as its content says. A recursive
+scan past the limit announces the cut.
 
 Folders are chosen in the desktop's folder chooser by typing their path. LUMVEXA_UPDATE_SCREENSHOTS=1
 rewrites the reference screenshots."""
@@ -14,9 +15,9 @@ import shutil
 import subprocess
 import tempfile
 
-from app_steps import choose_folder, click_history_entry, folder_compare_state
+from app_steps import choose_folder, click_history_entry, folder_compare_state, run_cli
 from harness import ENGLISH, AppTestCase, holds_for, main, wait_until
-from photos import photo_folder
+from photos import photo_folder, sources
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
@@ -161,6 +162,24 @@ class FolderCompare(AppTestCase):
             readout = wait_until(lambda: (lambda text: text if "RGB(" in text else None)(
                 app.driver.execute("return document.querySelector('.rgb-readout').textContent")), what="a readout")
             self.assertEqual(readout.replace("|", " | ").split(), ["A", expected_a, "|", "B", expected_b], pixel)
+
+    def test_pictures_named_as_another_format_are_compared_by_their_content(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-compare-misnamed-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        # Each picture written afresh in the format its name says, and copied under another name.
+        misnamed = [("png.png", "png.jpg"), ("jpeg.jpg", "jpeg.png"), ("webp.webp", "webp.gif"), ("png.png", "png.tif")]
+        for named, copy in misnamed:
+            subprocess.run(["vips", "thumbnail", str(sources(large=False)[1]), str(folder / named), "640"], check=True)
+            shutil.copyfile(folder / named, folder / copy)
+        app = self.open_compare()
+        for named, copy in misnamed:
+            with self.subTest(copy):
+                request = ("--json", "compare", "--a", folder / copy, "--b", folder / named)
+                answer = json.loads(run_cli(app, *request).stdout)
+                self.assertEqual((answer["ok"], answer["warnings"]), (True, []))
+                shown = f"{folder.name} / {copy}"
+                wait_until(lambda: shown in self.text(app) and self.similarity(app) == "Similarity 100.0% / RMS 0.000",
+                           what=f"{copy} compared with {named}")
 
     def test_one_click_on_an_empty_pane_opens_one_chooser(self):
         app = self.open_compare()

@@ -40,16 +40,6 @@ uint32_t saturating_pixels(Size size)
     return uint32_t(std::min<uint64_t>(uint64_t(size.width) * size.height, UINT32_MAX));
 }
 
-// Opens the file with the decoder its name's extension names (the content is not sniffed), reading
-// only the header.
-Result<image_core::ImageSource> open_for_compare(fs::path const& path)
-{
-    auto const format = image_core::format_from_extension(path);
-    if (!format)
-        return error("The file extension `" + path.extension().string() + "` was not recognized as an image format");
-    return image_core::ImageSource::open(path, *format);
-}
-
 // The bytes the image holds in its own layout (16-bit and float images hold more than RGBA8).
 uint64_t decoded_cost(DecodedImage const& image)
 {
@@ -122,7 +112,7 @@ struct PreparedSides {
 // reports why).
 int stored_orientation(fs::path const& path)
 {
-    auto const source = open_for_compare(path);
+    auto const source = image_core::open_image_file(path);
     return source ? source->orientation() : 1;
 }
 
@@ -183,9 +173,9 @@ Result<PairSources> open_sources(CompareRun const& run, fs::path const& path_a, 
     if (!same_file)
         sources.b.emplace().cached = { run.engine.decoded.find(keys.signature_b), true };
     if (!sources.a.cached.image)
-        sources.a.file.emplace(TRY(open_for_compare(path_a)));
+        sources.a.file.emplace(TRY(image_core::open_image_file(path_a)));
     if (sources.b && !sources.b->cached.image) {
-        auto opened = open_for_compare(path_b);
+        auto opened = image_core::open_image_file(path_b);
         if (!opened) {
             TRY(prepare_side(run, keys.signature_a, std::move(sources.a), std::nullopt));
             TRY(run.checkpoint());

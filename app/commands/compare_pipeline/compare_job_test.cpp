@@ -155,22 +155,56 @@ TEST_F(ComparePipelineTest, SameFileAndErrors)
     EXPECT_EQ((*same)["profile"]["decoded_cache_hit_a"], false);
     EXPECT_EQ((*same)["profile"]["decoded_cache_hit_b"], true);
 
-    std::filesystem::copy_file(dir / "a.png", dir / "png.jpg");
     write_text(dir / "photo.heic", "heic");
-    EXPECT_FALSE(prepare(dir / "a.png", dir / "png.jpg", 2));
     // A file named as HEIF is read with libheif: one that only claims to be one is damaged.
     EXPECT_EQ(prepare(dir / "a.png", dir / "photo.heic", 3).error(), "Cannot be decoded");
     write_text(dir / "note.txt", "text");
-    EXPECT_EQ(prepare(dir / "a.png", dir / "note.txt", 3).error(), "The file extension `.txt` was not recognized as an image format");
+    EXPECT_EQ(prepare(dir / "a.png", dir / "note.txt", 3).error(), "Cannot be decoded");
     EXPECT_EQ(prepare(dir / "missing.png", dir / "a.png", 4).error(), "Cannot be read");
     // A whose header reads but whose pixels do not: its decode failure comes before B's open failure.
     auto const whole = read_text(dir / "a.png");
     write_text(dir / "cut.png", whole.substr(0, whole.size() / 2));
-    auto const cut = prepare(dir / "cut.png", dir / "photo.heic", 5);
-    ASSERT_FALSE(cut);
-    EXPECT_EQ(cut.error().find("The file extension"), std::string::npos) << cut.error();
+    EXPECT_EQ(prepare(dir / "cut.png", dir / "missing.png", 5).error(), "Cannot be decoded");
     EXPECT_EQ(run_command(app, "prepare_compare_pair", { { "pathA", "a" }, { "pathB", "b" }, { "jobId", -1 } }).error(),
         "invalid args `jobId` for command `prepare_compare_pair`: invalid value: integer `-1`, expected u64");
+}
+
+// A picture is decoded as its content says, whatever its name: a misnamed file compares as its
+// rightly named copy does, and as that copy itself.
+TEST_F(ComparePipelineTest, ComparesPicturesByTheirContentWhateverTheirNames)
+{
+    write_image(dir / "other.png", 90, 60, 3, [](uint32_t x, uint32_t y, int c) { return pattern(x + 3, y * 2, c) * 0.7; });
+    struct Case {
+        char const* named;
+        char const* misnamed;
+    };
+    Case const cases[] = {
+        { "png.png", "png.jpg" },
+        { "jpeg.jpg", "jpeg.png" },
+        { "webp.webp", "webp.gif" },
+        { "tiff-png.png", "tiff-png.tif" },
+    };
+    uint64_t job = 1;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.misnamed);
+        write_image(dir / c.named, 120, 80, 3, pattern);
+        std::filesystem::copy_file(dir / c.named, dir / c.misnamed);
+        for (bool const misnamed_first : { true, false }) {
+            auto const pair = [&](char const* name) {
+                return misnamed_first ? prepare(dir / name, dir / "other.png", job++) : prepare(dir / "other.png", dir / name, job++);
+            };
+            auto const named = pair(c.named);
+            ASSERT_TRUE(named) << named.error();
+            auto const misnamed = pair(c.misnamed);
+            ASSERT_TRUE(misnamed) << misnamed.error();
+            EXPECT_EQ((*misnamed)["metrics"], (*named)["metrics"]);
+            EXPECT_GT((*misnamed)["metrics"]["rms"].get<double>(), 0.01);
+        }
+        auto const itself = prepare(dir / c.named, dir / c.misnamed, job++);
+        ASSERT_TRUE(itself) << itself.error();
+        EXPECT_EQ((*itself)["metrics"]["similarity"], 1.0);
+        EXPECT_EQ((*itself)["metrics"]["width_b"], 120);
+    }
 }
 
 // A step of Folder Compare decodes each picture once: the comparison's decode tells whether each

@@ -80,10 +80,8 @@ Result<ThumbnailImage> create_fast_thumbnail(fs::path const& path, uint32_t size
 
 Result<ThumbnailImage> create_fallback_thumbnail(fs::path const& path, uint32_t size)
 {
-    auto examined = image_core::examine_image_file(path);
-    if (auto const* failure = std::get_if<image_core::ImageFailure>(&examined))
-        return failure->as_error();
-    auto const decoded = TRY(std::get<image_core::ImageSource>(examined).decode_upright());
+    auto source = TRY(image_core::open_image_file(path));
+    auto const decoded = TRY(source.decode_upright());
 
     double const side = std::min(decoded.width, decoded.height);
     double const left = (decoded.width - side) / 2;

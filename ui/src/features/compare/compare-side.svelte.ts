@@ -9,7 +9,7 @@ import { entryImageUrl, recordSignature, withIdentity } from '$lib/image-url';
 import { folderErrorKey, forgetIfGone } from '$lib/folder-error';
 import type { TextKey } from '$lib/i18n';
 import { invalidateMetadata, loadMetadata, peekMetadata } from '$lib/metadata-cache';
-import { checkedPicture } from '$lib/picture-failure';
+import { checkedPicture, pictureVerdict } from '$lib/picture-failure';
 import { holdsWholePicture, neededEdge, nextSource, previewBox, previewUrl, type SourceChoice } from '$lib/scaled-source';
 import type { HistoryCategory, HistoryEntry, HistoryRecord, ImageFailure, ImageFileEntry, ImageMetadata } from '$lib/records';
 import { clampIndex, type SiblingFolders } from './pairs';
@@ -281,6 +281,19 @@ export class CompareSide implements SideView {
     } finally {
       if (token === this.#imageToken) this.loading = false;
     }
+  }
+
+  /**
+   * Asks again, once the side's own load is done, why its picture cannot be shown: a decode made
+   * since, the comparison's, may have found what the page's load did not.
+   */
+  async judgeAgain(): Promise<void> {
+    const token = this.#imageToken;
+    await this.shown;
+    const entry = this.current;
+    if (!entry || this.failure || token !== this.#imageToken) return;
+    const failure = await pictureVerdict(this.image !== null, entry.path, recordSignature(entry));
+    if (failure && token === this.#imageToken) this.#fail(failure);
   }
 
   /** No image, for the reason `failure`. */

@@ -13,7 +13,7 @@ interface Job {
 function heldQueue() {
   const jobs: Job[] = [];
   const cancelled: number[] = [];
-  const figures: (number | null)[] = [];
+  const figures: (number | null | 'failed')[] = [];
   let shown = '';
   const queue = new ComparisonQueue({
     jobs: {
@@ -24,6 +24,7 @@ function heldQueue() {
     firstJob: 1,
     shownPair: () => shown,
     onmetrics: (metrics) => figures.push(metrics?.similarity ?? null),
+    onfailure: () => figures.push('failed'),
   });
   /** Shows pair `index` and asks for its comparison. */
   const show = (index: number) => {
@@ -40,7 +41,7 @@ const answer = (jobId: number, similarity: number) => ({ job_id: jobId, metrics:
 const settle = () => new Promise((resolve) => setTimeout(resolve));
 
 describe('comparison queue', () => {
-  it('keeps at most one job running through ten fast pair changes; the figure is the shown pair’s', async () => {
+  it('keeps at most one job running through ten fast pair changes; the figure or failure is the shown pair’s', async () => {
     const { jobs, cancelled, figures, show } = heldQueue();
     show(0);
     expect(jobs).toHaveLength(1);
@@ -63,5 +64,15 @@ describe('comparison queue', () => {
     await settle();
     expect(figures.at(-1)).toBe(0.9);
     expect(jobs[2].args).toMatchObject({ pathA: '/a/img11.jpg', pathB: '/b/img11.jpg' });
+    // The failure of a pair no longer shown is dropped; the shown pair's failure is told.
+    show(12);
+    show(13);
+    jobs[3].reject(new Error('cancelled'));
+    await settle();
+    expect(figures.at(-1)).toBeNull();
+    jobs[4].reject(new Error('Cannot be decoded'));
+    await settle();
+    expect(figures.at(-1)).toBe('failed');
+    expect(jobs[4].args).toMatchObject({ pathA: '/a/img13.jpg', pathB: '/b/img13.jpg' });
   });
 });

@@ -35,14 +35,17 @@ export interface ComparisonQueueOptions {
   firstJob?: number;
   /** The key of the pair shown now; only a job for it counts. */
   shownPair: () => string;
-  /** The figures of the pair shown: null when asked anew or when its job failed. */
+  /** The figures of the pair shown: null when asked anew. */
   onmetrics: (metrics: CompareResult | null) => void;
+  /** The job of the pair shown failed. */
+  onfailure: () => void;
 }
 
 export class ComparisonQueue {
   readonly #jobs: ComparisonJobs;
   readonly #shownPair: () => string;
   readonly #onmetrics: (metrics: CompareResult | null) => void;
+  readonly #onfailure: () => void;
   #jobCounter = 0;
   #jobId = 0;
   #jobPairKey = '';
@@ -55,6 +58,7 @@ export class ComparisonQueue {
     this.#jobs = options.jobs;
     this.#shownPair = options.shownPair;
     this.#onmetrics = options.onmetrics;
+    this.#onfailure = options.onfailure;
     this.#jobCounter = (options.firstJob ?? firstJobOfPage()) - 1;
   }
 
@@ -104,7 +108,7 @@ export class ComparisonQueue {
           if (answer.job_id === this.#jobId && counts()) this.#onmetrics(answer.metrics);
         },
         () => {
-          if (counts()) this.#onmetrics(null);
+          if (counts()) this.#onfailure();
         },
       )
       .finally(() => {

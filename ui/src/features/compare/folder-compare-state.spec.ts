@@ -205,6 +205,38 @@ describe('comparisons', () => {
     expect([second - first, first]).toEqual([1, firstJobOfPage()]);
   });
 
+  it('names the side whose picture its comparison found damaged, and answers its verdicts once the comparison settles', async () => {
+    const damaged = { kind: 'damaged', width: 0, height: 0, limit_megapixels: 256 };
+    // Folders of its own: the page's metadata cache outlives a test. The comparison's decode is the
+    // one that finds the damage.
+    let decoded = false;
+    const { waiting } = controllableHost({ '/judged': listing('/judged', 2), '/fine': listing('/fine', 2) }, ['prepare_compare_pair'], {
+      get_metadata: ({ path }) => ({ path, width: 4, height: 3, failure: decoded && path === '/judged/img0.jpg' ? damaged : null }),
+    });
+    const state = newState();
+    await state.loadSide('A', '/judged');
+    await state.loadSide('B', '/fine');
+    await settle();
+    let answered = false;
+    const verdicts = Promise.all(state.verdicts()).finally(() => (answered = true));
+    await settle();
+    expect([state.a.image !== null, state.b.image !== null, answered]).toEqual([true, true, false]);
+
+    decoded = true;
+    waiting('prepare_compare_pair').at(-1)!.reject(new Error('Cannot be decoded'));
+    expect(await verdicts).toEqual([damaged, null]);
+    expect([state.a.image, state.a.failure, state.b.failure, state.metrics, state.comparisonFailed]).toEqual([null, damaged, null, null, true]);
+
+    // The next pair has its figures again.
+    state.stepPair(1);
+    expect(state.comparisonFailed).toBe(false);
+    await settle();
+    const job = waiting('prepare_compare_pair').at(-1)!;
+    job.resolve({ job_id: job.args.jobId, pair_key: '', metrics: metricsFor(0.5) });
+    expect(await Promise.all(state.verdicts())).toEqual([null, null]);
+    expect([state.metrics?.similarity, state.comparisonFailed]).toEqual([0.5, false]);
+  });
+
   it('cancels the running job when a side is cleared', async () => {
     const { host } = controllableHost({ '/a': listing('/a', 2), '/b': listing('/b', 2) }, ['prepare_compare_pair']);
     const state = newState();
@@ -331,7 +363,7 @@ describe('pictures', () => {
     await state.loadSide('A', '/large');
     await state.loadSide('B', '/b');
     await settle();
-    expect([state.a.image, state.a.failure, state.b.failure]).toEqual([null, tooLarge, null]);
+    expect([state.a.image, state.a.failure, state.b.failure, state.comparisonFailed]).toEqual([null, tooLarge, null, true]);
     expect(state.b.image).not.toBeNull();
     expect([state.panes.showsContent('A'), state.panes.showsContent('B')]).toEqual([false, true]);
 

@@ -89,6 +89,10 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
   #compareMode = $state<CompareMode>('side-by-side');
   #scope = $state<Scope>('current');
   #metrics = $state.raw<CompareResult | null>(null);
+  #comparisonFailed = $state(false);
+  /** Settles once the comparison asked for last has its figures, has failed and had its sides judged again, or gave way. */
+  #compared: Promise<void> = Promise.resolve();
+  #settleComparison: () => void = () => {};
   #busyLoads = $state(0);
   #recursiveLoads = $state(0);
   #directoryStepping = $state(false);
@@ -111,7 +115,8 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
         cancel: (jobId) => bestEffort(invoke('cancel_compare_job', { jobId }), 'a job that cannot be cancelled finishes unread'),
       },
       shownPair: () => this.pairKey,
-      onmetrics: (metrics) => this.#compared(metrics),
+      onmetrics: (metrics) => this.#takeMetrics(metrics),
+      onfailure: () => void this.#judgeFailedComparison(),
     });
   }
 
@@ -137,6 +142,10 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
   }
   get metrics(): CompareResult | null {
     return this.#metrics;
+  }
+  /** The comparison of the pair shown failed. */
+  get comparisonFailed(): boolean {
+    return this.#comparisonFailed;
   }
   /** A folder load runs on either side. */
   get busy(): boolean {
@@ -376,10 +385,15 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
     }
   }
 
-  /** Why the pictures of sides A and B cannot be shown, or null, each once its side has shown or failed. */
+  /**
+   * Why the pictures of sides A and B cannot be shown, or null, each once its side has failed, or
+   * has shown and the comparison of the pair has settled: its decode may find what the page's did not.
+   */
   verdicts(): Promise<ImageFailure | null>[] {
+    const compared = this.#compared;
     return [this.#a, this.#b].map(async (side) => {
       await side.shown;
+      if (!side.failure) await compared;
       return side.failure;
     });
   }
@@ -390,6 +404,8 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
     this.#b.reset();
     this.#queue.reset();
     this.#metrics = null;
+    this.#comparisonFailed = false;
+    this.#settleComparison();
     this.inspector.hide();
     this.popups.reset();
     this.panes.reset();
@@ -422,14 +438,30 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
     const b = this.#b.current;
     const pair = a && b ? { pathA: a.path, pathB: b.path, pairKey: this.pairKey } : null;
     this.#queue.request(pair, `${this.#a.key}\u0000${this.#b.key}\u0000${this.#compareMode}`);
+    if (!pair) this.#settleComparison();
   }
 
-  #compared(metrics: CompareResult | null): void {
+  /** The figures of the pair shown; null when its comparison is asked for anew. */
+  #takeMetrics(metrics: CompareResult | null): void {
     this.#metrics = metrics;
-    if (!metrics) return;
+    this.#comparisonFailed = false;
+    // The comparison asked for last has its figures, or gives way to the one asked for now.
+    this.#settleComparison();
+    if (!metrics) {
+      this.#compared = new Promise((resolve) => (this.#settleComparison = resolve));
+      return;
+    }
     this.#a.decodedSize = { width: metrics.width_a, height: metrics.height_a };
     this.#b.decodedSize = { width: metrics.width_b, height: metrics.height_b };
     this.panes.sizeLearned();
+  }
+
+  /** The comparison of the pair shown failed: each side asks again why its picture cannot be shown. */
+  async #judgeFailedComparison(): Promise<void> {
+    this.#comparisonFailed = true;
+    const settle = this.#settleComparison;
+    await Promise.all([this.#a.judgeAgain(), this.#b.judgeAgain()]);
+    settle();
   }
 
   #lookUpSiblings(): void {

@@ -26,13 +26,14 @@ describe('common compare size (the table the native pipeline is tested with)', (
 
 describe('similarity texts', () => {
   it.each([
-    [metrics, 'Similarity 98.7% / RMS 0.013'],
-    [{ ...metrics, similarity: 1, rms: 0 }, 'Similarity 100.0% / RMS 0.000'],
-    [{ ...metrics, similarity: 0, rms: 1 }, 'Similarity 0.0% / RMS 1.000'],
-    [{ ...metrics, similarity: 0.12345, rms: 0.87655 }, 'Similarity 12.3% / RMS 0.877'],
-    [null, 'Similarity --'],
-  ])('%o reads %s', (given, text) => {
-    expect(similarityText(english, given)).toBe(text);
+    [metrics, 'Similarity 98.7% / RMS 0.013', false],
+    [{ ...metrics, similarity: 1, rms: 0 }, 'Similarity 100.0% / RMS 0.000', false],
+    [{ ...metrics, similarity: 0, rms: 1 }, 'Similarity 0.0% / RMS 1.000', false],
+    [{ ...metrics, similarity: 0.12345, rms: 0.87655 }, 'Similarity 12.3% / RMS 0.877', false],
+    [null, 'Similarity --', false],
+    [null, 'Similarity failed', true],
+  ])('%o reads %s (failed: %s)', (given, text, failed) => {
+    expect(similarityText(english, given, failed)).toBe(text);
   });
 
   it('lists the compare information rows', () => {

@@ -32,9 +32,10 @@ export function commonCompareSize(a: Size, b: Size): Size | null {
 export const percentText = (similarity: number) => `${(similarity * 100).toFixed(1)}%`;
 export const rmsText = (rms: number) => rms.toFixed(3);
 
-/** "Similarity 98.7% / RMS 0.013", or "Similarity --" without metrics. */
-export function similarityText(t: Translate, metrics: CompareResult | null): string {
+/** "Similarity 98.7% / RMS 0.013"; without metrics "Similarity --", or "Similarity failed" when the comparison `failed`. */
+export function similarityText(t: Translate, metrics: CompareResult | null, failed = false): string {
   const label = t('compare.similarity');
+  if (failed) return `${label} ${t('compare.similarityFailed')}`;
   if (!metrics) return `${label} ${t('compare.similarityEmpty')}`;
   return `${label} ${percentText(metrics.similarity)} / RMS ${rmsText(metrics.rms)}`;
 }
