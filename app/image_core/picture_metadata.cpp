@@ -74,15 +74,6 @@ std::string without_thumbnail(std::string_view block)
     return exif;
 }
 
-std::string_view blob_of(VipsImage* image, char const* name)
-{
-    void const* data = nullptr;
-    size_t size = 0;
-    if (!vips_image_get_typeof(image, name) || vips_image_get_blob(image, name, &data, &size) != 0)
-        return {};
-    return { static_cast<char const*>(data), size };
-}
-
 } // namespace
 
 PictureMetadata::PictureMetadata(VipsImagePtr fields, double horizontal_resolution, double vertical_resolution)
@@ -96,11 +87,11 @@ PictureMetadata PictureMetadata::of(VipsImage* image)
 {
     VipsImagePtr fields(vips_image_new());
     vips_image_map(image, copy_kept_field, fields.get());
-    if (auto const exif = blob_of(image, VIPS_META_EXIF_NAME); !exif.empty()) {
+    if (auto const exif = blob_field(image, VIPS_META_EXIF_NAME); !exif.empty()) {
         auto const kept = without_thumbnail(exif);
         vips_image_set_blob_copy(fields.get(), VIPS_META_EXIF_NAME, kept.data(), kept.size());
     }
-    if (auto const xmp = blob_of(image, VIPS_META_XMP_NAME); !xmp.empty()) {
+    if (auto const xmp = blob_field(image, VIPS_META_XMP_NAME); !xmp.empty()) {
         auto const upright = upright_xmp(xmp);
         vips_image_set_blob_copy(fields.get(), VIPS_META_XMP_NAME, upright.data(), upright.size());
     }
@@ -109,7 +100,7 @@ PictureMetadata PictureMetadata::of(VipsImage* image)
 
 std::string_view PictureMetadata::icc_profile() const
 {
-    return blob_of(m_fields.get(), VIPS_META_ICC_NAME);
+    return blob_field(m_fields.get(), VIPS_META_ICC_NAME);
 }
 
 void PictureMetadata::turn_across()

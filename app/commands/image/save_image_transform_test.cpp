@@ -203,15 +203,6 @@ std::string display_p3_profile()
     return profile;
 }
 
-std::string blob_of(VipsImage* image, char const* name)
-{
-    void const* data = nullptr;
-    size_t size = 0;
-    if (!vips_image_get_typeof(image, name) || vips_image_get_blob(image, name, &data, &size) != 0)
-        return {};
-    return { static_cast<char const*>(data), size };
-}
-
 std::string text_of(VipsImage* image, char const* name)
 {
     char const* text = nullptr;
@@ -251,11 +242,11 @@ TEST(SaveImageTransform, AppliesTheExifOrientationFirstAndKeepsTheRestOfTheMetad
     EXPECT_LT(pixels.at(20, 2, 1), 60);
     image_core::VipsImagePtr const saved(vips_image_new_from_file((dir / "camera.jpg").c_str(), nullptr));
     EXPECT_EQ(vips_image_get_orientation(saved.get()), 1);
-    EXPECT_TRUE(blob_of(saved.get(), VIPS_META_ICC_NAME) == profile);
+    EXPECT_TRUE(image_core::blob_field(saved.get(), VIPS_META_ICC_NAME) == profile);
     EXPECT_TRUE(text_of(saved.get(), "exif-ifd0-Make").starts_with("Lumvexa Camera"));
     EXPECT_TRUE(text_of(saved.get(), "exif-ifd2-DateTimeOriginal").starts_with("2020:01:24 23:11:53"));
     EXPECT_FALSE(vips_image_get_typeof(saved.get(), "jpeg-thumbnail-data"));
-    EXPECT_EQ(blob_of(saved.get(), VIPS_META_XMP_NAME),
+    EXPECT_EQ(image_core::blob_field(saved.get(), VIPS_META_XMP_NAME),
         "<rdf:Description tiff:Orientation='1'/><rdf:Description><tiff:Orientation>1</tiff:Orientation><dc:title>harbour</dc:title></rdf:Description>");
     EXPECT_NEAR(saved->Xres, 4, 0.01);
     EXPECT_NEAR(saved->Yres, 2, 0.01);
@@ -308,7 +299,7 @@ TEST(SaveImageTransform, TheColourProfileGoesWithThePixelsOrTheyAreConvertedToSr
         ASSERT_TRUE(saved) << saved.error();
         image_core::VipsImagePtr const header(vips_image_new_from_file((dir / c.name).c_str(), nullptr));
         ASSERT_TRUE(header) << image_core::take_vips_error();
-        EXPECT_TRUE(blob_of(header.get(), VIPS_META_ICC_NAME) == (c.keeps_profile ? profile : ""));
+        EXPECT_TRUE(image_core::blob_field(header.get(), VIPS_META_ICC_NAME) == (c.keeps_profile ? profile : ""));
         auto const pixels = load_pixels(dir / c.name);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(pixels.at(1, 1, channel), c.expected[size_t(channel)], c.tolerance) << channel;
