@@ -454,4 +454,15 @@ Result<VipsImagePtr> wrap_decoded(DecodedImage const& image)
     return wrapped;
 }
 
+Result<DecodedImage> decoded_from(VipsImage* image, PixelLayout layout)
+{
+    size_t size = 0;
+    auto* memory = static_cast<uint8_t*>(vips_image_write_to_memory(image, &size));
+    if (!memory)
+        return error(take_vips_error());
+    DecodedImage decoded { uint32_t(image->Xsize), uint32_t(image->Ysize), layout, {} };
+    decoded.pixels.reset(memory);
+    return decoded;
+}
+
 } // namespace lumvexa::image_core

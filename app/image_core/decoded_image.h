@@ -9,6 +9,7 @@
 #include "image_core/decode_turn.h"
 #include "image_core/image_failure.h"
 #include "image_core/image_format.h"
+#include "image_core/picture_metadata.h"
 #include "image_core/pixel_verdicts.h"
 #include "image_core/vips_handle.h"
 
@@ -90,6 +91,8 @@ public:
     // Decodes every pixel into memory and turns them as the orientation says: the picture as shown.
     // Fails like decode().
     [[nodiscard]] Result<DecodedImage> decode_upright();
+    // The metadata that goes with the pixels when they are rewritten upright.
+    [[nodiscard]] PictureMetadata metadata() const { return PictureMetadata::of(m_image.get()); }
     // Decodes every pixel without keeping them (in sequence, a few rows at a time; a large image in
     // its decode turn, taken with `urgency`) and tells the file's pixel verdict. Fails like decode().
     [[nodiscard]] Result<void> verify(DecodeUrgency urgency);
@@ -169,5 +172,9 @@ struct DeclaredSize {
 
 // A view of decoded pixels as a libvips image; `image` must outlive it.
 [[nodiscard]] Result<VipsImagePtr> wrap_decoded(DecodedImage const& image);
+
+// The pixels of `image`, whose bands and sample format are those of `layout`, computed into memory.
+// Fails with libvips' error text.
+[[nodiscard]] Result<DecodedImage> decoded_from(VipsImage* image, PixelLayout layout);
 
 } // namespace lumvexa::image_core

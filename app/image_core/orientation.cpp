@@ -44,13 +44,7 @@ Result<DecodedImage> apply_turn(DecodedImage const& image, Turn const& turn)
     auto wrapped = TRY(wrap_decoded(image));
     if (!apply_turn(wrapped, turn))
         return error(take_vips_error());
-    size_t size = 0;
-    auto* memory = static_cast<uint8_t*>(vips_image_write_to_memory(wrapped.get(), &size));
-    if (!memory)
-        return error(take_vips_error());
-    DecodedImage turned { uint32_t(wrapped->Xsize), uint32_t(wrapped->Ysize), image.layout, {} };
-    turned.pixels.reset(memory);
-    return turned;
+    return decoded_from(wrapped.get(), image.layout);
 }
 
 } // namespace lumvexa::image_core

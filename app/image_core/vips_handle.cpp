@@ -79,4 +79,13 @@ std::string take_vips_error(std::string_view fallback)
     return text.empty() ? std::string(fallback) : text;
 }
 
+std::string_view blob_field(VipsImage* image, char const* name)
+{
+    void const* data = nullptr;
+    size_t size = 0;
+    if (!vips_image_get_typeof(image, name) || vips_image_get_blob(image, name, &data, &size) != 0)
+        return {};
+    return { static_cast<char const*>(data), size };
+}
+
 } // namespace lumvexa::image_core

@@ -48,6 +48,10 @@ inline constexpr char const* NO_MEMORY_FOR_PIXELS = "out of memory for the image
 // NO_MEMORY_FOR_PIXELS when the buffer cannot be had, else with compute_rows' text.
 [[nodiscard]] Result<std::unique_ptr<uint8_t, GFree>> compute_pixels(VipsImage* image);
 
+// The bytes of the blob field `name` of `image` (a colour profile, EXIF, XMP), as long as the image
+// lives; empty when it has none.
+[[nodiscard]] std::string_view blob_field(VipsImage* image, char const* name);
+
 // Takes and clears libvips' error buffer, trimmed; `fallback` when it was empty.
 [[nodiscard]] std::string take_vips_error(std::string_view fallback = "image operation failed");
 

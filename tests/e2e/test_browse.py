@@ -1,10 +1,11 @@
 """Browse in the real window with real photographs: an image given at launch is shown, the keys step,
 the remembered image comes back from "Recent folders" after a restart, a recent folder that is gone
 says so, the folder panel closes once the pointer leaves it, a saved rotation changes the file on
-disk (through a link, after asking with the link's real target), a file that does not decode shows
-its failure instead of a picture and none of it over the next file, and the slideshow steps once per
-interval until paused, also after the full-screen viewer, each step's name, counter and picture
-together and each picture shown for an interval, however long it takes to come."""
+disk and keeps its colour profile and EXIF (through a link, after asking with the link's real
+target), a file changed on disk since it was shown is reloaded instead of saved, a file that does
+not decode shows its failure instead of a picture and none of it over the next file, and the
+slideshow steps once per interval until paused, also after the full-screen viewer, each step's name,
+counter and picture together and each picture shown for an interval, however long it takes to come."""
 
 import datetime
 import json
@@ -32,6 +33,7 @@ const note = () => {
 new MutationObserver(note).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
 note();
 """
+ACTIVE_ROW = "return document.querySelector('.browse-image-row.active')?.textContent ?? ''"
 PLAY_TITLE = "return document.querySelectorAll('.playback-control-group button')[1].getAttribute('aria-label')"
 
 
@@ -52,6 +54,30 @@ def pointer(app, *steps):
             actions.append({"type": "pointerMove", "origin": "viewport", "x": step[0], "y": step[1], "duration": 0})
     app.driver.command("POST", "/actions", {"actions": [
         {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions}]})
+
+
+def exiftool_bytes(path, tag):
+    """The binary value of one tag (such as "-ICC_Profile"); empty when the file has none."""
+    return subprocess.run(["exiftool", "-b", tag, str(path)], capture_output=True, check=True).stdout
+
+
+def exif_facts(path):
+    """What a photograph's EXIF says of it beside its pixels: orientation, date, camera, place."""
+    tags = ["Orientation", "DateTimeOriginal", "Make", "Model", "GPSLatitude", "GPSLongitude"]
+    facts = json.loads(subprocess.run(["exiftool", "-j", "-n", *(f"-EXIF:{tag}" for tag in tags), str(path)],
+                                      capture_output=True, text=True, check=True).stdout)[0]
+    return {tag: facts.get(tag) for tag in tags}
+
+
+def seen_colour(path):
+    """The mean red, green and blue of a picture as it is seen: its pixels converted to sRGB by its
+    colour profile."""
+    with tempfile.TemporaryDirectory() as folder:
+        converted, stats = pathlib.Path(folder) / "seen.v", pathlib.Path(folder) / "stats.csv"
+        subprocess.run(["vips", "icc_transform", str(path), str(converted), "srgb", "--embedded"], check=True)
+        subprocess.run(["vips", "stats", str(converted), str(stats)], check=True)
+        # One row for all bands, then one per band; the mean is the fifth column.
+        return [float(row.split("\t")[4]) for row in stats.read_text().splitlines()[1:4]]
 
 
 def shown_size(path):
@@ -161,18 +187,49 @@ class Browse(AppTestCase):
         pointer(app, middle(app, ".canvas-area"))
         wait_until(lambda: not app.driver.execute(panel), what="the panel to close")
 
-    def test_rotate_and_save_changes_the_file(self):
-        photo = self.photos[2]
-        width, height = shown_size(photo)
-        app = self.start(photo)
-        self.wait_shown(app, photo.name)
+    def rotate_and_save(self, app):
+        """Turns the picture shown a quarter clockwise and asks to save it."""
         app.driver.click("button[aria-label='Rotate 90° clockwise']")
         wait_until(lambda: app.driver.execute(
             "return document.querySelector(\"button[aria-label='Save rotation/flip to image file']\")?.disabled === false"),
             what="save enabled")
         app.driver.click("button[aria-label='Save rotation/flip to image file']")
+
+    def test_rotate_and_save_changes_the_file_and_keeps_its_colours_and_data(self):
+        # A camera photograph (EXIF orientation 3, a thumbnail, GPS) in Display P3, as phones write them.
+        photo = self.photos[2]
+        subprocess.run(["vips", "icc_transform", str(photo), f"{photo}.p3.jpg[Q=95]", "p3", "--embedded"], check=True)
+        pathlib.Path(f"{photo}.p3.jpg").replace(photo)
+        width, height = shown_size(photo)
+        before = exif_facts(photo)
+        self.assertEqual(before["Orientation"], 3)
+        self.assertTrue(exiftool_bytes(photo, "-ThumbnailImage"))
+        profile, colour = exiftool_bytes(photo, "-ICC_Profile"), seen_colour(photo)
+        app = self.start(photo)
+        self.wait_shown(app, photo.name)
+        self.rotate_and_save(app)
         wait_until(lambda: "Image saved" in app.driver.execute("return document.body.innerText"), what="Image saved")
         self.assertEqual(shown_size(photo), (height, width))
+        self.assertEqual(exif_facts(photo), {**before, "Orientation": 1})
+        self.assertEqual(exiftool_bytes(photo, "-ICC_Profile"), profile)
+        self.assertEqual(exiftool_bytes(photo, "-ThumbnailImage"), b"")
+        # Read with its profile, the picture has the colours it had: read as sRGB, its blue differs by 2.5.
+        for saved, shown in zip(seen_colour(photo), colour):
+            self.assertAlmostEqual(saved, shown, delta=0.5)
+
+    def test_a_file_changed_on_disk_since_it_was_shown_is_reloaded_not_saved(self):
+        photo = self.photos[4]
+        app = self.start(photo)
+        picture = self.wait_shown(app, photo.name)
+        # Another program writes another photograph (1280 x 960) in its place.
+        shutil.copyfile(self.photos[5], photo)
+        replaced = photo.read_bytes()
+        self.rotate_and_save(app)
+        message = "The file changed on disk since it was shown; it was reloaded and not saved."
+        wait_until(lambda: message in app.driver.execute("return document.body.innerText"), what="the refusal")
+        self.assertEqual(photo.read_bytes(), replaced)
+        self.wait_shown(app, photo.name, before=picture)
+        wait_until(lambda: "1280 × 960" in app.driver.execute(ACTIVE_ROW), what="the new size listed")
 
     def test_saving_through_a_link_asks_in_the_interface_dialog(self):
         target = self.photos[2]

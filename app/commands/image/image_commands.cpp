@@ -67,6 +67,7 @@ Result<Json> save_image_transform_command(CommandCall const& call)
         call.args.required<bool>("flippedHorizontal"),
         call.args.required<bool>("flippedVertical"),
         call.args.optional<bool>("confirmSymlinkTarget").value_or(false),
+        call.args.optional<std::string>("expectedSignature"),
     };
     TRY(save_image_transform(request));
     return Json(nullptr);

@@ -45,6 +45,10 @@ Result<void> save_image_transform(SaveTransformRequest const& request)
     if (!format)
         return error("Unsupported image format");
 
+    // A file changed since it was shown would be turned as nobody saw it.
+    if (request.expected_signature && *request.expected_signature != compute_file_signature(request.path))
+        return error(FILE_CHANGED_SINCE_SHOWN);
+
     auto const stored_format = TRY(image_core::detect_format(target));
     if (!stored_format)
         return error("The image format could not be determined");
@@ -54,7 +58,10 @@ Result<void> save_image_transform(SaveTransformRequest const& request)
     // What the viewer showed is what gets turned.
     auto const upright = TRY(source.decode_upright());
     auto const turned = TRY(image_core::apply_turn(upright, { degrees, request.flip_horizontal, request.flip_vertical }));
-    auto const bytes = TRY(image_core::encode_image(turned, *format, SAVED_JPEG_QUALITY));
+    auto metadata = source.metadata();
+    if (image_core::swaps_sides(source.orientation()) != (degrees % 180 != 0))
+        metadata.turn_across();
+    auto const bytes = TRY(image_core::encode_image(turned, *format, SAVED_JPEG_QUALITY, metadata));
     // A save into this folder that was killed before its rename left its temporary file beside the
     // picture; one still being written by another process is younger than the abandonment age.
     remove_abandoned_temporary_files(target.parent_path(), ABANDONED_TEMPORARY_FILE_AGE_SECONDS, has_supported_image_name);

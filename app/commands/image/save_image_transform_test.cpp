@@ -1,14 +1,18 @@
 #include "commands/image/save_image_transform.h"
 
 #include "core/files.h"
+#include "file_access/file_signature.h"
 #include "test_support/run_command.h"
 #include "test_support/test_images.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <utility>
 
 namespace lumvexa {
 namespace {
@@ -82,6 +86,8 @@ TEST(SaveImageTransform, IdentityAndRefusals)
 {
     TempDir const dir;
     write_image(dir / "a.png", 3, 2, 3, pattern);
+    auto const shown = compute_file_signature(dir / "a.png");
+    // Changed on disk after it was shown.
     set_mtime(dir / "a.png", 1000);
     auto const before = read_text(dir / "a.png");
     auto const before_time = std::filesystem::last_write_time(dir / "a.png");
@@ -100,8 +106,11 @@ TEST(SaveImageTransform, IdentityAndRefusals)
         Json arguments;
         std::string error;
     };
+    auto changed = transform(dir / "a.png", 90);
+    changed["expectedSignature"] = shown;
     Case const cases[] = {
         { transform(dir / "a.png", 45), "Rotation must be a multiple of 90 degrees" },
+        { changed, "The file changed on disk since it was shown; it was not saved" },
         { transform(dir / "missing.png", 90), "File not found" },
         { transform(dir / "empty.png", 90), "Path is not a supported image file" },
         { transform(dir / "photo.heic", 90), "Unsupported image format" },
@@ -113,6 +122,7 @@ TEST(SaveImageTransform, IdentityAndRefusals)
         SCOPED_TRACE(c.arguments.dump());
         EXPECT_EQ(run_command("save_image_transform", c.arguments).error(), c.error);
     }
+    EXPECT_EQ(read_text(dir / "a.png"), before);
     EXPECT_EQ(read_text(dir / "photo.heic"), "heic data");
     EXPECT_EQ(load_pixels(dir / "anim.gif").height, 4);
 }
@@ -180,17 +190,51 @@ TEST(SaveImageTransform, LinksNeedConfirmationAndStayLinks)
     EXPECT_EQ(run_command("save_image_transform", transform(dir / "broken.png", 90)).error(), "File not found");
 }
 
-TEST(SaveImageTransform, AppliesTheExifOrientationFirstAndWritesNone)
+// The p3 profile libvips carries, as the bytes a phone's photograph holds.
+std::string display_p3_profile()
+{
+    VipsBlob* blob = nullptr;
+    if (vips_profile_load("p3", &blob, nullptr) != 0)
+        throw std::runtime_error(image_core::take_vips_error());
+    size_t size = 0;
+    auto const* data = static_cast<char const*>(vips_blob_get(blob, &size));
+    std::string profile(data, size);
+    vips_area_unref(VIPS_AREA(blob));
+    return profile;
+}
+
+std::string text_of(VipsImage* image, char const* name)
+{
+    char const* text = nullptr;
+    return vips_image_get_typeof(image, name) && vips_image_get_string(image, name, &text) == 0 ? text : "";
+}
+
+TEST(SaveImageTransform, AppliesTheExifOrientationFirstAndKeepsTheRestOfTheMetadata)
 {
     TempDir const dir;
-    // Stored 60 × 40 with the red band on the left, shown turned clockwise (red on top).
+    // Stored 60 × 40 with the red band on the left, shown turned clockwise (red on top), as a phone
+    // writes it: a colour profile, EXIF with a thumbnail of the stored pixels, XMP saying the turn.
     auto const image = make_vips_image(60, 40, 3, [](uint32_t x, uint32_t, int c) { return x < 20 ? (c == 0 ? 255.0 : 0.0) : 255.0; });
     vips_image_set_int(image.get(), VIPS_META_ORIENTATION, 6);
+    auto const profile = display_p3_profile();
+    vips_image_set_blob_copy(image.get(), VIPS_META_ICC_NAME, profile.data(), profile.size());
+    vips_image_set_string(image.get(), "exif-ifd0-Make", "Lumvexa Camera");
+    vips_image_set_string(image.get(), "exif-ifd2-DateTimeOriginal", "2020:01:24 23:11:53");
+    auto const thumbnail = saved_bytes(make_vips_image(6, 4, 3, pattern).get(), vips_jpegsave_buffer);
+    vips_image_set_blob_copy(image.get(), "jpeg-thumbnail-data", thumbnail.data(), thumbnail.size());
+    std::string const xmp = "<rdf:Description tiff:Orientation='6'/><rdf:Description><tiff:Orientation>6</tiff:Orientation>"
+                            "<dc:title>harbour</dc:title></rdf:Description>";
+    vips_image_set_blob_copy(image.get(), VIPS_META_XMP_NAME, xmp.data(), xmp.size());
+    image->Xres = 2;
+    image->Yres = 4;
     save_vips_image(image.get(), dir / "camera.jpg", "[Q=95]");
     write_image(dir / "grey.jpg", 8, 4, 1, pattern);
 
     // Mirrored left-right as the viewer showed it: still red on top, 40 wide.
-    ASSERT_TRUE(run_command("save_image_transform", transform(dir / "camera.jpg", 0, true)));
+    auto arguments = transform(dir / "camera.jpg", 0, true);
+    arguments["expectedSignature"] = compute_file_signature(dir / "camera.jpg");
+    auto const saved_file = run_command("save_image_transform", arguments);
+    ASSERT_TRUE(saved_file) << saved_file.error();
     auto const pixels = load_pixels(dir / "camera.jpg");
     EXPECT_EQ(pixels.width, 40);
     EXPECT_EQ(pixels.height, 60);
@@ -198,10 +242,68 @@ TEST(SaveImageTransform, AppliesTheExifOrientationFirstAndWritesNone)
     EXPECT_LT(pixels.at(20, 2, 1), 60);
     image_core::VipsImagePtr const saved(vips_image_new_from_file((dir / "camera.jpg").c_str(), nullptr));
     EXPECT_EQ(vips_image_get_orientation(saved.get()), 1);
+    EXPECT_TRUE(image_core::blob_field(saved.get(), VIPS_META_ICC_NAME) == profile);
+    EXPECT_TRUE(text_of(saved.get(), "exif-ifd0-Make").starts_with("Lumvexa Camera"));
+    EXPECT_TRUE(text_of(saved.get(), "exif-ifd2-DateTimeOriginal").starts_with("2020:01:24 23:11:53"));
+    EXPECT_FALSE(vips_image_get_typeof(saved.get(), "jpeg-thumbnail-data"));
+    EXPECT_EQ(image_core::blob_field(saved.get(), VIPS_META_XMP_NAME),
+        "<rdf:Description tiff:Orientation='1'/><rdf:Description><tiff:Orientation>1</tiff:Orientation><dc:title>harbour</dc:title></rdf:Description>");
+    EXPECT_NEAR(saved->Xres, 4, 0.01);
+    EXPECT_NEAR(saved->Yres, 2, 0.01);
 
     // A grey JPEG is written back as RGB.
     ASSERT_TRUE(run_command("save_image_transform", transform(dir / "grey.jpg", 90)));
     EXPECT_EQ(load_pixels(dir / "grey.jpg").bands, 3);
+}
+
+TEST(SaveImageTransform, TheColourProfileGoesWithThePixelsOrTheyAreConvertedToSrgb)
+{
+    TempDir const dir;
+    // One sRGB colour, stored as the numbers of a wider colour space with its profile, and as CMYK.
+    std::array<double, 3> const colour { 200, 120, 60 };
+    auto const srgb = make_vips_image(4, 3, 3, [&](uint32_t, uint32_t, int c) { return colour[size_t(c)]; });
+    for (auto const& [name, space] : { std::pair { "p3.png", "p3" }, std::pair { "cmyk.jpg", "cmyk" } }) {
+        VipsImage* converted = nullptr;
+        ASSERT_EQ(vips_icc_transform(srgb.get(), &converted, space, "input_profile", "srgb", nullptr), 0) << image_core::take_vips_error();
+        image_core::VipsImagePtr const owned(converted);
+        save_vips_image(converted, dir / name, std::string_view(name).ends_with(".jpg") ? "[Q=100]" : "");
+    }
+    auto const stored = load_pixels(dir / "p3.png");
+    std::array<double, 3> const p3 { double(stored.at(0, 0, 0)), double(stored.at(0, 0, 1)), double(stored.at(0, 0, 2)) };
+    ASSERT_GT(std::abs(p3[2] - colour[2]), 6); // the numbers differ
+    auto const profile = display_p3_profile();
+
+    struct Case {
+        char const* source;
+        char const* name;
+        bool keeps_profile;
+        std::array<double, 3> expected;
+        int tolerance;
+    };
+    Case const cases[] = {
+        { "p3.png", "a.png", true, p3, 0 },
+        { "p3.png", "a.webp", true, p3, 0 },
+        { "p3.png", "a.tif", true, p3, 0 },
+        { "p3.png", "a.jpg", true, p3, 3 },
+        // Formats without a profile: the numbers of the colour in sRGB.
+        { "p3.png", "a.bmp", false, colour, 2 },
+        { "p3.png", "a.gif", false, colour, 2 },
+        { "p3.png", "a.ico", false, colour, 2 },
+        // CMYK is decoded to sRGB: its profile describes those pixels no more.
+        { "cmyk.jpg", "b.jpg", false, colour, 8 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::copy_file(dir / c.source, dir / c.name, std::filesystem::copy_options::overwrite_existing);
+        auto const saved = run_command("save_image_transform", transform(dir / c.name, 180));
+        ASSERT_TRUE(saved) << saved.error();
+        image_core::VipsImagePtr const header(vips_image_new_from_file((dir / c.name).c_str(), nullptr));
+        ASSERT_TRUE(header) << image_core::take_vips_error();
+        EXPECT_TRUE(image_core::blob_field(header.get(), VIPS_META_ICC_NAME) == (c.keeps_profile ? profile : ""));
+        auto const pixels = load_pixels(dir / c.name);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixels.at(1, 1, channel), c.expected[size_t(channel)], c.tolerance) << channel;
+    }
 }
 
 } // namespace

@@ -61,6 +61,8 @@ export type Commands = {
       flippedHorizontal: boolean;
       flippedVertical: boolean;
       confirmSymlinkTarget: boolean;
+      /** The content signature of the file as shown; a file that no longer has it is not saved. */
+      expectedSignature?: string;
     };
     result: null;
   };

@@ -62,6 +62,22 @@ describe('saving a rotation', () => {
     expect(browse.picture.hasTransform).toBe(!answer);
   });
 
+  it('sends the signature of the version shown; a file changed since is not saved but shown as it is now', async () => {
+    let tried = false;
+    const [browse, host] = await rotated({
+      // The native side answers with a rejected text.
+      save_image_transform: () => ((tried = true), Promise.reject('The file changed on disk since it was shown; it was not saved')),
+      scan_folder: () => (tried ? [A[0], entry('/a', 'a2.jpg', 'sig-changed'), A[2]] : A),
+      get_file_identity: ({ path }) => ({ content_signature: tried ? 'sig-changed' : `sig-${String(path).split('/').pop()}` }),
+    });
+    await browse.save.saveTransform();
+    expect(host.callsOf('save_image_transform')).toEqual([expect.objectContaining({ path: '/a/a1.jpg', expectedSignature: 'sig-a1.jpg' })]);
+    expect(browse.toasts.status.text).toBe('The file changed on disk since it was shown; it was reloaded and not saved.');
+    expect([browse.picture.hasTransform, browse.save.saving, browse.current?.content_signature]).toEqual([false, false, 'sig-changed']);
+    expect(host.callsOf('scan_folder')).toHaveLength(2);
+    expect(loadedUrls.at(-1)).toMatch(/a1\.jpg\?lumvexaSig=sig-changed$/);
+  });
+
   it('keeps the transform and shows the error when the save fails', async () => {
     const [browse] = await rotated({
       save_image_transform: () => {

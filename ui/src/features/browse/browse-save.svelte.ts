@@ -13,6 +13,9 @@ import type { PictureState } from './picture-state.svelte';
 import type { ThumbnailState } from './thumbnail-state.svelte';
 import type { BrowseToasts } from './toasts.svelte';
 
+/** The native side's answer when the file is no longer the version shown. */
+const FILE_CHANGED_SINCE_SHOWN = 'The file changed on disk since it was shown; it was not saved';
+
 export interface SaveServices {
   /** Asks in the interface's confirmation dialog. */
   confirm: Ask;
@@ -81,9 +84,11 @@ export class BrowseSave {
   }
 
   /**
-   * Writes the unsaved rotation and mirroring into the file. A link asks first, naming the file it
-   * leads to. After a successful save the folder is read again and the same file selected and
-   * reloaded; a failure there is reported on its own and does not undo "Image saved".
+   * Writes the unsaved rotation and mirroring into the file, as long as it is the version shown. A
+   * link asks first, naming the file it leads to. After a successful save the folder is read again
+   * and the same file selected and reloaded; a failure there is reported on its own and does not
+   * undo "Image saved". A file changed since it was shown is not saved but reloaded the same way,
+   * without the transform made for the picture it was.
    */
   async saveTransform(): Promise<void> {
     const record = this.#list.current;
@@ -104,17 +109,32 @@ export class BrowseSave {
         path: record.path,
         ...picture.transform,
         confirmSymlinkTarget: record.is_symlink,
+        expectedSignature: record.content_signature || undefined,
       });
     } catch (error) {
+      if (String(error) === FILE_CHANGED_SINCE_SHOWN) {
+        toasts.status.show(language.text('transform.saveFileChanged'));
+        await this.#showAsItIs(record);
+        return;
+      }
       toasts.status.show(language.text('transform.saveError', { message: String(error) }));
       this.#saving = false;
       return;
     }
-    this.#forget(record);
     thumbnails.supersede();
     this.#reloadStamp = Date.now();
-    picture.resetTransform();
     toasts.status.show(language.text('transform.saveSuccess'));
+    await this.#showAsItIs(record);
+    this.#services.save?.();
+  }
+
+  /**
+   * Shows the file `record` listed as it is now, without a transform: the folder is read again and
+   * the file reloaded, with fresh metadata and thumbnail. Ends the save.
+   */
+  async #showAsItIs(record: ImageFileEntry): Promise<void> {
+    this.#forget(record);
+    this.#list.picture.resetTransform();
     try {
       await this.#reloadSaved(record);
     } catch (error) {
@@ -122,7 +142,6 @@ export class BrowseSave {
     } finally {
       this.#saving = false;
     }
-    this.#services.save?.();
   }
 
   /**
