@@ -280,6 +280,27 @@ TEST(McpProgram, ToolCallsKeepTheChannelClean)
     EXPECT_EQ(served.out.substr(newline + 1), "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 }
 
+TEST(McpProgram, AnAckThatIsNoRegularFileIsAnErrorAnswerAndTheSessionGoesOn)
+{
+    TempDir dir;
+    write_text(dir / "a.png", "x");
+    std::vector<std::string> const env { "LUMVEXA_CACHE_DIR=" + (dir / "cache").string(), std::string("LUMVEXA_APP_BIN=") + LUMVEXA_STAND_IN_BIN,
+        "LUMVEXA_STAND_IN_MODE=fifo" };
+    std::string const input = R"({"id":1,"method":"tools/call","params":{"name":"lumvexa_pin","arguments":{"image":"a.png"}}})"
+                              "\n"
+                              R"({"id":2,"method":"ping"})"
+                              "\n";
+    auto const served = run_process({ LUMVEXA_CLI_BIN, "mcp", "--stdio" }, input, env, dir.path());
+    EXPECT_EQ(served.status, 0);
+    auto const newline = served.out.find('\n');
+    ASSERT_NE(newline, std::string::npos) << served.out;
+    auto const response = Json::parse(served.out.substr(0, newline));
+    EXPECT_EQ(response["result"]["isError"], true) << served.out;
+    EXPECT_EQ(response["result"]["structuredContent"]["error_code"], "ack_read_failed");
+    EXPECT_EQ(response["result"]["structuredContent"]["message"], "Unable to read automation ACK: Not a regular file.");
+    EXPECT_EQ(served.out.substr(newline + 1), "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
 TEST(McpProgram, ClosedOutputEndsTheServerWithAnError)
 {
     // The shell closes the server's standard output before it answers.
