@@ -256,7 +256,17 @@ DeclaredSize declared_size(ImageFormat format, int fd, VipsImage const* header)
     return size;
 }
 
-Result<DeclaredSize> read_declared_size(int fd)
+DeclaredPixels declared_pixels(ImageFormat format, int fd, VipsImage* header)
+{
+    return DeclaredPixels {
+        .format = format,
+        .size = declared_size(format, fd, header),
+        .pixel_bytes = uint64_t(header->Bands) * uint64_t(vips_format_sizeof(header->BandFmt)),
+        .frames = uint64_t(std::max(1, vips_image_get_n_pages(header))),
+    };
+}
+
+Result<DeclaredPixels> read_declared_pixels(int fd)
 {
     ensure_vips();
     auto const format = format_at_start(fd);
@@ -265,7 +275,7 @@ Result<DeclaredSize> read_declared_size(int fd)
     VipsImagePtr const header(load_image(*format, fd));
     if (!header)
         return error(take_vips_error("cannot read the image header"));
-    return declared_size(*format, fd, header.get());
+    return declared_pixels(*format, fd, header.get());
 }
 
 std::string_view color_space_text(PixelLayout layout)

@@ -154,9 +154,23 @@ struct DeclaredSize {
 // by its frames, web views by the screen. The pixel limit holds for this size. Any thread.
 [[nodiscard]] DeclaredSize declared_size(ImageFormat format, int fd, VipsImage const* header);
 
-// The size declared by the header of the image in the open file `fd` (not taken), read with the
+// What an image's header declares of its pixels, as its decoder gives them; no pixel is decoded.
+struct DeclaredPixels {
+    ImageFormat format {};
+    DeclaredSize size;
+    // The bytes of one pixel: its bands × the bytes of a sample.
+    uint64_t pixel_bytes { 0 };
+    // Frames or pages the file holds; 1 for a still image.
+    uint64_t frames { 1 };
+};
+
+// The pixels `header`, the header read by the decoder of `format` from the open file `fd` (not
+// taken), declares, of the size declared_size tells. Any thread.
+[[nodiscard]] DeclaredPixels declared_pixels(ImageFormat format, int fd, VipsImage* header);
+
+// The pixels declared by the header of the image in the open file `fd` (not taken), read with the
 // decoder of the format its leading bytes name and no other. Fails with the reason. Any thread.
-[[nodiscard]] Result<DeclaredSize> read_declared_size(int fd);
+[[nodiscard]] Result<DeclaredPixels> read_declared_pixels(int fd);
 
 // The libvips loader that reads `format` from a VipsSource; nothing for formats without one.
 [[nodiscard]] char const* source_loader(ImageFormat);

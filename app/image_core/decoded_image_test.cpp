@@ -274,6 +274,13 @@ TEST(DecodedImage, WidensBitFieldsOfEveryWidthToTheFullRange)
     Case const cases[] = {
         { "4444.bmp", bmp_of_values(56, 16, argb4444, { 0xffff, 0xf8a1, 0x7000 }),
             { { 255, 255, 255, 255 }, { 136, 170, 17, 255 }, { 0, 0, 0, 119 } } },
+        // The same behind the longer headers, whose colour space fields follow the masks.
+        { "4444-v4.bmp", bmp_of_values(108, 16, argb4444, { 0xffff, 0xf8a1, 0x7000 }),
+            { { 255, 255, 255, 255 }, { 136, 170, 17, 255 }, { 0, 0, 0, 119 } } },
+        { "4444-v5.bmp", bmp_of_values(124, 16, argb4444, { 0xffff, 0xf8a1, 0x7000 }),
+            { { 255, 255, 255, 255 }, { 136, 170, 17, 255 }, { 0, 0, 0, 119 } } },
+        { "1555-v5.bmp", bmp_of_values(124, 16, argb1555, { 0xffff, 0x8c70, 0x7fff }),
+            { { 255, 255, 255, 255 }, { 25, 25, 132, 255 }, { 255, 255, 255, 0 } } },
         { "1555.bmp", bmp_of_values(56, 16, argb1555, { 0xffff, 0x8c70, 0x7fff }),
             { { 255, 255, 255, 255 }, { 25, 25, 132, 255 }, { 255, 255, 255, 0 } } },
         { "565.bmp", bmp_of_values(40, 16, rgb565, { 0xffff, 0x8410, 0x18e3 }), { { 255, 255, 255 }, { 132, 130, 132 }, { 25, 28, 25 } } },

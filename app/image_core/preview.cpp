@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <malloc.h>
 #include <optional>
 #include <string_view>
@@ -212,7 +213,7 @@ Result<std::optional<EncodedPreview>> make_full_size_copy(int fd)
     GiveBackFreedMemory const give_back;
     auto opened = TRY(open_checked_image(fd, DecodeUrgency::Shown));
     int const orientation = opened.checked.orientation;
-    if (orientation == 1 && web_view_decodes(fd) && !larger_than_picture_needs(fd, opened.checked.width, opened.checked.height))
+    if (orientation == 1 && web_view_decodes(fd) && !larger_than_picture_needs(fd, declared_pixels(opened.checked.format, fd, opened.image.get())))
         return std::optional<EncodedPreview> {};
     // Every pixel is decoded as the copy is computed: the copy tells whether they decode.
     PixelJudging judging(fd);
@@ -234,12 +235,51 @@ Result<std::optional<EncodedPreview>> make_full_size_copy(int fd)
     return std::optional(take_encoded(image.get(), buffer, length, "image/png"));
 }
 
-bool larger_than_picture_needs(int fd, uint64_t width, uint64_t height)
+namespace {
+
+// The most bytes `format` stores for each 8 bytes of pixels as its decoder gives them, where it
+// cannot compress them.
+uint64_t stored_eighths(ImageFormat format)
+{
+    switch (format) {
+    // Deflate's fixed codes take 9 bits for a byte; its blocks and a PNG's chunks frame it in well
+    // under 1%. A palette and samples of fewer than 8 bits decode to more bytes than are stored.
+    case ImageFormat::Png: return 10;
+    // LZW codes of at most 12 bits for each 8-bit index.
+    case ImageFormat::Gif: return 12;
+    // An RLE run of one pixel takes 2 bytes, which a grey palette decodes to 1; pixels with an unused
+    // fourth byte decode to 3. An icon's bitmaps add a mask of a bit a pixel.
+    case ImageFormat::Bmp:
+    case ImageFormat::Ico: return 17;
+    // Lossless WebP takes little more than its pixels, lossy WebP less.
+    case ImageFormat::WebP: return 12;
+    // JPEG, AV1 and HEVC, and TIFF, which may hold JPEG: JPEG's standard Huffman codes take noise at
+    // the best quality to near 2 bytes for each (1.9 for grey, measured; the energy a block's
+    // coefficients can carry keeps them under 2.3), AV1 to 1.4; the rest is room for markers.
+    default: return 24;
+    }
+}
+
+// The most bytes the pixels `declared` may take in a file of their format: those of every frame as
+// decoded, grown as far as the format's coding grows data it cannot compress, with
+// ROW_FRAMING_BYTES for each row.
+uint64_t most_pixel_data_bytes(DeclaredPixels const& declared)
+{
+    using Wide = unsigned __int128;
+    Wide const rows = Wide(declared.size.height) * declared.frames;
+    Wide const decoded = rows * declared.size.width * declared.pixel_bytes;
+    Wide const most = decoded * stored_eighths(declared.format) / 8 + rows * ROW_FRAMING_BYTES;
+    return uint64_t(std::min<Wide>(most, std::numeric_limits<uint64_t>::max()));
+}
+
+} // namespace
+
+bool larger_than_picture_needs(int fd, DeclaredPixels const& declared)
 {
     struct stat facts { };
     // A file whose size is unknown is taken for one too large: its copy shows it all the same.
     return ::fstat(fd, &facts) != 0
-        || uint64_t(facts.st_size) > static_cast<unsigned __int128>(width) * height * MOST_BYTES_PER_PIXEL + ROOM_BESIDE_PIXELS;
+        || uint64_t(facts.st_size) > static_cast<unsigned __int128>(most_pixel_data_bytes(declared)) + ROOM_BESIDE_PIXELS;
 }
 
 Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
@@ -250,8 +290,8 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
         if (*copy)
             return WebViewImage(std::move(**copy));
     }
-    auto const declared = TRY(read_declared_size(fd));
-    if (declared.pixels() <= WEB_VIEW_PIXEL_BUDGET) {
+    auto const declared = TRY(read_declared_pixels(fd));
+    if (declared.size.pixels() <= WEB_VIEW_PIXEL_BUDGET) {
         auto copy = make_full_size_copy(fd);
         if (copy && *copy)
             return WebViewImage(std::move(**copy));
@@ -260,7 +300,7 @@ Result<WebViewImage> image_for_web_view(int fd, uint32_t box)
         // picture needs.
         if (known_verdict(fd) == PixelVerdict::Damaged)
             return error(DAMAGED_TEXT);
-        if (copy || (web_view_decodes(fd) && !larger_than_picture_needs(fd, declared.width, declared.height)))
+        if (copy || (web_view_decodes(fd) && !larger_than_picture_needs(fd, declared)))
             return WebViewImage(WholeFile {});
         return copy.release_error();
     }

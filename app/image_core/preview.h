@@ -6,6 +6,7 @@
 #include "core/glib_memory.h"
 #include "core/result.h"
 #include "image_core/checked_source.h"
+#include "image_core/decoded_image.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,17 +59,20 @@ struct EncodedPreview {
 // the file's pixel verdict. Any thread.
 [[nodiscard]] Result<std::optional<EncodedPreview>> make_full_size_copy(int fd);
 
-// The most bytes a picture's pixels may take in its file: 16-bit RGBA, stored without compression.
-inline constexpr uint64_t MOST_BYTES_PER_PIXEL = 8;
-
 // What a file may hold beside its pixels: metadata, colour profiles, embedded previews.
 inline constexpr uint64_t ROOM_BESIDE_PIXELS = uint64_t(16) << 20;
 
-// Whether the open file `fd` (not taken) is larger than a picture of `width` × `height` could need
-// (MOST_BYTES_PER_PIXEL for each pixel and ROOM_BESIDE_PIXELS): a small picture followed by
-// padding, appended data or the rest of a broken download. A web view reads and keeps every byte
-// of a file it is handed, so such a file never goes to one whole. Any thread.
-[[nodiscard]] bool larger_than_picture_needs(int fd, uint64_t width, uint64_t height);
+// What a format may store, at worst, for each row of each frame beside its pixels' data: a PNG's
+// filter bytes (two with interlacing), a BMP's padding or the end of an RLE row.
+inline constexpr uint64_t ROW_FRAMING_BYTES = 4;
+
+// Whether the open file `fd` (not taken) is larger than the pixels its header declares (`declared`)
+// could need: the bytes of every frame as decoded, grown as far as the format's coding grows data it
+// cannot compress at worst (to 10/8 in a PNG, 3/2 in a GIF, 3 times in a JPEG ...),
+// ROW_FRAMING_BYTES for each row and ROOM_BESIDE_PIXELS: a picture followed by padding, appended
+// data or the rest of a broken download. A web view reads and keeps every byte of a file it is
+// handed, so such a file never goes to one whole. Any thread.
+[[nodiscard]] bool larger_than_picture_needs(int fd, DeclaredPixels const& declared);
 
 // Images whose header declares more pixels than this are never handed to a web view whole: it
 // decodes what it gets in full and keeps it (a 100-megapixel image takes 400 MB there).

@@ -173,7 +173,32 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudgetAndWhatItsPictureNeeds
         fs::resize_file(dir / name, size);
     };
     padded("small.png", "tail.png", uint64_t(2) << 30);
-    padded("small.png", "roomy.png", 640 * 480 * MOST_BYTES_PER_PIXEL + ROOM_BESIDE_PIXELS);
+    // What the header of a 640 × 480 RGB PNG says its file may need: 3 bytes a pixel, which deflate
+    // may store in 10/8 of them, 4 bytes a row, and the room beside.
+    uint64_t const rgb_needs = 640 * 480 * 3 * 10 / 8 + 480 * ROW_FRAMING_BYTES + ROOM_BESIDE_PIXELS;
+    padded("small.png", "roomy.png", rgb_needs);
+    padded("small.png", "over.png", rgb_needs + 1);
+    // 16-bit RGBA needs 8 bytes a pixel: the same tail is room it may need.
+    write_image(dir / "deep.png", 640, 480, 4, pattern, VIPS_FORMAT_USHORT);
+    padded("deep.png", "deep-tail.png", rgb_needs + 1);
+    // Eight frames need eight times the room of one.
+    auto frames = make_vips_image(320, 240 * 8, 3, pattern);
+    vips_image_set_int(frames.get(), VIPS_META_PAGE_HEIGHT, 240);
+    save_vips_image(frames.get(), dir / "frames.gif");
+    write_image(dir / "still.gif", 320, 240, 3, pattern);
+    uint64_t const still_needs = 320 * 240 * 4 * 12 / 8 + 240 * ROW_FRAMING_BYTES + ROOM_BESIDE_PIXELS;
+    padded("frames.gif", "frames-tail.gif", still_needs + 1);
+    padded("still.gif", "still-tail.gif", still_needs + 1);
+    // Noise at the best quality, which JPEG's codes store in almost twice its bytes: its file is far
+    // larger than the pixels and the room beside, and needs all of it.
+    VipsImage* noise = nullptr;
+    VipsImage* binary = nullptr;
+    ASSERT_EQ(vips_gaussnoise(&noise, 5000, 5000, nullptr), 0);
+    VipsImagePtr const owned_noise(noise);
+    ASSERT_EQ(vips_moreeq_const1(noise, &binary, 128, nullptr), 0);
+    VipsImagePtr const owned_binary(binary);
+    save_vips_image(binary, dir / "noise.jpg", "[Q=100]");
+    ASSERT_GT(fs::file_size(dir / "noise.jpg"), uint64_t(5000) * 5000 + ROOM_BESIDE_PIXELS);
     padded("wide.jpg", "padded.jpg", uint64_t(512) << 20);
     padded("icon.bmp", "tail.bmp", uint64_t(64) << 20);
     write_image(dir / "large.png", 400, 300, 3, pattern);
@@ -229,6 +254,11 @@ TEST(Preview, HandsAWebViewTheFileOnlyWithinThePixelBudgetAndWhatItsPictureNeeds
         { "tail.png", 1024, 640, 480, true },
         { "tail.png", 320, 320, 240, true },
         { "roomy.png", 0, 0, 0, true },
+        { "over.png", 0, 640, 480, true },
+        { "deep-tail.png", 0, 0, 0, true },
+        { "frames-tail.gif", 0, 0, 0, true },
+        { "still-tail.gif", 0, 320, 240, true },
+        { "noise.jpg", 0, 0, 0, true },
         { "padded.jpg", 0, 400, 200, true },
         { "padded.jpg", MAX_PREVIEW_BOX, 400, 200, true },
         { "tail.bmp", 0, 3, 2, true },

@@ -3,6 +3,8 @@
 #include "image_core/bitmap_headers.h"
 #include "image_core/decoded_image.h"
 
+#include <bit>
+
 namespace lumvexa::image_core {
 
 namespace {
@@ -10,6 +12,15 @@ namespace {
 bool palette_or_rgb(uint16_t bit_count)
 {
     return bit_count == 1 || bit_count == 4 || bit_count == 8 || bit_count == 24;
+}
+
+// The web view widens a bit field narrower than 8 bits by a shift alone: the largest value of 5 bits
+// reads 248 of 255, of 4 bits 240. Alike enough where every colour keeps 5 bits or more, and alpha,
+// short of which opaque pixels show translucent, all 8.
+bool fields_read_alike(DibHeader const& dib)
+{
+    auto const bits = [&](size_t channel) { return std::popcount(dib.masks[channel]); };
+    return bits(0) >= 5 && bits(1) >= 5 && bits(2) >= 5 && (dib.masks[3] == 0 || bits(3) >= 8);
 }
 
 // The bitmaps of a BMP file the web view reads as ImageMagick does.
@@ -39,7 +50,7 @@ bool bmp_decodes(DibHeader const& dib)
     case BI_RLE4:
         return dib.bit_count == 4 && !dib.top_down;
     case BI_BITFIELDS:
-        return dib.bit_count == 16 || dib.bit_count == 32;
+        return (dib.bit_count == 16 || dib.bit_count == 32) && fields_read_alike(dib);
     default:
         return false;
     }

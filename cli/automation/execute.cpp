@@ -41,7 +41,7 @@ Expected<AutomationResult, CliError> wait_for_ack(std::string const& ack_path, s
         }
         std::this_thread::sleep_for(wait.poll_interval); // resumes after signals
     }
-    auto bytes = read_whole_file(ack_path);
+    auto bytes = read_regular_file(ack_path, MAX_ACK_BYTES);
     if (!bytes)
         return fail("ack_read_failed", "Unable to read automation ACK: " + bytes.error());
     auto result = decode_automation_result(bytes.value());

@@ -11,6 +11,10 @@
 
 namespace lumvexa::cli {
 
+// The most bytes of an ACK read. An ACK repeats at most the paths of its request, whose file holds
+// at most MAX_REQUEST_FILE_BYTES.
+inline constexpr size_t MAX_ACK_BYTES = size_t(16) << 20;
+
 struct AckWait {
     std::chrono::milliseconds poll_interval { 50 };
     std::chrono::milliseconds limit { 15'000 };
@@ -19,7 +23,8 @@ struct AckWait {
 // Blocks for at most the wait limit plus the time to write, start and read.
 Expected<AutomationResult, CliError> execute_automation_request(AutomationRequest const& request);
 
-// Tests for the ACK at once, then after every poll interval until the limit; reads and decodes it.
+// Tests for the ACK at once, then after every poll interval until the limit; reads it, a regular
+// file of at most MAX_ACK_BYTES (anything else fails to read), and decodes it.
 Expected<AutomationResult, CliError> wait_for_ack(std::string const& ack_path, std::string const& request_path,
     std::string_view command, AckWait wait = {});
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +112,60 @@ TEST_F(AckWaitTest, Failures)
     EXPECT_EQ(empty.error().error_code, "ack_decode_failed");
     EXPECT_TRUE(empty.error().message.starts_with("Unable to decode automation ACK: ")) << empty.error().message;
     EXPECT_EQ(empty.error().path, ack());
+}
+
+// The ACK and the status file are read as the application writes them: a regular file of its own,
+// within its size. Anything else is an answer at once, never a wait on a FIFO nor a read without end.
+TEST_F(AckWaitTest, TheAckAndTheStatusFileAreReadOnlyFromRegularFilesOfTheirSize)
+{
+    auto const target = m_dir / "target";
+    using Place = std::function<void(fs::path const&, std::string const& content, size_t cap)>;
+    struct Case {
+        char const* kind;
+        Place place;
+        // Why the ACK cannot be read; empty when it is.
+        std::string ack_fault;
+        // The answer for the status file, when no ACK comes.
+        char const* held_code;
+    };
+    Case const cases[] = {
+        { "a regular file", [](fs::path const& path, std::string const& content, size_t) { write_text(path, content); }, "", "request_still_running" },
+        { "a link to a regular file",
+            [&](fs::path const& path, std::string const& content, size_t) {
+                write_text(target, content);
+                fs::create_symlink(target, path);
+            },
+            "Too many levels of symbolic links (os error 40)", "ack_timeout" },
+        { "a link to /dev/zero", [](fs::path const& path, std::string const&, size_t) { fs::create_symlink("/dev/zero", path); },
+            "Too many levels of symbolic links (os error 40)", "ack_timeout" },
+        { "a FIFO", [](fs::path const& path, std::string const&, size_t) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "Not a regular file.",
+            "ack_timeout" },
+        { "a folder", [](fs::path const& path, std::string const&, size_t) { fs::create_directory(path); }, "Is a directory (os error 21)",
+            "ack_timeout" },
+        { "a file over the cap", [](fs::path const& path, std::string const& content, size_t cap) { write_text(path, content + std::string(cap + 1 - content.size(), ' ')); },
+            "File is larger than " + std::to_string(MAX_ACK_BYTES) + " bytes.", "ack_timeout" },
+    };
+    auto const held = m_dir / "1-pin.held";
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.place(ack(), ACK, MAX_ACK_BYTES);
+        auto const read = wait();
+        if (c.ack_fault.empty()) {
+            EXPECT_TRUE(read.has_value());
+        } else {
+            ASSERT_FALSE(read.has_value());
+            EXPECT_EQ(read.error(), (CliError { "pin", "ack_read_failed", "Unable to read automation ACK: " + c.ack_fault, ack() }));
+        }
+        fs::remove_all(ack());
+        fs::remove_all(target);
+
+        c.place(held, R"({"held":"running"})", MAX_HELD_STATUS_BYTES);
+        auto const timed_out = wait({ 5ms, 20ms });
+        ASSERT_FALSE(timed_out.has_value());
+        EXPECT_EQ(timed_out.error().error_code, c.held_code);
+        fs::remove_all(held);
+        fs::remove_all(target);
+    }
 }
 
 TEST_F(AckWaitTest, ATimeOutWhileTheApplicationHoldsTheRequestSaysWhy)

@@ -60,7 +60,7 @@ std::string automation_held_path(std::string const& ack_path)
 
 std::optional<HeldAnswer> held_answer(std::string const& ack_path)
 {
-    auto const bytes = read_whole_file(automation_held_path(ack_path));
+    auto const bytes = read_regular_file(automation_held_path(ack_path), MAX_HELD_STATUS_BYTES);
     if (!bytes)
         return std::nullopt;
     auto const status = parse_json(bytes.value());

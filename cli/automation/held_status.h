@@ -6,6 +6,7 @@
 // {"held":"running"}, with its process id as "pid" and that process's start time as "start_time".
 // The tool reads it only when its wait runs out.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace lumvexa::cli {
 // The status file of the ACK path "<stem>.ack.json": "<stem>.held".
 [[nodiscard]] std::string automation_held_path(std::string const& ack_path);
 
+// The most bytes of a status file read: it holds a few dozen.
+inline constexpr size_t MAX_HELD_STATUS_BYTES = 1024;
+
 // What the tool answers when its wait ran out while the application holds the request: the
 // request will still run, so it is not to be sent again.
 struct HeldAnswer {
@@ -22,9 +26,10 @@ struct HeldAnswer {
     std::string_view message;
 };
 
-// The answer for the status file of `ack_path`; nothing when there is none, it is not one of the
-// four, or the process it names has ended, is a zombie or has another start time (it ended
-// abnormally: a normal end answers every request it holds).
+// The answer for the status file of `ack_path`; nothing when there is none, it is no regular file
+// of at most MAX_HELD_STATUS_BYTES, it is not one of the four, or the process it names has ended, is
+// a zombie or has another start time (it ended abnormally: a normal end answers every request it
+// holds).
 [[nodiscard]] std::optional<HeldAnswer> held_answer(std::string const& ack_path);
 
 } // namespace lumvexa::cli

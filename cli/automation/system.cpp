@@ -97,17 +97,28 @@ Expected<Done, std::string> write_all(int fd, std::string_view bytes)
     return Done {};
 }
 
-Expected<std::string, std::string> read_whole_file(std::string const& path)
+Expected<std::string, std::string> read_regular_file(std::string const& path, size_t max_bytes)
 {
     if (path.find('\0') != std::string::npos)
         return unexpected(system_error_text(EINVAL));
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0)
         return unexpected(system_error_text(errno));
+    struct stat facts { };
+    if (::fstat(file.get(), &facts) != 0)
+        return unexpected(system_error_text(errno));
+    if (S_ISDIR(facts.st_mode))
+        return unexpected(system_error_text(EISDIR));
+    if (!S_ISREG(facts.st_mode))
+        return unexpected(std::string("Not a regular file."));
+    std::string const too_large = "File is larger than " + std::to_string(max_bytes) + " bytes.";
+    if (static_cast<uint64_t>(facts.st_size) > max_bytes)
+        return unexpected(too_large);
     std::string content;
     char buffer[65536];
-    for (;;) {
-        ssize_t const count = ::read(file.get(), buffer, sizeof buffer);
+    // The file may grow after its size was read.
+    while (content.size() <= max_bytes) {
+        ssize_t const count = ::read(file.get(), buffer, std::min(sizeof buffer, max_bytes + 1 - content.size()));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -117,6 +128,7 @@ Expected<std::string, std::string> read_whole_file(std::string const& path)
             return content;
         content.append(buffer, static_cast<size_t>(count));
     }
+    return unexpected(too_large);
 }
 
 std::optional<ProcessStat> parse_process_stat(std::string_view line)
@@ -147,7 +159,9 @@ std::optional<ProcessStat> parse_process_stat(std::string_view line)
 
 std::optional<ProcessStat> process_stat(std::string const& pid)
 {
-    auto const line = read_whole_file("/proc/" + pid + "/stat");
+    // The line is a few hundred bytes.
+    constexpr size_t MAX_STAT_BYTES = 4096;
+    auto const line = read_regular_file("/proc/" + pid + "/stat", MAX_STAT_BYTES);
     return line ? parse_process_stat(line.value()) : std::nullopt;
 }
 

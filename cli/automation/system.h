@@ -60,8 +60,11 @@ struct ProcessStat {
 // Writes every byte to `fd`, resuming after signals.
 Expected<Done, std::string> write_all(int fd, std::string_view bytes);
 
-// Reads the whole file.
-Expected<std::string, std::string> read_whole_file(std::string const& path);
+// Reads the whole of the regular file `path`, of at most `max_bytes`: never through a link (in its
+// last component), nor waiting on a FIFO or device. Fails with the system error's text, or for
+// anything else than a regular file with "Not a regular file.", for a larger file with "File is
+// larger than <max_bytes> bytes.".
+Expected<std::string, std::string> read_regular_file(std::string const& path, size_t max_bytes);
 
 // Creates `folder` and its missing ancestors with mode 0700; an existing folder is fine.
 Expected<Done, std::string> make_directories(std::string const& folder);

@@ -258,26 +258,54 @@ TEST(McpProgram, AnOverlongLineIsAParseErrorAndTheNextLineIsServed)
                           "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 }
 
-TEST(McpProgram, ToolCallsKeepTheChannelClean)
+// The program serving a pin tool call, which the stand-in answers in `mode`, then a ping: the
+// call's response and the lines after it.
+struct PinThenPing {
+    lumvexa::testing::ProcessOutput served;
+    Json response;
+    std::string after;
+};
+
+PinThenPing serve_pin_then_ping(std::string const& mode)
 {
     TempDir dir;
     write_text(dir / "a.png", "x");
     std::vector<std::string> const env { "LUMVEXA_CACHE_DIR=" + (dir / "cache").string(), std::string("LUMVEXA_APP_BIN=") + LUMVEXA_STAND_IN_BIN,
-        "LUMVEXA_STAND_IN_MODE=noisy" };
+        "LUMVEXA_STAND_IN_MODE=" + mode };
     std::string const input = R"({"id":1,"method":"tools/call","params":{"name":"lumvexa_pin","arguments":{"image":"a.png"}}})"
                               "\n"
                               R"({"id":2,"method":"ping"})"
                               "\n";
-    auto const served = run_process({ LUMVEXA_CLI_BIN, "mcp", "--stdio" }, input, env, dir.path());
+    PinThenPing out { run_process({ LUMVEXA_CLI_BIN, "mcp", "--stdio" }, input, env, dir.path()), Json(), "" };
+    auto const newline = out.served.out.find('\n');
+    if (newline != std::string::npos) {
+        out.response = Json::parse(out.served.out.substr(0, newline));
+        out.after = out.served.out.substr(newline + 1);
+    }
+    return out;
+}
+
+constexpr std::string_view PONG = "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n";
+
+TEST(McpProgram, ToolCallsKeepTheChannelClean)
+{
+    auto const [served, response, after] = serve_pin_then_ping("noisy");
     EXPECT_EQ(served.status, 0);
     EXPECT_EQ(served.err, "");
-    auto const newline = served.out.find('\n');
-    ASSERT_NE(newline, std::string::npos);
-    auto const response = Json::parse(served.out.substr(0, newline));
     EXPECT_EQ(response["result"]["isError"], false) << served.out;
     EXPECT_EQ(response["result"]["structuredContent"]["command"], "pin");
     EXPECT_TRUE(response["result"]["structuredContent"]["message"].get<std::string>().starts_with("stand-in handled "));
-    EXPECT_EQ(served.out.substr(newline + 1), "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    EXPECT_EQ(after, PONG);
+}
+
+TEST(McpProgram, AnAckThatIsNoRegularFileIsAnErrorAnswerAndTheSessionGoesOn)
+{
+    auto const [served, response, after] = serve_pin_then_ping("fifo");
+    EXPECT_EQ(served.status, 0);
+    EXPECT_EQ(response["result"]["isError"], true) << served.out;
+    EXPECT_EQ(response["result"]["structuredContent"]["error_code"], "ack_read_failed");
+    EXPECT_EQ(response["result"]["structuredContent"]["message"], "Unable to read automation ACK: Not a regular file.");
+    EXPECT_EQ(after, PONG);
 }
 
 TEST(McpProgram, ClosedOutputEndsTheServerWithAnError)

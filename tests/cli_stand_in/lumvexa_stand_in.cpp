@@ -3,7 +3,7 @@
 // "ack_path" the way the application does (a temporary file renamed into place).
 //
 // LUMVEXA_STAND_IN_MODE: "ack" (default), "fail" (an ACK with ok false), "silent" (no ACK),
-// "noisy" (writes to its standard output and error first).
+// "noisy" (writes to its standard output and error first), "fifo" (a FIFO at the ACK path).
 // LUMVEXA_STAND_IN_RECORD: a folder; the stand-in writes <pid>.txt there with its arguments, its
 // working folder, its session id and where its standard streams point.
 
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
     if (!request.is_object() || !request.contains("ack_path") || !request["ack_path"].is_string())
         return 0;
     std::string const ack_path = request["ack_path"];
+    if (mode == "fifo")
+        return ::mkfifo(ack_path.c_str(), 0600) == 0 ? 0 : 1;
     std::string const command = request.value("command", "");
     bool const ok = mode != "fail";
     nlohmann::ordered_json ack;

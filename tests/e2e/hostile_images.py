@@ -1,12 +1,13 @@
 """Header bombs: image files of a few hundred bytes whose headers claim hundreds of megapixels, made
-from tiny images that ImageMagick (or libvips, for HEIC) writes. Small pictures followed by a tail of
-gigabytes, as a broken download, padding or appended data leave them."""
+from tiny images that ImageMagick (or libvips, for HEIC) writes. Large pictures of little data.
+Pictures followed by a tail, as a broken download, padding or appended data leave them."""
 
 import os
 import pathlib
 import struct
 import subprocess
 import tempfile
+import zlib
 
 from harness import png_bytes
 
@@ -77,6 +78,30 @@ def header_bombs(folder):
 
 # The size each padded picture reaches, by its extension. The zeros are holes: the files take no room.
 TAIL_SIZES = {".png": 2 << 30, ".jpg": 512 << 20}
+
+
+def large_png(path, width=20000, height=20000, level=0):
+    """A valid grey PNG of `width` × `height` pixels of `level`, written row by row: a few hundred
+    kilobytes."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    packer = zlib.compressobj(1)
+    row = b"\0" + bytes((level,)) * width
+    data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def large_picture_with_tail(folder, level):
+    """A grey PNG of 4000 × 3000 pixels of `level` in `folder`, followed by zeros up to 100 MiB: some
+    eight times what its pixels may take, a tail that a web process handed the file holds several
+    times over. Answers its path."""
+    path = pathlib.Path(folder) / "large-tail.png"
+    path.parent.mkdir(parents=True, exist_ok=True)
+    large_png(path, 4000, 3000, level)
+    os.truncate(path, 100 << 20)
+    return path
 
 
 def pictures_with_tails(folder, first, second):

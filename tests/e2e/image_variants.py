@@ -4,7 +4,7 @@ written byte by byte here, so that every header size, bit depth and compression 
 named; the other formats are written by ImageMagick from a PNG made here.
 
 `make_variants(folder)` writes them all and answers `Variant`s: the file, what its quarters should
-read, and its size."""
+read, its size, and whether that reading is exact."""
 
 import dataclasses
 import pathlib
@@ -29,6 +29,9 @@ class Variant:
     quarters: tuple
     width: int
     height: int
+    # Written byte by byte here: the quarters are what a reader of every field makes of them, up to
+    # the rounding of a half-transparent colour.
+    exact: bool = False
 
 
 def quarters(alpha=255, colours=(RED, GREEN, BLUE, YELLOW)):
@@ -52,19 +55,41 @@ def picture(width, height, expected):
 BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS = 0, 1, 2, 3
 RGB555 = (0x7C00, 0x03E0, 0x001F, 0)
 RGB565 = (0xF800, 0x07E0, 0x001F, 0)
+RGB444 = (0x0F00, 0x00F0, 0x000F, 0)
 ARGB4444 = (0x0F00, 0x00F0, 0x000F, 0xF000)
+ARGB1555 = (0x7C00, 0x03E0, 0x001F, 0x8000)
+A2RGB10 = (0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000)
 XRGB8888 = (0xFF0000, 0xFF00, 0xFF, 0)
 ARGB8888 = (0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+
+
+def field_value(channel, mask):
+    """The value of the bit field `mask` that stores the 8-bit `channel`, and its shift."""
+    shift = (mask & -mask).bit_length() - 1
+    return (channel * (mask >> shift) + 127) // 255, shift
 
 
 def pack_masked(colour, masks):
     value = 0
     for channel, mask in zip(colour, masks):
         if mask:
-            shift = (mask & -mask).bit_length() - 1
-            top = mask >> shift
-            value |= ((channel * top + 127) // 255) << shift
+            field, shift = field_value(channel, mask)
+            value |= field << shift
     return value
+
+
+def read_masked(colour, masks):
+    """`colour` as stored in the bit fields of `masks` and read back, each field widened to the full
+    range; a channel without a field stays as it is."""
+    read = []
+    for channel, mask in zip(colour, masks):
+        if not mask:
+            read.append(channel)
+            continue
+        field, shift = field_value(channel, mask)
+        top = mask >> shift
+        read.append((field * 255 + top // 2) // top)
+    return tuple(read)
 
 
 def padded(row):
@@ -122,6 +147,8 @@ def bmp(header, bpp, compression=BI_RGB, masks=None, alpha=False, top_down=False
         data = rle_rows(width, height, pixel, bpp, palette)
     else:
         data = pixel_rows(width, height, pixel, bpp, palette, masks, top_down)
+    if bpp in (16, 32):
+        expected = tuple(read_masked(colour, masks) for colour in expected)
     entries = palette + [BLACK] * ((1 << bpp) - len(palette)) if bpp <= 8 else []
     if header == 12:
         info = struct.pack("<IHHHH", 12, width, height, 1, bpp)
@@ -159,6 +186,7 @@ BMP_VARIANTS = {
     "bmp-40-rle8.bmp": dict(header=40, bpp=8, compression=BI_RLE8),
     "bmp-40-16bit-555.bmp": dict(header=40, bpp=16),
     "bmp-40-16bit-565-bitfields.bmp": dict(header=40, bpp=16, compression=BI_BITFIELDS, masks=RGB565),
+    "bmp-40-16bit-444-bitfields.bmp": dict(header=40, bpp=16, compression=BI_BITFIELDS, masks=RGB444),
     "bmp-40-24bit.bmp": dict(header=40, bpp=24),
     "bmp-40-24bit-top-down.bmp": dict(header=40, bpp=24, top_down=True),
     "bmp-40-32bit.bmp": dict(header=40, bpp=32),
@@ -178,11 +206,15 @@ BMP_VARIANTS = {
     "bmp-108-8bit.bmp": dict(header=108, bpp=8),
     "bmp-108-24bit.bmp": dict(header=108, bpp=24),
     "bmp-108-16bit-565-bitfields.bmp": dict(header=108, bpp=16, compression=BI_BITFIELDS, masks=RGB565),
+    "bmp-108-16bit-4444-bitfields.bmp": dict(header=108, bpp=16, compression=BI_BITFIELDS, masks=ARGB4444, alpha=True),
+    "bmp-108-16bit-1555-bitfields.bmp": dict(header=108, bpp=16, compression=BI_BITFIELDS, masks=ARGB1555),
     "bmp-108-32bit-bitfields.bmp": dict(header=108, bpp=32, compression=BI_BITFIELDS, masks=ARGB8888, alpha=True),
     "bmp-124-8bit.bmp": dict(header=124, bpp=8),
     "bmp-124-24bit.bmp": dict(header=124, bpp=24),
     "bmp-124-32bit-unused-alpha.bmp": dict(header=124, bpp=32, unused_alpha=True),
     "bmp-124-32bit-bitfields.bmp": dict(header=124, bpp=32, compression=BI_BITFIELDS, masks=ARGB8888, alpha=True),
+    "bmp-124-16bit-4444-bitfields.bmp": dict(header=124, bpp=16, compression=BI_BITFIELDS, masks=ARGB4444, alpha=True),
+    "bmp-124-32bit-2-10-10-10-bitfields.bmp": dict(header=124, bpp=32, compression=BI_BITFIELDS, masks=A2RGB10),
 }
 
 
@@ -306,10 +338,10 @@ def make_variants(folder):
     for name, options in BMP_VARIANTS.items():
         data, expected, width, height = bmp(**options)
         (folder / name).write_bytes(data)
-        variants.append(Variant(folder / name, expected, width, height))
+        variants.append(Variant(folder / name, expected, width, height, exact=True))
     for name, (data, expected) in icon_variants().items():
         (folder / name).write_bytes(data)
-        variants.append(Variant(folder / name, expected, 32, 32))
+        variants.append(Variant(folder / name, expected, 32, 32, exact=True))
     for name, colour_type, alpha in (("png-rgb16.png", 2, 255), ("png-grey-alpha16.png", 4, HALF)):
         data, expected = deep_png(30, 20, quarters(alpha), colour_type)
         (folder / name).write_bytes(data)

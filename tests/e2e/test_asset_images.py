@@ -3,7 +3,8 @@ percent-encoded and the content signature as a query value, drawn to a canvas th
 Files the scaler declines come whole from their first byte; header bombs never reach the page, so
 stepping through a folder of them leaves the web process small. Nor does the tail of a small picture
 followed by gigabytes: the page gets a copy of the picture, shown as its file without the tail
-shows, and keeps answering while Browse loads it ahead."""
+shows, and keeps answering while Browse loads it ahead; nor that of a large picture, beyond what its
+header says its pixels may take, in the full-screen viewer."""
 
 import json
 import pathlib
@@ -13,8 +14,9 @@ import tempfile
 
 import photos
 from harness import ENGLISH, AppTestCase, main, peak_memory_mib, png_bytes, wait_until, write_png
-from hostile_images import header_bombs, pictures_with_tails
-from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press, show_and_wait
+from hostile_images import header_bombs, large_picture_with_tail, pictures_with_tails
+from app_steps import ACTIVE_NAME, PAINTED, RIGHT, open_single, press, records, show_and_wait
+from test_fullscreen_viewer import x_window
 
 # The most the web process and the main process may hold while Browse steps through a folder of
 # header bombs or of pictures with large tails.
@@ -24,6 +26,13 @@ MAIN_PROCESS_LIMIT_MIB = 800
 DECODER_TOLERANCE = 4
 
 FAILURE_NOTE = "return document.querySelector('.canvas-area [role=alert]')?.textContent ?? ''"
+
+# The colour (r, g, b, a) at the centre of the full-screen viewer's canvas; null before it has a size.
+VIEWER_CENTRE = """
+const canvas = document.querySelector('.viewer-canvas');
+if (!canvas || canvas.width < 100) return null;
+return Array.from(canvas.getContext('2d').getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data);
+"""
 
 
 def samples(painted):
@@ -153,6 +162,16 @@ class AssetImages(AppTestCase):
                 paints[picture] = previous = wait_until(lambda: (painted := app.driver.execute(PAINTED)) != previous and painted,
                                                         what=f"{picture.name} painted")
             self.assertEqual(app.driver.execute(FAILURE_NOTE), "")
+        self.assert_processes_stayed_small(app)
+
+    def test_the_tail_of_a_large_picture_stays_out_of_the_full_screen_viewer(self):
+        root = self.english_root()
+        picture = large_picture_with_tail(root / "pictures", level=90)
+        app = self.start_app(env=ENGLISH, root=root)
+        open_single(app, records([picture]))
+        wait_until(lambda: x_window(app, "Lumvexa Fullscreen"), what="the viewer window")
+        app.driver.switch_to_page("fullscreen-viewer")
+        wait_until(lambda: app.driver.execute(VIEWER_CENTRE) == [90, 90, 90, 255], what=f"{picture.name} shown")
         self.assert_processes_stayed_small(app)
 
 

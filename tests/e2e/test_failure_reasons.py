@@ -24,12 +24,11 @@ import shutil
 import struct
 import subprocess
 import tempfile
-import zlib
 
 import photos
 from app_steps import ACTIVE_NAME, PAINTED, RIGHT, click_history_entry, open_multi, open_single, press, records
 from harness import APP, CLI, ENGLISH, TIMEOUT, AppTestCase, main, png_bytes, wait_until
-from hostile_images import bmp_bomb, gif_screen_bomb, heic_bomb
+from hostile_images import bmp_bomb, gif_screen_bomb, heic_bomb, large_png
 
 TOO_LARGE = "20000 × 20000 is larger than the 256-megapixel limit"
 NOT_READABLE = "Cannot be read"
@@ -70,18 +69,6 @@ SIMILARITY = "return document.querySelector('.similarity').textContent.trim()"
 
 # The count of images that pane A's folder listing could not take, or null.
 UNLISTED = "return document.querySelectorAll('.pane-area')[0].querySelector('.unlisted-note')?.textContent ?? null"
-
-
-def large_png(path, width=20000, height=20000):
-    """A valid grey PNG of `width` × `height`, written row by row: a few hundred kilobytes."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    packer = zlib.compressobj(1)
-    row = bytes(width + 1)
-    data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
-    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
-    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
 
 def tiff_cut_after_its_reduced_copy(path, width=2560, height=1280):

@@ -31,9 +31,11 @@ MIME = {".bmp": "image/bmp", ".ico": "image/vnd.microsoft.icon", ".png": "image/
 PICK = "Pick pixels: move over an image to inspect coordinates, RGB, and HEX"
 # Where the quarters are read, as fractions of the picture.
 QUARTERS = ((0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75))
-# How far a colour drawn by the page may stray from the one decoded: lossy variants, 4- and 5-bit
-# channels widened, alpha rounded.
+# How far a colour drawn by the page may stray from the one decoded: lossy variants, alpha rounded.
 TOLERANCE = 16
+# The same for a variant whose quarters are exact: alpha rounded, and 5- and 6-bit fields widened by
+# a shift alone (by 7 at most), which the table takes for alike.
+EXACT_TOLERANCE = 8
 
 # Per variant: the picture the web view decodes from the file's bytes, the program's answer for the
 # file and its answer for a box larger than the picture; each its size and the colours of its
@@ -91,7 +93,9 @@ def shows(variant, seen):
     transparent quarter, the alpha only)."""
     if not seen or (seen["width"], seen["height"]) != (variant.width, variant.height):
         return False
-    return all(got[3] == 0 if want[3] == 0 else close_to(got, want) for got, want in zip(seen["quarters"], variant.quarters))
+    tolerance = EXACT_TOLERANCE if variant.exact else TOLERANCE
+    return all(got[3] == 0 if want[3] == 0 else close_to(got, want, tolerance)
+               for got, want in zip(seen["quarters"], variant.quarters))
 
 
 class WebViewFormats(AppTestCase):
