@@ -41,9 +41,9 @@ describe('the pin page state', () => {
   });
 
   it.each([
-    ['comes', true, []],
-    ['does not come', false, [['pin.controlsMissing']]],
-  ])('says so for a moment when its controls window %s', async (_, controlled, shown) => {
+    ['its controls window comes', true, []],
+    ['its controls window does not come', false, [['pin.controlsMissing']]],
+  ])('tells for a moment of missing controls only: %s', async (_, controlled, shown) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const show = vi.spyOn(Toast.prototype, 'show');
     const { host, pin } = await started(session(), null, undefined, false, controlled);
