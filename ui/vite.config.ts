@@ -2,6 +2,7 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { svelteTesting } from '@testing-library/svelte/vite';
 import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
+import project from '../version.json';
 
 // A slow or busy machine slows every test alike: the end-to-end tests' wait deadline (60 s unless
 // LUMVEXA_E2E_TIMEOUT raises it) stretches the deadlines here in proportion.
@@ -9,6 +10,8 @@ const slowdown = Math.max(1, Number(loadEnv('test', '.', 'LUMVEXA_').LUMVEXA_E2E
 
 export default defineConfig({
   base: './',
+  // The program's version, of which version.json is the one owner.
+  define: { __APP_VERSION__: JSON.stringify(project.version) },
   // Under Vitest only: the browser build of Svelte and a clean document after each test.
   plugins: [svelte(), svelteTesting()],
   resolve: {

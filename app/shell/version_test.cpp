@@ -8,8 +8,9 @@ namespace {
 
 TEST(VersionAnswer, AnswersOnlyTheExactQueries)
 {
-    std::string const text = "Lumvexa 1.3.5\n";
-    std::string const json = "{\"name\":\"Lumvexa\",\"ok\":true,\"version\":\"1.3.5\"}\n";
+    std::string const version(PRODUCT_VERSION);
+    std::string const text = "Lumvexa " + version + "\n";
+    std::string const json = "{\"name\":\"Lumvexa\",\"ok\":true,\"version\":\"" + version + "\"}\n";
     struct Case {
         std::vector<std::string> arguments;
         std::optional<std::string> answer;

@@ -21,7 +21,7 @@ import subprocess
 import tempfile
 import threading
 
-from harness import CLI, ENGLISH, AppTestCase, main, scaled, wait_until, write_png
+from harness import APP, CLI, ENGLISH, AppTestCase, main, scaled, wait_until, write_png
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCREENSHOTS = ROOT / "ui/tests/fixtures/screenshots"
@@ -34,6 +34,12 @@ FAILING_PACKAGE = os.environ.get("LUMVEXA_UPDATE_FAILING_PACKAGE_BIN",
 PLATFORM_KEY = f"linux-{platform.machine()}"
 SIGNED_FOR_1_4_0 = b"timestamp:1767225600\tfile:lumvexa-1.4.0\tversion:1.4.0"
 NOTES = "# Highlights\n- Faster folder compare\n- Pins remember their size\n\nDetails on the [release page](https://lumvexa.app/releases/1.4.0)."
+
+
+def program_version(program):
+    """The version that `program` names in its answer to --version, "Lumvexa <version>"."""
+    answer = subprocess.run([str(program), "--version"], capture_output=True, text=True, timeout=60, check=True)
+    return answer.stdout.removeprefix("Lumvexa ").strip()
 
 
 def sealed(manifest):
@@ -242,6 +248,8 @@ class Updates(AppTestCase):
                    what="the check's answer")
         self.assertNotIn("You are up to date.", text(app))
         self.assertFalse((app.home / ".local/share/lumvexa/update-manifest-cache.json").exists())
+        # The settings name the version that the program answers.
+        self.assertIn(f"{program_version(APP)} (", text(app))
 
     def test_a_newer_version_shows_the_notice_toast_and_dialog(self):
         folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-manifest-"))
@@ -255,7 +263,7 @@ class Updates(AppTestCase):
         path, headers = server.requests[0]
         self.assertEqual(path, "/updates/100001/linux/official/latest.json")
         self.assertEqual(headers.get("X-Lumvexa-App-Id"), "100001")
-        self.assertEqual(headers.get("User-Agent"), "Lumvexa/1.3.5 (100001)")
+        self.assertEqual(headers.get("User-Agent"), f"Lumvexa/{program_version(UPDATE_APP)} (100001)")
         self.assertTrue(app.driver.execute(
             "return !!document.querySelector(`button[aria-label='Version 1.4.0 is available']`)"))
         cached = json.loads((folder / "cache.json").read_text())
@@ -327,7 +335,7 @@ class Updates(AppTestCase):
         # The old program still runs, and still starts.
         self.assertEqual(app.invoke("get_update_channel_info")[0], "ok")
         answer = subprocess.run([str(site.program), "--version"], capture_output=True, text=True, timeout=60)
-        self.assertEqual((answer.returncode, answer.stdout), (0, "Lumvexa 1.3.5\n"))
+        self.assertEqual((answer.returncode, answer.stdout), (0, f"Lumvexa {program_version(UPDATE_APP)}\n"))
         self.assertFalse(site.marker.exists())
 
     def test_a_package_that_does_not_come_up_is_undone_and_the_user_told(self):
@@ -353,7 +361,7 @@ class Updates(AppTestCase):
         wait_until(lambda: "The update to 1.4.0 was undone" in text(app), what="the notice of the undone update")
         self.assertIn("Lumvexa 1.4.0 ended as it started (exit status 1). The former version was put back.", text(app))
         answer = subprocess.run([str(site.program), "--version"], capture_output=True, text=True, timeout=60)
-        self.assertEqual((answer.returncode, answer.stdout), (0, "Lumvexa 1.3.5\n"))
+        self.assertEqual((answer.returncode, answer.stdout), (0, f"Lumvexa {program_version(UPDATE_APP)}\n"))
         self.assertFalse(undone_record(app).exists())
 
     def test_an_update_undone_while_launches_arrive_is_told_by_the_start_that_comes_up(self):

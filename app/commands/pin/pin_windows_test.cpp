@@ -7,12 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace lumvexa {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::FakeHost;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -168,8 +165,9 @@ TEST_F(DirectPinTest, ControlsWindowNeedsItsPin)
 {
     schedule_pin_controls_window(app, "a/b", ControlsMode::Full, true);
     schedule_pin_controls_window(app, "gone", ControlsMode::Full, true);
-    std::this_thread::sleep_for(300ms);
+    host.main_thread.run_delayed();
     EXPECT_TRUE(host.desktop_windows.opened.empty());
+    EXPECT_EQ(host.events.count("pin:controls-created"), 0u);
     EXPECT_EQ(resize_pin_controls_window(app, "pin-gone", "pin-controls-gone", ControlsMode::Minimal, false).error(), "Pin controls window not found.");
 }
 

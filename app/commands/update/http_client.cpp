@@ -1,5 +1,8 @@
 #include "commands/update/http_client.h"
 
+#include "commands/update/update_channel.h"
+#include "core/product.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -55,7 +58,8 @@ Result<HttpResponse> http_get(HttpRequest const& request)
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, UPDATE_USER_AGENT);
+    std::string const user_agent = update_user_agent();
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);
@@ -88,6 +92,11 @@ Result<HttpResponse> http_get(HttpRequest const& request)
     }
     response.body = std::move(transfer.body);
     return response;
+}
+
+std::string update_user_agent()
+{
+    return std::string(PRODUCT_NAME) + "/" + std::string(PRODUCT_VERSION) + " (" + std::string(UPDATE_APP_ID) + ")";
 }
 
 std::string http_status_text(long status)

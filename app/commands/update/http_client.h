@@ -36,6 +36,7 @@ struct HttpResponse {
 // "404 Not Found"; "<unknown status code>" stands in for a phrase that the code has none of.
 [[nodiscard]] std::string http_status_text(long status);
 
-inline constexpr char const* UPDATE_USER_AGENT = "Lumvexa/1.3.5 (100001)";
+// "Lumvexa/<version> (<app id>)": every request names the program that makes it.
+[[nodiscard]] std::string update_user_agent();
 
 } // namespace lumvexa

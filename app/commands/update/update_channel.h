@@ -12,7 +12,6 @@
 namespace lumvexa {
 
 inline constexpr std::string_view UPDATE_APP_ID = "100001";
-inline constexpr std::string_view APP_VERSION = "1.3.5";
 // The origin of the product site that update manifests must name (a build setting).
 inline constexpr std::string_view PRODUCT_DOMAIN = LUMVEXA_PRODUCT_DOMAIN;
 inline constexpr std::string_view DEVELOPMENT_CHANNEL = "dev";

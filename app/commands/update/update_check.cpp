@@ -2,6 +2,7 @@
 
 #include "commands/update/http_client.h"
 #include "core/json_file.h"
+#include "core/product.h"
 #include "core/text.h"
 
 #include <chrono>
@@ -28,9 +29,9 @@ Json offer(UpdateManifest const& m, std::string const& manifest_url, bool force_
 {
     return Json {
         { "version", m.version },
-        { "current_version", APP_VERSION },
+        { "current_version", PRODUCT_VERSION },
         { "latest_version_code", m.version_code },
-        { "current_version_code", parse_version_code(APP_VERSION) },
+        { "current_version_code", parse_version_code(PRODUCT_VERSION) },
         { "notes", optional_json(m.notes) },
         { "pub_date", optional_json(m.pub_date) },
         { "release_url", optional_json(m.release_url) },
@@ -102,7 +103,7 @@ Result<std::optional<UpdateManifest>> newer_release(Json const& manifest, std::s
     std::string_view product_domain)
 {
     auto m = TRY(validate_update_manifest(manifest, platform, channel, product_domain));
-    if (m.version_code <= parse_version_code(APP_VERSION))
+    if (m.version_code <= parse_version_code(PRODUCT_VERSION))
         return std::optional<UpdateManifest>();
     return std::optional(std::move(m));
 }
@@ -114,7 +115,7 @@ Result<std::optional<Json>> evaluate_update_policy(Json const& manifest, std::st
     if (!release)
         return std::optional<Json>();
     auto const& m = *release;
-    uint64_t const current = parse_version_code(APP_VERSION);
+    uint64_t const current = parse_version_code(PRODUCT_VERSION);
     bool const forced = (m.min_supported_version_code && current < *m.min_supported_version_code)
         || (m.force_below_version_code && current < *m.force_below_version_code) || is_required_text(m.upgrade_mode)
         || is_required_text(m.criticality);

@@ -1,6 +1,7 @@
 #include "commands/update/update_check.h"
 
 #include "commands/update/http_client.h"
+#include "core/product.h"
 #include "test_support/test_support.h"
 #include "test_support/update_fixtures.h"
 
@@ -27,6 +28,16 @@ Json manifest(std::string_view version, Json policy = Json::object(), Json targe
     return sealed_manifest(m);
 }
 
+// "major.minor.patch" of a version code.
+std::string version_text(uint64_t code)
+{
+    return std::to_string(code / 1000000) + "." + std::to_string(code / 1000 % 1000) + "." + std::to_string(code % 1000);
+}
+
+// The program's own version code, and a version of the next major one.
+uint64_t const OWN_CODE = parse_version_code(PRODUCT_VERSION);
+std::string const NEXT_MAJOR = version_text(OWN_CODE / 1000000 * 1000000 + 1000000);
+
 TEST(UpdatePolicy, Table)
 {
     struct Case {
@@ -35,23 +46,24 @@ TEST(UpdatePolicy, Table)
         std::string_view expected;
     };
     for (auto const& [document, expected] : std::initializer_list<Case> {
-             { manifest("1.3.5"), "none" },
-             { manifest("1.3.4"), "none" },
-             { manifest("1.2.99"), "none" },
-             { manifest("1.3.6"), "offer" },
-             { manifest("2.0.0", { { "min_supported_version_code", 1003006 } }), "forced" },
-             { manifest("2.0.0", { { "min_supported_version_code", 1003005 } }), "offer" },
-             { manifest("2.0.0", { { "force_below_version_code", 1003006 } }), "forced" },
-             { manifest("2.0.0", { { "force_below_version_code", 1003005 } }), "offer" },
-             { manifest("2.0.0", { { "upgrade_mode", " REQUIRED " } }), "forced" },
-             { manifest("2.0.0", { { "upgrade_mode", "required!" } }), "offer" },
-             { manifest("2.0.0", { { "upgrade_mode", "mandatory" } }), "offer" },
-             { manifest("2.0.0", { { "criticality", "\tRequired\n" } }), "forced" },
-             { manifest("2.0.0", { { "criticality", "critical" } }), "offer" },
-             { Json { { "version", "1.4.0" }, { "platform", "linux" } }, "offer" },
-             { Json { { "version", "1.4.0" }, { "platform", "macos" } }, "error: Manifest channel mismatch: expected linux/official, got macos/official" },
-             { Json { { "schema_version", "app_update_manifest_v2" }, { "version", "1.4.0" } }, "error: Manifest missing integrity.manifest_hash." },
-             { Json { { "version", "1.4.0" }, { "app_id", "7" } }, "error: Manifest app_id mismatch: 7" },
+             { manifest(PRODUCT_VERSION), "none" },
+             { manifest(version_text(OWN_CODE - 1)), "none" },
+             // The last patch of the minor version before.
+             { manifest(version_text(OWN_CODE / 1000 * 1000 - 1)), "none" },
+             { manifest(version_text(OWN_CODE + 1)), "offer" },
+             { manifest(NEXT_MAJOR, { { "min_supported_version_code", OWN_CODE + 1 } }), "forced" },
+             { manifest(NEXT_MAJOR, { { "min_supported_version_code", OWN_CODE } }), "offer" },
+             { manifest(NEXT_MAJOR, { { "force_below_version_code", OWN_CODE + 1 } }), "forced" },
+             { manifest(NEXT_MAJOR, { { "force_below_version_code", OWN_CODE } }), "offer" },
+             { manifest(NEXT_MAJOR, { { "upgrade_mode", " REQUIRED " } }), "forced" },
+             { manifest(NEXT_MAJOR, { { "upgrade_mode", "required!" } }), "offer" },
+             { manifest(NEXT_MAJOR, { { "upgrade_mode", "mandatory" } }), "offer" },
+             { manifest(NEXT_MAJOR, { { "criticality", "\tRequired\n" } }), "forced" },
+             { manifest(NEXT_MAJOR, { { "criticality", "critical" } }), "offer" },
+             { Json { { "version", NEXT_MAJOR }, { "platform", "linux" } }, "offer" },
+             { Json { { "version", NEXT_MAJOR }, { "platform", "macos" } }, "error: Manifest channel mismatch: expected linux/official, got macos/official" },
+             { Json { { "schema_version", "app_update_manifest_v2" }, { "version", NEXT_MAJOR } }, "error: Manifest missing integrity.manifest_hash." },
+             { Json { { "version", NEXT_MAJOR }, { "app_id", "7" } }, "error: Manifest app_id mismatch: 7" },
          }) {
         auto const outcome = evaluate_update_policy(document, "https://m", "linux", "official", false);
         std::string const got = !outcome              ? "error: " + outcome.error()
@@ -64,15 +76,16 @@ TEST(UpdatePolicy, Table)
 
 TEST(UpdatePolicy, ResultCarriesAllThirtyKeys)
 {
-    auto const result = evaluate_update_policy(manifest("1.4.0"), "https://m/latest.json", "linux", "official", true).value().value();
+    auto const result = evaluate_update_policy(manifest(NEXT_MAJOR), "https://m/latest.json", "linux", "official", true).value().value();
     EXPECT_EQ(result.dump(),
-        R"({"version":"1.4.0","current_version":"1.3.5","latest_version_code":1004000,"current_version_code":1003005,"notes":null,)"
-        R"("pub_date":null,"release_url":null,"action_url":null,"package_url":null,"distribution_type":null,"download_url":null,)"
-        R"("download_sha256":null,"upgrade_mode":null,"criticality":null,"min_supported_version_code":null,)"
-        R"("force_below_version_code":null,"force_update":false,"app_id":"100001","product_domain":"https://lumvexa.app",)"
-        R"("platform":"linux","channel":"official","manifest_url":"https://m/latest.json","schema_version":"app_update_manifest_v2",)"
-        R"("legal_required_revision":null,"legal_content_hash":null,"user_agreement_url":null,"privacy_policy_url":null,)"
-        R"("cache_ttl_seconds":43200,"emergency_ttl_seconds":300,"stale":true})");
+        R"({"version":")" + NEXT_MAJOR + R"(","current_version":")" + std::string(PRODUCT_VERSION) + R"(","latest_version_code":)"
+            + std::to_string(parse_version_code(NEXT_MAJOR)) + R"(,"current_version_code":)" + std::to_string(OWN_CODE) + R"(,"notes":null,)"
+                                                                                                                          R"("pub_date":null,"release_url":null,"action_url":null,"package_url":null,"distribution_type":null,"download_url":null,)"
+                                                                                                                          R"("download_sha256":null,"upgrade_mode":null,"criticality":null,"min_supported_version_code":null,)"
+                                                                                                                          R"("force_below_version_code":null,"force_update":false,"app_id":"100001","product_domain":"https://lumvexa.app",)"
+                                                                                                                          R"("platform":"linux","channel":"official","manifest_url":"https://m/latest.json","schema_version":"app_update_manifest_v2",)"
+                                                                                                                          R"("legal_required_revision":null,"legal_content_hash":null,"user_agreement_url":null,"privacy_policy_url":null,)"
+                                                                                                                          R"("cache_ttl_seconds":43200,"emergency_ttl_seconds":300,"stale":true})");
 }
 
 // A check against a local server, with its own cache file and log.
@@ -112,7 +125,7 @@ TEST(UpdateCheck, FetchesValidatesAndCaches)
     EXPECT_TRUE(f.log.empty());
     auto const request = server.requests().at(0);
     EXPECT_TRUE(request.starts_with("GET /updates/100001/linux/official/latest.json HTTP/1.1\r\n"));
-    EXPECT_NE(request.find("User-Agent: Lumvexa/1.3.5 (100001)\r\n"), std::string::npos);
+    EXPECT_NE(request.find("User-Agent: Lumvexa/" + std::string(PRODUCT_VERSION) + " (100001)\r\n"), std::string::npos);
     EXPECT_NE(request.find("X-Lumvexa-App-Id: 100001\r\n"), std::string::npos);
     auto cached = read_manifest_cache().value();
     EXPECT_EQ(with_sorted_keys(cached.manifest), with_sorted_keys(served));
@@ -121,7 +134,7 @@ TEST(UpdateCheck, FetchesValidatesAndCaches)
     EXPECT_FALSE(cached.last_failure_at_unix);
 
     // The same version answers null and still renews the record.
-    served = manifest("1.3.5");
+    served = manifest(PRODUCT_VERSION);
     write_manifest_cache(with_failure_recorded(cached, 5));
     EXPECT_TRUE(f.check(url, server.ca_file()).is_null());
     cached = read_manifest_cache().value();

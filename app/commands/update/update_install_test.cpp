@@ -2,6 +2,7 @@
 
 #include "commands/update/update_manifest.h"
 #include "commands/update/update_restart.h"
+#include "core/product.h"
 #include "test_support/test_support.h"
 #include "test_support/update_fixtures.h"
 
@@ -178,7 +179,7 @@ TEST(UpdateInstall, RefusalsChangeNothing)
     };
     for (auto const& [name, arrange, channel, error, requests] : std::initializer_list<Case> {
              { "development build", [](InstallFixture&) {}, "dev", "In-app updates are disabled for development builds.", 0 },
-             { "no newer release", [](InstallFixture& f) { f.version = "1.3.5"; }, "stable", "No update is available.", 1 },
+             { "no newer release", [](InstallFixture& f) { f.version = PRODUCT_VERSION; }, "stable", "No update is available.", 1 },
              { "a package for another architecture only", [](InstallFixture& f) { f.platform_key = "linux-other"; }, "stable", no_package, 1 },
              { "a generic package link only", [](InstallFixture& f) { f.platform_key.reset(); }, "stable", no_package, 1 },
              { "tampered package", [](InstallFixture& f) { f.signature = f.key.sign(f.package, f.comment); f.package += "rm -rf ~\n"; },

@@ -1,8 +1,8 @@
 #include "commands/update/update_restart.h"
 
-#include "commands/update/update_channel.h"
 #include "commands/update/update_install.h"
 #include "core/files.h"
+#include "core/product.h"
 #include "core/text.h"
 
 #include <cerrno>
@@ -57,7 +57,7 @@ int finish_update(fs::path const& program, fs::path const& previous, std::string
         .version = version,
         .outcome = started ? started->outcome : StartOutcome::Ended,
         .status = started ? started->status : 127,
-        .former_version = std::string(APP_VERSION),
+        .former_version = std::string(PRODUCT_VERSION),
     };
     auto const record = record_undone_update(undone);
     if (!record)
@@ -125,7 +125,7 @@ std::optional<UndoneUpdate> take_undone_update_record()
         return std::nullopt;
     ::unlink(path->c_str());
     auto undone = read_undone_update(*text);
-    if (!undone || undone->former_version != APP_VERSION)
+    if (!undone || undone->former_version != PRODUCT_VERSION)
         return std::nullopt;
     return undone;
 }

@@ -1,5 +1,6 @@
 #include "commands/update/update_restart.h"
 
+#include "core/product.h"
 #include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@ TEST(FinishUpdate, KeepsTheNewProgramThatCameUpAndPutsBackTheFormerOneOtherwise)
 {
     // The former program notes whether the record was there when it was started again.
     std::string const former = "#!/bin/sh\n[ -f \"$XDG_DATA_HOME/lumvexa/undone-update.json\" ] && touch \"$0.told\"\n";
+    // The record of 1.4.0 undone, put back by this version.
+    auto const undone = [](std::string_view outcome, int status) {
+        return R"({"version":"1.4.0","outcome":")" + std::string(outcome) + R"(","status":)" + std::to_string(status) + R"(,"former_version":")"
+            + std::string(PRODUCT_VERSION) + R"("})";
+    };
     struct Case {
         std::string_view name;
         std::string new_program;
@@ -25,10 +31,9 @@ TEST(FinishUpdate, KeepsTheNewProgramThatCameUpAndPutsBackTheFormerOneOtherwise)
     };
     for (auto const& [name, new_program, limit, record] : std::initializer_list<Case> {
              { "comes up", "printf 1 >&$LUMVEXA_READY_FD", 60s, "" },
-             { "ends with a failure", "echo 'cannot open the display' >&2; exit 1", 60s,
-                 R"({"version":"1.4.0","outcome":"ended","status":1,"former_version":"1.3.5"})" },
-             { "stays silent", "exec sleep 30", 300ms, R"({"version":"1.4.0","outcome":"silent","status":0,"former_version":"1.3.5"})" },
-             { "does not start", "", 60s, R"({"version":"1.4.0","outcome":"ended","status":127,"former_version":"1.3.5"})" },
+             { "ends with a failure", "echo 'cannot open the display' >&2; exit 1", 60s, undone("ended", 1) },
+             { "stays silent", "exec sleep 30", 300ms, undone("silent", 0) },
+             { "does not start", "", 60s, undone("ended", 127) },
          }) {
         TempDir folder;
         TempDir data;
@@ -60,7 +65,7 @@ TEST(FinishUpdate, ARecordIsTakenOnceAndOnlyByTheVersionPutBack)
     TempDir data;
     testing::ScopedEnv const data_home("XDG_DATA_HOME", data.path().string());
     auto const recorded = data / "lumvexa" / UNDONE_UPDATE_FILE_NAME;
-    UndoneUpdate const undone { .version = "1.4.0", .outcome = StartOutcome::Silent, .status = 0, .former_version = "1.3.5" };
+    UndoneUpdate const undone { .version = "1.4.0", .outcome = StartOutcome::Silent, .status = 0, .former_version = std::string(PRODUCT_VERSION) };
     struct Case {
         std::string_view name;
         std::string record;

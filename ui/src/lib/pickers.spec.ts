@@ -53,7 +53,6 @@ describe('pickers', () => {
       { path: '/p/b.png' },
       { path: '/p/c.png' },
     ]);
-    expect(console.debug).toHaveBeenCalledWith('security-scoped bookmark registration skipped', expect.any(Error));
   });
 
   it('wraps a single answer of the multi-file picker into a list', async () => {

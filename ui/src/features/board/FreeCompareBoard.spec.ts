@@ -116,8 +116,7 @@ function mount(board = new BoardState(() => 480, vi.fn())) {
   return board;
 }
 
-async function readyBoard(paths: string[]) {
-  const board = mount();
+async function readyBoard(paths: string[], board = mount()) {
   board.addPaths(paths);
   await settle();
   for (const path of paths) ids.resolve(path);
@@ -460,5 +459,17 @@ describe('full-screen sessions', () => {
     });
     expect(boardFullscreenSession(board.items)!.items.map((item) => item.path)).toEqual(['/f/a.png', '/f/b.png', '/f/a.png']);
     expect(boardFullscreenSession([])).toBeNull();
+  });
+
+  it('are reported when their viewer cannot open', async () => {
+    const reportError = vi.fn();
+    // The fake host makes no windows.
+    const board = await readyBoard(['/f/a.png'], mount(new BoardState(() => 480, reportError)));
+    await board.openFullscreen(board.items[0].id);
+    await board.openAllFullscreen();
+    expect(reportError.mock.calls).toEqual([
+      [expect.any(Error), 'viewer.openFailed'],
+      [expect.any(Error), 'viewer.openFailed'],
+    ]);
   });
 });

@@ -262,25 +262,25 @@ export class BoardState implements KeepsView<KeptBoardView> {
     }
   }
 
-  /** The single-image viewer on the ready images, at this tile's image. */
+  /** The single-image viewer on the ready images, at this tile's image; a failure is reported. */
   async openFullscreen(id: string): Promise<void> {
     const session = tileFullscreenSession(this.#items, id, this.#pinMaxEdge());
     if (!session) return;
     try {
       await openFullscreenViewer(session);
     } catch (error) {
-      console.error('Failed to open Free Compare fullscreen window', error);
+      this.#reportError(error, 'viewer.openFailed');
     }
   }
 
-  /** The multi-image viewer on every ready image. */
+  /** The multi-image viewer on every ready image; a failure is reported. */
   async openAllFullscreen(): Promise<void> {
     const session = boardFullscreenSession(this.#items);
     if (!session) return;
     try {
       await openMultiFullscreenViewer(session);
     } catch (error) {
-      console.error('Failed to open Free Compare immersive fullscreen window', error);
+      this.#reportError(error, 'viewer.openFailed');
     }
   }
 

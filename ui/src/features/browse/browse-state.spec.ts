@@ -344,12 +344,13 @@ describe('the full-screen viewer', () => {
     expect(localStorage.getItem('lumvexa.single.playbackMode')).toBe('loop');
   });
 
-  it('follows nothing before it opened a viewer or after the opening failed', async () => {
+  it('follows nothing before it opened a viewer, nor after the opening failed, which it reports', async () => {
     const [browse, open] = await withViewer();
     browse.followViewerIndex({ sessionId: '', path: '/a/a3.jpg' });
-    open.mockRejectedValueOnce(new Error('no window'));
-    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const refusal = new Error('no window');
+    open.mockRejectedValueOnce(refusal);
     await browse.openFullscreen(480);
+    expect(browse.reportError).toHaveBeenCalledWith(refusal, 'viewer.openFailed');
     const failed = open.mock.calls[0][0].sessionId;
     browse.followViewerIndex({ sessionId: failed, path: '/a/a3.jpg' });
     expect(browse.index).toBe(0);
@@ -376,7 +377,7 @@ describe('pinning the view', () => {
     expect(await browse.pinCurrentView(canvas, {})).toBeNull();
     expect(await pinning).toEqual(problem ? null : { pinId: 'p1' });
     expect(pins.calls).toEqual([
-      [canvas, { x: 0, y: 0, width: 400, height: 300 }, 'single', 'a1.jpg', { maxEdge: 640 }, 'Failed to pin current single view'],
+      [canvas, { x: 0, y: 0, width: 400, height: 300 }, 'single', 'a1.jpg', { maxEdge: 640 }],
     ]);
     expect([browse.toasts.pin.text, browse.canPin]).toEqual([toast, true]);
   });

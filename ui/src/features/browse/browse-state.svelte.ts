@@ -96,7 +96,7 @@ export class BrowseState implements KeepsView<KeptBrowseView>, SavedList {
     this.#services = services;
     this.reportError = services.reportError;
     this.save = new BrowseSave(this, services);
-    this.#viewer = services.openFullscreenViewer && new ViewerLink(services.openFullscreenViewer);
+    this.#viewer = services.openFullscreenViewer && new ViewerLink(services.openFullscreenViewer, services.reportError);
   }
 
   get folder() {
@@ -439,7 +439,7 @@ export class BrowseState implements KeepsView<KeptBrowseView>, SavedList {
       const picture = this.picture;
       if (!canvas || !picture.shown || !record) return null;
       const display = centredRect(picture.canvasSize, picture.displaySize, picture.displayScale, picture.pan);
-      const pinned = await pinViewOrProblem(canvas, display, 'single', record.filename, options, 'Failed to pin current single view');
+      const pinned = await pinViewOrProblem(canvas, display, 'single', record.filename, options);
       if (typeof pinned !== 'string') return pinned;
       this.toasts.pin.show(pinned);
       return null;

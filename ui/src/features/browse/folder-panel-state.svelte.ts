@@ -80,7 +80,6 @@ export class FolderPanelState {
       this.#entries = [];
       this.#errorKey = folderErrorKey(error);
       this.#errorDetails = String(error);
-      console.warn('Failed to load directory panel', folder, error);
     } finally {
       if (generation === this.#generation) this.#loading = false;
     }

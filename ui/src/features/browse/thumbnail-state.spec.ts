@@ -23,7 +23,6 @@ afterEach(() => {
 
 describe('a thumbnail that cannot be made', () => {
   it('has its file\'s metadata asked anew: making it decoded the picture', async () => {
-    vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.useFakeTimers();
     const broken = { path: '/a/broken.png', filename: 'broken.png', content_signature: 'sig:broken' } as ImageFileEntry;
     const thumbnails = new ThumbnailState();

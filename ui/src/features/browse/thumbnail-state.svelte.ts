@@ -95,8 +95,7 @@ export class ThumbnailState {
       if (generation !== this.#generation || !url) return;
       await decodeAhead(url);
       if (generation === this.#generation) this.#urls.set(key, url);
-    } catch (error) {
-      console.warn('Failed to warm thumbnail', record.path, error);
+    } catch {
       // Making it decoded the picture: the list hears whether that found its pixels damaged.
       void bestEffort(reloadMetadata(record.path, key), 'the row keeps the metadata it has');
     }

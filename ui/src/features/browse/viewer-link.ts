@@ -1,4 +1,5 @@
 // The full-screen viewer that Browse opened: only the one opened last may move Browse.
+import type { ReportError } from '$lib/report-error';
 import type { FullscreenSession } from '../viewer/session';
 
 export type OpenFullscreenViewer = (session: FullscreenSession) => Promise<unknown>;
@@ -13,21 +14,26 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 
 export class ViewerLink {
   #open: OpenFullscreenViewer;
+  #reportError: ReportError;
   #session = '';
 
-  constructor(open: OpenFullscreenViewer) {
+  constructor(open: OpenFullscreenViewer, reportError: ReportError) {
     this.#open = open;
+    this.#reportError = reportError;
   }
 
-  /** Opens a viewer with `session` under a new id, which its reports must carry from now on. */
+  /**
+   * Opens a viewer with `session` under a new id, which its reports must carry from now on; a
+   * viewer that cannot open is reported.
+   */
   async open(session: Omit<FullscreenSession, 'sessionId'>): Promise<void> {
     const sessionId = newSessionId();
     this.#session = sessionId;
     try {
       await this.#open({ sessionId, ...session });
     } catch (error) {
-      console.error('Failed to open fullscreen window', error);
       if (this.#session === sessionId) this.#session = '';
+      this.#reportError(error, 'viewer.openFailed');
     }
   }
 

@@ -96,8 +96,8 @@ export function paneCanvas(box = { width: 440, height: 320 }): HTMLCanvasElement
 export const fakeImage = { naturalWidth: 4, naturalHeight: 3 } as HTMLImageElement;
 export const loadImage = vi.fn(async () => ({ image: fakeImage, rgbReadable: true }));
 
-export function newState(pageMode: PageMode = 'sync', onsave = vi.fn()) {
-  return new FolderCompareState({ settings: settings(pageMode), onsave, loadImage });
+export function newState(pageMode: PageMode = 'sync', onsave = vi.fn(), reportError = vi.fn()) {
+  return new FolderCompareState({ settings: settings(pageMode), onsave, loadImage, reportError });
 }
 
 export const settle = async () => {

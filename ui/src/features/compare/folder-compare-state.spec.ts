@@ -264,7 +264,7 @@ describe('pictures', () => {
         metrics: { ...metricsFor(0.5), width_a: 4000, height_a: 3000, width_b: 4000, height_b: 3000 },
       }),
     });
-    const state = new FolderCompareState({ settings: settings(), loadImage: loadByUrl });
+    const state = new FolderCompareState({ settings: settings(), reportError: vi.fn(), loadImage: loadByUrl });
     for (const letter of ['A', 'B'] as const) state.setPane(letter, null, { width: 500, height: 400 });
     await state.loadSide('A', '/a');
     await state.loadSide('B', '/b');
@@ -309,7 +309,7 @@ describe('pictures', () => {
       }),
     });
     const whole = vi.fn(async (_url: string) => ({ image: sized(400, 300), rgbReadable: true }));
-    const state = new FolderCompareState({ settings: settings(), loadImage: whole });
+    const state = new FolderCompareState({ settings: settings(), reportError: vi.fn(), loadImage: whole });
     for (const letter of ['A', 'B'] as const) state.setPane(letter, null, { width: 500, height: 400 });
     await state.loadSide('A', '/a');
     await state.loadSide('B', '/b');
@@ -335,7 +335,7 @@ describe('pictures', () => {
       }),
     });
     const noCopyOfB = (url: string) => (url.includes('/b/') && url.includes('lumvexaFit') ? Promise.reject(new Error('no copy')) : loadByUrl(url));
-    const state = new FolderCompareState({ settings: settings(), loadImage: noCopyOfB });
+    const state = new FolderCompareState({ settings: settings(), reportError: vi.fn(), loadImage: noCopyOfB });
     for (const letter of ['A', 'B'] as const) state.setPane(letter, null, { width: 500, height: 400 });
     state.setCompareMode(mode);
     await state.loadSide('A', '/a');
@@ -359,7 +359,7 @@ describe('pictures', () => {
       },
     });
     const noFirstOfA = (url: string) => (url.includes('/large/img0.jpg') ? Promise.reject(new Error('refused')) : loadByUrl(url));
-    const state = new FolderCompareState({ settings: settings(), loadImage: noFirstOfA });
+    const state = new FolderCompareState({ settings: settings(), reportError: vi.fn(), loadImage: noFirstOfA });
     await state.loadSide('A', '/large');
     await state.loadSide('B', '/b');
     await settle();
@@ -380,7 +380,7 @@ describe('pictures', () => {
 
   it('learns the size from the file itself before showing one side at actual size', async () => {
     controllableHost({ '/a': listing('/a', 1) });
-    const state = new FolderCompareState({ settings: settings(), loadImage: loadByUrl });
+    const state = new FolderCompareState({ settings: settings(), reportError: vi.fn(), loadImage: loadByUrl });
     state.setPane('A', null, { width: 500, height: 400 });
     await state.loadSide('A', '/a');
     await settle();

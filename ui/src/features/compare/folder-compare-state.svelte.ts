@@ -18,6 +18,7 @@ import { PanePopups } from './pane-popups.svelte';
 import { PixelInspector } from './pixel-inspector.svelte';
 import { pageSampler } from '$lib/pixel-sampler';
 import { fieldsOf, textOf, type KeepsView } from '$lib/kept-view';
+import type { ReportError } from '$lib/report-error';
 import { readKeptZoom, type KeptZoom } from '$lib/zoom-pan.svelte';
 import { compareModeOf } from './automation';
 import type { PinOptions } from '../pin/openers';
@@ -65,6 +66,8 @@ export interface FolderCompareOptions {
   settings: CompareSettings;
   /** The shell's save of the settings record. */
   onsave?: () => void;
+  /** The page's report of a failed command. */
+  reportError: ReportError;
   /** Loads the image at a URL (a file or a scaled copy of it); the real one decodes through the web view. */
   loadImage?: ImageLoader;
 }
@@ -108,7 +111,7 @@ export class FolderCompareState implements KeepsView<KeptCompareView> {
     this.#b = new CompareSide('B', load);
     this.inspector = new PixelInspector(this, this.panes, pageSampler);
     this.popups = new PanePopups(this.#a, this.#b);
-    this.openers = new PaneOpeners(this.#a, this.#b, this, () => this.#settings.pinMaxEdge);
+    this.openers = new PaneOpeners(this.#a, this.#b, this, () => this.#settings.pinMaxEdge, options.reportError);
     this.#queue = new ComparisonQueue({
       jobs: {
         prepare: (pathA, pathB, jobId) => invoke('prepare_compare_pair', { pathA, pathB, jobId }),

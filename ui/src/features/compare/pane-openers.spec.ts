@@ -35,6 +35,16 @@ describe('full screen', () => {
     });
     expect(state.openers.fullscreenSession('A').currentIndex).toBe(0);
   });
+
+  it('reports a viewer that cannot open', async () => {
+    controllableHost({ '/a': listing('/a', 1) });
+    const reportError = vi.fn();
+    const state = newState('sync', vi.fn(), reportError);
+    await state.loadSide('A', '/a');
+    // The fake host makes no windows.
+    await state.openers.openFullscreen('A');
+    expect(reportError).toHaveBeenCalledWith(expect.any(Error), 'viewer.openFailed');
+  });
 });
 
 describe('pinning a pane', () => {
@@ -59,7 +69,7 @@ describe('pinning a pane', () => {
     expect(state.openers.canPin(letter)).toBe(true);
     expect(await state.pinCurrentSource(source, { opacity: 0.5 })).toEqual(problem ? null : { pinId: 'p1' });
     expect(pins.calls).toEqual([
-      [canvases[letter], { x: 20, y: 10, width: 400, height: 300 }, kind, title, { opacity: 0.5, maxEdge: 480 }, `Failed to pin compare pane ${letter}`],
+      [canvases[letter], { x: 20, y: 10, width: 400, height: 300 }, kind, title, { opacity: 0.5, maxEdge: 480 }],
     ]);
     expect(state.openers.pinToast).toBe(problem);
     await vi.advanceTimersByTimeAsync(PIN_TOAST_MS);
@@ -72,6 +82,7 @@ describe('pinning a pane', () => {
     const arrived = new Promise<void>((resolve) => (arrive = resolve));
     const state = new FolderCompareState({
       settings: settings(),
+      reportError: vi.fn(),
       loadImage: async () => (await arrived, { image: fakeImage, rgbReadable: true }),
     });
     for (const letter of ['A', 'B'] as const) state.setPane(letter, paneCanvas(), { width: 440, height: 320 });

@@ -3,6 +3,7 @@
 
 import { tick } from 'svelte';
 import { language } from '$lib/i18n';
+import type { ReportError } from '$lib/report-error';
 import type { CompareMode, PinSession } from '$lib/records';
 import { pinViewOrProblem, type PinOptions, type PinProblem } from '../pin/openers';
 import { openFullscreenViewer } from '../viewer/openers';
@@ -26,16 +27,18 @@ export class PaneOpeners {
   readonly #b: CompareSide;
   readonly #pair: OpenedPair;
   readonly #pinMaxEdge: () => number;
+  readonly #reportError: ReportError;
   #pinning = $state<Record<SideLetter, boolean>>({ A: false, B: false });
   #pinToast = $state<PinProblem | null>(null);
   #pinToastTimer: ReturnType<typeof setTimeout> | undefined;
 
   /** `pinMaxEdge`: the longest edge of a pin or viewer copy unless a pin's options name one. */
-  constructor(a: CompareSide, b: CompareSide, pair: OpenedPair, pinMaxEdge: () => number) {
+  constructor(a: CompareSide, b: CompareSide, pair: OpenedPair, pinMaxEdge: () => number, reportError: ReportError) {
     this.#a = a;
     this.#b = b;
     this.#pair = pair;
     this.#pinMaxEdge = pinMaxEdge;
+    this.#reportError = reportError;
   }
 
   /** The dictionary key of the last pin problem, shown for a while. */
@@ -62,7 +65,7 @@ export class PaneOpeners {
         : (this.#side(letter).current?.filename ?? letter);
     const sourceKind = letter === 'A' ? 'compare-a' : 'compare-b';
     const pinOptions = { ...options, maxEdge: options.maxEdge ?? this.#pinMaxEdge() };
-    const pinned = await pinViewOrProblem(geometry.canvas, geometry.displayRect, sourceKind, title, pinOptions, `Failed to pin compare pane ${letter}`);
+    const pinned = await pinViewOrProblem(geometry.canvas, geometry.displayRect, sourceKind, title, pinOptions);
     this.#pinning[letter] = false;
     if (typeof pinned !== 'string') return pinned;
     clearTimeout(this.#pinToastTimer);
@@ -93,12 +96,12 @@ export class PaneOpeners {
     );
   }
 
-  /** Shows the pair full screen, starting at `letter`'s image; a failure is only logged. */
+  /** Shows the pair full screen, starting at `letter`'s image; a failure is reported. */
   async openFullscreen(letter: SideLetter): Promise<void> {
     try {
       await openFullscreenViewer(this.fullscreenSession(letter));
     } catch (error) {
-      console.error(`Failed to open compare ${letter} fullscreen window`, error);
+      this.#reportError(error, 'viewer.openFailed');
     }
   }
 

@@ -7,7 +7,7 @@ export type { LegalAcceptance };
 
 export const REQUIRED_LEGAL_REVISION = '2026-07-01';
 export const APP_ID = '100001';
-export const APP_VERSION = '1.3.5';
+export const APP_VERSION = __APP_VERSION__;
 export const LEGAL_STORAGE_KEY = 'lumvexa.acceptedLegalConsent';
 
 export type LegalLocale = 'zh-CN' | 'zh-TW' | 'en-US';

@@ -101,9 +101,7 @@ describe('the pin openers', () => {
     const canvas = document.createElement('canvas');
     Object.defineProperties(canvas, { clientWidth: { value: 400 }, clientHeight: { value: 300 } });
     vi.spyOn(canvas, 'getContext').mockReturnValue(null);
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    expect(await pinViewOrProblem(canvas, display, 'single', 'a.png', {}, 'Failed to pin')).toBe(problem);
-    expect(warn).toHaveBeenCalledTimes(problem === 'pin.errorCreate' ? 1 : 0);
+    expect(await pinViewOrProblem(canvas, display, 'single', 'a.png', {})).toBe(problem);
     expect(fake.calls).toEqual([]);
   });
 });

@@ -70,29 +70,24 @@ async function openPinWindow(session: Omit<PinSession, 'focus'>, content: Size, 
   const focus = options.focus ?? document.hasFocus();
   const pinned: PinSession = { ...session, initialWidth: size.width, initialHeight: size.height, focus };
   localStorage.setItem(pinSessionStorageKey(pinned.pinId), JSON.stringify(pinned));
-  try {
-    await createWindow({
-      label,
-      url: `/?view=pin&id=${encodeURIComponent(pinned.pinId)}`,
-      title: 'Lumvexa Pin',
-      width: size.width,
-      height: size.height,
-      minWidth: MIN_PIN_EDGE,
-      minHeight: MIN_PIN_EDGE,
-      maxWidth: largest.width,
-      maxHeight: largest.height,
-      decorations: false,
-      resizable: true,
-      acceptFirstMouse: true,
-      focus,
-      skipTaskbar: true,
-      alwaysOnTop: options.alwaysOnTop,
-      visible: false,
-    });
-  } catch (error) {
-    console.error('Failed to open pinned image window', error);
-    throw error;
-  }
+  await createWindow({
+    label,
+    url: `/?view=pin&id=${encodeURIComponent(pinned.pinId)}`,
+    title: 'Lumvexa Pin',
+    width: size.width,
+    height: size.height,
+    minWidth: MIN_PIN_EDGE,
+    minHeight: MIN_PIN_EDGE,
+    maxWidth: largest.width,
+    maxHeight: largest.height,
+    decorations: false,
+    resizable: true,
+    acceptFirstMouse: true,
+    focus,
+    skipTaskbar: true,
+    alwaysOnTop: options.alwaysOnTop,
+    visible: false,
+  });
   await bestEffort(setAlwaysOnTop(options.alwaysOnTop, label), WINDOW_STEP);
   await bestEffort(setVisibleOnAllWorkspaces(true, label), WINDOW_STEP);
   if (monitor) {
@@ -106,8 +101,9 @@ async function openPinWindow(session: Omit<PinSession, 'focus'>, content: Size, 
   }
   bestEffort(emitTo(label, 'pin:session', pinned), 'the pin reads its session from local storage as well');
   setTimeout(() => {
-    invoke('create_pin_controls_window', { pinId: pinned.pinId, controlsMode: 'full', alwaysOnTop: options.alwaysOnTop }).catch(
-      (error) => console.error('Failed to create pin controls window', error),
+    bestEffort(
+      invoke('create_pin_controls_window', { pinId: pinned.pinId, controlsMode: 'full', alwaysOnTop: options.alwaysOnTop }),
+      'a pin whose controls window does not come says so itself',
     );
   }, CONTROLS_DELAY_MS);
   return pinned;
@@ -197,22 +193,17 @@ export async function pinVisibleView(
 /** What a view shows after its pin button failed: a dictionary key. */
 export type PinProblem = 'pin.errorNoVisibleContent' | 'pin.errorCreate';
 
-/**
- * `pinVisibleView` for a view's pin button: the new pin's session, or the problem to show. A
- * failure is logged with `warning`.
- */
+/** `pinVisibleView` for a view's pin button: the new pin's session, or the problem to show. */
 export async function pinViewOrProblem(
   canvas: HTMLCanvasElement,
   display: Rect,
   sourceKind: string,
   title: string,
   options: PinOptions,
-  warning: string,
 ): Promise<PinSession | PinProblem> {
   try {
     return (await pinVisibleView(canvas, display, sourceKind, title, options)) ?? 'pin.errorNoVisibleContent';
-  } catch (error) {
-    console.warn(warning, error);
+  } catch {
     return 'pin.errorCreate';
   }
 }

@@ -6,6 +6,7 @@ import { bestEffort } from '$lib/best-effort';
 import type { Size } from '$lib/canvas';
 import { emitTo, invoke } from '$lib/host';
 import type { PinControlsMode, PinControlsPlacement, PinEdge, PinInteractionMode } from '$lib/records';
+import type { ReportError } from '$lib/report-error';
 import { destroyWindow, findWindow, startDragging } from '$lib/windows';
 import type { PinStateMessage } from './controls-messages';
 import type { FrameGate } from './frames';
@@ -34,6 +35,7 @@ export class PinControlsLink {
   readonly label: string;
   #report: PinReport;
   #frames: FrameGate;
+  #reportError: ReportError;
   #placement = $state<PinControlsPlacement>('overlay-inside');
   #largest = $state.raw<Size>({ width: 4096, height: 4096 });
   #connected = false;
@@ -43,11 +45,12 @@ export class PinControlsLink {
   /** The controls' size mode: inside the pin it follows the canvas, outside the largest pin. */
   readonly mode = $derived.by(() => controlsModeFor(this.#placement, this.#report.canvasWidth, this.#largest.width));
 
-  constructor(pinId: string, report: PinReport, frames: FrameGate) {
+  constructor(pinId: string, report: PinReport, frames: FrameGate, reportError: ReportError) {
     this.pinId = pinId;
     this.label = pinControlsLabel(pinId);
     this.#report = report;
     this.#frames = frames;
+    this.#reportError = reportError;
   }
 
   get placement() {
@@ -70,7 +73,10 @@ export class PinControlsLink {
     this.#watchStarted = false;
   }
 
-  /** Looks for the controls window for half a second, lays it out and starts the pointer watch. */
+  /**
+   * Looks for the controls window for half a second, lays it out and starts the pointer watch. A
+   * window not found is reported; should it come later, its announcement connects it.
+   */
   async connect(): Promise<void> {
     let found = false;
     for (let attempt = 0; attempt < CONTROLS_LOOKUPS && !found; attempt++) {
@@ -82,7 +88,7 @@ export class PinControlsLink {
       this.#sendLayout();
       this.sendState();
     } else {
-      console.warn('Pin controls window was not available for', this.label);
+      this.#reportError(new Error(`No window ${this.label}`), 'pin.controlsMissing');
     }
     if (!this.#watchStarted) {
       this.#watchStarted = true;
@@ -169,8 +175,9 @@ export class PinControlsLink {
 
   #sendLayout(): void {
     this.#laidOutMode = this.mode;
-    invoke('update_pin_controls_layout', { pinId: this.pinId, controlsMode: this.mode }).catch((error) =>
-      console.error('Failed to update pin controls layout', error),
+    bestEffort(
+      invoke('update_pin_controls_layout', { pinId: this.pinId, controlsMode: this.mode }),
+      'a controls window not there yet is laid out once it is found',
     );
   }
 }

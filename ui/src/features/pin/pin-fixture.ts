@@ -54,16 +54,16 @@ const pinCommands = Object.fromEntries(
 const PIN_LABEL = 'pin-k1-abc';
 
 /** What a pin page asks of the host, answered for pin "k1-abc" with its controls window there, hidden,
- * and its own window hidden until the page shows it unless `shown`. */
-export const pinHost = (native: PinSession | null, shown = false) => ({
+ * unless not `controlled`, and its own window hidden until the page shows it unless `shown`. */
+export const pinHost = (native: PinSession | null, shown = false, controlled = true) => ({
   ...windowCalls,
   ...pinCommands,
   'window:find': ({ label }: { label?: string }) =>
-    label === PIN_LABEL ? { label, visible: shown } : { label: 'pin-controls-k1-abc', visible: false },
+    label === PIN_LABEL ? { label, visible: shown } : controlled ? { label: 'pin-controls-k1-abc', visible: false } : null,
   get_pin_session: () => native,
 });
 
-/** Each test of the calling spec runs on fake timers with empty local storage and no host left over. */
+/** Each test of the calling spec runs on fake timers with empty local storage, and leaves no host or spy over. */
 export function usePinHost(): void {
   beforeEach(() => {
     vi.useFakeTimers();
@@ -71,19 +71,21 @@ export function usePinHost(): void {
   });
   afterEach(() => {
     vi.useRealTimers();
+    vi.restoreAllMocks();
     delete window.lumvexaHost;
   });
 }
 
 /** Pin "k1-abc" on a 400 × 300 canvas, started with its session in local storage or the native file;
- * its window `shown` already when the page loads. */
+ * its window `shown` already when the page loads, its controls window there when `controlled`. */
 export async function started(
   stored: PinSession | null,
   native: PinSession | null = null,
   load: ImageLoader = async () => image(800, 600),
   shown = false,
+  controlled = true,
 ): Promise<{ host: FakeHost; pin: PinState }> {
-  const host = installFakeHost(pinHost(native, shown), PIN_LABEL);
+  const host = installFakeHost(pinHost(native, shown, controlled), PIN_LABEL);
   if (stored) localStorage.setItem(pinSessionStorageKey(stored.pinId), JSON.stringify(stored));
   const pin = new PinState('k1-abc');
   pin.measure({ width: 400, height: 300 });

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { Toast } from '$lib/components/toast.svelte';
 import { pinSessionStorageKey } from './pin-geometry';
 import { session, started, usePinHost } from './pin-fixture';
 
@@ -37,6 +38,19 @@ describe('the pin page state', () => {
     const steps = ['window:set-always-on-top', 'window:set-visible-on-all-workspaces', 'window:show', 'window:focus', 'focus_app_process'] as const;
     for (const call of steps)
       expect(host.callsOf(call), call).toHaveLength(count);
+  });
+
+  it.each([
+    ['its controls window comes', true, []],
+    ['its controls window does not come', false, [['pin.controlsMissing']]],
+  ])('tells for a moment of missing controls only: %s', async (_, controlled, shown) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const show = vi.spyOn(Toast.prototype, 'show');
+    const { host, pin } = await started(session(), null, undefined, false, controlled);
+    expect(show.mock.calls).toEqual(shown);
+    expect(pin.status.text).toBe('');
+    // The pointer watch runs all the same: the controls may still come, announced.
+    expect(host.callsOf('start_pin_controls_monitor')).toHaveLength(1);
   });
 
   it('closes once, in order, deleting the session and the snapshot', async () => {

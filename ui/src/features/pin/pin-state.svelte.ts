@@ -6,9 +6,11 @@
 import { bestEffort } from '$lib/best-effort';
 import type { Size } from '$lib/canvas';
 import { invoke, listen, type Unlisten } from '$lib/host';
+import { STATUS_TOAST_MS, Toast } from '$lib/components/toast.svelte';
 import type { TextKey } from '$lib/i18n';
 import { pictureVerdict } from '$lib/picture-failure';
 import type { ImageFailure, PinInteractionMode, PinSession } from '$lib/records';
+import { reportErrorsIn } from '$lib/report-error';
 import {
   currentMonitor,
   destroyWindow,
@@ -50,6 +52,8 @@ export class PinState implements PinReport {
   readonly view: PinView;
   readonly controls: PinControlsLink;
   readonly pointer: PinPointer;
+  /** A failure of the pin, shown for a moment over its picture. */
+  readonly status = new Toast<TextKey>(STATUS_TOAST_MS);
 
   #loadImage: ImageLoader = () => Promise.reject(new Error('no loader'));
   #loading = $state(true);
@@ -65,7 +69,7 @@ export class PinState implements PinReport {
     this.pinId = pinId;
     this.source = new PinSource((url) => this.#loadImage(url));
     this.view = new PinView(this.source);
-    this.controls = new PinControlsLink(pinId, this, this.#frames);
+    this.controls = new PinControlsLink(pinId, this, this.#frames, reportErrorsIn(this.status));
     this.pointer = new PinPointer(this.view, this.controls, this.#frames);
   }
 
@@ -138,6 +142,7 @@ export class PinState implements PinReport {
   dispose(): void {
     for (const unlisten of this.#unlisten.splice(0)) unlisten();
     this.#frames.cancelAll();
+    this.status.clear();
     if (this.pinId) void this.controls.close();
   }
 
@@ -277,7 +282,7 @@ export class PinState implements PinReport {
   }
 
   #applyOpacity(): void {
-    invoke('set_pin_window_opacity', { pinId: this.pinId, opacity: this.#opacity }).catch((error) => console.error('Failed to apply pin window opacity', error));
+    bestEffort(invoke('set_pin_window_opacity', { pinId: this.pinId, opacity: this.#opacity }), 'only a pin whose window is gone refuses an opacity');
   }
 
   #zoom(change: () => void): void {

@@ -40,10 +40,10 @@ describe('draining automation requests', () => {
   });
 
   it('runs a request without an ACK path and answers nobody', async () => {
-    const { run, views, acks } = automationIntake();
+    const { run, views, acks, reported } = automationIntake();
     await run.run({ ...request({ command: 'show', image: '/a/1.jpg', folder: null, select: null, view: 'fit' }), ack_path: undefined });
     expect(views.board.replacePaths).toHaveBeenCalledWith(['/a/1.jpg']);
-    expect(acks).toEqual([]);
+    expect([acks, reported]).toEqual([[], []]);
   });
 });
 
@@ -95,6 +95,14 @@ describe('failed requests', () => {
     });
     await run.drain();
     expect(acks.map(({ result }) => result.message)).toEqual(['Folder Compare workspace is not ready', 'Unsupported automation command: rotate']);
+  });
+
+  it('tells the user of a failure that nobody waits for, in the main window brought forward', async () => {
+    const { run, acks, reported, host } = automationIntake({ extra: { save_clipboard_image_to_temp: () => null } });
+    await run.run({ ...request({ command: 'pin', clipboard: true, image: null }), ack_path: undefined });
+    expect(acks).toEqual([]);
+    expect(reported).toEqual([[new Error('No clipboard image was available to pin'), 'app.automationRequestFailed']]);
+    expect(host.callsOf('window:show')).toHaveLength(1);
   });
 
   it('tells the user when its answer cannot be handed over, and goes on', async () => {

@@ -4,7 +4,6 @@ import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
 import type { AutomationRequest, AutomationResult } from '$lib/records';
-import type { ReportError } from '$lib/report-error';
 import {
   errorMessage,
   type AutomationCommand,
@@ -51,7 +50,6 @@ function handlerOf(request: AutomationRequest): Handler<AutomationRequest> | und
 export interface AutomationIntakePage extends MainPageAccess {
   activeTab(): Tab;
   pinMaxEdge(): number;
-  reportError: ReportError;
 }
 
 export class AutomationIntake {
@@ -81,12 +79,15 @@ export class AutomationIntake {
     return this.#drain.drain();
   }
 
-  /** Runs one request and, when someone waits for it, answers it. */
+  /**
+   * Runs one request and answers it when someone waits for it; else a failure is reported by the
+   * main window, brought forward.
+   */
   async run(request: AutomationRequest): Promise<void> {
-    console.info('[automation] request start', request);
     const handler = handlerOf(request);
     const workspace = handler?.workspace(request) ?? null;
     let result: AutomationResult;
+    let failure: unknown;
     try {
       const outcome = await this.#perform(request, handler);
       result = {
@@ -100,8 +101,8 @@ export class AutomationIntake {
         error_code: null,
         path: null,
       };
-      console.info('[automation] request complete', result);
     } catch (error) {
+      failure = error;
       result = {
         ok: false,
         command: request.command,
@@ -113,10 +114,15 @@ export class AutomationIntake {
         error_code: 'frontend_error',
         path: null,
       };
-      console.warn('[automation] request failed', request, error);
     }
     const ackPath = request.ack_path;
-    if (typeof ackPath !== 'string' || ackPath === '') return;
+    if (typeof ackPath !== 'string' || ackPath === '') {
+      if (!result.ok) {
+        this.#page.reportError(failure, 'app.automationRequestFailed');
+        await showMainWindow(request.focus !== false);
+      }
+      return;
+    }
     try {
       await invoke('complete_automation_request', { ackPath, result });
     } catch (error) {

@@ -1,24 +1,27 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeHost } from '$lib/fake-host';
+import type { TextKey } from '$lib/i18n';
 import { ExternalOpenIntake } from './external-open';
-import { fakeViews } from './fake-views';
+import { fakeViews, type FakeViews } from './fake-views';
 
-function intake(classified: { folders: string[]; images: string[] }, queue: string[][] = []) {
+function intake(classified: { folders: string[]; images: string[] }, queue: string[][] = [], classify = () => ({ ...classified, rejected_count: 0 })) {
   const host = installFakeHost({
-    classify_external_paths: () => ({ ...classified, rejected_count: 0 }),
+    classify_external_paths: classify,
     take_pending_external_open_paths: () => queue.shift() ?? [],
     'window:show': () => null,
     'window:focus': () => null,
   });
   const views = fakeViews();
   const tabs: string[] = [];
+  const reported: [unknown, TextKey][] = [];
   const routed = new ExternalOpenIntake({
     accepted: () => true,
     stateLoaded: () => true,
     views: () => views,
     switchTab: (tab) => tabs.push(tab),
+    reportError: (error, key) => reported.push([error, key]),
   });
-  return { host, routed, views, tabs };
+  return { host, routed, views, tabs, reported };
 }
 
 afterEach(() => {
@@ -54,6 +57,17 @@ describe('opening paths from outside', () => {
     await routed.route(['/p', '', '/p', '/q']);
     expect(host.callsOf('classify_external_paths')).toEqual([{ paths: ['/p', '/q'] }]);
     expect(views.board.replacePaths.mock.calls[0][0]).toHaveLength(9);
+  });
+
+  it.each([
+    ['the paths cannot be told apart', () => { throw new Error('no answer'); }, () => {}],
+    ['Browse cannot read the folder', undefined, (views: FakeViews) => views.browse.openFolderPath.mockRejectedValueOnce(new Error('permission_denied: /b'))],
+  ])('reports a batch it cannot open, in the main window brought forward, when %s', async (_, classify, breakViews) => {
+    const { host, routed, views, reported } = intake({ folders: ['/b'], images: [] }, [['/b']], classify);
+    breakViews(views);
+    await routed.drain();
+    expect(reported).toEqual([[expect.any(Error), 'app.externalOpenFailed']]);
+    expect(host.calls.slice(-2).map(([name]) => name)).toEqual(['window:show', 'window:focus']);
   });
 
   it('takes the queue exactly once more when announcements arrive during a drain', async () => {

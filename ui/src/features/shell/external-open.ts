@@ -3,6 +3,7 @@
 import { tick } from 'svelte';
 import { bestEffort } from '$lib/best-effort';
 import { invoke } from '$lib/host';
+import type { ReportError } from '$lib/report-error';
 import { AnnouncedDrain } from './announced-drain';
 import { showMainWindow } from './main-window';
 import type { Tab } from './shell-state.svelte';
@@ -28,6 +29,7 @@ export interface MainPageAccess {
   stateLoaded(): boolean;
   views(): WorkspaceViews;
   switchTab(tab: Tab): void;
+  reportError: ReportError;
 }
 
 export class ExternalOpenIntake {
@@ -44,24 +46,26 @@ export class ExternalOpenIntake {
 
   /**
    * Takes the queue until it stays empty; an announcement during a drain makes it take once more.
-   * A failed routing ends the drain and loses its batch; later paths wait for the next announcement.
+   * A failed routing ends the drain and loses its batch: the main window comes forward and reports
+   * it. Later paths wait for the next announcement.
    */
   async drain(): Promise<void> {
     try {
       await this.#drain.drain();
     } catch (error) {
-      console.warn('Failed to open paths from outside', error);
+      this.#page.reportError(error, 'app.externalOpenFailed');
+      await showMainWindow();
     }
   }
 
   /**
    * Images of one folder open the first of them in Browse, images of several folders open in Free
-   * Compare; folders alone open the first folder in Browse. A view that never becomes ready fails.
+   * Compare; folders alone open the first folder in Browse. Fails when the paths cannot be told
+   * apart, when the view cannot open them and when the view never becomes ready.
    */
   async route(paths: readonly string[]): Promise<void> {
     if (!this.#page.stateLoaded()) await tick();
-    const classified = await bestEffort(invoke('classify_external_paths', { paths: distinct(paths) }), 'paths that cannot be told apart are not opened');
-    if (!classified) return;
+    const classified = await invoke('classify_external_paths', { paths: distinct(paths) });
     const images = distinct(classified.images);
     const views = this.#page.views;
     if (images.length === 0) {

@@ -1,6 +1,6 @@
 // An automation intake for tests: a fake host with a queue and the ACKs it was handed, fake views,
 // a page that switches tabs, and tables of requests with the results they must be answered with.
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { afterEach, expect, it, vi } from 'vitest';
 import { installFakeHost } from '$lib/fake-host';
 import type { TextKey } from '$lib/i18n';
 import type { AutomationRequest, AutomationResult } from '$lib/records';
@@ -31,12 +31,8 @@ interface Setup {
   extra?: Record<string, (args: Record<string, unknown>) => unknown>;
 }
 
-/** Quiet logs in each test, and no host left behind after it. */
+/** No host left behind after each test. */
 export function setUpAutomationSpec(): void {
-  beforeEach(() => {
-    vi.spyOn(console, 'info').mockImplementation(() => {});
-    vi.spyOn(console, 'warn').mockImplementation(() => {});
-  });
   afterEach(() => {
     vi.restoreAllMocks();
     delete window.lumvexaHost;

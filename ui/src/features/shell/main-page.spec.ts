@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '$lib/fake-host';
 import { fakeViews } from './fake-views';
 import type { ClipboardAutoPinStatus } from '$lib/records';
+import { APP_VERSION_CODE } from '../legal/legal';
 
 const ACCEPTED = {
   accepted_legal_revision: '2026-07-01',
@@ -93,8 +94,8 @@ describe('given a first start', () => {
     const saved = saves[0].state as Record<string, unknown>;
     expect(saved).toMatchObject({
       app_id: '100001',
-      version_code: 1003005,
-      accepted_app_version_code: 1003005,
+      version_code: APP_VERSION_CODE,
+      accepted_app_version_code: APP_VERSION_CODE,
       accepted_legal_revision: '2026-07-01',
       accepted_locale: 'en-US',
       platform: '',

@@ -66,7 +66,7 @@ export class MainPage {
   /** `kept`: the workspaces besides Folder Compare whose views are kept for a page loaded anew. */
   constructor(theme: Theme, views: () => WorkspaceViews, kept: () => KeptWorkspaces = () => ({})) {
     this.settings = new SettingsState(theme);
-    this.compare = new FolderCompareState({ settings: this.settings, onsave: () => void this.saveState() });
+    this.compare = new FolderCompareState({ settings: this.settings, onsave: () => void this.saveState(), reportError: this.reportError });
     this.#views = views;
     this.#keeper = new ViewKeeper(() => ({ ...kept(), compare: this.compare }), this.reportError);
     const access: MainPageAccess = {
@@ -74,13 +74,13 @@ export class MainPage {
       stateLoaded: () => this.shell.stateLoaded,
       views,
       switchTab: (tab) => this.switchTab(tab),
+      reportError: this.reportError,
     };
     this.#externalOpen = new ExternalOpenIntake(access);
     this.#automation = new AutomationIntake({
       ...access,
       activeTab: () => this.shell.activeTab,
       pinMaxEdge: () => this.settings.pinMaxEdge,
-      reportError: this.reportError,
     });
   }
 

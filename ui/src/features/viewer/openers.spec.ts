@@ -98,11 +98,8 @@ describe('opening a viewer', () => {
 
   it('fails with the host error when the window cannot be made', async () => {
     const host = hostWith({ createError: 'no display' });
-    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     await expect(openFullscreenViewer(session)).rejects.toThrow('no display');
-    expect(logged).toHaveBeenCalledWith('Failed to open Lumvexa Fullscreen', expect.any(Error));
     expect(host.callsOf('window:set-position')).toEqual([]);
     expect(host.emitted).toHaveLength(1);
-    logged.mockRestore();
   });
 });

@@ -77,22 +77,17 @@ export async function openViewerWindow(label: string, url: string, title: string
   if (await bestEffort(findWindow(label), 'an unknown window is taken as gone')) {
     await destroyWindow(label).catch(() => bestEffort(closeWindow(label), 'the new window is made all the same'));
   }
-  try {
-    await createWindow({
-      label,
-      url,
-      title,
-      ...rect,
-      decorations: false,
-      resizable: false,
-      focus: false,
-      skipTaskbar: true,
-      visible: false,
-    });
-  } catch (error) {
-    console.error(`Failed to open ${title}`, error);
-    throw error;
-  }
+  await createWindow({
+    label,
+    url,
+    title,
+    ...rect,
+    decorations: false,
+    resizable: false,
+    focus: false,
+    skipTaskbar: true,
+    visible: false,
+  });
   await bestEffort(setDecorations(false, label), WINDOW_STEP);
   await bestEffort(setWindowPosition(rect.x, rect.y, label), WINDOW_STEP);
   await bestEffort(setWindowSize(rect.width, rect.height, label), WINDOW_STEP);

@@ -374,7 +374,7 @@ describe('pinning the viewer', () => {
     expect(viewer.canPin).toBe(true);
     await viewer.pinCurrentView(canvas, redraw);
     expect(redraw).toHaveBeenCalledOnce();
-    expect(pins.calls).toEqual([[canvas, { x: 0, y: 0, width: 800, height: 600 }, 'fullscreen', '0.jpg', { maxEdge: 640 }, 'Failed to pin fullscreen view']]);
+    expect(pins.calls).toEqual([[canvas, { x: 0, y: 0, width: 800, height: 600 }, 'fullscreen', '0.jpg', { maxEdge: 640 }]]);
     expect([viewer.toast, viewer.canPin]).toEqual([toast, true]);
   });
 });

@@ -300,7 +300,7 @@ export class FullscreenViewerState implements KeepsView<KeptViewerView> {
     if (this.#pinning || !record || !display || !this.#image) return;
     this.#pinning = true;
     redraw();
-    const pinned = await pinViewOrProblem(canvas, display, 'fullscreen', record.filename, { maxEdge: this.#pinMaxEdge }, 'Failed to pin fullscreen view');
+    const pinned = await pinViewOrProblem(canvas, display, 'fullscreen', record.filename, { maxEdge: this.#pinMaxEdge });
     if (typeof pinned === 'string') this.#showToast(pinned);
     this.#pinning = false;
   }
