@@ -28,7 +28,12 @@ from app_steps import ACTIVE_NAME, PAINTED, RIGHT, press, with_terms_accepted
 
 GOALS_MB = {"main": 800.0, "web": 600.0}
 REFERENCE_BOX = 2048
-FAILURE = "return document.querySelector('.canvas-area [role=alert]')?.textContent ?? ''"
+# The canvas's failure note when it names the image `arguments[0]`, else ''. The note of an image
+# before stays until the next one is shown.
+FAILURE = """
+const note = document.querySelector('.canvas-area [role=alert]');
+return note?.querySelector('strong')?.textContent === `Cannot show ${arguments[0]}` ? note.textContent : '';
+"""
 # The colour at the canvas's centre, for a picture of one colour.
 CENTRE = """
 const canvas = document.querySelector('.canvas-area canvas');
@@ -95,11 +100,11 @@ def walk(root, files):
             flat = large_images.flat(file.name)
             painted = lambda: (flat_shown(app.driver.execute(CENTRE)) if flat
                                else (app.driver.execute(PAINTED) or picture) != picture)
-            shown = harness.wait_until(lambda: app.driver.execute(FAILURE) or painted(),
+            shown = harness.wait_until(lambda: app.driver.execute(FAILURE, file.name) or painted(),
                                        timeout=300, interval=0.1, what=f"{file.name} shown")
             seconds = time.perf_counter() - start
-            failed = isinstance(shown, str) and app.driver.execute(FAILURE)
-            timings.append((file.name, seconds, failed or ""))
+            failed = shown if isinstance(shown, str) else ""
+            timings.append((file.name, seconds, failed))
             if not failed and not flat:
                 picture = app.driver.execute(PAINTED)
     return timings, sampler.peaks

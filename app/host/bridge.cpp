@@ -27,6 +27,20 @@ constexpr std::string_view SHIM = R"js((() => {
     return post(text).then((answer) => JSON.parse(answer), reason);
   };
   const listeners = new Map();
+  // Events that arrive before the page says it has set up its listeners (ready) wait for it.
+  let held = [];
+  const deliver = (event, payload) => {
+    const entries = listeners.get(event);
+    if (!entries) return;
+    const value = JSON.parse(payload);
+    for (const { handler } of [...entries]) {
+      try {
+        handler(value);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
   const host = Object.freeze({
     label: LABEL,
     systemLanguage: SYSTEM_LANGUAGE,
@@ -40,20 +54,17 @@ constexpr std::string_view SHIM = R"js((() => {
     },
     emitTo: (target, event, payload = null) =>
       send({ emit: String(event), to: String(target), payload: payload === undefined ? null : payload }).then(() => undefined),
+    ready() {
+      const waiting = held ?? [];
+      held = null;
+      for (const [event, payload] of waiting) deliver(event, payload);
+    },
   });
   Object.defineProperty(window, 'lumvexaHost', { value: host });
   Object.defineProperty(window, '__lumvexaDeliver', {
     value(event, payload) {
-      const entries = listeners.get(event);
-      if (!entries) return;
-      const value = JSON.parse(payload);
-      for (const { handler } of [...entries]) {
-        try {
-          handler(value);
-        } catch (error) {
-          console.error(error);
-        }
-      }
+      if (held) held.push([event, payload]);
+      else deliver(event, payload);
     },
   });
 })();
@@ -107,15 +118,20 @@ Bridge::Bridge(App& app, EventRouter router)
 {
 }
 
-WebKitUserContentManager* Bridge::create_content_manager(std::string const& label)
+std::string Bridge::page_script(std::string const& label)
 {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
     std::string script(SHIM);
     // The later placeholder first, so that neither value is searched for the other's placeholder.
     auto const system_language = interface_language_of_tags(system_language_tags());
     script.replace(script.find("SYSTEM_LANGUAGE"), 15, to_json_text(Json(std::string(interface_language_name(system_language)))));
     script.replace(script.find("LABEL"), 5, to_json_text(label));
-    WebKitUserScript* shim = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    return script;
+}
+
+WebKitUserContentManager* Bridge::create_content_manager(std::string const& label)
+{
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    WebKitUserScript* shim = webkit_user_script_new(page_script(label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, shim);
     webkit_user_script_unref(shim);

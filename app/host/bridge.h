@@ -3,7 +3,8 @@
 // The command bridge between a page and the native side. Every window gets its own user content
 // manager carrying its label: a reply-capable script message handler "lumvexa" and, at document
 // start, the shim that defines `window.lumvexaHost` (label, the user's languages, invoke, listen,
-// emitTo).
+// emitTo, ready). Events that reach a page before it says it has set up its listeners (ready) wait
+// in the shim until then and come in order.
 
 #include "core/json.h"
 
@@ -35,10 +36,14 @@ public:
 
     void add_host_call(std::string name, HostCall call) { m_host_calls.insert_or_assign(std::move(name), std::move(call)); }
 
+    // The shim of a page in the window `label`.
+    [[nodiscard]] static std::string page_script(std::string const& label);
+
     // A new content manager for the window `label`, with the shim and the handler. Main thread.
     [[nodiscard]] WebKitUserContentManager* create_content_manager(std::string const& label);
 
-    // Hands an event to the listeners of the page in `view`. Main thread; the page must be loaded.
+    // Hands an event to the shim of the page in `view`, which passes it on to the page's listeners
+    // once the page is ready. Main thread; the page's document must be loaded.
     static void deliver_event(WebKitWebView* view, std::string const& event, std::string const& payload_json);
 
 private:

@@ -32,7 +32,8 @@ struct Window {
     WebKitWebView* view { nullptr };
     // The page's address.
     std::string address {};
-    // Events wait here while the page loads.
+    // Events wait here while the page's document loads; its shim then holds them until the page
+    // has set up its listeners.
     bool page_ready { false };
     std::vector<std::pair<std::string, std::string>> pending_events {};
     // Size limits in logical pixels, kept so that changing one keeps the other.

@@ -60,15 +60,31 @@ void take_launch_arguments(App& app, std::vector<std::string> const& arguments, 
     show_main_window(app);
 }
 
+namespace {
+
+// `path` without "." and ".." steps, repeated separators or a trailing one; links stay as named.
+std::string lexically_normal_path(fs::path const& path)
+{
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+    return normal.string();
+}
+
+} // namespace
+
 std::vector<std::string> resolve_launch_arguments(std::vector<std::string> arguments, std::string const& working_folder)
 {
-    if (working_folder.empty() || working_folder.front() != '/')
-        return arguments;
+    bool const folder_is_absolute = !working_folder.empty() && working_folder.front() == '/';
     // The program path stays as it is; options ("--...") are not paths.
     for (size_t i = 1; i < arguments.size(); ++i) {
         auto& argument = arguments[i];
-        if (!argument.empty() && argument.front() != '/' && !argument.starts_with("--"))
-            argument = (fs::path(working_folder) / argument).string();
+        if (argument.empty() || argument.starts_with("--"))
+            continue;
+        if (argument.front() == '/')
+            argument = lexically_normal_path(argument);
+        else if (folder_is_absolute)
+            argument = lexically_normal_path(fs::path(working_folder) / argument);
     }
     return arguments;
 }

@@ -39,9 +39,9 @@ void app_exit(App& app);
 // open, else pending handoff files, else the main window is shown. Any thread.
 void take_launch_arguments(App& app, std::vector<std::string> const& arguments, Launch launch);
 
-// Makes the relative paths among a launch's arguments absolute against that launch's working
-// folder; the program path and "--" options stay as they are, and so does everything when the
-// folder is not absolute.
+// Makes the paths among a launch's arguments absolute against that launch's working folder and
+// lexically normal ("a/./b/../c//" gives "a/c"; links are kept as named); the program path and
+// "--" options stay as they are, and so do relative paths when the folder is not absolute.
 [[nodiscard]] std::vector<std::string> resolve_launch_arguments(std::vector<std::string> arguments, std::string const& working_folder);
 
 // A later launch of the program handed over by the single-instance listener.

@@ -58,9 +58,33 @@ TEST(Startup, LaunchPathsAreResolvedInTheirOwnFolder)
 {
     using Arguments = std::vector<std::string>;
     std::string const flag(AUTOMATION_REQUEST_FLAG);
-    EXPECT_EQ(resolve_launch_arguments({ "lumvexa", "a.png", "/abs/b.png", "sub/c.png", flag, "r.json", "--lumvexa-no-focus" }, "/home/u"),
-        (Arguments { "lumvexa", "/home/u/a.png", "/abs/b.png", "/home/u/sub/c.png", flag, "/home/u/r.json", "--lumvexa-no-focus" }));
-    EXPECT_EQ(resolve_launch_arguments({ "lumvexa", "a.png" }, ""), (Arguments { "lumvexa", "a.png" }));
+    EXPECT_EQ(resolve_launch_arguments({ "./lumvexa", "a.png", "/abs/b.png", "sub/c.png", flag, "r.json", "--lumvexa-no-focus" }, "/home/u"),
+        (Arguments { "./lumvexa", "/home/u/a.png", "/abs/b.png", "/home/u/sub/c.png", flag, "/home/u/r.json", "--lumvexa-no-focus" }));
+    // Absolute and lexically normal; links are not followed, so ".." steps back in the name given.
+    struct Case {
+        char const* argument;
+        char const* working_folder;
+        char const* resolved;
+    };
+    for (auto const& [argument, working_folder, resolved] : std::initializer_list<Case> {
+             { "./a.png", "/home/u", "/home/u/a.png" },
+             { "../x.png", "/home/u", "/home/x.png" },
+             { "sub/../a.png", "/home/u", "/home/u/a.png" },
+             { "a//b.png", "/home/u", "/home/u/a/b.png" },
+             { "photos/", "/home/u", "/home/u/photos" },
+             { "photos/.", "/home/u", "/home/u/photos" },
+             { ".", "/home/u/", "/home/u" },
+             { "../../..", "/home/u", "/" },
+             { "a.png", "/home/./u//", "/home/u/a.png" },
+             { "/abs/./x/../b.png", "/home/u", "/abs/b.png" },
+             { "/abs/photos//", "", "/abs/photos" },
+             { "/", "/home/u", "/" },
+             { "./a.png", "", "./a.png" },
+             { "a.png", "home/u", "a.png" },
+             { "", "/home/u", "" } }) {
+        SCOPED_TRACE(std::string(argument) + " in " + working_folder);
+        EXPECT_EQ(resolve_launch_arguments({ "lumvexa", argument }, working_folder), (Arguments { "lumvexa", resolved }));
+    }
 }
 
 TEST(Startup, WithoutAutomationQueueOnlyTheFirstLaunchShowsTheMainWindow)

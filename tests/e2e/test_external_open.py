@@ -5,6 +5,7 @@ import shutil
 import subprocess
 import tempfile
 
+from app_steps import ACTIVE_NAME, write_state
 from harness import APP, AppTestCase, main, wait_until, write_png
 
 LISTEN = r"""
@@ -42,8 +43,30 @@ class ExternalOpen(AppTestCase):
 
         later = subprocess.run([APP, "../b.png"], cwd=folder / "sub", env=app.environment(), capture_output=True, timeout=60)
         self.assertEqual(later.returncode, 0, later.stderr)
-        wait_until(lambda: app.invoke("take_pending_external_open_paths") == ("ok", [str(folder / "sub" / ".." / "b.png")]),
+        wait_until(lambda: app.invoke("take_pending_external_open_paths") == ("ok", [str(second)]),
                    what="the later launch's path, made absolute")
+
+    def test_paths_with_dots_open_the_folder_they_name(self):
+        root = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-e2e-"))
+        self.addCleanup(shutil.rmtree, root, True)
+        write_state(root)
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="lumvexa-images-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        (folder / "sub").mkdir()
+        write_png(folder / "a.png")
+        write_png(folder / "b.png")
+        header = "return document.querySelector('.folder-header .folder-name')?.textContent"
+
+        app = self.start_app("./a.png", cwd=folder, root=root)
+        wait_until(lambda: app.driver.execute(ACTIVE_NAME) == "a.png", what="the first launch's image in Browse")
+        self.assertEqual(app.driver.execute(header), folder.name)
+
+        later = subprocess.run([APP, "../b.png"], cwd=folder / "sub", env=app.environment(), capture_output=True, timeout=60)
+        self.assertEqual(later.returncode, 0, later.stderr)
+        wait_until(lambda: app.driver.execute(ACTIVE_NAME) == "b.png", what="the later launch's image in Browse")
+        self.assertEqual(app.driver.execute(header), folder.name)
+        wait_until(lambda: app.invoke("get_history")[1]["single_folder_history"] == [{"folder": str(folder)}],
+                   what="the folder once among the recent folders")
 
 
 if __name__ == "__main__":

@@ -106,8 +106,8 @@ class FullscreenViewer(AppTestCase):
             wait_until(closed, what="the reports")
         except TimeoutError:
             self.fail(f"the reports of three steps and the close, not {reports}")
-        # A session that came by event is reported too; the page may start after it was sent and read it stored.
-        self.assertIn(indexes(), ([1, 2, 1, 1], [0, 1, 2, 1, 1]))
+        # The session also comes by event, however late the page starts listening, and is reported too.
+        self.assertEqual(indexes(), [0, 1, 2, 1, 1])
         last = [payload for event, payload in reports if event == "fullscreen:index"][-1]
         self.assertEqual(last, {"index": 1, "path": str(self.photos[1]), "sessionId": "browse-1"})
         self.assertIn(["fullscreen:playback", {"mode": "manual", "running": False, "interval": 3,

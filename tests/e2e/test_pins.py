@@ -74,8 +74,11 @@ class Pins(AppTestCase):
         return wait_until(find, what=f"the {view} page")
 
     def close_pin_page(self):
-        """Escape on the pin page."""
+        """Escape on the pin page, once its view is there to hear it: a window shown by its opener
+        may still be loading its page."""
         self.page_of("pin&")
+        wait_until(lambda: self.app.driver.execute("return document.querySelector('.pin-viewer') !== null"),
+                   what="the pin's view")
         self.app.driver.execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));")
 
     def opacity(self, window):

@@ -41,6 +41,7 @@ export function installFakeHost(
     async emitTo(target, event, payload) {
       emitted.push([target, event, payload]);
     },
+    ready() {},
   };
   return {
     calls,

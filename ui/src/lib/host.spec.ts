@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { emitTo, invoke, listen, openFileDialog, windowLabel } from './host';
+import { emitTo, invoke, listen, openFileDialog, pageReady, windowLabel } from './host';
 
 afterEach(() => {
   delete window.lumvexaHost;
@@ -16,6 +16,7 @@ describe('host bridge', () => {
       }),
       listen: vi.fn(() => unlisten),
       emitTo: vi.fn(async () => {}),
+      ready: vi.fn(),
     };
     await expect(invoke('load_app_state')).resolves.toEqual({ name: 'load_app_state', args: {} });
     await expect(invoke('get_metadata', { path: '/x.png' })).rejects.toThrow('Image path does not exist.');
@@ -27,6 +28,8 @@ describe('host bridge', () => {
     await emitTo('pin-1', 'pin:state', { a: 1 });
     expect(window.lumvexaHost.emitTo).toHaveBeenCalledWith('pin-1', 'pin:state', { a: 1 });
     expect(windowLabel()).toBe('main');
+    pageReady();
+    expect(window.lumvexaHost.ready).toHaveBeenCalledOnce();
   });
 
   it('fails clearly without a host: the call rejects, so a catch sees it', async () => {

@@ -192,6 +192,8 @@ interface LumvexaHost {
   invoke(name: string, args: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten;
   emitTo(label: string, event: string, payload: unknown): Promise<void>;
+  /** The page has set up its listeners: the events held for it until now are handed to them. */
+  ready(): void;
 }
 
 declare global {
@@ -223,6 +225,11 @@ export function emitTo<K extends keyof WindowEvents>(
   payload: WindowEvents[K],
 ): Promise<void> {
   return host().emitTo(label, event, payload);
+}
+
+/** Says that the page has set up its listeners; events that reached it sooner were held until now. */
+export function pageReady(): void {
+  host().ready();
 }
 
 /** The label of this page's window. */

@@ -58,6 +58,7 @@ describe('detectSystemLocale', () => {
       invoke: async () => null,
       listen: () => () => {},
       emitTo: async () => {},
+      ready: () => {},
     };
   }
 
