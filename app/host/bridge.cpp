@@ -27,7 +27,9 @@ constexpr std::string_view SHIM = R"js((() => {
     return post(text).then((answer) => JSON.parse(answer), reason);
   };
   const listeners = new Map();
-  // Events that arrive before the page says it has set up its listeners (ready) wait for it.
+  // Events that arrive before the page says it has set up its listeners (ready) wait for it; a page
+  // that never gets there keeps only the newest.
+  const MOST_HELD = 1024;
   let held = [];
   const deliver = (event, payload) => {
     const entries = listeners.get(event);
@@ -63,8 +65,9 @@ constexpr std::string_view SHIM = R"js((() => {
   Object.defineProperty(window, 'lumvexaHost', { value: host });
   Object.defineProperty(window, '__lumvexaDeliver', {
     value(event, payload) {
-      if (held) held.push([event, payload]);
-      else deliver(event, payload);
+      if (!held) return deliver(event, payload);
+      if (held.length === MOST_HELD) held.shift();
+      held.push([event, payload]);
     },
   });
 })();

@@ -37,6 +37,15 @@ TEST(Bridge, EventsWaitUntilThePageIsReadyAndComeInOrder)
         JSON.stringify([before, heard]);
     )js"),
         R"([0,[1,{"x":2},3]])");
+    // A page that is long in coming keeps the newest 1024.
+    EXPECT_EQ(evaluate_on_page(R"js(
+        const heard = [];
+        for (let i = 0; i < 1500; ++i) __lumvexaDeliver('a', String(i));
+        lumvexaHost.listen('a', (value) => heard.push(value));
+        lumvexaHost.ready();
+        JSON.stringify([heard.length, heard[0], heard.at(-1)]);
+    )js"),
+        "[1024,476,1499]");
 }
 
 } // namespace
