@@ -194,13 +194,13 @@ Result<EncodedPreview> make_preview(int fd, uint32_t box)
     if (!for_web_view(image))
         return error(take_vips_error());
 
+    keep_only_colour_profile(image.get());
     bool const alpha = vips_image_hasalpha(image.get());
     void* buffer = nullptr;
     size_t length = 0;
     // Transparency needs PNG; a low compression level keeps the encode quick.
-    int const failed = alpha
-        ? vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 1, "strip", TRUE, nullptr)
-        : vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", PREVIEW_JPEG_QUALITY, "strip", TRUE, nullptr);
+    int const failed = alpha ? vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 1, nullptr)
+                             : vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", PREVIEW_JPEG_QUALITY, nullptr);
     if (failed != 0)
         return damaged("preview encoding failed");
     if (every_pixel)

@@ -109,9 +109,9 @@ TEST(Preview, EveryOrientationShowsUprightInBothCopies)
     }
 }
 
-// A tagged photograph small enough to show as it is still gets its turned copy, with its colour
-// profile kept for the web view's colour management.
-TEST(Preview, TheUprightCopyKeepsTheColourProfile)
+// A tagged photograph small enough to show as it is still gets its turned copy; that copy and a
+// scaled one keep its colour profile for the web view's colour management.
+TEST(Preview, CopiesKeepTheColourProfile)
 {
     TempDir const dir;
     auto image = make_vips_image(30, 20, 3, pattern);
@@ -132,6 +132,14 @@ TEST(Preview, TheUprightCopyKeepsTheColourProfile)
     VipsImagePtr const copy(vips_image_new_from_file((dir / "full.png").c_str(), nullptr));
     EXPECT_TRUE(vips_image_get_typeof(copy.get(), VIPS_META_ICC_NAME));
     EXPECT_FALSE(vips_image_get_typeof(copy.get(), VIPS_META_EXIF_NAME));
+
+    auto const scaled = make_preview(file->get(), 16);
+    ASSERT_TRUE(scaled) << scaled.error();
+    write_text(dir / "scaled.jpg", scaled->bytes());
+    VipsImagePtr const small(vips_image_new_from_file((dir / "scaled.jpg").c_str(), nullptr));
+    EXPECT_EQ(vips_image_get_height(small.get()), 16);
+    EXPECT_TRUE(vips_image_get_typeof(small.get(), VIPS_META_ICC_NAME));
+    EXPECT_EQ(vips_image_get_orientation(small.get()), 1);
 }
 
 TEST(Preview, RefusesWhatItCannotScaleAndWhatFitsAsItIs)
