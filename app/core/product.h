@@ -1,7 +1,7 @@
 #pragma once
 
-// The application's name and version. The version is the project's (the top-level CMakeLists.txt),
-// handed in by the build.
+// The application's name and version. The version is the project's, from version.json, handed in
+// by the build.
 
 #include <string_view>
 

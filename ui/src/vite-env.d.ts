@@ -1,5 +1,5 @@
 /// <reference types="svelte" />
 /// <reference types="vite/client" />
 
-/** The program's version ("1.3.5"), from version.json at the top of the project. */
+/** The program's version, from version.json at the top of the project. */
 declare const __APP_VERSION__: string;
