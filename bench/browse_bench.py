@@ -158,8 +158,9 @@ def eog_open_ms(image):
         process = subprocess.Popen(["eog", "--new-instance", str(image)], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(process.pid)],
-                           check=True, capture_output=True, timeout=60)
+            # A search fails with an X error when a window it lists goes meanwhile: it is asked again.
+            search = ["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)]
+            harness.wait_until(lambda: subprocess.run(search, capture_output=True).returncode == 0, what="eog's window")
             times.append((time.monotonic() - started) * 1e3)
         finally:
             harness.stop_process(process)
